@@ -1,0 +1,53 @@
+# Shared build settings: dependencies, warnings and helpers for tests and benchmarks.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark QUIET)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+
+# stb comes compiled from the system's package (libstb), so no source file compiles its
+# implementations; include its headers without STB_*_IMPLEMENTATION.
+add_library(kestrove_stb INTERFACE)
+target_link_libraries(kestrove_stb INTERFACE PkgConfig::STB)
+
+add_library(kestrove_warnings INTERFACE)
+target_compile_options(kestrove_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+# Every folder below `dir` that has a CMakeLists.txt is added, so areas add their own folders.
+function(kestrove_add_subdirectories dir)
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    return()
+  endif()
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+    return()
+  endif()
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# One GoogleTest executable per test folder: every *.cpp in the folder, registered with CTest.
+# Tests run with their own temporary folder and the build's plugin root.
+function(kestrove_add_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main kestrove_warnings Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    KESTROVE_PLUGIN_ROOT="${KESTROVE_PLUGIN_ROOT}"
+    KESTROVE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KESTROVE_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+endfunction()

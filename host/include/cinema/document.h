@@ -1,0 +1,42 @@
+// Documents: the host's list of open documents, the active one, top-level objects and the
+// document's data container. Events and redraw requests are counted for tests.
+#pragma once
+
+#include "cinema/nodes.h"
+
+namespace cinema {
+
+class BaseDocument : public BaseList2D {
+ public:
+  // A free, unlisted document; null when allocation fails.
+  static BaseDocument* Alloc();
+  static void Free(BaseDocument*& doc);
+
+  BaseObject* GetFirstObject() const;
+  // parent and pred null: the object becomes the first top-level object; with a parent and no
+  // pred it becomes the parent's first child.
+  void InsertObject(BaseObject* op, BaseObject* parent = nullptr, BaseObject* pred = nullptr);
+  BaseDocument* GetNext() const { return static_cast<BaseDocument*>(GeListNode::GetNext()); }
+  BaseDocument* GetDocument() const override { return const_cast<BaseDocument*>(this); }
+  void SetChanged();
+
+ private:
+  BaseDocument();
+  ~BaseDocument() override;
+  friend class HostNodeAccess;
+  GeListNode* objectRoot_ = nullptr;  // heads the top-level objects
+};
+
+// Hands a document to the host's list (the host then owns it).
+void InsertBaseDocument(BaseDocument* doc);
+BaseDocument* GetFirstDocument();
+// May be null (no document, or a test made it so).
+BaseDocument* GetActiveDocument();
+void SetActiveDocument(BaseDocument* doc);
+// Removes the document from the host's list and frees it.
+void KillDocument(BaseDocument*& doc);
+
+// Global change notification (counted; marks evaluation pending).
+void EventAdd(Int32 flags = 0);
+
+}  // namespace cinema

@@ -1,0 +1,171 @@
+// The node core every kind shares: tree links, node data, container, name, markers and dirty
+// counters, parameter routing, and objects. Links never hold addresses: every node has a
+// process-unique serial, and links resolve through the host's table of live nodes.
+#pragma once
+
+#include <vector>
+
+#include "cinema/data.h"
+
+namespace cinema {
+
+class NodeData;
+class BaseDocument;
+class Description;
+
+// Parameter and description flags (our values).
+enum : Int32 {
+  DESCFLAGS_GET_0 = 0,
+  DESCFLAGS_GET_PARAM_GET = 2,
+  DESCFLAGS_SET_0 = 0,
+  DESCFLAGS_SET_PARAM_SET = 2,
+  DESCFLAGS_SET_USERINTERACTION = 4,
+  DESCFLAGS_DESC_0 = 0,
+  DESCFLAGS_DESC_LOADED = 2,
+};
+
+// Dirty flags (our values): monotonic 32-bit counters per flag.
+enum : Int32 {
+  DIRTYFLAGS_MATRIX = 2,
+  DIRTYFLAGS_DATA = 4,
+  DIRTYFLAGS_SELECT = 8,
+  DIRTYFLAGS_CACHE = 16,
+  DIRTYFLAGS_CHILDREN = 32,
+  DIRTYFLAGS_DESCRIPTION = 64,
+};
+
+class GeListNode {
+ public:
+  GeListNode(const GeListNode&) = delete;
+  GeListNode& operator=(const GeListNode&) = delete;
+  virtual ~GeListNode();
+
+  // The parent node; null for a top-level node.
+  GeListNode* GetUp() const { return up_ && !up_->isRoot_ ? up_ : nullptr; }
+  GeListNode* GetDown() const { return down_; }
+  GeListNode* GetDownLast() const;
+  GeListNode* GetNext() const { return next_; }
+  GeListNode* GetPred() const { return pred_; }
+  // The new node becomes the first child.
+  void InsertUnder(GeListNode* parent);
+  void InsertUnderLast(GeListNode* parent);
+  void InsertBefore(GeListNode* node);
+  void InsertAfter(GeListNode* node);
+  // Unlinks the node; the caller then owns it.
+  void Remove();
+
+  Int32 GetType() const { return type_; }
+  Bool IsInstanceOf(Int32 type) const { return type_ == type; }
+  NodeData* GetNodeData() const { return nodeData_; }
+  // Sends a message to the node's data; true when no node data answers.
+  Bool Message(Int32 type, void* data = nullptr);
+
+  Bool GetNBit(Int32 bit) const;
+  void ChangeNBit(Int32 bit, Bool on);
+
+  // The document the node is inserted in, or null for a free node.
+  virtual BaseDocument* GetDocument() const;
+
+ protected:
+  explicit GeListNode(Int32 type);
+
+ private:
+  friend class BaseDocument;
+  Int32 type_ = 0;
+  NodeData* nodeData_ = nullptr;
+  GeListNode* up_ = nullptr;
+  GeListNode* down_ = nullptr;
+  GeListNode* next_ = nullptr;
+  GeListNode* pred_ = nullptr;
+  UInt64 nbits_ = 0;
+  Bool isRoot_ = false;  // a document's list head; its children are top-level nodes
+  BaseDocument* rootDocument_ = nullptr;
+  friend class HostNodeAccess;
+};
+
+class BaseList2D : public GeListNode {
+ public:
+  ~BaseList2D() override;
+
+  UInt64 GetSerial() const { return serial_; }
+  String GetName() const { return name_; }
+  void SetName(const String& name);
+  // The node's data container, or null for a containerless node (tests can make one).
+  BaseContainer* GetDataInstance();
+  const BaseContainer* GetDataInstance() const;
+  BaseContainer GetData() const;
+  void SetData(const BaseContainer& bc);
+
+  // Parameter access: the node data's hook first (unless it declines), then built-in routes, then
+  // the container. A node data that marks a set as handled without storing loses the value.
+  Bool GetParameter(const DescID& id, GeData& data, Int32 flags = DESCFLAGS_GET_0);
+  Bool SetParameter(const DescID& id, const GeData& data, Int32 flags = DESCFLAGS_SET_0);
+
+  UInt32 GetDirty(Int32 flags) const;
+  void SetDirty(Int32 flags);
+
+  // Unique marker (bytes) and GUID, kept across save/load, document clone and undo.
+  const std::string& GetUniqueMarker() const { return marker_; }
+  void SetUniqueMarker(const std::string& marker) { marker_ = marker; }
+  UInt64 GetGUID() const { return guid_; }
+  void SetGUID(UInt64 guid) { guid_ = guid; }
+
+  Bool GetBit(Int32 bit) const { return (bits_ & bit) != 0; }
+  void SetBit(Int32 bit) { bits_ |= bit; }
+  void DelBit(Int32 bit) { bits_ &= ~bit; }
+  void ToggleBit(Int32 bit) { bits_ ^= bit; }
+
+ protected:
+  explicit BaseList2D(Int32 type);
+
+ private:
+  friend class HostNodeAccess;
+  UInt64 serial_ = 0;
+  String name_;
+  BaseContainer data_;
+  Bool containerless_ = false;
+  std::string marker_;
+  UInt64 guid_ = 0;
+  Int32 bits_ = 0;
+  UInt32 dirty_[8] = {};
+};
+
+// A scene object. Plugin objects are allocated through the registry, built-ins from the host's table.
+class BaseObject : public BaseList2D {
+ public:
+  // A new object of the type, or null for an unknown type or when allocation fails.
+  static BaseObject* Alloc(Int32 type);
+  // Destroys the object (and its children) and nulls the pointer.
+  static void Free(BaseObject*& op);
+
+  BaseObject* GetUp() const { return static_cast<BaseObject*>(GeListNode::GetUp()); }
+  BaseObject* GetDown() const { return static_cast<BaseObject*>(GeListNode::GetDown()); }
+  BaseObject* GetNext() const { return static_cast<BaseObject*>(GeListNode::GetNext()); }
+  BaseObject* GetPred() const { return static_cast<BaseObject*>(GeListNode::GetPred()); }
+
+  // Local matrix (authoritative); the global matrix is the parent's global times the local one.
+  const Matrix& GetMl() const { return ml_; }
+  void SetMl(const Matrix& m);
+  Matrix GetMg() const;
+  void SetMg(const Matrix& m);
+  Matrix GetUpMg() const;
+
+  // Registered info flags (4 generator, 0x8000 takes part in the execution passes, 0x20000000 hidden).
+  Int32 GetInfo() const;
+  // The generated cache root, or null.
+  BaseObject* GetCache() const { return cache_; }
+
+  BaseDocument* GetDocument() const override;
+
+ protected:
+  explicit BaseObject(Int32 type) : BaseList2D(type) {}
+  ~BaseObject() override;
+
+ private:
+  friend class HostNodeAccess;
+  Matrix ml_;
+  BaseObject* cache_ = nullptr;
+  BaseObject* cacheOwner_ = nullptr;
+};
+
+}  // namespace cinema

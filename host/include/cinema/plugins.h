@@ -1,0 +1,132 @@
+// Plugin registration and the node-data base classes plugins derive from. The registry is also the
+// factory: allocating a node of a registered type allocates its node data (zero-filled storage,
+// then construction) and runs Init.
+#pragma once
+
+#include "cinema/description.h"
+#include "cinema/nodes.h"
+
+namespace cinema {
+
+class BaseBitmap;
+class BaseDocument;
+class BaseObject;
+class HyperFile;
+
+// Info flags (registrations).
+enum : Int32 {
+  OBJECT_GENERATOR = 4,
+  OBJECT_CALL_ADDEXECUTION = 0x8000,
+  PLUGINFLAG_HIDE = 0x20000000,
+  PLUGINFLAG_HIDEPLUGINMENU = 0x20000000,
+  CUSTOMDATATYPE_INFO_DEFAULT = 520,
+};
+
+// Base of every plugin's node data; defaults in brackets apply when a plugin does not override.
+class NodeData {
+ public:
+  virtual ~NodeData() = default;
+  // [true]; false fails the allocation.
+  virtual Bool Init(GeListNode* node, Bool isCloneInit) { return true; }
+  virtual Bool Read(GeListNode* node, HyperFile* hf, Int32 level) { return true; }
+  virtual Bool Write(const GeListNode* node, HyperFile* hf) const { return true; }
+  virtual Bool CopyTo(NodeData* dest, const GeListNode* snode, GeListNode* dnode, Int32 flags) const { return true; }
+  virtual Bool Message(GeListNode* node, Int32 type, void* data) { return true; }
+  // [loads the registered description of the node's type]
+  virtual Bool GetDDescription(const GeListNode* node, Description* description, Int32& flags);
+  // [unhandled: the host reads the container]
+  virtual Bool GetDParameter(const GeListNode* node, const DescID& id, GeData& data, Int32& flags) { return true; }
+  // [unhandled: the host writes the container]
+  virtual Bool SetDParameter(GeListNode* node, const DescID& id, const GeData& data, Int32& flags) { return true; }
+  virtual Bool GetDEnabling(const GeListNode* node, const DescID& id, const GeData& data, Int32 flags) { return true; }
+
+  // The node this data belongs to.
+  GeListNode* Get() const { return node_; }
+
+ private:
+  friend class HostNodeAccess;
+  GeListNode* node_ = nullptr;
+};
+
+using DataAllocator = NodeData* (*)();
+
+class HierarchyHelp;
+
+// Objects and generators.
+class ObjectData : public NodeData {
+ public:
+  // [null]: a generator returns its new cache root.
+  virtual BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) { return nullptr; }
+  // [false]
+  virtual Bool AddToExecution(BaseObject* op, void* list) { return false; }
+  virtual Int32 Execute(BaseObject* op, BaseDocument* doc, void* thread, Int32 priority, Int32 flags) { return 0; }
+};
+
+class ShaderData : public NodeData {};
+
+class SceneHookData : public NodeData {};
+
+class VideoPostData : public NodeData {};
+
+// A command: the host owns the object after registration.
+class CommandData {
+ public:
+  virtual ~CommandData() = default;
+  virtual Bool Execute(BaseDocument* doc, GeListNode* parentManager) { return true; }
+  // [enabled: bit 30]
+  virtual Int32 GetState(BaseDocument* doc, GeListNode* parentManager) { return 1 << 30; }
+  virtual Bool RestoreLayout(void* secret) { return true; }
+  virtual Bool Message(Int32 type, void* data) { return true; }
+};
+
+// A tool: the host owns the object after registration.
+class ToolData {
+ public:
+  virtual ~ToolData() = default;
+  virtual Bool Message(BaseDocument* doc, BaseContainer& data, Int32 type, void* t_data) { return true; }
+};
+
+// A page of the host's preferences dialog.
+class PrefsDialogObject : public NodeData {
+ public:
+  // Gives the page's elements their values; id 0 means the whole page.
+  virtual Bool InitValues(const DescID& id, Description* desc = nullptr) { return true; }
+};
+
+// A custom GUI's class for the Attribute Manager (hosted later); registration records it.
+class CustomGuiData {
+ public:
+  virtual ~CustomGuiData() = default;
+  virtual Int32 GetId() const = 0;
+  virtual const Int32* GetResourceDataType(Int32& count) const { count = 0; return nullptr; }
+};
+
+// Registrations. Each returns true when the host accepted it and is recorded in order; a test can
+// make one refuse. Icons are copied; the caller frees its own.
+Bool RegisterObjectPlugin(Int32 id, const String& name, Int32 info, DataAllocator alloc,
+                          const String& description, BaseBitmap* icon, Int32 diskLevel);
+Bool RegisterShaderPlugin(Int32 id, const String& name, Int32 info, DataAllocator alloc,
+                          const String& description, Int32 diskLevel);
+// w, h = -1 means the whole bitmap; flags 3 = copy and overwrite.
+Bool RegisterIcon(Int32 id, BaseBitmap* bmp, Int32 x = 0, Int32 y = 0, Int32 w = -1, Int32 h = -1, Int32 flags = 3);
+Bool RegisterSceneHookPlugin(Int32 id, const String& name, Int32 info, DataAllocator alloc, Int32 priority,
+                             Int32 diskLevel);
+Bool RegisterToolPlugin(Int32 id, const String& name, Int32 info, BaseBitmap* icon, const String& help,
+                        ToolData* tool);
+Bool RegisterCommandPlugin(Int32 id, const String& name, Int32 info, BaseBitmap* icon, const String& help,
+                           CommandData* command);
+Bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 info, DataAllocator alloc,
+                             const String& description, Int32 diskLevel, Int32 priority);
+// Returns the page node, allocated by the host here, or null when refused.
+BaseList2D* RegisterPreferencePlugin(Int32 id, DataAllocator alloc, const String& name,
+                                     const String& description, Int32 parentId, Int32 sortId);
+Bool RegisterCustomDataTypePlugin(const String& name, Int32 info, CustomDataTypeClass* cls, Int32 diskLevel);
+Bool RegisterCustomGuiPlugin(const String& name, Int32 info, CustomGuiData* gui);
+
+// Installs the host's function library for a custom GUI id at a version; false when refused.
+Bool InstallLibrary(Int32 id, Int32 version);
+
+// The registered page node of a preference page, or null.
+BaseList2D* FindPreferencePage(Int32 id);
+
+}  // namespace cinema

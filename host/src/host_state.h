@@ -1,0 +1,106 @@
+// The stand-in's one process-wide state and the internal helpers every area uses: the event log,
+// the fault registry, the clock and the node tables. Internal to host/src.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cinema/cinema.h"
+#include "host_control.h"
+
+namespace cinema::host {
+
+struct ObjectPluginEntry {
+  Int32 id = 0;
+  String name;
+  Int32 info = 0;
+  DataAllocator alloc = nullptr;
+  String description;
+  Int32 diskLevel = 0;
+  std::string kind;
+};
+
+struct RamDiskStore {
+  UInt64 generation = 0;
+  std::map<std::string, std::vector<unsigned char>> files;
+};
+
+struct State {
+  std::recursive_mutex mutex;  // registry, documents, world data, node table
+
+  // Event log.
+  std::mutex logMutex;
+  std::vector<cinema_test::LogEntry> log;
+  long long seq = 0;
+  bool echo = false;
+
+  // Faults.
+  std::mutex faultMutex;
+  struct Arm { int nth = 1; int count = 1; };
+  std::map<std::string, Arm> faults;
+  std::map<std::string, int> hits;
+
+  // Clock and threads.
+  std::atomic<Int64> clockMs{0};
+  std::thread::id mainThread;
+  std::mutex jobMutex;
+  std::deque<std::function<void()>> jobs;
+
+  // Registry.
+  int registrationAttempts = 0;
+  std::vector<cinema_test::RegistrationRecord> registrations;
+  std::map<Int32, ObjectPluginEntry> nodePlugins;
+  std::map<Int32, String> descriptions;
+  std::vector<std::unique_ptr<CommandData>> commands;
+  std::vector<std::unique_ptr<ToolData>> tools;
+  std::vector<std::unique_ptr<CustomGuiData>> customGuis;
+  std::map<Int32, CustomDataTypeClass*> customTypes;
+  std::map<Int32, BaseList2D*> preferencePages;
+
+  // Nodes and documents.
+  UInt64 nextSerial = 1;
+  UInt64 nextGuid = 0x5eed000000000001ull;
+  std::map<UInt64, BaseList2D*> liveNodes;
+  BaseDocument* firstDocument = nullptr;
+  BaseDocument* activeDocument = nullptr;
+
+  // World data.
+  std::map<Int32, BaseContainer> worldPluginData;
+  bool worldKeepsNone = false;
+
+  // Files.
+  std::string pluginPath;
+  std::set<std::string> unreadableFileTimes;
+  std::mutex ramDiskMutex;
+  std::map<std::string, RamDiskStore> ramDisks;
+  UInt64 nextRamDiskGeneration = 1;
+};
+
+State& GetState();
+
+// Consults the fault registry: true when this hit of the site must fail.
+bool FaultHit(const std::string& site);
+// Appends to the event log.
+void LogEvent(const std::string& kind, const std::string& text, Int32 id = 0);
+Int32 NowMs();
+
+// Registers the host's own custom data types (gradient); called at start and after Reset.
+void RegisterHostCustomTypes();
+CustomDataTypeClass* HostGradientClass();
+// Frees every document and page node (node data destructors run).
+void FreeAllNodes();
+// Drops every RAM disk's files.
+void ClearRamDisks();
+// The description resource of a plugin id or name, loaded from the module's data file.
+Bool LoadDescriptionData(const String& name, std::vector<Description::Element>& out);
+
+}  // namespace cinema::host

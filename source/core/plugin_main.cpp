@@ -1,0 +1,192 @@
+// Module entry (c4d_main), plugin start with the fixed registration order, plugin messages, the
+// start-up update decision and the plugin root path.
+#include "core/plugin_main.h"
+
+#include <atomic>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "catalog/catalog_command.h"
+#include "catalog/force_database_download_command.h"
+#include "catalog/projector_search_command.h"
+#include "catalog/startup_update.h"
+#include "core/projector_prefs.h"
+#include "core/texture_ramdisk.h"
+#include "objects/frame.h"
+#include "objects/lens_generator.h"
+#include "objects/openbox.h"
+#include "objects/projector_builder.h"
+#include "objects/sonde_generator.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_scenehook.h"
+#include "report/report_builder_command.h"
+#include "shader/projectortexture_shader.h"
+#include "shader/testpattern_shader.h"
+#include "tools/beam_overlay_command.h"
+#include "tools/luma_map_videopost.h"
+#include "tools/lux_meter_tool.h"
+#include "tools/projector_view_command.h"
+#include "ui/am_gadgets.h"
+#include "ui/projector_config_dialog_command.h"
+#include "ui/projector_manager_command.h"
+
+namespace cinema {
+
+namespace {
+
+constexpr Int32 kMinimumApiVersion = 2026000;
+constexpr Int32 kEntryVersionAnswer = 5;
+constexpr const char* kCatalogueFile = "modules/vellum_core/data/db/projectors.db.enc";
+
+std::u16string g_rootPath;
+Filename g_rootFilename;
+
+// The start-up update worker: one thread at a time, joined when the module ends so that no thread
+// runs inside an unloaded module.
+std::mutex g_workerMutex;
+std::thread g_updateWorker;
+std::atomic<bool> g_threadFailureLogged{false};
+
+// The registration table, in its fixed order.
+using RegistrationFunction = Bool (*)();
+constexpr RegistrationFunction kRegistrations[] = {
+    RegisterAmGadgets,
+    RegisterProjectorGenerator,
+    RegisterProjectorPrefs,
+    RegisterProjectorInteractionHook,
+    RegisterLuxMeterTool,
+    RegisterOpenBox,
+    RegisterLensGenerator,
+    RegisterFrame,
+    RegisterSondeObject,
+    RegisterProjectorBuilder,
+    RegisterCatalogCommand,
+    RegisterSearchCommand,
+    RegisterForceDatabaseUpdateCommand,
+    RegisterConfigPanelCommand,
+    RegisterTestPatternShader,
+    RegisterProjectorDbTextureShader,
+    RegisterLumaMapVideoPost,
+    RegisterViewFromProjectorCommand,
+    RegisterViewportSetupCommand,
+    RegisterManagerCommand,
+    RegisterReportBuilder,
+};
+static_assert(sizeof(kRegistrations) / sizeof(kRegistrations[0]) == 21);
+
+void StartUpdateWorker() {
+  std::lock_guard lock(g_workerMutex);
+  if (g_updateWorker.joinable()) g_updateWorker.join();  // the previous run has ended or ends now
+  try {
+    g_updateWorker = std::thread(StartupUpdateThread);
+  } catch (const std::system_error& e) {
+    // Without a thread the update check cannot run during this run of the host.
+    if (!g_threadFailureLogged.exchange(true))
+      ApplicationOutput("[Projector] update check not started: @", String(e.what()));
+  }
+}
+
+void StopUpdateWorker() {
+  std::lock_guard lock(g_workerMutex);
+  if (g_updateWorker.joinable()) g_updateWorker.join();
+}
+
+// Message 450000215: start the update worker unless the check is switched off and a catalogue is
+// already installed.
+void StartupUpdateDecision() {
+  const Bool autoCheck = GetPrefAutoUpdateCheck();
+  if (!autoCheck && !g_rootPath.empty() && GeFExist(g_rootFilename + Filename(kCatalogueFile), false)) {
+    ApplicationOutput("[Projector] update check skipped: switched off in the preferences");
+    return;
+  }
+  StartUpdateWorker();
+}
+
+}  // namespace
+
+const std::u16string& GetPluginRootPath() { return g_rootPath; }
+
+Filename GetPluginRootFilename() { return g_rootFilename; }
+
+Bool PluginStart() {
+  const Filename path = GeGetPluginPath();
+  ApplicationOutput("Plugin path: @", path);
+  g_rootPath = path.GetString().ToUtf16();
+  g_rootFilename = Filename(String(g_rootPath));
+  for (RegistrationFunction registration : kRegistrations) {
+    if (!registration()) return false;
+  }
+  return true;
+}
+
+Bool PluginMessage(Int32 id, void* data) {
+  switch (id) {
+    case C4DPL_STARTACTIVITY:
+      return true;
+    case C4DPL_INIT_RESOURCE:
+      return InitModuleResources();
+    case C4DPL_ENDACTIVITY:
+      ReleaseTextureRamDisk();
+      return false;
+    case C4DPL_COMMANDLINEARGS:
+      if (data) {
+        const auto* args = static_cast<const C4DPL_CommandLineArgs*>(data);
+        ParseReportTestOptions(args->argc, args->argv);
+      }
+      return false;
+    case C4DPL_PROGRAM_STARTED:
+      RunReportSelfTest();
+      StartupUpdateDecision();
+      return false;
+    default:
+      return false;
+  }
+}
+
+void PluginEnd() { StopUpdateWorker(); }
+
+}  // namespace cinema
+
+namespace {
+std::atomic<int> g_systemStarts{0};
+}
+
+extern "C" {
+
+__attribute__((visibility("default"))) void* g_CpuYieldDelegate = nullptr;
+__attribute__((visibility("default"))) void* g_maxon = nullptr;
+
+// The module entry the host calls with a message type (see cinema/ids.h for the arguments).
+__attribute__((visibility("default"))) cinema::Int32 c4d_main(cinema::Int32 action, void* p1, void* p2, void* p3) {
+  using namespace cinema;
+  switch (action) {
+    case C4DPL_INIT_SYS: {
+      if (g_systemStarts.fetch_add(1) == 0) {
+        const auto apiVersion = static_cast<Int32>(reinterpret_cast<intptr_t>(p1));
+        if (apiVersion < kMinimumApiVersion || p2 == nullptr) {
+          g_systemStarts.fetch_sub(1);
+          return -3;
+        }
+      }
+      return 1;
+    }
+    case C4DPL_INIT:
+      return PluginStart() ? 1 : -1;
+    case C4DPL_MESSAGE:
+      return PluginMessage(static_cast<Int32>(reinterpret_cast<intptr_t>(p1)), p2) ? 1 : -1;
+    case C4DPL_END: {
+      int count = g_systemStarts.load();
+      while (count > 0 && !g_systemStarts.compare_exchange_weak(count, count - 1)) {
+      }
+      if (count == 1) PluginEnd();
+      return 1;
+    }
+    case C4DPL_INIT_VERSION:
+      return kEntryVersionAnswer;
+    default:
+      return -1;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,37 @@
+// The "Installation Report..." command (1070268) and the report self-test options read from the
+// host's command line.
+#pragma once
+
+#include <string>
+
+#include "cinema/cinema.h"
+
+namespace cinema {
+
+inline constexpr Int32 kReportBuilderId = 1070268;
+
+class ReportBuilderCommand : public CommandData {};
+
+// Registers the command with its icon and help line; the host's result.
+Bool RegisterReportBuilder();
+
+// Reads "-qv_report_test" (folder), "-qv_report_scene" (scene), each as "-opt value" or
+// "-opt=value", and "-qv_report_render"; starts the self-test at once when the host has already
+// finished starting. Returns whether a self-test folder is pending. Main thread.
+Bool ParseReportTestOptions(Int32 count, char** arguments);
+// Marks that the host has finished starting; when a self-test folder is pending, takes it (so the
+// self-test runs once) and runs the self-test. Main thread.
+void RunReportSelfTest();
+
+// The self-test options as read so far (tests).
+struct ReportTestOptions {
+  std::string folder;
+  std::string scene;
+  bool render = false;
+  bool hostStarted = false;
+};
+const ReportTestOptions& GetReportTestOptions();
+// The folder, scene and render flag of the last run that was started (tests).
+const ReportTestOptions& GetLastReportTestRun();
+
+}  // namespace cinema
