@@ -66,4 +66,9 @@ void RunReportSelfTest() {
 const ReportTestOptions& GetReportTestOptions() { return g_options; }
 const ReportTestOptions& GetLastReportTestRun() { return g_lastRun; }
 
+void ResetReportTestOptions() {
+  g_options = ReportTestOptions();
+  g_lastRun = ReportTestOptions();
+}
+
 }  // namespace cinema

@@ -33,5 +33,7 @@ struct ReportTestOptions {
 const ReportTestOptions& GetReportTestOptions();
 // The folder, scene and render flag of the last run that was started (tests).
 const ReportTestOptions& GetLastReportTestRun();
+// Tests: back to the start of a run of the host.
+void ResetReportTestOptions();
 
 }  // namespace cinema

@@ -1,0 +1,122 @@
+// Containers and values: presence apart from defaults, insertion order, the conversion rule, deep
+// copies, sub-container copies versus instances, links that read null once their node is gone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "host_control.h"
+
+using namespace cinema;
+
+class Containers : public ::testing::Test {
+ protected:
+  void SetUp() override { cinema_test::Host::Reset(); }
+};
+
+TEST_F(Containers, AbsentIsDistinctFromDefault) {
+  BaseContainer bc;
+  bc.SetFloat(60019, 0);
+  EXPECT_EQ(bc.GetType(60019), DA_REAL);
+  EXPECT_EQ(bc.GetType(60020), DA_NIL);
+  EXPECT_EQ(bc.FindIndex(60020), -1);
+  EXPECT_EQ(bc.GetFloat(60020, 7.5), 7.5);
+  EXPECT_EQ(bc.GetData(60020), nullptr);
+  EXPECT_TRUE(bc.RemoveData(60019));
+  EXPECT_FALSE(bc.RemoveData(60019));
+}
+
+TEST_F(Containers, KeysKeepInsertionOrderAndResetKeepsPosition) {
+  BaseContainer bc;
+  bc.SetInt32(30, 1);
+  bc.SetInt32(10, 2);
+  bc.SetInt32(20, 3);
+  bc.SetInt32(10, 4);
+  ASSERT_EQ(bc.GetCount(), 3);
+  EXPECT_EQ(bc.GetIndexId(0), 30);
+  EXPECT_EQ(bc.GetIndexId(1), 10);
+  EXPECT_EQ(bc.GetIndexId(2), 20);
+  EXPECT_EQ(bc.GetIndexId(3), -1);
+  EXPECT_EQ(bc.GetInt32(10), 4);
+}
+
+TEST_F(Containers, NumbersConvertByTheHostRule) {
+  struct Case {
+    GeData value;
+    Int32 asInt;
+    Bool asBool;
+  };
+  const Case cases[] = {
+      {GeData(2.9), 2, true},
+      {GeData(-2.9), -2, true},
+      {GeData(1e20), std::numeric_limits<Int32>::max(), true},
+      {GeData(-1e20), std::numeric_limits<Int32>::min(), true},
+      {GeData(std::nan("")), 0, true},
+      {GeData(0.0), 0, false},
+      {GeData(true), 1, true},
+      {GeData(Int64(1) << 40), std::numeric_limits<Int32>::max(), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.value.GetInt32(), c.asInt);
+    EXPECT_EQ(c.value.GetBool(), c.asBool);
+  }
+  EXPECT_EQ(GeData(String("12")).GetInt32(5), 5);  // other mismatches give the caller's default
+  EXPECT_EQ(GeData(Int32(3)).GetString(String("d")), String("d"));
+  EXPECT_EQ(GeData(Int32(3)).GetFloat(), 3.0);
+}
+
+TEST_F(Containers, CopiesAreDeepAndInstancesWriteThrough) {
+  BaseContainer inner;
+  inner.SetString(1, "a");
+  BaseContainer outer;
+  outer.SetContainer(9200, inner);
+  BaseContainer copy = outer;
+  outer.GetContainerInstance(9200)->SetString(1, "b");
+  EXPECT_EQ(outer.GetContainer(9200).GetString(1), String("b"));
+  EXPECT_EQ(copy.GetContainer(9200).GetString(1), String("a"));
+  BaseContainer detached = outer.GetContainer(9200);
+  detached.SetString(1, "c");
+  EXPECT_EQ(outer.GetContainer(9200).GetString(1), String("b"));
+  EXPECT_FALSE(copy == outer);
+  EXPECT_EQ(outer.GetContainerInstance(1), nullptr);
+  EXPECT_EQ(outer.GetContainer(1).GetCount(), 0);
+}
+
+TEST_F(Containers, GradientValuesCopyAndCompareThroughTheirClass) {
+  GeData a(CUSTOMDATATYPE_GRADIENT, DEFAULTVALUE);
+  auto* g = static_cast<Gradient*>(a.GetCustomDataType(CUSTOMDATATYPE_GRADIENT));
+  ASSERT_NE(g, nullptr);
+  GradientKnot k;
+  k.pos = 0.25;
+  g->InsertKnot(k);
+  GeData b = a;
+  EXPECT_EQ(a, b);
+  static_cast<Gradient*>(b.GetCustomDataType(CUSTOMDATATYPE_GRADIENT))->InsertKnot(k);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(g->GetKnotCount(), 1);
+  EXPECT_EQ(GeData(424242, DEFAULTVALUE).GetCustomDataType(424242), nullptr);  // unregistered type
+}
+
+TEST_F(Containers, LinksReadNullOnceTheirNodeIsFreed) {
+  BaseDocument* doc = BaseDocument::Alloc();
+  InsertBaseDocument(doc);
+  BaseObject* op = BaseObject::Alloc(5140);
+  ASSERT_NE(op, nullptr);
+  doc->InsertObject(op);
+  BaseContainer bc;
+  bc.SetLink(1, op);
+  EXPECT_EQ(bc.GetLink(1, doc), op);
+  BaseDocument* other = BaseDocument::Alloc();
+  EXPECT_EQ(bc.GetLink(1, other), nullptr);  // not in that document
+  BaseDocument::Free(other);
+  BaseObject::Free(op);
+  BaseObject* reused = BaseObject::Alloc(5140);  // may take the freed address
+  EXPECT_EQ(bc.GetLink(1, doc), nullptr);
+  BaseObject::Free(reused);
+}
+
+TEST_F(Containers, DescIdsMatchWithWildcardTypes) {
+  EXPECT_EQ(DescID(DescLevel(2002, DA_REAL, 0)), DescID(2002));
+  EXPECT_NE(DescID(DescLevel(2002, DA_REAL, 0)), DescID(DescLevel(2002, DA_LONG, 0)));
+  EXPECT_NE(DescID(DescLevel(11001), DescLevel(1000)), DescID(11001));
+}

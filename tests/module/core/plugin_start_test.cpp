@@ -1,0 +1,167 @@
+// Module start: the 21 registrations in their fixed order, the stop rule, the plugin messages and
+// the start-up update decision.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "core/plugin_main.h"
+#include "core/projector_prefs.h"
+#include "host_control.h"
+#include "report/report_builder_command.h"
+
+using namespace cinema;
+using cinema_test::Faults;
+using cinema_test::Host;
+using cinema_test::RegistrationRecord;
+
+namespace {
+
+// The registrations a user sees in the host (descriptions, icons and GUIs are their companions).
+std::vector<RegistrationRecord> PluginRegistrations() {
+  static const std::set<std::string> kinds = {"object", "preference", "scenehook", "tool", "command",
+                                              "shader", "videopost", "customdatatype"};
+  std::vector<RegistrationRecord> out;
+  for (const auto& r : Host::Registrations())
+    if (kinds.count(r.kind)) out.push_back(r);
+  return out;
+}
+
+class PluginStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Host::Reset();
+    root_ = std::filesystem::temp_directory_path() / ("plugin_start_" + std::to_string(getpid()));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "res");
+    Host::SetPluginPath(root_.string());
+  }
+  void TearDown() override {
+    PluginEnd();
+    Host::Reset();
+    std::filesystem::remove_all(root_);
+  }
+  void InstallCatalogue() {
+    std::filesystem::create_directories(root_ / "modules/vellum_core/data/db");
+    std::ofstream(root_ / "modules/vellum_core/data/db/projectors.db.enc") << "x";
+  }
+  std::filesystem::path root_;
+};
+
+}  // namespace
+
+TEST_F(PluginStartTest, RegistersEveryPluginInTableOrder) {
+  ASSERT_TRUE(PluginStart());
+  struct Expected {
+    const char* kind;
+    Int32 id;
+    const char* name;
+    const char* description;  // resource name; for commands and tools the start of the help line
+    Int32 info;
+    Int32 priority;
+  };
+  const Expected table[] = {
+      {"customdatatype", 1070179, "Projector Info Sheet", "", 520, 0},
+      {"customdatatype", 1069936, "Projector Calculation Block", "", 520, 0},
+      {"customdatatype", 1070177, "Projector Throw Ratio Scale", "", 520, 0},
+      {"object", 1067157, "Custom Generator", "projector", 0x8004, 0},
+      {"preference", 1070099, "Orvex Engine", "projectorprefs", 0, 0},
+      {"scenehook", 1069639, "Projector Interaction", "", 0, 3000},
+      {"tool", 1069640, "Lux Meter", "Hover a surface", 0, 0},
+      {"object", 1067570, "OpenBox", "oopenbox", 0x20000004, 0},
+      {"object", 1068748, "Lens Generator", "lens_generator", 0x20000004, 0},
+      {"object", 1067521, "Frame", "frame", 0x20000004, 0},
+      {"object", 1069767, "Sonde", "osonde", 0x20000004, 0},
+      {"object", 1070176, "Projector Builder", "oprojectorbuilder", 4, 0},
+      {"command", 1068745, "Projector Catalog...", "Search the catalog", 0, 0},
+      {"command", 1069548, "Projector Search", "Search the projector database", 0, 0},
+      {"command", 1069365, "Force Database Update", "Force download", 0, 0},
+      {"command", 1069549, "Projector Configuration...", "Open the floating", 0x20000000, 0},
+      {"shader", 1069758, "Test Pattern", "Xtestpattern", 0, 0},
+      {"shader", 1069828, "Projector DB Texture", "Xprojectortexture", 0, 0},
+      {"videopost", 1069770, "Luma Map", "vplumamap", 0, 500},
+      {"command", 1069815, "View From Projector", "Move the viewport camera", 0, 0},
+      {"command", 1070098, "Set Up Viewport And Render", "Set this viewport's shadows", 0, 0},
+      {"command", 1069967, "Projector Manager", "Every projector in the scene", 0, 0},
+      {"command", 1070268, "Installation Report...", "Build a PDF report", 0, 0},
+  };
+  const auto regs = PluginRegistrations();
+  ASSERT_EQ(regs.size(), std::size(table));
+  for (size_t i = 0; i < regs.size(); ++i) {
+    SCOPED_TRACE(table[i].name);
+    EXPECT_EQ(regs[i].kind, table[i].kind);
+    EXPECT_EQ(regs[i].id, table[i].id);
+    EXPECT_EQ(regs[i].name, table[i].name);
+    EXPECT_EQ(regs[i].description.rfind(table[i].description, 0), 0u) << regs[i].description;
+    EXPECT_EQ(regs[i].info, table[i].info);
+    EXPECT_EQ(regs[i].priority, table[i].priority);
+  }
+  // Scene-file levels: the info sheet and the projector and hook at 1, the others at 0.
+  EXPECT_EQ(regs[0].diskLevel, 1);
+  EXPECT_EQ(regs[1].diskLevel, 0);
+  EXPECT_EQ(regs[3].diskLevel, 1);
+  EXPECT_EQ(regs[5].diskLevel, 1);
+  EXPECT_EQ(Host::ConsoleLines().front(), "Plugin path: " + root_.string());
+  EXPECT_EQ(GetPluginRootPath(), String(root_.string()).ToUtf16());
+}
+
+TEST_F(PluginStartTest, ARefusedRegistrationStopsTheChain) {
+  Faults::Arm("Register:1069639");  // the scene hook, fourth in the table
+  EXPECT_FALSE(PluginStart());
+  const auto regs = PluginRegistrations();
+  ASSERT_EQ(regs.size(), 5u);  // the three gadget types, the projector and the preference page
+  EXPECT_EQ(regs[3].id, 1067157);
+  EXPECT_EQ(regs[4].id, 1070099);
+  EXPECT_EQ(Faults::Hits("Register:1069640"), 0);  // the tool was never attempted
+}
+
+TEST_F(PluginStartTest, PluginMessagesAnswerAsTheTableSays) {
+  ASSERT_TRUE(PluginStart());
+  EXPECT_TRUE(PluginMessage(0, nullptr));
+  EXPECT_TRUE(PluginMessage(1, nullptr));  // the resource folder exists
+  std::filesystem::remove_all(root_ / "res");
+  EXPECT_FALSE(PluginMessage(1, nullptr));
+  EXPECT_FALSE(PluginMessage(1001, nullptr));
+  EXPECT_FALSE(PluginMessage(1002, nullptr));
+  EXPECT_FALSE(PluginMessage(7, nullptr));
+  EXPECT_FALSE(PluginMessage(450000214, nullptr));
+}
+
+TEST_F(PluginStartTest, UpdateCheckSwitchedOffWithACatalogueOnlyLogsTheSkip) {
+  ASSERT_TRUE(PluginStart());
+  InstallCatalogue();
+  EnsurePrefsContainer()->SetFloat(PREF_AUTO_UPDATE_CHECK, 0);
+  Host::ClearLog();
+  EXPECT_FALSE(PluginMessage(450000215, nullptr));
+  EXPECT_EQ(Host::ConsoleLines(), std::vector<std::string>{"[Projector] update check skipped: switched off in the preferences"});
+}
+
+TEST_F(PluginStartTest, UpdateCheckRunsWithoutACatalogueWhateverThePreference) {
+  ASSERT_TRUE(PluginStart());
+  EnsurePrefsContainer()->SetFloat(PREF_AUTO_UPDATE_CHECK, 0);
+  Host::ClearLog();
+  EXPECT_FALSE(PluginMessage(450000215, nullptr));
+  EXPECT_TRUE(Host::ConsoleLines().empty());
+}
+
+TEST_F(PluginStartTest, CommandLineOptionsStartTheSelfTestOnce) {
+  ResetReportTestOptions();
+  ASSERT_TRUE(PluginStart());
+  std::string a0 = "host", a1 = "-qv_report_test", a2 = "-out", a3 = "-qv_report_scene=/s.json", a4 = "-qv_report_render";
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data()};
+  C4DPL_CommandLineArgs args{5, argv};
+  EXPECT_FALSE(PluginMessage(1002, &args));
+  EXPECT_EQ(GetReportTestOptions().folder, "-out");
+  EXPECT_EQ(GetReportTestOptions().scene, "/s.json");
+  EXPECT_TRUE(GetReportTestOptions().render);
+  PluginMessage(450000215, nullptr);
+  EXPECT_EQ(GetLastReportTestRun().folder, "-out");
+  EXPECT_TRUE(GetReportTestOptions().folder.empty());  // taken: runs once
+  // A command line that arrives after the host started runs at once.
+  std::string b1 = "-qv_report_test=/later";
+  char* argv2[] = {b1.data()};
+  C4DPL_CommandLineArgs later{1, argv2};
+  PluginMessage(1002, &later);
+  EXPECT_EQ(GetLastReportTestRun().folder, "/later");
+}

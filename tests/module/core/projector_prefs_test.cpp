@@ -1,0 +1,224 @@
+// Preferences: table defaults without a container, clamping on read without rewriting, the
+// percentage rule, Int and Bool keys stored as Floats, the scale position pair, the reset button,
+// the gradient round trip and the default gradient.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/projector_prefs.h"
+#include "host_control.h"
+
+using namespace cinema;
+using cinema_test::Host;
+
+namespace {
+
+class Prefs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Host::Reset();
+    ASSERT_TRUE(RegisterProjectorPrefs());
+    page_ = FindPreferencePage(kPrefsId);
+    ASSERT_NE(page_, nullptr);
+  }
+  BaseContainer& Stored() { return *GetWorldPluginData(kPrefsId); }
+  void SetThroughPage(Int32 key, const GeData& value) { ASSERT_TRUE(page_->SetParameter(DescID(key), value)); }
+  GeData ShownByPage(Int32 key) {
+    GeData d;
+    EXPECT_TRUE(page_->GetParameter(DescID(key), d));
+    return d;
+  }
+  BaseList2D* page_ = nullptr;
+};
+
+const Gradient* GradientOf(const GeData& d) {
+  return static_cast<const Gradient*>(d.GetCustomDataType(CUSTOMDATATYPE_GRADIENT));
+}
+
+}  // namespace
+
+TEST(PrefsWithoutContainer, GettersAnswerTableDefaults) {
+  Host::Reset();
+  Host::SetWorldDataKeepsNone(true);
+  EXPECT_EQ(EnsurePrefsContainer(), nullptr);
+  EXPECT_DOUBLE_EQ(GetPrefTexturedMaterialStrength(), 0.3);
+  EXPECT_DOUBLE_EQ(GetPrefHandleIconSize(), 28);
+  EXPECT_EQ(GetPrefLightBudget(), 3);
+  EXPECT_TRUE(GetPrefGradientTint());
+  EXPECT_TRUE(GetPrefCameraMappedProjection());
+  EXPECT_TRUE(GetPrefAutoUpdateCheck());
+  EXPECT_FALSE(GetPrefLensLuminosityLoss());
+  EXPECT_FALSE(GetPrefScaleHorizontal());
+  Float x = 5, y = 6;
+  EXPECT_FALSE(GetPrefScalePosition(x, y));
+  EXPECT_EQ(GetPrefHudPanelPlacement().y, 1);
+  EXPECT_FALSE(GetPrefPatternLogoFile().IsPopulated());
+  SetPrefScaleSize(0.5, 5);  // stores nothing, no crash
+}
+
+TEST_F(Prefs, ContainerIsFilledWithEveryKey) {
+  Int32 count = 0;
+  const PrefsKeyInfo* table = GetPrefsKeyTable(count);
+  ASSERT_EQ(count, 21);
+  for (Int32 i = 0; i < count; ++i) EXPECT_EQ(Stored().GetFloat(table[i].key, -99), table[i].defaultValue);
+  EXPECT_EQ(Stored().GetFloat(PREF_SCALE_POSITION_X), -1);
+  EXPECT_EQ(Stored().GetFloat(PREF_GRADIENT_KNOT_COUNT), 2);
+  EXPECT_EQ(Stored().GetType(PREF_LIGHT_BUDGET), DA_REAL);  // Int keys are stored as Floats
+}
+
+TEST_F(Prefs, PercentageRuleAppliesToFloatKeysUpToOne) {
+  struct Case {
+    Int32 key;
+    Float typed;
+    Float stored;
+  };
+  const Case cases[] = {
+      {PREF_HUD_PANEL_OPACITY, 25, 0.25}, {PREF_HUD_PANEL_OPACITY, 1, 1},   {PREF_HUD_PANEL_OPACITY, 1.5, 0.015},
+      {PREF_PATTERN_SCALE, 3, 3},         {PREF_LIGHT_BUDGET, 150, 100},    {PREF_SCALE_POSITION_X, 50, 0.5},
+      {PREF_HANDLE_ICON_SIZE, 5, 12},     {PREF_PATTERN_LOGO_SIZE, 0.5, 0.5},
+  };
+  for (const auto& c : cases) {
+    SetThroughPage(c.key, GeData(c.typed));
+    EXPECT_DOUBLE_EQ(Stored().GetFloat(c.key), c.stored) << c.key << " <- " << c.typed;
+  }
+  EXPECT_EQ(ShownByPage(PREF_LIGHT_BUDGET).GetType(), DA_LONG);
+  EXPECT_EQ(ShownByPage(PREF_LIGHT_BUDGET).GetInt32(), 100);
+  EXPECT_EQ(GetPrefLightBudget(), 100);
+}
+
+TEST_F(Prefs, ValuesOutOfRangeAreClampedOnReadButNotRewritten) {
+  Stored().SetFloat(PREF_LIGHT_BUDGET, 2.5);
+  EXPECT_EQ(GetPrefLightBudget(), 3);
+  Stored().SetFloat(PREF_AUTO_UPDATE_CHECK, 7);
+  EXPECT_TRUE(GetPrefAutoUpdateCheck());
+  EXPECT_EQ(ShownByPage(PREF_AUTO_UPDATE_CHECK).GetInt32(), 1);
+  EXPECT_EQ(Stored().GetFloat(PREF_AUTO_UPDATE_CHECK), 7);
+  Stored().SetFloat(PREF_GRADIENT_TINT, 0.5);
+  EXPECT_TRUE(GetPrefGradientTint());
+  Stored().SetFloat(PREF_GRADIENT_TINT, 0.49);
+  EXPECT_FALSE(GetPrefGradientTint());
+  Stored().SetFloat(PREF_HUD_PANEL_SCALE, 9);
+  EXPECT_EQ(GetPrefHudPanelPlacement().scale, 4);
+  Stored().SetFloat(PREF_HUD_BUTTON_SIZE, 20.7);
+  EXPECT_DOUBLE_EQ(GetPrefHudButtonSize(), 20.7);  // not rounded
+  Stored().SetFloat(PREF_HUD_PANEL_OPACITY, std::nan(""));
+  EXPECT_EQ(GetPrefHudPanelOpacity(), 0);
+}
+
+TEST_F(Prefs, BoolKeysAreStoredAsFloats) {
+  SetThroughPage(PREF_LENS_LUMINOSITY_LOSS, GeData(true));
+  EXPECT_EQ(Stored().GetType(PREF_LENS_LUMINOSITY_LOSS), DA_REAL);
+  EXPECT_EQ(Stored().GetFloat(PREF_LENS_LUMINOSITY_LOSS), 1);
+  EXPECT_TRUE(GetPrefLensLuminosityLoss());
+  EXPECT_EQ(ShownByPage(PREF_LENS_LUMINOSITY_LOSS).GetType(), DA_LONG);
+}
+
+TEST_F(Prefs, ScalePositionPair) {
+  Stored().SetFloat(PREF_SCALE_POSITION_X, 0.3);
+  Stored().SetFloat(PREF_SCALE_POSITION_Y, -0.2);
+  Float x = 9, y = 9;
+  EXPECT_FALSE(GetPrefScalePosition(x, y));
+  EXPECT_EQ(x, 9);
+  SetPrefScalePosition(0.4, 2);
+  EXPECT_TRUE(GetPrefScalePosition(x, y));
+  EXPECT_EQ(x, 0.4);
+  EXPECT_EQ(y, 1);
+  SetPrefScalePosition(-0.01, 0.5);
+  EXPECT_EQ(Stored().GetFloat(PREF_SCALE_POSITION_X), -1);
+  EXPECT_EQ(Stored().GetFloat(PREF_SCALE_POSITION_Y), -1);
+  SetPrefScalePosition(0.2, 0.2);
+  SetThroughPage(PREF_SCALE_HORIZONTAL, GeData(Int32(1)));  // orientation change: back to automatic
+  EXPECT_FALSE(GetPrefScalePosition(x, y));
+}
+
+TEST_F(Prefs, SettersRoundToTheirSteps) {
+  SetPrefScaleSize(0.5013, 7.5);
+  EXPECT_DOUBLE_EQ(Stored().GetFloat(PREF_SCALE_LENGTH), 0.502);
+  EXPECT_EQ(Stored().GetFloat(PREF_SCALE_THICKNESS), 8);
+  SetPrefHudPanelPlacement({0.12345, 1.7, 0.1});
+  EXPECT_DOUBLE_EQ(Stored().GetFloat(PREF_HUD_PANEL_X), 0.123);
+  EXPECT_EQ(Stored().GetFloat(PREF_HUD_PANEL_Y), 1);
+  EXPECT_EQ(Stored().GetFloat(PREF_HUD_PANEL_SCALE), 0.25);
+  PanelDragBounds bounds{10, 110, 0, 0};
+  EXPECT_DOUBLE_EQ(bounds.FractionX(35), 0.25);
+  EXPECT_EQ(bounds.FractionX(500), 1);
+  EXPECT_EQ(bounds.FractionY(3), 0);  // no vertical room
+}
+
+TEST_F(Prefs, ResetButtonRestoresPlacementButNotOrientation) {
+  Stored().SetFloat(PREF_SCALE_HORIZONTAL, 1);
+  Stored().SetFloat(PREF_SCALE_LENGTH, 0.3);
+  Stored().SetFloat(PREF_SCALE_THICKNESS, 20);
+  Stored().SetFloat(PREF_LUMA_LEGEND_SCALE, 3);
+  Stored().SetFloat(PREF_SCALE_POSITION_X, 0.5);
+  const int refreshes = Host::CountOf("updateUI");
+  DescriptionCommand press{DescID(PREF_RESET_BUTTON)};
+  EXPECT_TRUE(page_->Message(MSG_DESCRIPTION_COMMAND, &press));
+  EXPECT_EQ(Stored().GetFloat(PREF_SCALE_HORIZONTAL), 1);
+  EXPECT_DOUBLE_EQ(Stored().GetFloat(PREF_SCALE_LENGTH), 0.9);
+  EXPECT_EQ(Stored().GetFloat(PREF_SCALE_THICKNESS), 4);
+  EXPECT_EQ(Stored().GetFloat(PREF_LUMA_LEGEND_SCALE), 1);
+  EXPECT_EQ(Stored().GetFloat(PREF_SCALE_POSITION_X), -1);
+  EXPECT_EQ(Host::CountOf("updateUI"), refreshes + 1);
+}
+
+TEST_F(Prefs, GradientKeepsSixteenKnotsAndRaisesTheCounter) {
+  GeData value(CUSTOMDATATYPE_GRADIENT, DEFAULTVALUE);
+  auto* g = static_cast<Gradient*>(value.GetCustomDataType(CUSTOMDATATYPE_GRADIENT));
+  for (int i = 0; i < 20; ++i) {
+    GradientKnot k;
+    k.pos = i / 20.0;
+    k.brightness = 1 - i / 20.0;
+    k.bias = 0.4;
+    k.interpolation = i % 4;
+    k.col = Vector(0.2, 0.3, 0.4);
+    g->InsertKnot(k);
+  }
+  const Int32 before = GetPrefsChangeCount();
+  SetThroughPage(PREF_GRADIENT, value);
+  EXPECT_EQ(GetPrefsChangeCount(), before + 1);
+  EXPECT_EQ(Stored().GetFloat(PREF_GRADIENT_KNOT_COUNT), 16);
+  const GeData shown = ShownByPage(PREF_GRADIENT);
+  const Gradient* back = GradientOf(shown);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->GetKnotCount(), 16);
+  for (Int32 i = 0; i < 16; ++i) {
+    EXPECT_DOUBLE_EQ(back->GetKnot(i).pos, i / 20.0);
+    EXPECT_DOUBLE_EQ(back->GetKnot(i).brightness, 1 - i / 20.0);
+    EXPECT_EQ(back->GetKnot(i).interpolation, i % 4);
+    EXPECT_EQ(back->GetKnot(i).col, Vector(1, 1, 1));  // colours are not stored
+  }
+}
+
+TEST_F(Prefs, FewerThanTwoStoredKnotsBuildTheDefaultGradient) {
+  Stored().SetFloat(PREF_GRADIENT_KNOT_COUNT, 1);
+  const GeData built = BuildPrefGradient();
+  const Gradient* g = GradientOf(built);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->GetKnotCount(), 2);
+  EXPECT_EQ(g->GetData(GRADIENT_MODE).GetInt32(), 1);
+  EXPECT_DOUBLE_EQ(g->GetKnot(0).brightness, 0.27);
+  EXPECT_DOUBLE_EQ(g->GetKnot(0).bias, 0.2476);
+  EXPECT_EQ(g->GetKnot(0).interpolation, 3);
+  EXPECT_DOUBLE_EQ(g->GetKnot(1).pos, 0.66);
+  EXPECT_EQ(g->GetKnot(1).col, Vector(0, 0, 0));
+}
+
+TEST_F(Prefs, SamplingTheGradient) {
+  Float values[5] = {-1, -1, -1, -1, -1};
+  EXPECT_FALSE(SamplePrefGradient(nullptr, values, 1));
+  EXPECT_EQ(values[0], -1);
+  ASSERT_TRUE(SamplePrefGradient(nullptr, values, 5));
+  EXPECT_DOUBLE_EQ(values[0], 0.27);
+  EXPECT_LT(values[1], values[0]);
+  EXPECT_EQ(values[4], 0);
+  cinema_test::Faults::Arm("Gradient.InitRender");
+  EXPECT_FALSE(SamplePrefGradient(nullptr, values, 5));
+}
+
+TEST_F(Prefs, PageDescriptionLoads) {
+  Description desc;
+  Int32 flags = 0;
+  ASSERT_TRUE(page_->GetNodeData()->GetDDescription(page_, &desc, flags));
+  EXPECT_TRUE(flags & DESCFLAGS_DESC_LOADED);
+}
