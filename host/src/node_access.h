@@ -25,6 +25,10 @@ class HostNodeAccess {
   static BaseDocument* RootDocument(const GeListNode* node) { return node->rootDocument_; }
   static void SetContainerless(BaseList2D* node, bool on) { node->containerless_ = on; }
   static void DeleteNode(GeListNode* node) { delete node; }
+  static Int32 Bits(const BaseList2D* node) { return node->bits_; }
+  static void SetBits(BaseList2D* node, Int32 bits) { node->bits_ = bits; }
+  static UInt64 NBits(const GeListNode* node) { return node->nbits_; }
+  static void SetNBits(GeListNode* node, UInt64 bits) { node->nbits_ = bits; }
 };
 
 }  // namespace cinema

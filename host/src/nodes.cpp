@@ -2,6 +2,7 @@
 // of live nodes behind every link, parameter routing, dirty counters, and objects.
 #include "host_state.h"
 #include "node_access.h"
+#include "node_lookup.h"
 
 namespace cinema {
 
@@ -297,6 +298,30 @@ BaseDocument* BaseObject::GetDocument() const {
   if (top->cacheOwner_) return top->cacheOwner_->GetDocument();
   return GeListNode::GetDocument();
 }
+
+namespace host {
+
+namespace {
+thread_local const std::map<UInt64, BaseList2D*>* g_guidScope = nullptr;
+}
+
+GuidScope::GuidScope(const std::map<UInt64, BaseList2D*>* nodes) : previous_(g_guidScope) { g_guidScope = nodes; }
+GuidScope::~GuidScope() { g_guidScope = previous_; }
+
+BaseList2D* FindNodeByGuid(UInt64 guid) {
+  if (guid == 0) return nullptr;
+  if (g_guidScope) {
+    auto it = g_guidScope->find(guid);
+    if (it != g_guidScope->end()) return it->second;
+  }
+  auto& st = GetState();
+  std::lock_guard lock(st.mutex);
+  for (const auto& [serial, node] : st.liveNodes)
+    if (node->GetGUID() == guid) return node;
+  return nullptr;
+}
+
+}  // namespace host
 
 BaseObject* HostNodeAccess::NewObject(Int32 type) { return new PlainObject(type); }
 BaseList2D* HostNodeAccess::NewPageNode(Int32 type) { return new PageNode(type); }

@@ -2,6 +2,7 @@
 // sites "Register#<n>" by attempt and "Register:<id>" by id), and allocates registered nodes.
 #include "host_state.h"
 #include "node_access.h"
+#include "node_lookup.h"
 
 namespace cinema {
 
@@ -231,3 +232,17 @@ Bool NodeData::GetDDescription(const GeListNode* node, Description* description,
 }
 
 }  // namespace cinema
+
+namespace cinema::host {
+
+Int32 RegisteredDiskLevel(Int32 type) {
+  auto& st = GetState();
+  std::lock_guard lock(st.mutex);
+  auto it = st.nodePlugins.find(type);
+  if (it != st.nodePlugins.end()) return it->second.diskLevel;
+  for (const auto& r : st.registrations)
+    if (r.kind == "customdatatype" && r.id == type) return r.diskLevel;
+  return 0;
+}
+
+}  // namespace cinema::host

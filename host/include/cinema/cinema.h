@@ -6,6 +6,7 @@
 #include "cinema/data.h"
 #include "cinema/description.h"
 #include "cinema/document.h"
+#include "cinema/hyperfile.h"
 #include "cinema/files.h"
 #include "cinema/ids.h"
 #include "cinema/nodes.h"

@@ -36,6 +36,13 @@ void SetActiveDocument(BaseDocument* doc);
 // Removes the document from the host's list and frees it.
 void KillDocument(BaseDocument*& doc);
 
+// Scene files (the stand-in's own JSON format, "*.scene.json"): a document with its objects, their
+// containers, names, markers, GUIDs, bits, matrices and node data. LoadDocument gives null with an
+// error text for a missing or corrupt file, and sends MSG_DOCUMENTINFO (kind 1001) to every loaded
+// object. SaveDocument writes a temporary file beside the target and renames it over the target.
+BaseDocument* LoadDocument(const Filename& name, Int32 flags = 3, void* thread = nullptr, String* error = nullptr);
+Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags = 0);
+
 // Global change notification (counted; marks evaluation pending).
 void EventAdd(Int32 flags = 0);
 

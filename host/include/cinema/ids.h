@@ -5,6 +5,8 @@
 
 namespace cinema {
 
+class BaseDocument;
+
 // Module entry message types (c4d_main).
 enum : Int32 {
   C4DPL_INIT_SYS = 1,
@@ -32,6 +34,16 @@ enum : Int32 {
   MSG_DESCRIPTION_COMMAND = 18,
   MSG_DESCRIPTION_POSTSETPARAMETER = 19,
   MSG_MENUPREPARE = 22,
+};
+
+// Document information message and its data (kinds 1001 loaded, 1010 ...).
+enum : Int32 {
+  MSG_DOCUMENTINFO = 1001078,
+  MSG_DOCUMENTINFO_TYPE_LOAD = 1001,
+};
+struct DocumentInfoData {
+  Int32 type = 0;
+  BaseDocument* doc = nullptr;
 };
 
 // Data of MSG_DESCRIPTION_COMMAND: the description id of the pressed button.
