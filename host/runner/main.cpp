@@ -15,18 +15,21 @@ namespace {
 constexpr const char* kModuleFile = "kestrove.so";
 
 void Usage() {
-  std::fprintf(stderr, "usage: kestrove_runner --plugin-root DIR [host options passed to the module...]\n");
+  std::fprintf(stderr, "usage: kestrove_runner --plugin-root DIR [--scene FILE] [host options passed to the module...]\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string root;
+  std::string scene;
   std::vector<std::string> hostArgs;
   hostArgs.push_back(argv[0]);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--plugin-root") == 0 && i + 1 < argc) {
       root = argv[++i];
+    } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
+      scene = argv[++i];
     } else if (std::strcmp(argv[i], "--help") == 0) {
       Usage();
       return 0;
@@ -62,6 +65,22 @@ int main(int argc, char** argv) {
   }
 
   const bool started = Host::Boot(entry, hostArgs);
+  bool sceneLoaded = true;
+  if (started && !scene.empty()) {
+    // The user opens a scene once the host has started.
+    cinema::String error;
+    cinema::BaseDocument* doc = cinema::LoadDocument(cinema::Filename(scene), 3, nullptr, &error);
+    if (doc) {
+      cinema::InsertBaseDocument(doc);
+      cinema::SetActiveDocument(doc);
+      int objects = 0;
+      for (cinema::BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext()) ++objects;
+      std::printf("Opened scene %s (%d top-level objects)\n", scene.c_str(), objects);
+    } else {
+      std::fprintf(stderr, "cannot open scene %s: %s\n", scene.c_str(), error.ToUtf8().c_str());
+      sceneLoaded = false;
+    }
+  }
   // The host's main loop: run what the module posted until nothing is left.
   while (Host::Pump() > 0) {
   }
@@ -70,5 +89,5 @@ int main(int argc, char** argv) {
   Host::Reset();
   dlclose(module);
   if (!started) std::fprintf(stderr, "the module did not start\n");
-  return started ? 0 : 1;
+  return started && sceneLoaded ? 0 : 1;
 }

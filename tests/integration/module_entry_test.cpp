@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "host_control.h"
@@ -77,14 +76,31 @@ TEST_F(LoadedModule, OldHostIsRefusedBeforeAnyRegistration) {
   EXPECT_TRUE(Host::Registrations().empty());
 }
 
-TEST(Runner, PrintsThePluginPathAndExitsCleanly) {
-  const std::string command = std::string(KESTROVE_RUNNER) + " --plugin-root " + KESTROVE_PLUGIN_ROOT + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
+namespace {
+
+// Runs the host runner with arguments; returns its exit status and output.
+int RunRunner(const std::string& arguments, std::string& output) {
+  const std::string command = std::string(KESTROVE_RUNNER) + " --plugin-root " + KESTROVE_PLUGIN_ROOT + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
   std::array<char, 4096> buf;
-  while (size_t n = fread(buf.data(), 1, buf.size(), pipe.get())) output.append(buf.data(), n);
-  const int status = pclose(pipe.release());
-  EXPECT_EQ(status, 0) << output;
+  while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
+  return pclose(pipe);
+}
+
+}  // namespace
+
+TEST(Runner, PrintsThePluginPathAndExitsCleanly) {
+  std::string output;
+  EXPECT_EQ(RunRunner("", output), 0) << output;
   EXPECT_NE(output.find(std::string("Plugin path: ") + KESTROVE_PLUGIN_ROOT + "\n"), std::string::npos) << output;
+}
+
+TEST(Runner, OpensTheExampleScene) {
+  std::string output;
+  EXPECT_EQ(RunRunner("--scene " KESTROVE_SOURCE_DIR "/examples/stage.scene.json", output), 0) << output;
+  EXPECT_NE(output.find("(2 top-level objects)"), std::string::npos) << output;
+  output.clear();
+  EXPECT_NE(RunRunner("--scene /nonexistent.scene.json", output), 0);
+  EXPECT_NE(output.find("cannot open scene"), std::string::npos) << output;
 }
