@@ -1,0 +1,47 @@
+// Read-only SQLite connections to the catalogue in any of its forms: a plain file opened in place, or
+// an enciphered (optionally packed) file decrypted once into a process-wide image cache, each
+// connection then being an in-memory database that reads the shared image without copying it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vellum_core {
+
+// A catalogue connection together with the decrypted image it reads (none for a plain file). The
+// image stays alive until the connection is closed, even when the cache entry is replaced meanwhile.
+// Closing happens in the destructor, on the thread that owns the object.
+class CatalogueConnection {
+ public:
+  CatalogueConnection(sqlite3* handle, std::shared_ptr<const std::vector<uint8_t>> image);
+  ~CatalogueConnection();
+  CatalogueConnection(const CatalogueConnection&) = delete;
+  CatalogueConnection& operator=(const CatalogueConnection&) = delete;
+
+  sqlite3* Handle() const { return handle_; }
+
+ private:
+  sqlite3* handle_;
+  std::shared_ptr<const std::vector<uint8_t>> image_;
+};
+
+// True when the file's first 16 bytes are "SQLite format 3" and a zero byte.
+bool IsPlainSqliteFile(const std::filesystem::path& path);
+
+// Text of a result column up to its first zero byte; NULL gives an empty text.
+std::string ReadTextColumn(sqlite3_stmt* statement, int column);
+
+// Switches on SQLite's defensive mode and switches off trusted schema for a catalogue connection.
+void ApplyCatalogueConnectionSafety(sqlite3* handle);
+
+// Number of decryptions the connection opener has run in this process (each cache miss of an
+// enciphered file counts once). For tests and diagnostics.
+uint64_t CatalogueDecryptionCount();
+
+}  // namespace vellum_core
