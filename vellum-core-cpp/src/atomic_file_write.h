@@ -1,0 +1,25 @@
+// Safe replacement of a user's file: the new contents go to a temporary file in the target's folder,
+// which is renamed over the target only once it is completely written and closed, so a failed save
+// leaves an existing file exactly as it was.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vellum_core {
+
+// Writes `bytes` to `path` through a temporary file beside it and a rename. Returns false when any
+// step fails, with one English phrase in `error` when given; the temporary file is then removed and
+// the old file is untouched. Any thread; two writers of one target leave one complete version.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error);
+
+// The same for contents that another writer produces (for example a host's picture saver): the
+// temporary file is created empty and exclusively, `writeTemporary` fills the path it is given and
+// returns whether it succeeded, and only then is the file renamed over `path`.
+bool WriteFileAtomically(const std::filesystem::path& path,
+                         const std::function<bool(const std::filesystem::path& temporary)>& writeTemporary,
+                         std::string* error);
+
+}  // namespace vellum_core
