@@ -24,8 +24,12 @@ GeData::GeData(const Filename& f) : type_(DA_FILENAME), str_(std::make_shared<co
 GeData::GeData(const BaseContainer& bc) : type_(DA_CONTAINER), bc_(std::make_shared<BaseContainer>(bc)) {}
 
 GeData::GeData(Int32 customType, DefaultValueTag) : type_(customType) {
-  if (CustomDataTypeClass* cls = FindCustomDataTypeClass(customType)) custom_ = cls->AllocData();
-  else host::LogEvent("customType", "unregistered custom data type", customType);
+  if (CustomDataTypeClass* cls = FindCustomDataTypeClass(customType)) {
+    custom_ = cls->AllocData();
+    customClass_ = custom_ ? cls : nullptr;
+  } else {
+    host::LogEvent("customType", "unregistered custom data type", customType);
+  }
 }
 
 GeData::GeData(Int32 customType, const CustomDataType& data) : type_(customType) {
@@ -35,6 +39,7 @@ GeData::GeData(Int32 customType, const CustomDataType& data) : type_(customType)
       cls->FreeData(custom_);
       custom_ = nullptr;
     }
+    customClass_ = custom_ ? cls : nullptr;
   } else {
     host::LogEvent("customType", "unregistered custom data type", customType);
   }
@@ -44,8 +49,9 @@ GeData::GeData(const GeData& o) { CopyFrom(o); }
 
 GeData::GeData(GeData&& o) noexcept
     : type_(o.type_), i64_(o.i64_), f_(o.f_), v_(o.v_), m_(o.m_), str_(std::move(o.str_)), bc_(std::move(o.bc_)),
-      link_(o.link_), custom_(o.custom_) {
+      link_(o.link_), custom_(o.custom_), customClass_(o.customClass_) {
   o.custom_ = nullptr;
+  o.customClass_ = nullptr;
   o.type_ = DA_NIL;
 }
 
@@ -62,7 +68,9 @@ GeData& GeData::operator=(GeData&& o) noexcept {
     Release();
     type_ = o.type_; i64_ = o.i64_; f_ = o.f_; v_ = o.v_; m_ = o.m_;
     str_ = std::move(o.str_); bc_ = std::move(o.bc_); link_ = o.link_; custom_ = o.custom_;
+    customClass_ = o.customClass_;
     o.custom_ = nullptr;
+    o.customClass_ = nullptr;
     o.type_ = DA_NIL;
   }
   return *this;
@@ -71,10 +79,10 @@ GeData& GeData::operator=(GeData&& o) noexcept {
 GeData::~GeData() { Release(); }
 
 void GeData::Release() {
-  if (custom_) {
-    if (CustomDataTypeClass* cls = FindCustomDataTypeClass(type_)) cls->FreeData(custom_);
-    custom_ = nullptr;
-  }
+  // Freed through the class that made it, even when that type has been unregistered since.
+  if (custom_ && customClass_) customClass_->FreeData(custom_);
+  custom_ = nullptr;
+  customClass_ = nullptr;
   str_.reset();
   bc_.reset();
 }
@@ -88,14 +96,15 @@ void GeData::CopyFrom(const GeData& o) {
   type_ = o.type_; i64_ = o.i64_; f_ = o.f_; v_ = o.v_; m_ = o.m_;
   str_ = o.str_; bc_ = o.bc_; link_ = o.link_;
   custom_ = nullptr;
-  if (o.custom_) {
-    if (CustomDataTypeClass* cls = FindCustomDataTypeClass(o.type_)) {
-      custom_ = cls->AllocData();
-      if (custom_ && !cls->CopyData(o.custom_, custom_)) {
-        cls->FreeData(custom_);
-        custom_ = nullptr;
-      }
+  customClass_ = nullptr;
+  if (o.custom_ && o.customClass_) {
+    CustomDataTypeClass* cls = o.customClass_;
+    custom_ = cls->AllocData();
+    if (custom_ && !cls->CopyData(o.custom_, custom_)) {
+      cls->FreeData(custom_);
+      custom_ = nullptr;
     }
+    customClass_ = custom_ ? cls : nullptr;
   }
 }
 
@@ -177,8 +186,7 @@ bool GeData::operator==(const GeData& o) const {
     default: break;
   }
   if (!custom_ || !o.custom_) return custom_ == o.custom_;
-  CustomDataTypeClass* cls = FindCustomDataTypeClass(type_);
-  return cls && cls->Compare(custom_, o.custom_) == 0;
+  return customClass_ && customClass_->Compare(custom_, o.custom_) == 0;
 }
 
 void BaseContainer::SetData(Int32 id, const GeData& data) {

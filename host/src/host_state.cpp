@@ -171,13 +171,18 @@ void Host::Reset() {
     st.commands.clear();
     st.tools.clear();
     st.customGuis.clear();
-    st.customTypes.clear();
     st.worldPluginData.clear();
+    st.customTypes.clear();
     st.worldKeepsNone = false;
     st.pluginPath.clear();
     st.unreadableFileTimes.clear();
   }
   host::ClearRamDisks();
+  host::ResetFonts();
+  host::ResetGuiColours();
+  host::ResetModals();
+  host::ResetConfig();
+  st.outOfBoundsPixelWrites = 0;
   host::RegisterHostCustomTypes();
   Faults::Clear();
   st.clockMs = 0;

@@ -83,6 +83,11 @@ struct State {
   std::mutex ramDiskMutex;
   std::map<std::string, RamDiskStore> ramDisks;
   UInt64 nextRamDiskGeneration = 1;
+
+  // Pictures.
+  std::atomic<long long> liveBitmaps{0};
+  std::atomic<long long> liveClipMaps{0};
+  std::atomic<long long> outOfBoundsPixelWrites{0};
 };
 
 State& GetState();
@@ -100,7 +105,16 @@ CustomDataTypeClass* HostGradientClass();
 void FreeAllNodes();
 // Drops every RAM disk's files.
 void ClearRamDisks();
+// Back to the default font folders and mode, and to the dark interface theme.
+void ResetFonts();
+void ResetGuiColours();
+// An interface colour of the current theme (0..255); false for an unknown id. No fault site.
+bool GuiColour(Int32 id, Int32& r, Int32& g, Int32& b);
 // The description resource of a plugin id or name, loaded from the module's data file.
 Bool LoadDescriptionData(const String& name, std::vector<Description::Element>& out);
+
+// Forget the modal records, scripted answers and configuration variables (for Host::Reset).
+void ResetModals();
+void ResetConfig();
 
 }  // namespace cinema::host

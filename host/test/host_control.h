@@ -41,6 +41,8 @@ struct RegistrationRecord {
 // Failure injection. A site is a string constant beside the call it breaks, e.g. "Register#4" (the
 // 4th registration attempt), "Register:1069639" (the registration of an id), "RamDisk.Create",
 // "BaseBitmap.Save", "BaseBitmap.Init", "Job.Post", "Gradient.InitRender", "File.Write".
+// Pictures: "BaseBitmap.Alloc", "BaseBitmap.Save.PNG" / ".JPEG" / ".TIFF", "GeClipMap.Alloc",
+// "GeClipMap.Init", and "GuiColor:<id>" (GeUserArea::GetColorRGB of one interface colour).
 class Faults {
  public:
   // The nth hit of the site (1-based) and the count-1 hits after it fail.
@@ -93,6 +95,106 @@ class Host {
   // Files of a RAM disk (empty when it does not exist).
   static std::vector<std::string> RamDiskFiles(const std::string& id);
   static bool RamDiskExists(const std::string& id);
+
+  // Bitmaps and clip maps alive now (a clip map's own bitmap counts as a bitmap); compare before
+  // and after a call to find leaks on error paths.
+  static long long LiveBitmaps();
+  static long long LiveClipMaps();
+  // Pixel writes that fell outside their bitmap since the last Reset.
+  static long long OutOfBoundsPixelWrites();
+};
+
+// Fonts of the stand-in. Reset restores the normal mode, advance 7 and the default folders.
+enum class FontMode { Normal, Empty, FixedMetrics };
+class Fonts {
+ public:
+  // Empty: no font at all; FixedMetrics: one face "Stand-in Fixed" whose characters advance by the
+  // fixed advance at any size, with a text cell 13 pixels high.
+  static void SetMode(FontMode mode);
+  // The fixed face's advance per character (7; 1 and 13 are the other documented values).
+  static void SetFixedAdvance(Int32 advance);
+  // Folders read for TrueType files, in order; empty gives the defaults: <plugin path>/res/fonts,
+  // then /usr/share/fonts/truetype/dejavu. A family and style found twice keeps the first file.
+  static void SetFolders(const std::vector<std::string>& folders);
+  // "family / style" of every installed face, in order.
+  static std::vector<std::string> FaceNames();
+};
+
+// Interface colours. Reset restores the dark theme.
+enum class GuiTheme { Dark, Light };
+class Gui {
+ public:
+  static void SetTheme(GuiTheme theme);
+  // Overrides one colour of the current theme (0..255 channels).
+  static void SetColor(Int32 id, Int32 r, Int32 g, Int32 b);
+};
+
+// One recorded drawing call of a user area, with the state it used.
+struct UserAreaOp {
+  std::string kind;  // "rect", "line", "text", "clip", "clearClip", "offscreen"
+  Int32 x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  Int32 r = 0, g = 0, b = 0;  // pen or text colour, 0..255
+  bool transparentBackground = true;  // text: COLOR_TRANS background
+  Int32 br = 0, bg = 0, bb = 0;       // text background, 0..255
+  Int32 font = 0;                     // text: host font id
+  std::string text;                   // text: UTF-8
+};
+
+// Drives user areas the way the host's layout and paint do.
+class UserAreas {
+ public:
+  // Sets the area's size and calls its Sized slot.
+  static void SetSize(cinema::GeUserArea& area, Int32 w, Int32 h);
+  // Paints the whole area: a fresh canvas filled with the theme's background, an empty display
+  // list, then DrawMsg(0, 0, w - 1, h - 1). False (nothing called) when the area has no size.
+  static bool Paint(cinema::GeUserArea& area);
+  // The calls of the last paint, in order.
+  static std::vector<UserAreaOp> DisplayList(const cinema::GeUserArea& area);
+  // The last paint's pixels (null before a paint); owned by the area.
+  static const cinema::BaseBitmap* Picture(const cinema::GeUserArea& area);
+  // A pixel of the last paint; false outside or before a paint.
+  static bool Pixel(const cinema::GeUserArea& area, Int32 x, Int32 y, Int32& r, Int32& g, Int32& b);
+  static bool SavePng(const cinema::GeUserArea& area, const std::string& path);
+  static int RedrawRequests(const cinema::GeUserArea& area);
+};
+
+// Modal message dialogs (cinema/dialogs.h): scripted answers and what was shown.
+struct ModalRecord {
+  std::string kind;  // "message" (MessageDialog, GeOutString) or "question" (QuestionDialog)
+  Int32 flags = 0;
+  std::string text;  // UTF-8
+  Int32 answer = 0;
+  bool scripted = false;  // false: the default answered and an "unexpectedModal" entry was logged
+  bool mainThread = true;
+};
+
+class Modals {
+ public:
+  // Answers for the next modal calls, first in first out (appended to unused ones).
+  static void ScriptAnswers(const std::vector<Int32>& answers);
+  // Every modal shown since the last Clear, in order.
+  static std::vector<ModalRecord> Records();
+  // Forgets the records and unused answers.
+  static void Clear();
+};
+
+// Configuration variables (cinema/config.h).
+struct ConfigVariableRecord {
+  std::string name;
+  bool value = false;         // what GetConfigBool answers
+  bool defaultValue = false;
+  Int32 category = 0;
+  std::string help;
+};
+
+class Config {
+ public:
+  // The host's own value for a variable, as from its configuration; registration keeps it.
+  static void SetBool(const std::string& name, bool value);
+  // The registered variable, or nullopt when no module registered the name.
+  static std::optional<ConfigVariableRecord> Find(const std::string& name);
+  // Forgets every variable and configured value.
+  static void Clear();
 };
 
 }  // namespace cinema_test

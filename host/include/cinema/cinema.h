@@ -1,13 +1,18 @@
 // The host's public interface for module code: include this one header.
 #pragma once
 
+#include "cinema/base_file.h"
 #include "cinema/bitmaps.h"
+#include "cinema/clipmap.h"
+#include "cinema/config.h"
 #include "cinema/console.h"
 #include "cinema/data.h"
 #include "cinema/description.h"
+#include "cinema/dialogs.h"
 #include "cinema/document.h"
 #include "cinema/hyperfile.h"
 #include "cinema/files.h"
+#include "cinema/gui.h"
 #include "cinema/ids.h"
 #include "cinema/nodes.h"
 #include "cinema/plugins.h"

@@ -122,7 +122,8 @@ class GeData {
   std::shared_ptr<const String> str_;
   std::shared_ptr<BaseContainer> bc_;
   UInt64 link_ = 0;                   // node serial for links
-  CustomDataType* custom_ = nullptr;  // owned, copied through its class
+  CustomDataType* custom_ = nullptr;  // owned, copied and freed through its class
+  CustomDataTypeClass* customClass_ = nullptr;
 };
 
 // Int32 keys in insertion order, plus the container's own id. Presence is distinct from defaults.

@@ -1,0 +1,98 @@
+// Host GUI: user areas (GeUserArea) that the module draws itself, and the host's interface colours.
+// The stand-in paints a user area into an off-screen 32-bit canvas and records each drawing call,
+// so tests can read pixels, display lists and PNG pictures (test control UserAreas).
+#pragma once
+
+#include <memory>
+
+#include "cinema/bitmaps.h"
+#include "cinema/data.h"
+
+namespace cinema {
+
+// Interface colours (ids of GetColorRGB and GetGuiWorldColor).
+enum : Int32 {
+  COLOR_BG = 1000,             // window background
+  COLOR_BG_EDIT = 1001,        // edit field background
+  COLOR_FOCUS = 1002,          // selection and focus frame
+  COLOR_TEXT = 1003,           // text
+  COLOR_TEXT_EDIT = 1004,      // edit field text and caret
+  COLOR_TEXT_SELECTED = 1157,  // selected text
+  COLOR_TRANS = 999,           // as a text background: no background, only the glyphs
+};
+
+// Host fonts of DrawSetFont. Faces and sizes are the stand-in's choice: 1 DejaVu Sans 13 px,
+// 2 DejaVu Sans Bold 13 px, 4 DejaVu Sans 12 px, 5 DejaVu Sans Bold 14 px, 7 DejaVu Sans 11 px (Book
+// where Bold is not installed); any other id is font 1. In the fixed-metrics test mode every id
+// has the fixed face's advance and height.
+enum : Int32 { FONT_DEFAULT = 1, FONT_BOLD = 2, FONT_LIST = 4, FONT_BIG_BOLD = 5, FONT_SMALL = 7 };
+
+struct UserAreaCanvas;
+
+// A gadget area that the module draws itself. The host calls the virtual slots; the drawing calls
+// are for DrawMsg. Main thread only.
+class GeUserArea {
+ public:
+  GeUserArea();
+  virtual ~GeUserArea();
+  GeUserArea(const GeUserArea&) = delete;
+  GeUserArea& operator=(const GeUserArea&) = delete;
+
+  // Slots the host calls.
+  virtual Bool Init() { return true; }
+  virtual Bool InitValues() { return true; }
+  // False keeps the host's default (no minimum).
+  virtual Bool GetMinSize(Int32& w, Int32& h) { return false; }
+  virtual void Sized(Int32 w, Int32 h) {}
+  // Paints the area; (x1, y1)-(x2, y2) is the inclusive region to repaint.
+  virtual void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) {}
+  virtual Bool InputEvent(const BaseContainer& msg) { return false; }
+  virtual Bool CoreMessage(Int32 id, const BaseContainer& msg) { return false; }
+  virtual void Timer(const BaseContainer& msg) {}
+  virtual Int32 Message(const BaseContainer& msg, BaseContainer& result) { return 0; }
+
+  // Size in pixels (set by the host's layout; tests set it).
+  Int32 GetWidth() const;
+  Int32 GetHeight() const;
+  // Asks for a repaint (the host paints later; recorded).
+  void Redraw(Bool threaded = false);
+  // Paint off-screen (the stand-in always does; recorded).
+  void OffScreenOn();
+  // Clip region given by its top-left pixel and size; ClearClippingRegion restores the whole area.
+  void SetClippingRegion(Int32 x, Int32 y, Int32 w, Int32 h);
+  void ClearClippingRegion();
+
+  // Pen colour, RGB 0..1 (each channel becomes floor(255 x c + 0.5), clamped), or an interface colour.
+  void DrawSetPen(const Vector& colour);
+  void DrawSetPen(Int32 colourId);
+  // Filled rectangle with inclusive corners in the pen colour; nothing when x2 < x1 or y2 < y1.
+  void DrawRectangle(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
+  // One-pixel line with both end points in the pen colour.
+  void DrawLine(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
+
+  // Text: the current host font (FONT_*), its height, a text's width in whole pixels.
+  void DrawSetFont(Int32 fontId);
+  Int32 DrawGetFontHeight() const;
+  Int32 DrawGetTextWidth(const String& text) const;
+  // Text colour and background; an Int32 is an interface colour id, COLOR_TRANS as background
+  // draws only the glyphs.
+  void DrawSetTextCol(const Vector& foreground, const Vector& background);
+  void DrawSetTextCol(const Vector& foreground, Int32 backgroundId);
+  void DrawSetTextCol(Int32 foregroundId, Int32 backgroundId);
+  // Draws a text with the top-left of its cell at (x, y): the background fills the cell (text width
+  // x font height) unless it is COLOR_TRANS, then the glyphs blend over it.
+  void DrawText(const String& text, Int32 x, Int32 y, Int32 flags = 0);
+
+  // An interface colour as 0..255 channels; false (outputs untouched) for an unknown id or when
+  // the host cannot give it (fault site "GuiColor:<id>").
+  Bool GetColorRGB(Int32 colourId, Int32& r, Int32& g, Int32& b) const;
+
+ private:
+  friend struct UserAreaCanvas;
+  std::unique_ptr<UserAreaCanvas> canvas_;
+};
+
+// An interface colour as RGB 0..1; black for an unknown id.
+Vector GetGuiWorldColor(Int32 colourId);
+
+}  // namespace cinema

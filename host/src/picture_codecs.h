@@ -1,0 +1,34 @@
+// Picture decoding and the stand-in's own TIFF codec, shared by the bitmap class. Internal to
+// host/src: every decoder checks the dimensions its header claims before it allocates pixels.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cinema/bitmaps.h"
+
+namespace cinema::host {
+
+// Decoded pixels: rgb holds w x h x 3 bytes; alpha holds w x h bytes or is empty.
+struct DecodedPicture {
+  Int32 w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  std::vector<unsigned char> alpha;
+};
+
+// True when w x h lies within the bitmap bounds (kBitmapMaxSide, kBitmapMaxPixels).
+bool PictureSizeAllowed(Int64 w, Int64 h);
+
+// Decodes PNG, JPEG (stb_image) or TIFF bytes, detected from their first bytes. IMAGERESULT_OK, or
+// IMAGERESULT_WRONGTYPE with a reason in `why` (unknown format, broken data, or dimensions beyond
+// the bounds, refused before the pixels are allocated).
+Int32 DecodePicture(const unsigned char* data, size_t size, DecodedPicture& out, std::string& why);
+
+// Uncompressed baseline TIFF, little-endian, one strip, 8-bit RGB or RGBA (unassociated alpha).
+std::vector<unsigned char> EncodeTiff(Int32 w, Int32 h, const std::vector<unsigned char>& rgb,
+                                      const std::vector<unsigned char>& alpha);
+// Reads uncompressed 8-bit TIFF (either byte order, strips, grey or RGB with an optional extra
+// sample taken as alpha): what EncodeTiff writes and little more. False with a reason otherwise.
+bool DecodeTiff(const unsigned char* data, size_t size, DecodedPicture& out, std::string& why);
+
+}  // namespace cinema::host
