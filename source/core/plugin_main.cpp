@@ -3,10 +3,14 @@
 #include "core/plugin_main.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "catalogue_handle.h"
+#include "catalogue_log.h"
+#include "lens_prefetch.h"
 #include "catalog/catalog_command.h"
 #include "catalog/force_database_download_command.h"
 #include "catalog/projector_search_command.h"
@@ -75,21 +79,39 @@ constexpr RegistrationFunction kRegistrations[] = {
 };
 static_assert(sizeof(kRegistrations) / sizeof(kRegistrations[0]) == 21);
 
+// How long the module's end waits for a stopped worker. A stop interrupts the worker's transfer at
+// once; only a connection attempt (10 s time-out) or a name lookup can hold it longer.
+constexpr std::chrono::seconds kWorkerStopBound{15};
+
 void StartUpdateWorker() {
   std::lock_guard lock(g_workerMutex);
-  if (g_updateWorker.joinable()) g_updateWorker.join();  // the previous run has ended or ends now
+  if (g_updateWorker.joinable()) {
+    // A worker that still runs holds the download; a second one would only find the flag taken.
+    if (!WaitForStartupUpdateEnd(std::chrono::milliseconds(0))) return;
+    g_updateWorker.join();
+  }
+  StartupUpdateWorkerStarting();
   try {
-    g_updateWorker = std::thread(StartupUpdateThread);
+    g_updateWorker = std::thread([] {
+      StartupUpdateThread();
+      StartupUpdateWorkerFinished();
+    });
   } catch (const std::system_error& e) {
+    StartupUpdateWorkerFinished();
     // Without a thread the update check cannot run during this run of the host.
     if (!g_threadFailureLogged.exchange(true))
       ApplicationOutput("[Projector] update check not started: @", String(e.what()));
   }
 }
 
+// Stops the worker and joins it, so that no thread runs inside the module once it is unloaded.
 void StopUpdateWorker() {
   std::lock_guard lock(g_workerMutex);
-  if (g_updateWorker.joinable()) g_updateWorker.join();
+  if (!g_updateWorker.joinable()) return;
+  RequestStartupUpdateStop();
+  if (!WaitForStartupUpdateEnd(kWorkerStopBound))
+    ApplicationOutput("[Projector] update worker still stopping; waiting for it to end");
+  g_updateWorker.join();
 }
 
 // Message 450000215: start the update worker unless the check is switched off and a catalogue is
@@ -114,6 +136,8 @@ Bool PluginStart() {
   ApplicationOutput("Plugin path: @", path);
   g_rootPath = path.GetString().ToUtf16();
   g_rootFilename = Filename(String(g_rootPath));
+  vellum_core::SetPluginRootFolder(g_rootFilename.GetPath());
+  vellum_core::SetCatalogueLogSink([](const std::string& line) { GePrint(String(line)); });
   for (RegistrationFunction registration : kRegistrations) {
     if (!registration()) return false;
   }
@@ -144,7 +168,12 @@ Bool PluginMessage(Int32 id, void* data) {
   }
 }
 
-void PluginEnd() { StopUpdateWorker(); }
+void PluginEnd() {
+  StopUpdateWorker();
+  vellum_core::StopLensPrefetch();
+  // The sink lives in this module: nothing may call it once the module is gone.
+  vellum_core::SetCatalogueLogSink(nullptr);
+}
 
 }  // namespace cinema
 

@@ -142,7 +142,11 @@ TEST_F(PluginStartTest, UpdateCheckRunsWithoutACatalogueWhateverThePreference) {
   EnsurePrefsContainer()->SetFloat(PREF_AUTO_UPDATE_CHECK, 0);
   Host::ClearLog();
   EXPECT_FALSE(PluginMessage(450000215, nullptr));
-  EXPECT_TRUE(Host::ConsoleLines().empty());
+  PluginEnd();  // waits for the worker's run
+  const auto lines = Host::ConsoleLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("[Projector] db sync", 0), 0u) << lines.front();
+  for (const auto& line : lines) EXPECT_EQ(line.find("update check skipped"), std::string::npos);
 }
 
 TEST_F(PluginStartTest, CommandLineOptionsStartTheSelfTestOnce) {

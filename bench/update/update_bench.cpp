@@ -1,0 +1,237 @@
+// update_bench: hashes a large file with Sha256File and downloads it from a loopback server with
+// the update client's transfer, against `openssl dgst -sha256` and `curl -o` on the same file in the
+// same run. Every measured run is a child process (this program again, or the reference tool), so
+// wall time and peak resident memory are measured the same way for both; the best of --runs counts.
+// Peak memory is also shown for a quarter-size file: flat means it does not grow with the file.
+#include <httplib.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue_install.h"
+#include "update_transfer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ChildRun {
+  double seconds = 0;
+  long peakKiB = 0;
+  int status = -1;
+  std::string output;
+};
+
+// Runs `args` as a child process with its standard output captured.
+ChildRun RunChild(const std::vector<std::string>& args) {
+  ChildRun run;
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (spawned != 0) {
+    ::close(pipeFds[0]);
+    return run;
+  }
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0) run.output.append(buffer, static_cast<size_t>(got));
+  ::close(pipeFds[0]);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakKiB = usage.ru_maxrss;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The best time of `runs` runs, and the highest peak memory among them.
+ChildRun Best(const std::vector<std::string>& args, int runs) {
+  ChildRun best;
+  for (int i = 0; i < runs; ++i) {
+    ChildRun run = RunChild(args);
+    if (run.status != 0) return run;
+    if (i == 0 || run.seconds < best.seconds) {
+      const long peak = std::max(best.peakKiB, run.peakKiB);
+      best = run;
+      best.peakKiB = peak;
+    } else {
+      best.peakKiB = std::max(best.peakKiB, run.peakKiB);
+    }
+  }
+  return best;
+}
+
+bool WritePatternFile(const fs::path& path, uint64_t bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::vector<uint64_t> block(128 * 1024);
+  uint64_t state = 0x9e3779b97f4a7c15ull;
+  for (uint64_t written = 0; written < bytes && out;) {
+    for (uint64_t& word : block) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      word = state;
+    }
+    const uint64_t n = std::min<uint64_t>(bytes - written, block.size() * sizeof(uint64_t));
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+    written += n;
+  }
+  return static_cast<bool>(out);
+}
+
+// Serves every file of `folder` at "/<name>", streamed from disk.
+class FileServer {
+ public:
+  explicit FileServer(fs::path folder) : folder_(std::move(folder)) {
+    server_.Get(R"(/([A-Za-z0-9_.]+))", [this](const httplib::Request& request, httplib::Response& response) {
+      const fs::path path = folder_ / request.matches[1].str();
+      std::error_code ec;
+      const uint64_t size = fs::file_size(path, ec);
+      if (ec) {
+        response.status = 404;
+        return;
+      }
+      auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+      auto buffer = std::make_shared<std::vector<char>>(256 * 1024);
+      response.set_content_provider(size, "application/octet-stream",
+                                    [file, buffer](size_t offset, size_t length, httplib::DataSink& sink) {
+                                      file->seekg(static_cast<std::streamoff>(offset));
+                                      const size_t n = std::min(length, buffer->size());
+                                      file->read(buffer->data(), static_cast<std::streamsize>(n));
+                                      return sink.write(buffer->data(), static_cast<size_t>(file->gcount()));
+                                    });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FileServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + name; }
+
+ private:
+  fs::path folder_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+int ChildHash(const char* path) {
+  const std::string digest = vellum_core::Sha256File(path);
+  std::printf("%s\n", digest.c_str());
+  return digest.empty() ? 1 : 0;
+}
+
+int ChildDownload(const char* url, const char* destination) {
+  vellum_core::TransferSettings settings;
+  settings.credentialOrigin = url;
+  std::string error;
+  const int status = vellum_core::FetchUrlToFile(settings, url, destination, &error, UINT64_MAX);
+  if (status != 200) std::fprintf(stderr, "download failed (%d): %s\n", status, error.c_str());
+  return status == 200 ? 0 : 1;
+}
+
+double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
+
+void PrintLine(const char* what, const ChildRun& ours, const char* reference, const ChildRun& ref) {
+  std::printf("%-22s ours %7.3f s (peak %6.1f MiB)   %-14s %7.3f s (peak %6.1f MiB)   ratio %.2f\n", what,
+              ours.seconds, MiB(ours.peakKiB), reference, ref.seconds, MiB(ref.peakKiB),
+              ref.seconds > 0 ? ours.seconds / ref.seconds : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--child-hash") == 0) return ChildHash(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--child-download") == 0) return ChildDownload(argv[2], argv[3]);
+
+  uint64_t sizeMb = 200;
+  int runs = 3;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--size-mb" && i + 1 < argc) sizeMb = std::max<uint64_t>(4, std::strtoull(argv[++i], nullptr, 10));
+    else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else {
+      std::fprintf(stderr, "usage: update_bench [--size-mb N (default 200)] [--runs N (default 3)]\n");
+      return 2;
+    }
+  }
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const fs::path folder = fs::temp_directory_path() / ("update_bench_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path big = folder / "big.bin";
+  const fs::path quarter = folder / "quarter.bin";
+  if (!WritePatternFile(big, sizeMb << 20) || !WritePatternFile(quarter, (sizeMb << 20) / 4)) {
+    std::fprintf(stderr, "cannot write the test files in %s\n", folder.c_str());
+    return 1;
+  }
+  FileServer server(folder);
+  int failures = 0;
+  std::printf("file: %llu MB on loopback, best of %d runs\n", static_cast<unsigned long long>(sizeMb), runs);
+
+  const ChildRun hash = Best({self, "--child-hash", big.string()}, runs);
+  const ChildRun opensslHash = Best({"openssl", "dgst", "-sha256", "-r", big.string()}, runs);
+  if (hash.status != 0 || opensslHash.status != 0) {
+    std::fprintf(stderr, "hashing failed (ours %d, openssl %d)\n", hash.status, opensslHash.status);
+    ++failures;
+  } else {
+    if (opensslHash.output.substr(0, 64) != hash.output.substr(0, 64)) {
+      std::fprintf(stderr, "digests differ: %s vs %s\n", hash.output.c_str(), opensslHash.output.c_str());
+      ++failures;
+    }
+    PrintLine("sha256:", hash, "openssl dgst:", opensslHash);
+  }
+
+  const fs::path oursOut = folder / "ours.out";
+  const fs::path curlOut = folder / "curl.out";
+  const ChildRun download = Best({self, "--child-download", server.Url("big.bin"), oursOut.string()}, runs);
+  const ChildRun curl = Best({"curl", "-s", "-o", curlOut.string(), server.Url("big.bin")}, runs);
+  if (download.status != 0 || curl.status != 0) {
+    std::fprintf(stderr, "download failed (ours %d, curl %d)\n", download.status, curl.status);
+    ++failures;
+  } else {
+    if (vellum_core::Sha256File(oursOut) != vellum_core::Sha256File(big)) {
+      std::fprintf(stderr, "the downloaded file differs from the served one\n");
+      ++failures;
+    }
+    PrintLine("download:", download, "curl -o:", curl);
+  }
+
+  // Flat memory: the same runs on a quarter of the size.
+  const ChildRun hashQuarter = Best({self, "--child-hash", quarter.string()}, 1);
+  const ChildRun downloadQuarter = Best({self, "--child-download", server.Url("quarter.bin"), oursOut.string()}, 1);
+  std::printf("peak memory, quarter -> full size: sha256 %.1f -> %.1f MiB, download %.1f -> %.1f MiB\n",
+              MiB(hashQuarter.peakKiB), MiB(hash.peakKiB), MiB(downloadQuarter.peakKiB), MiB(download.peakKiB));
+
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,172 @@
+// The catalogue sync and the forced download over the update client: the run's configuration, the
+// download-running flag (an atomic exchange, released by a guard on every path) and the sync's log.
+#include "catalog/database_sync.h"
+
+#include <atomic>
+#include <system_error>
+
+#include "catalog/update_settings.h"
+#include "catalogue_handle.h"
+#include "core/plugin_main.h"
+#include "database_update_checker.h"
+
+namespace cinema {
+namespace {
+
+constexpr const char* kManifestRelativePath = "modules/vellum_core/data/db/projectors.manifest";
+constexpr const char* kApiPath = "/api/downloads/db/";
+constexpr Int32 kBetaVariableCategory = 1;
+
+std::atomic<bool> g_downloadRunning{false};
+
+// Holds the download-running flag for one run when it could take it.
+class DownloadFlag {
+ public:
+  DownloadFlag() : taken_(!g_downloadRunning.exchange(true)) {}
+  ~DownloadFlag() {
+    if (taken_) g_downloadRunning.store(false);
+  }
+  DownloadFlag(const DownloadFlag&) = delete;
+  DownloadFlag& operator=(const DownloadFlag&) = delete;
+  bool Taken() const { return taken_; }
+
+ private:
+  bool taken_;
+};
+
+std::string Utf8(const std::u16string& text) { return String(text).ToUtf8(); }
+
+// Runs the client's full update or update; an exception becomes a failed run.
+vellum_core::UpdateResult RunClient(const DatabaseUpdateConfig& config, bool full,
+                                    const std::shared_ptr<vellum_core::UpdateCancellation>& cancellation) {
+  vellum_core::UpdateResult result;
+  try {
+    vellum_core::DatabaseUpdateChecker client(config.baseUrl, config.localDatabasePath, config.localManifestPath,
+                                              config.deltaPublicKey, {}, {});
+    client.SetBearerToken(UpdateBearerToken());
+    const std::string caFile = UpdateTrustedCaFile();
+    if (!caFile.empty()) client.SetExtraTrustedCaFile(caFile);
+    client.SetCancellation(cancellation);
+    result = full ? client.FullUpdate() : client.Update();
+  } catch (const std::exception& e) {
+    result = {};
+    result.message = std::string("Unexpected failure: ") + e.what();
+  } catch (...) {
+    result = {};
+    result.message = "Unexpected failure.";
+  }
+  return result;
+}
+
+// Whether the installed catalogue file exists; false with a text when the test itself failed.
+bool CatalogueExists(const std::filesystem::path& path, bool& exists, std::string& error) {
+  std::error_code ec;
+  exists = std::filesystem::exists(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    error = "Cannot inspect the installed database: " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Bool RegisterBetaDatabaseVariable() {
+  return RegisterConfigBool(String(kBetaDatabaseVariable), false, kBetaVariableCategory,
+                            String("Route the projector database update check to the beta/test CDN instead of production."));
+}
+
+DatabaseUpdateConfig BuildDatabaseUpdateConfig() {
+  DatabaseUpdateConfig config;
+  config.beta = GetConfigBool(String(kBetaDatabaseVariable));
+  std::string origin;
+  if (DefaultServerBaseUrl(origin, config.serverError))
+    config.baseUrl = origin + kApiPath + (config.beta ? "test" : "prod");
+  const std::filesystem::path root(GetPluginRootPath());
+  config.localDatabasePath = root / vellum_core::kInstalledCatalogueRelativePath;
+  config.localManifestPath = root / kManifestRelativePath;
+  return config;
+}
+
+DatabaseSyncResult SyncProjectorDatabase(const std::shared_ptr<vellum_core::UpdateCancellation>& cancellation) {
+  DatabaseSyncResult result;
+  DownloadFlag flag;
+  if (!flag.Taken()) {
+    result.alreadyRunning = true;
+    result.error = kDownloadAlreadyRunningText;
+    return result;
+  }
+  try {
+    if (GetPluginRootPath().empty()) {
+      result.error = kPluginRootNotSetText;
+      return result;
+    }
+    const DatabaseUpdateConfig config = BuildDatabaseUpdateConfig();
+    ApplicationOutput("[Projector] db sync -- plugin root: @", Utf8(GetPluginRootPath()));
+
+    bool installed = false;
+    std::string inspectError;
+    const bool inspected = CatalogueExists(config.localDatabasePath, installed, inspectError);
+    result.firstRun = inspected && !installed;
+    if (!config.serverError.empty() || !inspected) {
+      result.error = !config.serverError.empty() ? config.serverError : inspectError;
+      ApplicationOutput("[Projector] db sync failed: @", result.error);
+      return result;
+    }
+    ApplicationOutput("[Projector] db sync -- env: @ (@)", config.beta ? "beta" : "prod", config.baseUrl);
+    if (result.firstRun)
+      ApplicationOutput("[Projector] first run: no database yet, downloading from @", config.baseUrl);
+
+    const vellum_core::UpdateResult update = RunClient(config, result.firstRun, cancellation);
+    result.newerClientRequired = update.newerClientRequired;
+    result.changeCount = update.changeCount;
+    result.version = update.version;
+    if (!update.ok) {
+      result.error = update.message;
+      ApplicationOutput("[Projector] db sync failed: @", result.error);
+    } else if (update.newerClientRequired) {
+      result.error = "The server database uses a newer format than this version of the plugin supports.";
+      ApplicationOutput("[Projector] db sync skipped: server schema requires a newer plugin");
+    } else {
+      result.ok = true;
+      ApplicationOutput("[Projector] database ready (@, @ change(s))", result.version, result.changeCount);
+    }
+  } catch (...) {
+    // Formatting or logging failed (out of memory); the run still ends as a failure.
+    result.ok = false;
+    result.error = "Unexpected failure.";
+  }
+  return result;
+}
+
+bool ForceDatabaseDownload(std::string& version, std::string& error, Int32& reason) {
+  reason = 0;
+  DownloadFlag flag;
+  if (!flag.Taken()) {
+    error = kDownloadAlreadyRunningText;
+    return false;
+  }
+  try {
+    if (GetPluginRootPath().empty()) {
+      error = kPluginRootNotSetText;
+      return false;
+    }
+    const DatabaseUpdateConfig config = BuildDatabaseUpdateConfig();
+    if (!config.serverError.empty()) {
+      error = config.serverError;
+      return false;
+    }
+    const vellum_core::UpdateResult update = RunClient(config, true, nullptr);
+    if (update.ok) {
+      version = update.version;
+      return true;
+    }
+    reason = update.newerClientRequired ? 1 : 0;
+    error = update.message;
+  } catch (...) {
+    error = "Unexpected failure.";
+  }
+  return false;
+}
+
+}  // namespace cinema
