@@ -13,25 +13,18 @@
 #include <vector>
 
 #include "host_state.h"
+#include "vfs_paths.h"
 
 namespace cinema {
 
 namespace {
 
-constexpr std::string_view kRamScheme = "ramdisk://";
+using host::kRamScheme;
+using host::SplitRamPath;
+
 constexpr const char* kMemoryDiskPrefix = "host.memoryfile.";
 constexpr const char* kMemoryFileName = "data";
 constexpr const char* kWriteSite = "BaseFile.Write";
-
-// Splits "ramdisk://<id>/<name>" into id and name; false for an OS path.
-bool SplitRamPath(const std::string& path, std::string& id, std::string& name) {
-  if (path.rfind(kRamScheme, 0) != 0) return false;
-  const std::string rest = path.substr(kRamScheme.size());
-  const auto slash = rest.find('/');
-  id = rest.substr(0, slash);
-  name = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
-  return true;
-}
 
 // The stored bytes of a RAM-disk file, or null; the caller holds ramDiskMutex.
 std::vector<unsigned char>* FindRamFile(const std::string& id, const std::string& name, bool create) {

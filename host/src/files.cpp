@@ -8,22 +8,15 @@
 #include <fstream>
 
 #include "host_state.h"
+#include "vfs_paths.h"
 
 namespace cinema {
 
 namespace {
 
-constexpr std::string_view kRamScheme = "ramdisk://";
+using host::kRamScheme;
+using host::SplitRamPath;
 
-// Splits a RAM-disk address into its disk id and file name; false for an OS path.
-bool SplitRamPath(const std::string& path, std::string& id, std::string& name) {
-  if (path.rfind(kRamScheme, 0) != 0) return false;
-  const std::string rest = path.substr(kRamScheme.size());
-  const auto slash = rest.find('/');
-  id = rest.substr(0, slash);
-  name = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
-  return true;
-}
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // Demo content of the report, built from the scene snapshot's projectors and cameras.
 #include "report/report_demo.h"
 
-#include <ctime>
 #include <string_view>
+
+#include "report/report_clock.h"
 
 namespace cinema {
 
@@ -25,13 +26,7 @@ void AppendDemoTable(RbReport& report, RbSection& section, int source) {
 }
 
 std::string TodayText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = ReportLocalTime();
   return ReportDateText(local.tm_mday, local.tm_mon, local.tm_year + 1900);
 }
 

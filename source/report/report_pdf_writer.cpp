@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "report/report_file_replace.h"
+#include "atomic_file_write.h"
+#include "report/report_clock.h"
 #include "report/report_number_text.h"
 #include "report/report_pdf_content.h"
 #include "report/report_text_metrics.h"
@@ -126,15 +127,8 @@ bool WritePdf(const std::filesystem::path& path, const std::vector<RbPage>& page
     error = kNoPageError;
     return false;
   }
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  const std::string bytes = BuildPdfBytes(pages, report.title, lookup, PdfDateText(local));
-  if (!ReplaceFileContents(path, bytes)) {
+  const std::string bytes = BuildPdfBytes(pages, report.title, lookup, PdfDateText(ReportLocalTime()));
+  if (!vellum_core::WriteFileAtomically(path, bytes, nullptr)) {
     error = kWriteError;
     return false;
   }

@@ -5,7 +5,7 @@
 // Host seams: the writer is host-free. Pictures reach it as JPEG bytes through RbJpegLookup, which
 // the host edge implements by looking up the frame's bitmap in the render cache and saving it with
 // the host's picture saver as JPEG (quality 90) into memory. The file is written with plain C++
-// file I/O through ReplaceFileContents (a temporary file beside the target renamed over it).
+// file I/O through vellum_core::WriteFileAtomically (a temporary file beside the target renamed over it).
 #pragma once
 
 #include <cstdint>

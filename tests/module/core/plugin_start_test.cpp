@@ -60,31 +60,32 @@ TEST_F(PluginStartTest, RegistersEveryPluginInTableOrder) {
     const char* description;  // resource name; for commands and tools the start of the help line
     Int32 info;
     Int32 priority;
+    bool icon;  // drawn icons serve when the plugin root has no icon files
   };
   const Expected table[] = {
-      {"customdatatype", 1070179, "Projector Info Sheet", "", 520, 0},
-      {"customdatatype", 1069936, "Projector Calculation Block", "", 520, 0},
-      {"customdatatype", 1070177, "Projector Throw Ratio Scale", "", 520, 0},
-      {"object", 1067157, "Custom Generator", "projector", 0x8004, 0},
-      {"preference", 1070099, "Orvex Engine", "projectorprefs", 0, 0},
-      {"scenehook", 1069639, "Projector Interaction", "", 0, 3000},
-      {"tool", 1069640, "Lux Meter", "Hover a surface", 0, 0},
-      {"object", 1067570, "OpenBox", "oopenbox", 0x20000004, 0},
-      {"object", 1068748, "Lens Generator", "lens_generator", 0x20000004, 0},
-      {"object", 1067521, "Frame", "frame", 0x20000004, 0},
-      {"object", 1069767, "Sonde", "osonde", 0x20000004, 0},
-      {"object", 1070176, "Projector Builder", "oprojectorbuilder", 4, 0},
-      {"command", 1068745, "Projector Catalog...", "Search the catalog", 0, 0},
-      {"command", 1069548, "Projector Search", "Search the projector database", 0, 0},
-      {"command", 1069365, "Force Database Update", "Force download", 0, 0},
-      {"command", 1069549, "Projector Configuration...", "Open the floating", 0x20000000, 0},
-      {"shader", 1069758, "Test Pattern", "Xtestpattern", 0, 0},
-      {"shader", 1069828, "Projector DB Texture", "Xprojectortexture", 0, 0},
-      {"videopost", 1069770, "Luma Map", "vplumamap", 0, 500},
-      {"command", 1069815, "View From Projector", "Move the viewport camera", 0, 0},
-      {"command", 1070098, "Set Up Viewport And Render", "Set this viewport's shadows", 0, 0},
-      {"command", 1069967, "Projector Manager", "Every projector in the scene", 0, 0},
-      {"command", 1070268, "Installation Report...", "Build a PDF report", 0, 0},
+      {"customdatatype", 1070179, "Projector Info Sheet", "", 520, 0, false},
+      {"customdatatype", 1069936, "Projector Calculation Block", "", 520, 0, false},
+      {"customdatatype", 1070177, "Projector Throw Ratio Scale", "", 520, 0, false},
+      {"object", 1067157, "Custom Generator", "projector", 0x8004, 0, true},
+      {"preference", 1070099, "Orvex Engine", "projectorprefs", 0, 0, false},
+      {"scenehook", 1069639, "Projector Interaction", "", 0, 3000, false},
+      {"tool", 1069640, "Lux Meter", "Hover a surface", 0, 0, true},
+      {"object", 1067570, "OpenBox", "oopenbox", 0x20000004, 0, false},
+      {"object", 1068748, "Lens Generator", "lens_generator", 0x20000004, 0, false},
+      {"object", 1067521, "Frame", "frame", 0x20000004, 0, false},
+      {"object", 1069767, "Sonde", "osonde", 0x20000004, 0, true},
+      {"object", 1070176, "Projector Builder", "oprojectorbuilder", 4, 0, true},
+      {"command", 1068745, "Projector Catalog...", "Search the catalog", 0, 0, true},
+      {"command", 1069548, "Projector Search", "Search the projector database", 0, 0, true},
+      {"command", 1069365, "Force Database Update", "Force download", 0, 0, true},
+      {"command", 1069549, "Projector Configuration...", "Open the floating", 0x20000000, 0, true},
+      {"shader", 1069758, "Test Pattern", "Xtestpattern", 0, 0, false},
+      {"shader", 1069828, "Projector DB Texture", "Xprojectortexture", 0, 0, false},
+      {"videopost", 1069770, "Luma Map", "vplumamap", 0, 500, false},
+      {"command", 1069815, "View From Projector", "Move the viewport camera", 0, 0, true},
+      {"command", 1070098, "Set Up Viewport And Render", "Set this viewport's shadows", 0, 0, false},
+      {"command", 1069967, "Projector Manager", "Every projector in the scene", 0, 0, true},
+      {"command", 1070268, "Installation Report...", "Build a PDF report", 0, 0, false},
   };
   const auto regs = PluginRegistrations();
   ASSERT_EQ(regs.size(), std::size(table));
@@ -96,7 +97,11 @@ TEST_F(PluginStartTest, RegistersEveryPluginInTableOrder) {
     EXPECT_EQ(regs[i].description.rfind(table[i].description, 0), 0u) << regs[i].description;
     EXPECT_EQ(regs[i].info, table[i].info);
     EXPECT_EQ(regs[i].priority, table[i].priority);
+    EXPECT_EQ(regs[i].hasIcon, table[i].icon);
+    if (regs[i].hasIcon) EXPECT_EQ(regs[i].iconWidth, 32);
   }
+  // Shaders register no icon of their own when their kind has no picture.
+  for (const auto& r : Host::Registrations()) EXPECT_NE(r.kind, "icon") << r.id;
   // Scene-file levels: the info sheet and the projector and hook at 1, the others at 0.
   EXPECT_EQ(regs[0].diskLevel, 1);
   EXPECT_EQ(regs[1].diskLevel, 0);
