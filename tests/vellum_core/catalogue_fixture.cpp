@@ -1,6 +1,8 @@
 // The shared catalogue fixture builder; uses make_catalogue's writer code for the sample content.
 #include "catalogue_fixture.h"
 
+#include "lens_prefetch.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -192,6 +194,16 @@ std::string SqlText(const std::string& text) {
     quoted += c;
   }
   return quoted + "'";
+}
+
+void InstalledCatalogueTest::SetUp() {
+  vellum_core::SetPluginRootFolder(folder_.Path().string());
+  std::filesystem::create_directories(Catalogue().parent_path());
+}
+
+void InstalledCatalogueTest::TearDown() {
+  vellum_core::StopLensPrefetch();
+  vellum_core::SetPluginRootFolder("");
 }
 
 }  // namespace catalogue_test

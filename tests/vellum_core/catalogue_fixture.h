@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "catalogue_file_forms.h"
+#include "catalogue_handle.h"
 #include "catalogue_key_source.h"
 #include "projector_database.h"
 #include "sample_catalogue.h"
@@ -72,5 +75,17 @@ std::string ProjectorsTableSql(const std::string& extraColumns, bool oldestNames
 
 // Quotes `text` as an SQL string literal.
 std::string SqlText(const std::string& text);
+
+// A plugin root in a temporary folder, with a key file and the catalogue folder made, for tests of
+// the shared handle; the prefetch is stopped and the root cleared afterwards.
+class InstalledCatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::filesystem::path Catalogue() const { return folder_.Path() / vellum_core::kInstalledCatalogueRelativePath; }
+
+  TempFolder folder_;
+  ScopedCatalogueKey key_{folder_.Path()};
+};
 
 }  // namespace catalogue_test

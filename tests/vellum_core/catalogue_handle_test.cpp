@@ -14,21 +14,7 @@ using namespace vellum_core;
 using catalogue_maker::CatalogueFileForm;
 using catalogue_test::TempFolder;
 
-class HandleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetPluginRootFolder(folder_.Path().string());
-    std::filesystem::create_directories(Catalogue().parent_path());
-  }
-  void TearDown() override {
-    StopLensPrefetch();
-    SetPluginRootFolder("");
-  }
-  std::filesystem::path Catalogue() const { return folder_.Path() / kInstalledCatalogueRelativePath; }
-
-  TempFolder folder_;
-  catalogue_test::ScopedCatalogueKey key_{folder_.Path()};
-};
+using HandleTest = catalogue_test::InstalledCatalogueTest;
 
 TEST_F(HandleTest, NullWithoutAFileAndLoadedOnceItAppears) {
   EXPECT_EQ(GetDatabase(), nullptr);
