@@ -11,11 +11,23 @@ constexpr Int32 kDocumentType = 110059;  // the document node's type id (our val
 BaseDocument::BaseDocument() : BaseList2D(kDocumentType) {
   objectRoot_ = new ListRoot();
   HostNodeAccess::MakeRoot(objectRoot_, this);
+  materialRoot_ = new ListRoot();
+  HostNodeAccess::MakeRoot(materialRoot_, this);
 }
 
 BaseDocument::~BaseDocument() {
   delete objectRoot_;  // frees every object below it
   objectRoot_ = nullptr;
+  delete materialRoot_;
+  materialRoot_ = nullptr;
+}
+
+BaseMaterial* BaseDocument::GetFirstMaterial() const { return static_cast<BaseMaterial*>(materialRoot_->GetDown()); }
+
+void BaseDocument::InsertMaterial(BaseMaterial* mat, BaseMaterial* pred, Bool checkNames) {
+  if (!mat) return;
+  if (pred) mat->InsertAfter(pred);
+  else mat->InsertUnder(materialRoot_);
 }
 
 BaseDocument* HostNodeAccess::NewDocument() { return new BaseDocument(); }

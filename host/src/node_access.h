@@ -11,6 +11,18 @@ class ListRoot : public GeListNode {
   ListRoot() : GeListNode(0) {}
 };
 
+// A list head owned by a node (an object's tags, a material's shaders): not part of any document
+// tree itself, it answers its owner.
+class OwnedListRoot : public GeListNode {
+ public:
+  explicit OwnedListRoot(BaseList2D* owner) : GeListNode(kType), owner_(owner) {}
+  static constexpr Int32 kType = -2;
+  BaseList2D* owner_;
+};
+
+// The owner of the list a node is in, or null.
+inline BaseList2D* ListOwner(const GeListNode* node);
+
 class HostNodeAccess {
  public:
   // A plain node of a kind the host knows (objects, documents, page nodes).
@@ -29,6 +41,23 @@ class HostNodeAccess {
   static void SetBits(BaseList2D* node, Int32 bits) { node->bits_ = bits; }
   static UInt64 NBits(const GeListNode* node) { return node->nbits_; }
   static void SetNBits(GeListNode* node, UInt64 bits) { node->nbits_ = bits; }
+  static void CountUpdate(GeListNode* node) { ++node->updateMessages_; }
+  static UInt32 UpdateCount(const GeListNode* node) { return node->updateMessages_; }
+  // Tag and shader lists.
+  static GeListNode* TagRoot(BaseObject* op, bool create);
+  static GeListNode* ShaderRoot(BaseMaterial* mat, bool create);
+  // Replaces the generator's cache (freeing the old one) and stamps its counters.
+  static void FinishBuild(BaseObject* op, BaseObject* result);
+  static BaseObject* NewTypedObject(Int32 type);
+  static BaseTag* NewTag(Int32 type);
+  static BaseShader* NewShader(Int32 type);
+  static BaseMaterial* NewMaterial(Int32 type);
 };
+
+inline BaseList2D* ListOwner(const GeListNode* node) {
+  GeListNode* up = node ? HostNodeAccess::RawUp(node) : nullptr;
+  if (!up || up->GetType() != OwnedListRoot::kType) return nullptr;
+  return static_cast<OwnedListRoot*>(up)->owner_;
+}
 
 }  // namespace cinema

@@ -117,6 +117,7 @@ void GeListNode::InsertAfter(GeListNode* node) {
 }
 
 Bool GeListNode::Message(Int32 type, void* data) {
+  if (type == MSG_UPDATE) ++updateMessages_;
   return nodeData_ ? nodeData_->Message(this, type, data) : true;
 }
 
@@ -251,7 +252,7 @@ BaseObject* BaseObject::Alloc(Int32 type) {
     }
     return op;
   }
-  if (IsBuiltinObjectType(type)) return HostNodeAccess::NewObject(type);
+  if (IsBuiltinObjectType(type)) return HostNodeAccess::NewTypedObject(type);
   return nullptr;
 }
 
@@ -268,6 +269,8 @@ BaseObject::~BaseObject() {
     cache_ = nullptr;
     delete c;
   }
+  delete tagRoot_;  // frees the tags
+  tagRoot_ = nullptr;
 }
 
 void BaseObject::SetMl(const Matrix& m) {

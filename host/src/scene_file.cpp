@@ -1,6 +1,7 @@
 // Scene files: a document saved as JSON and loaded back without losing anything a plugin stores
 // (containers with every value type, names, markers, GUIDs, bits, matrices, node data through
-// HyperFile at the registered level). Links are saved as their target's GUID and resolved once
+// HyperFile at the registered level; polygon points and polygons; tags in order with UVW entries and
+// selections; materials in order with their channels and shaders). Links are saved as their target's GUID and resolved once
 // every node of the file exists.
 #include <cmath>
 #include <cstdio>
@@ -236,23 +237,72 @@ bool ReadContainer(const json& j, BaseContainer& bc, std::string& error) {
   return true;
 }
 
-json ObjectJson(BaseObject* op) {
+// Identity, container and node data of any node kind.
+json NodeJson(BaseList2D* node) {
   json j;
-  j["type"] = op->GetType();
-  j["name"] = op->GetName().ToUtf8();
-  j["marker"] = Hex(op->GetUniqueMarker());
-  j["guid"] = GuidText(op->GetGUID());
-  j["bits"] = HostNodeAccess::Bits(op);
-  j["nbits"] = GuidText(HostNodeAccess::NBits(op));
-  j["ml"] = MatrixJson(op->GetMl());
-  const BaseContainer* bc = op->GetDataInstance();
+  j["type"] = node->GetType();
+  j["name"] = node->GetName().ToUtf8();
+  j["marker"] = Hex(node->GetUniqueMarker());
+  j["guid"] = GuidText(node->GetGUID());
+  j["bits"] = HostNodeAccess::Bits(node);
+  j["nbits"] = GuidText(HostNodeAccess::NBits(node));
+  const BaseContainer* bc = node->GetDataInstance();
   j["data"] = ContainerJson(bc ? *bc : BaseContainer());
-  if (NodeData* nd = op->GetNodeData()) {
+  if (NodeData* nd = node->GetNodeData()) {
     HyperFile hf;
-    const Int32 level = host::RegisteredDiskLevel(op->GetType());
+    const Int32 level = host::RegisteredDiskLevel(node->GetType());
     hf.SetFileVersion(level);
-    if (nd->Write(op, &hf)) j["nodeData"] = {{"level", level}, {"bytes", EncodeBase64(hf.GetBytes())}};
+    if (nd->Write(node, &hf)) j["nodeData"] = {{"level", level}, {"bytes", EncodeBase64(hf.GetBytes())}};
   }
+  return j;
+}
+
+json TagJson(BaseTag* tag) {
+  json j = NodeJson(tag);
+  if (tag->GetType() == Tuvw) {
+    const auto* uvw = static_cast<const UVWTag*>(tag);
+    json entries = json::array();
+    for (Int32 i = 0; i < uvw->GetDataCount(); ++i) {
+      const UVWStruct e = uvw->GetSlow(i);
+      entries.push_back(json::array({VectorJson(e.a), VectorJson(e.b), VectorJson(e.c), VectorJson(e.d)}));
+    }
+    j["uvw"] = entries;
+  } else if (tag->GetType() == Tpolygonselection) {
+    j["selected"] = static_cast<const SelectionTag*>(tag)->GetBaseSelect()->GetAll();
+  }
+  return j;
+}
+
+json MaterialJson(BaseMaterial* mat) {
+  json j = NodeJson(mat);
+  if (mat->GetType() == Mmaterial) {
+    json channels = json::array();
+    for (const auto& [ch, on] : static_cast<Material*>(mat)->Channels()) channels.push_back({ch, on});
+    j["channels"] = channels;
+  }
+  json shaders = json::array();
+  for (BaseShader* sh = mat->GetFirstShader(); sh; sh = sh->GetNext()) shaders.push_back(NodeJson(sh));
+  j["shaders"] = shaders;
+  return j;
+}
+
+json ObjectJson(BaseObject* op) {
+  json j = NodeJson(op);
+  j["ml"] = MatrixJson(op->GetMl());
+  if (op->GetType() == 5100) {
+    const auto* poly = static_cast<const PolygonObject*>(op);
+    json points = json::array(), polygons = json::array();
+    for (Int32 i = 0; i < poly->GetPointCount(); ++i) points.push_back(VectorJson(poly->GetPointR()[i]));
+    for (Int32 i = 0; i < poly->GetPolygonCount(); ++i) {
+      const CPolygon& p = poly->GetPolygonR()[i];
+      polygons.push_back(json::array({p.a, p.b, p.c, p.d}));
+    }
+    j["points"] = points;
+    j["polygons"] = polygons;
+  }
+  json tags = json::array();
+  for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext()) tags.push_back(TagJson(tag));
+  j["tags"] = tags;
   json children = json::array();
   for (BaseObject* child = op->GetDown(); child; child = child->GetNext()) children.push_back(ObjectJson(child));
   j["children"] = children;
@@ -262,9 +312,124 @@ json ObjectJson(BaseObject* op) {
 // First pass: every object with its identity and tree place; containers and node data follow once
 // all nodes exist, so links between them resolve.
 struct Pending {
-  BaseObject* op;
+  BaseList2D* op;
   const json* j;
+  bool isObject = true;
 };
+
+// Identity fields shared by every node kind.
+void ReadIdentity(BaseList2D* node, const json& j) {
+  std::string marker;
+  UInt64 guid = 0, nbits = 0;
+  if (j.contains("marker") && j["marker"].is_string() && Unhex(j["marker"].get<std::string>(), marker))
+    node->SetUniqueMarker(marker);
+  if (j.contains("guid") && ReadGuid(j["guid"], guid)) node->SetGUID(guid);
+  if (j.contains("nbits") && ReadGuid(j["nbits"], nbits)) HostNodeAccess::SetNBits(node, nbits);
+  if (j.contains("bits") && j["bits"].is_number_integer()) HostNodeAccess::SetBits(node, j["bits"].get<Int32>());
+  if (j.contains("name") && j["name"].is_string()) node->SetName(String(j["name"].get<std::string>()));
+}
+
+bool ReadTypeOf(const json& j, Int32& type) {
+  if (!j.is_object() || !j.contains("type") || !j["type"].is_number_integer()) return false;
+  type = j["type"].get<Int32>();
+  return true;
+}
+
+// Tags of an object, in order, with their UVW entries or selections.
+bool CreateTags(const json& list, BaseObject* op, std::vector<Pending>& pending, std::string& error) {
+  if (!list.is_array()) {
+    error = "tags is not a list";
+    return false;
+  }
+  BaseTag* last = nullptr;
+  for (const json& j : list) {
+    Int32 type = 0;
+    if (!ReadTypeOf(j, type)) {
+      error = "tag without a type";
+      return false;
+    }
+    BaseTag* tag = nullptr;
+    if (type == Tuvw) {
+      const json* entries = j.contains("uvw") && j["uvw"].is_array() ? &j["uvw"] : nullptr;
+      UVWTag* uvw = UVWTag::Alloc(entries ? static_cast<Int32>(entries->size()) : 0);
+      for (Int32 i = 0; uvw && entries && i < uvw->GetDataCount(); ++i) {
+        const json& e = (*entries)[i];
+        Vector c[4];
+        if (!e.is_array() || e.size() != 4 || !ReadVector(e[0], c[0]) || !ReadVector(e[1], c[1]) ||
+            !ReadVector(e[2], c[2]) || !ReadVector(e[3], c[3])) {
+          BaseTag* doomed = uvw;
+          BaseTag::Free(doomed);
+          error = "malformed UVW entry";
+          return false;
+        }
+        uvw->SetSlow(i, c[0], c[1], c[2], c[3]);
+      }
+      tag = uvw;
+    } else {
+      tag = BaseTag::Alloc(type);
+    }
+    if (!tag) {
+      error = "unknown tag type " + std::to_string(type);
+      return false;
+    }
+    if (type == Tpolygonselection && j.contains("selected") && j["selected"].is_array())
+      for (const json& i : j["selected"])
+        if (i.is_number_integer()) static_cast<SelectionTag*>(tag)->GetBaseSelect()->Select(i.get<Int32>());
+    op->InsertTag(tag, last);
+    last = tag;
+    ReadIdentity(tag, j);
+    pending.push_back({tag, &j, false});
+  }
+  return true;
+}
+
+// Materials in list order, each with its shaders.
+bool CreateMaterials(const json& list, BaseDocument* doc, std::vector<Pending>& pending, std::string& error) {
+  if (!list.is_array()) {
+    error = "materials is not a list";
+    return false;
+  }
+  BaseMaterial* last = nullptr;
+  for (const json& j : list) {
+    Int32 type = 0;
+    if (!ReadTypeOf(j, type)) {
+      error = "material without a type";
+      return false;
+    }
+    BaseMaterial* mat = BaseMaterial::Alloc(type);
+    if (!mat) {
+      error = "unknown material type " + std::to_string(type);
+      return false;
+    }
+    doc->InsertMaterial(mat, last);
+    last = mat;
+    ReadIdentity(mat, j);
+    if (type == Mmaterial && j.contains("channels") && j["channels"].is_array())
+      for (const json& c : j["channels"])
+        if (c.is_array() && c.size() == 2 && c[0].is_number_integer() && c[1].is_boolean())
+          static_cast<Material*>(mat)->SetChannelState(c[0].get<Int32>(), c[1].get<bool>());
+    pending.push_back({mat, &j, false});
+    if (!j.contains("shaders")) continue;
+    if (!j["shaders"].is_array()) {
+      error = "shaders is not a list";
+      return false;
+    }
+    BaseShader* lastShader = nullptr;
+    for (const json& sj : j["shaders"]) {
+      Int32 stype = 0;
+      BaseShader* sh = ReadTypeOf(sj, stype) ? BaseShader::Alloc(stype) : nullptr;
+      if (!sh) {
+        error = "unknown shader type " + std::to_string(stype);
+        return false;
+      }
+      mat->InsertShader(sh, lastShader);
+      lastShader = sh;
+      ReadIdentity(sh, sj);
+      pending.push_back({sh, &sj, false});
+    }
+  }
+  return true;
+}
 
 bool CreateObjects(const json& list, BaseDocument* doc, BaseObject* parent, std::vector<Pending>& pending,
                    std::string& error) {
@@ -286,17 +451,35 @@ bool CreateObjects(const json& list, BaseDocument* doc, BaseObject* parent, std:
     if (last) op->InsertAfter(last);
     else doc->InsertObject(op, parent, nullptr);
     last = op;
-    std::string marker;
-    UInt64 guid = 0, nbits = 0;
-    if (j.contains("marker") && j["marker"].is_string() && Unhex(j["marker"].get<std::string>(), marker))
-      op->SetUniqueMarker(marker);
-    if (j.contains("guid") && ReadGuid(j["guid"], guid)) op->SetGUID(guid);
-    if (j.contains("nbits") && ReadGuid(j["nbits"], nbits)) HostNodeAccess::SetNBits(op, nbits);
-    if (j.contains("bits") && j["bits"].is_number_integer()) HostNodeAccess::SetBits(op, j["bits"].get<Int32>());
-    if (j.contains("name") && j["name"].is_string()) op->SetName(String(j["name"].get<std::string>()));
+    ReadIdentity(op, j);
     Matrix ml;
     if (j.contains("ml") && ReadMatrix(j["ml"], ml)) op->SetMl(ml);
-    pending.push_back({op, &j});
+    if (op->GetType() == 5100 && j.contains("points") && j.contains("polygons")) {
+      const json& pts = j["points"];
+      const json& polys = j["polygons"];
+      auto* poly = static_cast<PolygonObject*>(op);
+      if (!pts.is_array() || !polys.is_array() ||
+          !poly->ResizeObject(static_cast<Int32>(pts.size()), static_cast<Int32>(polys.size()))) {
+        error = "malformed polygon object";
+        return false;
+      }
+      for (size_t i = 0; i < pts.size(); ++i)
+        if (!ReadVector(pts[i], poly->GetPointW()[i])) {
+          error = "malformed point";
+          return false;
+        }
+      for (size_t i = 0; i < polys.size(); ++i) {
+        const json& p = polys[i];
+        if (!p.is_array() || p.size() != 4 || !p[0].is_number_integer() || !p[1].is_number_integer() ||
+            !p[2].is_number_integer() || !p[3].is_number_integer()) {
+          error = "malformed polygon";
+          return false;
+        }
+        poly->GetPolygonW()[i] = CPolygon(p[0].get<Int32>(), p[1].get<Int32>(), p[2].get<Int32>(), p[3].get<Int32>());
+      }
+    }
+    pending.push_back({op, &j, true});
+    if (j.contains("tags") && !CreateTags(j["tags"], op, pending, error)) return false;
     if (j.contains("children") && !CreateObjects(j["children"], doc, op, pending, error)) return false;
   }
   return true;
@@ -342,6 +525,9 @@ Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags) {
   json objects = json::array();
   for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext()) objects.push_back(ObjectJson(op));
   root["objects"] = objects;
+  json materials = json::array();
+  for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext()) materials.push_back(MaterialJson(mat));
+  root["materials"] = materials;
   const std::string text = root.dump(2);
   const std::string target = name.GetPath();
   const std::string temp = target + ".tmp";
@@ -380,7 +566,8 @@ BaseDocument* LoadDocument(const Filename& name, Int32 flags, void* thread, Stri
   if (root.contains("marker") && root["marker"].is_string() && Unhex(root["marker"].get<std::string>(), marker))
     doc->SetUniqueMarker(marker);
   if (root.contains("guid") && ReadGuid(root["guid"], guid)) doc->SetGUID(guid);
-  if (root.contains("objects")) ok = CreateObjects(root["objects"], doc, nullptr, pending, why);
+  if (root.contains("materials")) ok = CreateMaterials(root["materials"], doc, pending, why);
+  if (ok && root.contains("objects")) ok = CreateObjects(root["objects"], doc, nullptr, pending, why);
   std::map<UInt64, BaseList2D*> loaded;
   loaded[doc->GetGUID()] = doc;
   for (const Pending& p : pending) loaded[p.op->GetGUID()] = p.op;
@@ -398,7 +585,8 @@ BaseDocument* LoadDocument(const Filename& name, Int32 flags, void* thread, Stri
   DocumentInfoData info;
   info.type = MSG_DOCUMENTINFO_TYPE_LOAD;
   info.doc = doc;
-  for (const Pending& p : pending) p.op->Message(MSG_DOCUMENTINFO, &info);
+  for (const Pending& p : pending)
+    if (p.isObject) p.op->Message(MSG_DOCUMENTINFO, &info);
   return doc;
 }
 

@@ -72,6 +72,10 @@ class Host {
   static int DrainJobs();
   // Drains jobs and fires due work until idle; returns how many jobs ran.
   static int Pump();
+  // Evaluates the document: calls GetVirtualObjects of every generator (depth first, also of
+  // generators inside new caches); a returned root other than the current cache replaces it and the
+  // old cache is freed. Returns how many build calls were made.
+  static int Evaluate(cinema::BaseDocument* doc);
   // Advances the virtual clock and runs what became due.
   static void Advance(Int32 ms);
   static void SetClock(Int32 ms);
@@ -195,6 +199,28 @@ class Config {
   static std::optional<ConfigVariableRecord> Find(const std::string& name);
   // Forgets every variable and configured value.
   static void Clear();
+};
+
+// ---- Nodes, tags and materials --------------------------------------------------------------
+
+class Nodes {
+ public:
+  // MSG_UPDATE messages the node received since it was allocated.
+  static unsigned UpdateMessages(const cinema::GeListNode* node);
+  // Makes a node containerless (GetDataInstance null) or gives its container back.
+  static void SetContainerless(cinema::BaseList2D* node, bool on);
+};
+
+// The Attribute Manager's two sessions the module's objects answer to.
+class Am {
+ public:
+  // A button press: Message(18) with the button's description id; the node's answer.
+  static bool Press(cinema::BaseList2D* node, Int32 id);
+  // A user edit: SetParameter as a user interaction, then Message(19) with the id.
+  static bool Set(cinema::BaseList2D* node, Int32 id, const cinema::GeData& value);
+  // Runs the node data's GetDDescription; the element's hide flag (15), or nullopt when the
+  // description failed or lacks the element.
+  static std::optional<bool> Hidden(cinema::BaseList2D* node, Int32 id);
 };
 
 }  // namespace cinema_test

@@ -20,3 +20,7 @@
 #include "cinema/render.h"
 #include "cinema/threads.h"
 #include "cinema/types.h"
+#include "cinema/polygon_object.h"
+#include "cinema/tags.h"
+#include "cinema/materials.h"
+#include "cinema/status_bar.h"

@@ -6,6 +6,8 @@
 
 namespace cinema {
 
+class BaseMaterial;
+
 class BaseDocument : public BaseList2D {
  public:
   // A free, unlisted document; null when allocation fails.
@@ -17,6 +19,11 @@ class BaseDocument : public BaseList2D {
   // pred it becomes the parent's first child.
   void InsertObject(BaseObject* op, BaseObject* parent = nullptr, BaseObject* pred = nullptr);
   BaseDocument* GetNext() const { return static_cast<BaseDocument*>(GeListNode::GetNext()); }
+  // Materials, in list order.
+  BaseMaterial* GetFirstMaterial() const;
+  // pred null: the material becomes the first one (the head); names are kept as they are, duplicates
+  // included, whatever checkNames says.
+  void InsertMaterial(BaseMaterial* mat, BaseMaterial* pred = nullptr, Bool checkNames = false);
   BaseDocument* GetDocument() const override { return const_cast<BaseDocument*>(this); }
   void SetChanged();
 
@@ -25,6 +32,7 @@ class BaseDocument : public BaseList2D {
   ~BaseDocument() override;
   friend class HostNodeAccess;
   GeListNode* objectRoot_ = nullptr;  // heads the top-level objects
+  GeListNode* materialRoot_ = nullptr;  // heads the materials
 };
 
 // Hands a document to the host's list (the host then owns it).
@@ -37,7 +45,8 @@ void SetActiveDocument(BaseDocument* doc);
 void KillDocument(BaseDocument*& doc);
 
 // Scene files (the stand-in's own JSON format, "*.scene.json"): a document with its objects, their
-// containers, names, markers, GUIDs, bits, matrices and node data. LoadDocument gives null with an
+// containers, names, markers, GUIDs, bits, matrices and node data, polygon objects' points and
+// polygons, tags in order (UVW entries, selections) and materials in order with their shaders. LoadDocument gives null with an
 // error text for a missing or corrupt file, and sends MSG_DOCUMENTINFO (kind 1001) to every loaded
 // object. SaveDocument writes a temporary file beside the target and renames it over the target.
 BaseDocument* LoadDocument(const Filename& name, Int32 flags = 3, void* thread = nullptr, String* error = nullptr);

@@ -51,6 +51,11 @@ struct DescriptionCommand {
   DescID _descId;
 };
 
+// Data of MSG_DESCRIPTION_POSTSETPARAMETER: the description id of the parameter that was set.
+struct DescriptionPostSetValue {
+  const DescID* descid = nullptr;
+};
+
 // Data of C4DPL_COMMANDLINEARGS.
 struct C4DPL_CommandLineArgs {
   Int32 argc = 0;

@@ -12,6 +12,8 @@ namespace cinema {
 class NodeData;
 class BaseDocument;
 class Description;
+class BaseTag;
+class HierarchyHelp;
 
 // Parameter and description flags (our values).
 enum : Int32 {
@@ -55,7 +57,8 @@ class GeListNode {
   void Remove();
 
   Int32 GetType() const { return type_; }
-  Bool IsInstanceOf(Int32 type) const { return type_ == type; }
+  // Also true for 5702 (any material) on a standard material 5703.
+  Bool IsInstanceOf(Int32 type) const { return type_ == type || (type == 5702 && type_ == 5703); }
   NodeData* GetNodeData() const { return nodeData_; }
   // Sends a message to the node's data; true when no node data answers.
   Bool Message(Int32 type, void* data = nullptr);
@@ -80,6 +83,7 @@ class GeListNode {
   UInt64 nbits_ = 0;
   Bool isRoot_ = false;  // a document's list head; its children are top-level nodes
   BaseDocument* rootDocument_ = nullptr;
+  UInt32 updateMessages_ = 0;  // MSG_UPDATE received (counted for tests)
   friend class HostNodeAccess;
 };
 
@@ -154,6 +158,24 @@ class BaseObject : public BaseList2D {
   Int32 GetInfo() const;
   // The generated cache root, or null.
   BaseObject* GetCache() const { return cache_; }
+  // True when the generator must build again: no cache yet, or its data changed since the last
+  // build (the host stamps the counters after every build call).
+  Bool CheckCache(const HierarchyHelp* hh) const;
+  // True when any counter of `flags` changed since the last build (always true before the first).
+  Bool IsDirty(Int32 flags) const;
+
+  // Tags, in order. A null predecessor makes the tag the first one.
+  BaseTag* GetFirstTag() const;
+  // The nr-th tag of the type (0-based), or null.
+  BaseTag* GetTag(Int32 type, Int32 nr = 0) const;
+  // Allocates and inserts a tag; null when the type is unknown or allocation fails.
+  BaseTag* MakeTag(Int32 type, BaseTag* pred = nullptr);
+  // A UVW (5671) tag with `count` entries; null on failure.
+  BaseTag* MakeVariableTag(Int32 type, Int32 count, BaseTag* pred = nullptr);
+  // Inserts a free tag (the object then owns it).
+  void InsertTag(BaseTag* tag, BaseTag* pred = nullptr);
+  // Removes and frees the nr-th tag of the type.
+  void KillTag(Int32 type, Int32 nr = 0);
 
   BaseDocument* GetDocument() const override;
 
@@ -166,6 +188,9 @@ class BaseObject : public BaseList2D {
   Matrix ml_;
   BaseObject* cache_ = nullptr;
   BaseObject* cacheOwner_ = nullptr;
+  GeListNode* tagRoot_ = nullptr;  // heads the tag list (allocated on the first tag)
+  Bool built_ = false;
+  UInt32 builtCounters_[8] = {};   // dirty counters stamped after the last build call
 };
 
 }  // namespace cinema

@@ -98,7 +98,9 @@ TEST_F(PluginStartTest, RegistersEveryPluginInTableOrder) {
     EXPECT_EQ(regs[i].info, table[i].info);
     EXPECT_EQ(regs[i].priority, table[i].priority);
     EXPECT_EQ(regs[i].hasIcon, table[i].icon);
-    if (regs[i].hasIcon) EXPECT_EQ(regs[i].iconWidth, 32);
+    if (regs[i].hasIcon) {
+      EXPECT_EQ(regs[i].iconWidth, 32);
+    }
   }
   // Shaders register no icon of their own when their kind has no picture.
   for (const auto& r : Host::Registrations()) EXPECT_NE(r.kind, "icon") << r.id;

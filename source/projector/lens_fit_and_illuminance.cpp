@@ -1,0 +1,63 @@
+// Host side of lens fitting and the illuminance solve: custom and locked projectors keep their width,
+// candidates come from the shared catalogue, the loss profile from the record and the preference.
+#include "projector/lens_fit_and_illuminance.h"
+
+#include <algorithm>
+
+#include "core/projector_prefs.h"
+#include "projector/lens_ranges.h"
+#include "projector/projector_params.h"
+
+namespace cinema {
+
+vellum_core::LensLossProfile LensLossProfileOf(const ModelSpec* spec) {
+  vellum_core::LensLossProfile profile;
+  if (!spec) return profile;
+  profile.applies = spec->valid && GetPrefLensLuminosityLoss();
+  profile.lossWide = spec->lossWide;
+  profile.lossTele = spec->lossTele;
+  profile.throwRatioMin = spec->throwRatioMin;
+  profile.throwRatioMax = spec->throwRatioMax;
+  return profile;
+}
+
+Float LensLossAtThrowRatio(const ModelSpec* spec, Float throwRatio) {
+  return vellum_core::LensLossAtThrowRatio(LensLossProfileOf(spec), throwRatio);
+}
+
+Int32 CountUsableLenses(const BaseObject* object, Float widthCm, Int32 resolutionH, Int32 resolutionV, Float throwRatio) {
+  std::vector<vellum_core::LensThrowRange> candidates;
+  if (!CollectLensCandidates(object, widthCm, resolutionH, resolutionV, candidates)) return -1;
+  return vellum_core::CountUsableLenses(candidates, throwRatio);
+}
+
+Float FitWidthToLenses(const BaseObject* object, const ModelSpec* spec, Float widthCm, Float distanceCm) {
+  const BaseContainer* data = ProjectorData(object);
+  if (!data || IsCustomProjector(data) || data->GetBool(PROJECTOR_LENS_LOCKED)) return widthCm;
+  if (!(widthCm > 0.001) || !(distanceCm > 0.001)) return widthCm;
+  ModelSpec filled;
+  if (!spec) {
+    FillSpecFromCatalogue(object, filled);
+    spec = &filled;
+  }
+  if (!spec->valid) return widthCm;
+  const Int32 h = std::max(spec->resolutionH, 1);
+  const Int32 v = std::max(spec->resolutionV, 1);
+  const Int32 current = data->GetInt32(PROJECTOR_LENS_ID);
+  return vellum_core::FitWidthToLenses(widthCm, distanceCm, current,
+                                       [&](double width, std::vector<vellum_core::LensThrowRange>& out) {
+                                         return CollectLensCandidates(object, width, h, v, out);
+                                       });
+}
+
+Float SolveWidthForIlluminance(const IlluminanceSolveInputs& inputs, Float targetLux) {
+  vellum_core::IlluminanceSolveInputs pure;
+  pure.totalLumens = inputs.totalLumens;
+  pure.aspect = inputs.aspect;
+  pure.aimDistanceCm = inputs.aimDistanceCm;
+  pure.throwRatio = inputs.throwRatio;
+  pure.loss = LensLossProfileOf(inputs.spec);
+  return vellum_core::SolveWidthForIlluminance(pure, targetLux);
+}
+
+}  // namespace cinema

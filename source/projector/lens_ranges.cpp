@@ -1,0 +1,81 @@
+// Throw-ratio ranges and lens candidates: the projector's parameters and record turned into the
+// queries of the pure lens-range code.
+#include "projector/lens_ranges.h"
+
+#include <algorithm>
+
+#include "catalogue_handle.h"
+#include "projector/projector_params.h"
+
+namespace cinema {
+
+namespace {
+
+vellum_core::LensFormulaDriver FormulaDriver(const BaseContainer& data, Float widthCm, Int32 resolutionH,
+                                             Int32 resolutionV) {
+  vellum_core::LensFormulaDriver driver;
+  driver.distanceMode = data.GetInt32(PROJECTOR_INPUT_MODE) == 2;
+  driver.widthCm = widthCm;
+  driver.distanceCm = data.GetFloat(PROJECTOR_THROW_DISTANCE);
+  driver.resolutionH = resolutionH;
+  driver.resolutionV = resolutionV;
+  return driver;
+}
+
+}  // namespace
+
+Bool CollectLensCandidates(const BaseObject* object, Float widthCm, Int32 resolutionH, Int32 resolutionV,
+                           std::vector<vellum_core::LensThrowRange>& out) {
+  out.clear();
+  const BaseContainer* data = ProjectorData(object);
+  if (!data) return false;
+  const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
+  if (projectorId < 1) return false;
+  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase();
+  if (!db) return false;
+  return vellum_core::CollectLensCandidates(db->GetRelations(), projectorId,
+                                            FormulaDriver(*data, widthCm, resolutionH, resolutionV), out);
+}
+
+Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelSpec* spec, Float widthCm, Float& outMin, Float& outMax) {
+  const BaseContainer* data = ProjectorData(object);
+  if (!data) {
+    outMin = outMax = 1;
+    return false;
+  }
+  vellum_core::ThrowRangeQuery query;
+  query.custom = IsCustomProjector(data);
+  query.customMin = data->GetFloat(PROJECTOR_CUSTOM_THROW_MIN);
+  query.customMax = data->GetFloat(PROJECTOR_CUSTOM_THROW_MAX);
+  query.lensLocked = data->GetBool(PROJECTOR_LENS_LOCKED);
+  query.useFormulas = data->GetBool(PROJECTOR_USE_LENS_FORMULAS);
+
+  ModelSpec filled;
+  const ModelSpec* record = nullptr;
+  if (!query.custom) {
+    if (spec) {
+      record = spec;
+    } else {
+      FillSpecFromCatalogue(object, filled);
+      record = &filled;
+    }
+  }
+  std::vector<vellum_core::LensThrowRange> candidates;
+  if (record && record->valid) {
+    const Int32 h = std::max(record->resolutionH, 1);
+    const Int32 v = std::max(record->resolutionV, 1);
+    query.catalogueRecord = true;
+    query.lensValid = record->lensValid;
+    query.recordMin = record->throwRatioMin;
+    query.recordMax = record->throwRatioMax;
+    query.formulas = {record->formulaLWSW, record->formulaLTSW, record->formulaLWL, record->formulaLTL};
+    query.driver = FormulaDriver(*data, widthCm, h, v);
+    if (!query.lensLocked) {
+      CollectLensCandidates(object, widthCm, h, v, candidates);
+      query.candidates = &candidates;
+    }
+  }
+  return vellum_core::ThrowRatioRangeAtWidth(query, outMin, outMax);
+}
+
+}  // namespace cinema

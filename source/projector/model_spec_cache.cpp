@@ -1,0 +1,82 @@
+// The projector's model-record cache: the key read from the projector and the catalogue file, the
+// rebuild when it changed, the envelope refresh and the lens prefetch after a rebuild.
+#include <cmath>
+
+#include "catalogue_handle.h"
+#include "lens_prefetch.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_params.h"
+
+namespace cinema {
+
+namespace {
+
+// The catalogue file's last write time as one number (seconds resolution); false when unreadable.
+bool ReadWriteTime(const std::filesystem::path& path, Int64& out) {
+  LocalFileTime t;
+  if (!GeGetFileTime(Filename(path.string()), 0, &t)) return false;
+  out = ((((Int64(t.year) * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute) * 100 + t.second;
+  return true;
+}
+
+}  // namespace
+
+ProjectorGenerator* ProjectorGenerator::From(BaseObject* object) {
+  if (!object || !object->IsInstanceOf(kProjectorId)) return nullptr;
+  return dynamic_cast<ProjectorGenerator*>(object->GetNodeData());
+}
+
+std::shared_ptr<const ModelSpec> ProjectorGenerator::GetModelSpec(BaseObject* object) {
+  const BaseContainer* data = ProjectorData(object);
+  if (!data) {
+    cacheValid = false;
+    return nullptr;
+  }
+  if (IsCustomProjector(data)) {
+    cacheValid = false;
+    UpdateCustomShiftEnvelope(object);
+    return nullptr;
+  }
+  const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
+  const Int32 lensId = data->GetInt32(PROJECTOR_LENS_ID);
+  const Vector colour = data->GetVector(PROJECTOR_COLOUR, Vector(1, 1, 1));
+  const Int32 frameChoice = EffectiveFrameChoice(data);
+
+  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase();
+  if (!db) {
+    cacheValid = false;
+    return nullptr;
+  }
+  const std::filesystem::path path = vellum_core::GetDatabasePath();
+  if (path.empty()) {
+    cacheValid = false;
+    return nullptr;
+  }
+  Int64 writeTime = 0;
+  const bool writeTimeKnown = ReadWriteTime(path, writeTime);
+
+  const bool reuse = cacheValid && cachedSpec && rebuildRequested == 0 && cachedProjectorId == projectorId &&
+                     cachedLensId == lensId && cachedPath == path && cachedColour == colour &&
+                     cachedFrameChoice == frameChoice && (!writeTimeKnown || writeTime == cachedWriteTime);
+  if (reuse) return cachedSpec;
+
+  const Int32 previousProjectorId = cachedProjectorId;
+  auto spec = std::make_shared<ModelSpec>();
+  FillSpecFromCatalogue(object, db.get(), *spec);
+  cachedSpec = std::move(spec);
+  cacheValid = true;
+  rebuildRequested = 0;
+  cachedProjectorId = projectorId;
+  cachedLensId = lensId;
+  cachedPath = path;
+  cachedColour = colour;
+  cachedFrameChoice = frameChoice;
+  if (writeTimeKnown) cachedWriteTime = writeTime;
+  UpdateShiftEnvelopeFromSpec();
+  if (projectorId != previousProjectorId && cachedSpec->valid) {
+    vellum_core::PrefetchProjectorAssets(projectorId, cachedSpec->lensId);
+  }
+  return cachedSpec;
+}
+
+}  // namespace cinema

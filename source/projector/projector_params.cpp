@@ -1,0 +1,27 @@
+// Reading the projector's container and the custom-mode rule.
+#include "projector/projector_params.h"
+
+namespace cinema {
+
+const BaseContainer* ProjectorData(const BaseObject* object) {
+  return object ? object->GetDataInstance() : nullptr;
+}
+
+BaseContainer* ProjectorDataForWrite(BaseObject* object) {
+  return object ? object->GetDataInstance() : nullptr;
+}
+
+Bool IsCustomProjector(const BaseContainer* data) {
+  return data && data->GetInt32(PROJECTOR_CUSTOM_MODE) != 0;
+}
+
+Bool IsCustomProjector(const BaseObject* object) { return IsCustomProjector(ProjectorData(object)); }
+
+Int32 EffectiveFrameChoice(const BaseContainer* data) {
+  if (!data) return 0;
+  const Int32 choice = data->GetInt32(PROJECTOR_FRAME_CHOICE);
+  if (choice == 0 && data->GetBool(PROJECTOR_CUSTOM_FRAME_ON)) return 1;
+  return choice;
+}
+
+}  // namespace cinema

@@ -1,0 +1,64 @@
+// The Lens Generator on the host: the closed lens with its "Glass" selection, and the parameter
+// coupling after an edit that lets a lens build again.
+#include <cmath>
+
+#include "mesh_checker.h"
+#include "objects/lens_generator.h"
+#include "objects_test_support.h"
+
+using namespace cinema;
+using cinema_test::Am;
+using cinema_test::Host;
+using models_test::CheckMesh;
+using objects_test::BuiltPolygons;
+using objects_test::MeshOf;
+
+using LensGeneratorObjects = objects_test::ObjectsTest;
+
+TEST_F(LensGeneratorObjects, LensGeneratorMarksTheGlassAndIsClosed) {
+  BaseObject* lens = Insert(kLensGeneratorObjectId);
+  Host::Evaluate(doc_);
+  PolygonObject* poly = BuiltPolygons(lens);
+  ASSERT_NE(poly, nullptr);
+  const auto report = CheckMesh(MeshOf(poly));
+  EXPECT_EQ(report.points, 194u);
+  EXPECT_EQ(report.polygons, 216u);
+  EXPECT_TRUE(models_test::IsClosedOutwardManifold(report));
+  EXPECT_NEAR(report.max[2], 20, 1e-9);  // the front face
+  auto* glass = static_cast<SelectionTag*>(poly->GetTag(Tpolygonselection));
+  ASSERT_NE(glass, nullptr);
+  EXPECT_EQ(glass->GetName(), String("Glass"));
+  std::vector<Int32> expected;
+  for (Int32 i = 168; i < 216; ++i) expected.push_back(i);
+  EXPECT_EQ(glass->GetBaseSelect()->GetAll(), expected);
+  BaseTag* phong = poly->GetTag(Tphong);
+  ASSERT_NE(phong, nullptr);
+  EXPECT_TRUE(phong->GetDataInstance()->GetBool(1001));
+}
+
+TEST_F(LensGeneratorObjects, LensGeneratorEditsAreCoupledSoTheLensBuildsAgain) {
+  BaseObject* lens = Insert(kLensGeneratorObjectId);
+  // A 90-degree lens with L1 below D / 2 builds nothing until an edit raises L1.
+  lens->SetParameter(DescID(kLensGenType), GeData(Int32(1)));
+  lens->SetParameter(DescID(kLensGenLength1), GeData(4.0));
+  Host::Evaluate(doc_);
+  EXPECT_EQ(lens->GetCache(), nullptr);
+  Am::Set(lens, kLensGenLength1, GeData(4.0));
+  EXPECT_DOUBLE_EQ(lens->GetDataInstance()->GetFloat(kLensGenLength1), 5.0);
+  Host::Evaluate(doc_);
+  EXPECT_NE(BuiltPolygons(lens), nullptr);
+
+  // A 180-degree lens with L2 = D: typing it gives D + 1.
+  Am::Set(lens, kLensGenType, GeData(Int32(2)));
+  Am::Set(lens, kLensGenLength2, GeData(10.0));
+  EXPECT_DOUBLE_EQ(lens->GetDataInstance()->GetFloat(kLensGenLength2), 11.0);
+  Host::Evaluate(doc_);
+  PolygonObject* poly = BuiltPolygons(lens);
+  ASSERT_NE(poly, nullptr);
+  EXPECT_TRUE(models_test::IsClosedOutwardManifold(CheckMesh(MeshOf(poly))));
+
+  // A type the mesh builder does not know yields nothing.
+  lens->SetParameter(DescID(kLensGenType), GeData(Int32(3)));
+  Host::Evaluate(doc_);
+  EXPECT_EQ(lens->GetCache(), nullptr);
+}

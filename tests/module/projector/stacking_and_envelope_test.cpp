@@ -1,0 +1,193 @@
+// Stacking and the lens-shift envelope read from a projector's parameters and record, and the
+// generator's envelope copy, slot offsets and shift clamping.
+#include <gtest/gtest.h>
+
+#include "projector/projector_generator.h"
+#include "projector/projector_params.h"
+#include "projector/stacking_and_envelope.h"
+#include "projector_fixture.h"
+
+namespace {
+
+using namespace cinema;
+using vellum_core::Point2;
+
+class StackingTest : public projector_test::ProjectorTest {
+ protected:
+  // A valid record of a 50 x 30 cm body with a datasheet row pitch of 0.45 m and a catalogue frame 7.
+  static ModelSpec Record() {
+    ModelSpec spec;
+    spec.valid = true;
+    spec.bodyWidth = 50;
+    spec.bodyHeight = 30;
+    spec.stackMaxWNF = 4;
+    spec.stackHeightWNF = 0.45;
+    spec.hasCatalogueFrame = true;
+    spec.frameAccessoryId = 7;
+    spec.frameName = "Rigging Frame";
+    spec.frameStackHeight = 0.42;
+    spec.frameStackMaxTable = 3;
+    return spec;
+  }
+  BaseObject* Stacked(Int32 rows, Int32 columns, double gap) {
+    BaseObject* op = NewCatalogueProjector(1, 0);
+    BaseContainer* data = op->GetDataInstance();
+    data->SetBool(PROJECTOR_STACKING_ON, true);
+    data->SetInt32(PROJECTOR_STACK_ROWS, rows);
+    data->SetInt32(PROJECTOR_STACK_COLUMNS, columns);
+    data->SetFloat(PROJECTOR_STACK_GAP, gap);
+    return op;
+  }
+};
+
+TEST_F(StackingTest, StackingReadsTheProjectorAndItsRecord) {
+  const ModelSpec record = Record();
+  ModelSpec noDatasheet = record;
+  noDatasheet.stackHeightWNF = -1;
+  struct Case {
+    const char* what;
+    std::function<void(BaseContainer&)> set;
+    const ModelSpec* spec;
+    double rowPitch, columnPitch;
+    vellum_core::RowPitchSource source;
+    double count;
+  };
+  const Case cases[] = {
+      {"datasheet pitch", [](BaseContainer&) {}, &record, 45, 52, vellum_core::RowPitchDatasheet, 6},
+      {"body height without datasheet or typed pitch", [](BaseContainer&) {}, &noDatasheet, 30, 52,
+       vellum_core::RowPitchBodyHeight, 6},
+      {"typed pitch", [](BaseContainer& d) { d.SetFloat(PROJECTOR_STACK_ROW_PITCH, 33); }, &noDatasheet, 33, 52,
+       vellum_core::RowPitchTyped, 6},
+      {"catalogue frame pitch", [](BaseContainer& d) { d.SetInt32(PROJECTOR_FRAME_CHOICE, 1007); }, &record, 42, 52,
+       vellum_core::RowPitchFrame, 6},
+      {"custom projector ignores the record",
+       [](BaseContainer& d) {
+         d.SetInt32(PROJECTOR_CUSTOM_MODE, 1);
+         d.SetFloat(PROJECTOR_CUSTOM_BODY_WIDTH, 60);
+         d.SetFloat(PROJECTOR_CUSTOM_BODY_HEIGHT, 25);
+       },
+       &record, 25, 62, vellum_core::RowPitchBodyHeight, 6},
+      {"custom frame of its own height",
+       [](BaseContainer& d) {
+         d.SetBool(PROJECTOR_CUSTOM_FRAME_ON, true);
+         d.SetFloat(PROJECTOR_CUSTOM_FRAME_WIDTH, 70);
+         d.SetFloat(PROJECTOR_CUSTOM_FRAME_HEIGHT, 40);
+       },
+       &record, 40, 72, vellum_core::RowPitchCustomFrame, 6},
+      {"stacking off", [](BaseContainer& d) { d.SetBool(PROJECTOR_STACKING_ON, false); }, &record, 45, 0,
+       vellum_core::RowPitchDatasheet, 1},
+  };
+  for (const Case& c : cases) {
+    BaseObject* op = Stacked(2, 3, 2);
+    c.set(*op->GetDataInstance());
+    const vellum_core::StackInfo stack = ResolveStacking(op, c.spec);
+    EXPECT_DOUBLE_EQ(stack.rowPitch, c.rowPitch) << c.what;
+    EXPECT_DOUBLE_EQ(stack.columnPitch, c.columnPitch) << c.what;
+    EXPECT_EQ(stack.rowPitchSource, c.source) << c.what;
+    EXPECT_DOUBLE_EQ(stack.machineCount, c.count) << c.what;
+  }
+  const vellum_core::StackInfo framed = [&] {
+    BaseObject* op = Stacked(2, 3, 2);
+    op->GetDataInstance()->SetInt32(PROJECTOR_FRAME_CHOICE, 1007);
+    return ResolveStacking(op, &record);
+  }();
+  EXPECT_TRUE(framed.hasFrame);
+  EXPECT_EQ(framed.frameName, "Rigging Frame");
+  EXPECT_EQ(framed.modelStackLimit, 0);
+  EXPECT_EQ(ResolveStacking(nullptr, &record).machineCount, 1);
+}
+
+TEST_F(StackingTest, EnvelopeIsTheCustomOctagonOrTheImageCircle) {
+  BaseObject* custom = NewCustomProjector();
+  BaseContainer* data = custom->GetDataInstance();
+  for (Int32 id : {PROJECTOR_CUSTOM_SHIFT_UP, PROJECTOR_CUSTOM_SHIFT_DOWN, PROJECTOR_CUSTOM_SHIFT_LEFT,
+                   PROJECTOR_CUSTOM_SHIFT_RIGHT}) {
+    data->SetFloat(id, 1);
+  }
+  const vellum_core::ShiftEnvelope octagon = BuildShiftEnvelope(custom, nullptr);
+  ASSERT_EQ(octagon.points.size(), 8u);
+  EXPECT_NEAR(octagon.points[4].y, 0.5625 + 1e-7, 1e-12);  // top edge
+  EXPECT_NEAR(octagon.points[2].x, 1 + 1e-7, 1e-12);       // right edge
+  EXPECT_DOUBLE_EQ(octagon.aspect, 0.5625);
+
+  ModelSpec spec;
+  spec.valid = true;
+  spec.aspect = 0.625;
+  spec.imageCircle = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  BaseObject* catalogue = NewCatalogueProjector(1, 0);
+  const vellum_core::ShiftEnvelope circle = BuildShiftEnvelope(catalogue, &spec);
+  EXPECT_EQ(circle.points.size(), 4u);
+  EXPECT_DOUBLE_EQ(circle.aspect, 0.625);
+  spec.valid = false;
+  EXPECT_TRUE(BuildShiftEnvelope(catalogue, &spec).points.empty());
+  EXPECT_TRUE(BuildShiftEnvelope(catalogue, nullptr).points.empty());
+}
+
+TEST_F(StackingTest, ClampKeepsEveryStackedMachineInsideTheCustomEnvelope) {
+  BaseObject* op = NewCustomProjector();
+  BaseContainer* data = op->GetDataInstance();
+  for (Int32 id : {PROJECTOR_CUSTOM_SHIFT_UP, PROJECTOR_CUSTOM_SHIFT_DOWN, PROJECTOR_CUSTOM_SHIFT_LEFT,
+                   PROJECTOR_CUSTOM_SHIFT_RIGHT}) {
+    data->SetFloat(id, 1);
+  }
+  data->SetFloat(PROJECTOR_CUSTOM_BODY_WIDTH, 100);
+  data->SetFloat(PROJECTOR_IMAGE_WIDTH, 1000);
+  ProjectorGenerator* generator = ProjectorGenerator::From(op);
+  EXPECT_EQ(generator->GetModelSpec(op), nullptr);  // builds the custom envelope
+
+  // One machine: the image may move half a width to the right.
+  generator->UpdateStackSlotOffsets(op);
+  EXPECT_TRUE(generator->GetSlotShiftOffsets().empty());
+  EXPECT_EQ(generator->ClampShiftToEnvelope(2, 0), (Point2{0.5, 0}));
+  EXPECT_EQ(generator->ClampShiftToEnvelope(0.2, 0), (Point2{0.2, 0}));
+
+  // Two columns 100 cm apart at a 1000 cm image: each machine sits 0.05 widths off the centre.
+  data->SetBool(PROJECTOR_STACKING_ON, true);
+  data->SetInt32(PROJECTOR_STACK_COLUMNS, 2);
+  generator->UpdateStackSlotOffsets(op);
+  ASSERT_EQ(generator->GetSlotShiftOffsets().size(), 2u);
+  const Point2 clamped = generator->ClampShiftToEnvelope(2, 0);
+  EXPECT_NEAR(clamped.x, 0.45, 1e-4);
+  EXPECT_NEAR(clamped.y, 0, 1e-4);
+
+  generator->UpdateStackSlotOffsets(nullptr);
+  EXPECT_TRUE(generator->GetSlotShiftOffsets().empty());
+}
+
+TEST_F(StackingTest, ShiftWithoutAnyFitFallsBackToTheDragStart) {
+  BaseObject* op = NewCustomProjector();
+  BaseContainer* data = op->GetDataInstance();
+  // No room to move at all, and two columns far apart: no shift fits both machines.
+  data->SetFloat(PROJECTOR_CUSTOM_BODY_WIDTH, 500);
+  data->SetFloat(PROJECTOR_IMAGE_WIDTH, 100);
+  data->SetBool(PROJECTOR_STACKING_ON, true);
+  data->SetInt32(PROJECTOR_STACK_COLUMNS, 2);
+  ProjectorGenerator* generator = ProjectorGenerator::From(op);
+  generator->GetModelSpec(op);
+  generator->UpdateStackSlotOffsets(op);
+  generator->SetDragStartShift({0.1, -0.05});
+  EXPECT_EQ(generator->ClampShiftToEnvelope(0.3, 0.2), generator->RoundShift(0.1, -0.05));
+}
+
+TEST_F(StackingTest, NoEnvelopeMeansNoConstraint) {
+  BaseObject* op = NewCatalogueProjector(1, 0);  // no catalogue: no record, no envelope
+  ProjectorGenerator* generator = ProjectorGenerator::From(op);
+  EXPECT_EQ(generator->GetModelSpec(op), nullptr);
+  EXPECT_EQ(generator->ClampShiftToEnvelope(3.123456789, -2), (Point2{3.123456789, -2}));
+  // Rounding alone snaps to the steps (toward zero).
+  EXPECT_EQ(generator->RoundShift(0.123456, 0).x, 0.12345);
+}
+
+TEST_F(StackingTest, UnchangedCustomEnvelopeIsLeftAlone) {
+  BaseObject* op = NewCustomProjector();
+  ProjectorGenerator* generator = ProjectorGenerator::From(op);
+  generator->GetModelSpec(op);
+  const Point2* before = generator->GetShiftEnvelope().points.data();
+  generator->GetModelSpec(op);
+  EXPECT_EQ(generator->GetShiftEnvelope().points.data(), before);
+  op->GetDataInstance()->SetFloat(PROJECTOR_CUSTOM_SHIFT_UP, 2);
+  generator->GetModelSpec(op);
+  EXPECT_NEAR(generator->GetShiftEnvelope().points[4].y, 0.28125 * 3 + 1e-7, 1e-12);
+}
+
+}  // namespace
