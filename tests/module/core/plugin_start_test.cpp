@@ -102,6 +102,9 @@ TEST_F(PluginStartTest, RegistersEveryPluginInTableOrder) {
       EXPECT_EQ(regs[i].iconWidth, 32);
     }
   }
+  // The host copies icons: every picture the module made for a registration is freed again.
+  EXPECT_EQ(Host::LiveBitmaps(), 0);
+  EXPECT_EQ(Host::LiveClipMaps(), 0);
   // Shaders register no icon of their own when their kind has no picture.
   for (const auto& r : Host::Registrations()) EXPECT_NE(r.kind, "icon") << r.id;
   // Scene-file levels: the info sheet and the projector and hook at 1, the others at 0.
