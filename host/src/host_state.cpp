@@ -194,8 +194,21 @@ void Host::Reset() {
 
 namespace {
 
+// Calls the module entry behind the host's callback boundary: an escaping exception is logged as
+// fatal and answers -1.
+Int32 CallEntry(EntryPoint entry, Int32 action, void* p1, void* p2) {
+  try {
+    return entry(action, p1, p2, nullptr);
+  } catch (const std::exception& e) {
+    host::LogEvent("fatal", std::string("exception escaped the module entry: ") + e.what(), action);
+  } catch (...) {
+    host::LogEvent("fatal", "exception escaped the module entry", action);
+  }
+  return -1;
+}
+
 Int32 SendPluginMessage(EntryPoint entry, Int32 id, void* data) {
-  return entry(C4DPL_MESSAGE, reinterpret_cast<void*>(static_cast<intptr_t>(id)), data, nullptr);
+  return CallEntry(entry, C4DPL_MESSAGE, reinterpret_cast<void*>(static_cast<intptr_t>(id)), data);
 }
 
 }  // namespace
@@ -203,11 +216,11 @@ Int32 SendPluginMessage(EntryPoint entry, Int32 id, void* data) {
 bool Host::Boot(EntryPoint entry, const std::vector<std::string>& args, Int32 apiVersion) {
   static HostEntryInfo info;
   if (!entry) return false;
-  if (entry(C4DPL_INIT_SYS, reinterpret_cast<void*>(static_cast<intptr_t>(apiVersion)), &info, nullptr) != 1)
+  if (CallEntry(entry, C4DPL_INIT_SYS, reinterpret_cast<void*>(static_cast<intptr_t>(apiVersion)), &info) != 1)
     return false;
   SendPluginMessage(entry, C4DPL_STARTACTIVITY, nullptr);
   SendPluginMessage(entry, C4DPL_INIT_RESOURCE, nullptr);
-  if (entry(C4DPL_INIT, nullptr, nullptr, nullptr) != 1) return false;
+  if (CallEntry(entry, C4DPL_INIT, nullptr, nullptr) != 1) return false;
   std::vector<std::string> owned = args;
   std::vector<char*> argv;
   for (auto& a : owned) argv.push_back(a.data());
@@ -223,7 +236,7 @@ bool Host::Boot(EntryPoint entry, const std::vector<std::string>& args, Int32 ap
 void Host::Shutdown(EntryPoint entry) {
   if (!entry) return;
   SendPluginMessage(entry, C4DPL_ENDACTIVITY, nullptr);
-  entry(C4DPL_END, nullptr, nullptr, nullptr);
+  CallEntry(entry, C4DPL_END, nullptr, nullptr);
 }
 
 int Host::DrainJobs() {

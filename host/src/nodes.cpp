@@ -118,7 +118,16 @@ void GeListNode::InsertAfter(GeListNode* node) {
 
 Bool GeListNode::Message(Int32 type, void* data) {
   if (type == MSG_UPDATE) ++updateMessages_;
-  return nodeData_ ? nodeData_->Message(this, type, data) : true;
+  if (!nodeData_) return true;
+  // The host's callback boundary: an exception never leaves a plugin into the host.
+  try {
+    return nodeData_->Message(this, type, data);
+  } catch (const std::exception& e) {
+    host::LogEvent("fatal", std::string("exception escaped Message: ") + e.what(), type_);
+  } catch (...) {
+    host::LogEvent("fatal", "exception escaped Message", type_);
+  }
+  return false;
 }
 
 Bool GeListNode::GetNBit(Int32 bit) const { return bit >= 0 && bit < 64 && (nbits_ >> bit) & 1u; }

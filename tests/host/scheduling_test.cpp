@@ -2,6 +2,7 @@
 // the pump (also jobs posted while draining), never inline, and sleeping fires nothing.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -52,4 +53,26 @@ TEST(Scheduling, ClockWrapsAtTwoToTheThirtyOne) {
   GeSleep(20);
   EXPECT_LT(GeGetTimer(), 0);
   EXPECT_EQ(static_cast<UInt32>(GeGetTimer()) - static_cast<UInt32>(2147483647 - 10), 20u);
+}
+
+namespace {
+
+class ThrowingData : public NodeData {
+ public:
+  Bool Message(GeListNode*, Int32, void*) override { throw std::runtime_error("Matrix4x4: singular matrix, cannot invert"); }
+};
+
+}  // namespace
+
+TEST(CallbackBoundary, AnExceptionFromAPluginIsLoggedAsFatalAndNeverLeaves) {
+  Host::Reset();
+  ASSERT_TRUE(RegisterObjectPlugin(990002, String("Thrower"), 0, [] { return static_cast<NodeData*>(new ThrowingData()); },
+                                   String(), nullptr, 0));
+  BaseObject* op = BaseObject::Alloc(990002);
+  ASSERT_NE(op, nullptr);
+  EXPECT_FALSE(op->Message(MSG_UPDATE));
+  const auto fatal = Host::Log("fatal");
+  ASSERT_EQ(fatal.size(), 1u);
+  EXPECT_NE(fatal[0].text.find("singular matrix"), std::string::npos);
+  BaseObject::Free(op);
 }
