@@ -10,19 +10,19 @@
 
 namespace cinema {
 
-vellum_core::LensLossProfile LensLossProfileOf(const ModelSpec* spec) {
+vellum_core::LensLossProfile LensLossProfileOf(const ModelSpec* modelRecord) {
   vellum_core::LensLossProfile profile;
-  if (!spec) return profile;
-  profile.applies = spec->valid && GetPrefLensLuminosityLoss();
-  profile.lossWide = spec->lossWide;
-  profile.lossTele = spec->lossTele;
-  profile.throwRatioMin = spec->throwRatioMin;
-  profile.throwRatioMax = spec->throwRatioMax;
+  if (!modelRecord) return profile;
+  profile.applies = modelRecord->valid && GetPrefLensLuminosityLoss();
+  profile.lossWide = modelRecord->lossWide;
+  profile.lossTele = modelRecord->lossTele;
+  profile.throwRatioMin = modelRecord->throwRatioMin;
+  profile.throwRatioMax = modelRecord->throwRatioMax;
   return profile;
 }
 
-Float LensLossAtThrowRatio(const ModelSpec* spec, Float throwRatio) {
-  return vellum_core::LensLossAtThrowRatio(LensLossProfileOf(spec), throwRatio);
+Float LensLossAtThrowRatio(const ModelSpec* modelRecord, Float throwRatio) {
+  return vellum_core::LensLossAtThrowRatio(LensLossProfileOf(modelRecord), throwRatio);
 }
 
 Int32 CountUsableLenses(const BaseObject* object, Float widthCm, Int32 resolutionH, Int32 resolutionV, Float throwRatio) {
@@ -31,18 +31,18 @@ Int32 CountUsableLenses(const BaseObject* object, Float widthCm, Int32 resolutio
   return vellum_core::CountUsableLenses(candidates, throwRatio);
 }
 
-Float FitWidthToLenses(const BaseObject* object, const ModelSpec* spec, Float widthCm, Float distanceCm) {
+Float FitWidthToLenses(const BaseObject* object, const ModelSpec* modelRecord, Float widthCm, Float distanceCm) {
   const BaseContainer* data = ProjectorData(object);
   if (!data || IsCustomProjector(data) || data->GetBool(PROJECTOR_LENS_LOCKED)) return widthCm;
   if (!(widthCm > 0.001) || !(distanceCm > 0.001)) return widthCm;
   ModelSpec filled;
-  if (!spec) {
+  if (!modelRecord) {
     FillSpecFromCatalogue(object, filled);
-    spec = &filled;
+    modelRecord = &filled;
   }
-  if (!spec->valid) return widthCm;
-  const Int32 h = std::max(spec->resolutionH, 1);
-  const Int32 v = std::max(spec->resolutionV, 1);
+  if (!modelRecord->valid) return widthCm;
+  const Int32 h = std::max(modelRecord->resolutionH, 1);
+  const Int32 v = std::max(modelRecord->resolutionV, 1);
   const Int32 current = data->GetInt32(PROJECTOR_LENS_ID);
   return vellum_core::FitWidthToLenses(widthCm, distanceCm, current,
                                        [&](double width, std::vector<vellum_core::LensThrowRange>& out) {
@@ -56,7 +56,7 @@ Float SolveWidthForIlluminance(const IlluminanceSolveInputs& inputs, Float targe
   pure.aspect = inputs.aspect;
   pure.aimDistanceCm = inputs.aimDistanceCm;
   pure.throwRatio = inputs.throwRatio;
-  pure.loss = LensLossProfileOf(inputs.spec);
+  pure.loss = LensLossProfileOf(inputs.modelRecord);
   return vellum_core::SolveWidthForIlluminance(pure, targetLux);
 }
 

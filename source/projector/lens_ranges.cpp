@@ -37,7 +37,7 @@ Bool CollectLensCandidates(const BaseObject* object, Float widthCm, Int32 resolu
                                             FormulaDriver(*data, widthCm, resolutionH, resolutionV), out);
 }
 
-Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelSpec* spec, Float widthCm, Float& outMin, Float& outMax) {
+Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelSpec* modelRecord, Float widthCm, Float& outMin, Float& outMax) {
   const BaseContainer* data = ProjectorData(object);
   if (!data) {
     outMin = outMax = 1;
@@ -53,8 +53,8 @@ Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelSpec* spec, Flo
   ModelSpec filled;
   const ModelSpec* record = nullptr;
   if (!query.custom) {
-    if (spec) {
-      record = spec;
+    if (modelRecord) {
+      record = modelRecord;
     } else {
       FillSpecFromCatalogue(object, filled);
       record = &filled;

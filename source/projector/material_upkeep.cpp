@@ -47,9 +47,9 @@ void CollectCatalogueProjectorNames(BaseObject* op, const BaseContainer& data, c
     }
   }
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
-  const std::shared_ptr<const ModelSpec> spec = generator ? generator->GetModelSpec(op) : nullptr;
-  if (spec && spec->valid) {
-    for (const auto* parts : {&spec->bodyParts, &spec->lensParts}) {
+  const std::shared_ptr<const ModelSpec> modelRecord = generator ? generator->GetModelSpec(op) : nullptr;
+  if (modelRecord && modelRecord->valid) {
+    for (const auto* parts : {&modelRecord->bodyParts, &modelRecord->lensParts}) {
       for (const MeshPart& part : *parts) {
         AddMaterialName(db, part.offMaterialId, kWhite, names);
         AddMaterialName(db, part.onMaterialId, kWhite, names);

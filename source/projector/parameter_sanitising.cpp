@@ -66,7 +66,7 @@ void MigrateLegacyShift(BaseObject* object) {
   data->RemoveData(PROJECTOR_LEGACY_SHIFT_MARK_B);
 }
 
-void SanitizeProjectorParams(BaseObject* object, const ModelSpec* spec) {
+void SanitizeProjectorParams(BaseObject* object, const ModelSpec* modelRecord) {
   BaseContainer* data = ProjectorDataForWrite(object);
   if (!data) return;
   MigrateLegacyShift(object);
@@ -75,20 +75,20 @@ void SanitizeProjectorParams(BaseObject* object, const ModelSpec* spec) {
     return;
   }
   ModelSpec filled;
-  if (!spec) {
+  if (!modelRecord) {
     if (!FillSpecFromCatalogue(object, filled)) return;
-    spec = &filled;
+    modelRecord = &filled;
   }
-  if (!spec->valid || !spec->lensValid) return;
+  if (!modelRecord->valid || !modelRecord->lensValid) return;
   if (data->GetBool(PROJECTOR_LENS_LOCKED)) {
     const Float stored = data->GetFloat(PROJECTOR_IMAGE_WIDTH);
     Float minimum = 1, maximum = 1;
-    ThrowRatioRangeAtWidth(object, spec, stored > 0 ? stored : 5, minimum, maximum);
+    ThrowRatioRangeAtWidth(object, modelRecord, stored > 0 ? stored : 5, minimum, maximum);
     data->SetFloat(PROJECTOR_THROW_RATIO,
                    vellum_core::ClampThrowRatioIntoRange(data->GetFloat(PROJECTOR_THROW_RATIO), minimum, maximum));
   }
   const vellum_core::Point2 shift = vellum_core::ClampShiftToModelLimits(
-      data->GetFloat(PROJECTOR_SHIFT_X), data->GetFloat(PROJECTOR_SHIFT_Y), spec->shiftLimits);
+      data->GetFloat(PROJECTOR_SHIFT_X), data->GetFloat(PROJECTOR_SHIFT_Y), modelRecord->shiftLimits);
   data->SetFloat(PROJECTOR_SHIFT_X, shift.x);
   data->SetFloat(PROJECTOR_SHIFT_Y, shift.y);
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cinema/cinema.h"
-#include "projector/model_spec.h"
+#include "projector/model_record.h"
 
 namespace cinema {
 
@@ -12,8 +12,8 @@ namespace cinema {
 // nothing for a null object or without a mark.
 void MigrateLegacyShift(BaseObject* object);
 
-// Migrates, then sanitises the projector's parameters. `spec` is its model record or null (then
+// Migrates, then sanitises the projector's parameters. `modelRecord` is its model record or null (then
 // filled from the catalogue); a catalogue projector without a valid record and relation is left as it is.
-void SanitizeProjectorParams(BaseObject* object, const ModelSpec* spec);
+void SanitizeProjectorParams(BaseObject* object, const ModelSpec* modelRecord);
 
 }  // namespace cinema

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cinema/cinema.h"
-#include "projector/model_spec.h"
+#include "projector/model_record.h"
 #include "stack_geometry.h"
 
 namespace cinema {

@@ -10,7 +10,7 @@
 
 namespace cinema {
 
-vellum_core::StackInfo ResolveStacking(const BaseObject* object, const ModelSpec* spec) {
+vellum_core::StackInfo ResolveStacking(const BaseObject* object, const ModelSpec* modelRecord) {
   const BaseContainer* data = ProjectorData(object);
   if (!data) return {};
   vellum_core::StackingParams params;
@@ -28,21 +28,21 @@ vellum_core::StackInfo ResolveStacking(const BaseObject* object, const ModelSpec
   params.customBodyHeight = data->GetFloat(PROJECTOR_CUSTOM_BODY_HEIGHT);
 
   vellum_core::StackingModel model;
-  const bool useModel = !params.custom && spec && spec->valid;
+  const bool useModel = !params.custom && modelRecord && modelRecord->valid;
   if (useModel) {
-    model.stackMaxWNF = spec->stackMaxWNF;
-    model.stackHeightWNF = spec->stackHeightWNF;
-    model.bodyWidth = spec->bodyWidth;
-    model.bodyHeight = spec->bodyHeight;
-    model.hasCatalogueFrame = spec->hasCatalogueFrame;
-    model.frameAccessoryId = spec->frameAccessoryId;
-    model.frameName = spec->frameName;
-    model.frameStackMaxTable = spec->frameStackMaxTable;
-    model.frameStackMaxCeiling = spec->frameStackMaxCeiling;
-    model.frameStackHeight = spec->frameStackHeight;
-    model.hasFrameMesh = spec->hasFrameMesh;
-    model.frameBoxWidth = spec->frameBox.x;
-    model.frameBoxHeight = spec->frameBox.y;
+    model.stackMaxWNF = modelRecord->stackMaxWNF;
+    model.stackHeightWNF = modelRecord->stackHeightWNF;
+    model.bodyWidth = modelRecord->bodyWidth;
+    model.bodyHeight = modelRecord->bodyHeight;
+    model.hasCatalogueFrame = modelRecord->hasCatalogueFrame;
+    model.frameAccessoryId = modelRecord->frameAccessoryId;
+    model.frameName = modelRecord->frameName;
+    model.frameStackMaxTable = modelRecord->frameStackMaxTable;
+    model.frameStackMaxCeiling = modelRecord->frameStackMaxCeiling;
+    model.frameStackHeight = modelRecord->frameStackHeight;
+    model.hasFrameMesh = modelRecord->hasFrameMesh;
+    model.frameBoxWidth = modelRecord->frameBox.x;
+    model.frameBoxHeight = modelRecord->frameBox.y;
   }
   return vellum_core::ResolveStacking(params, useModel ? &model : nullptr);
 }
@@ -54,12 +54,12 @@ vellum_core::ShiftEnvelope CustomShiftEnvelope(const BaseContainer& data) {
       data.GetFloat(PROJECTOR_CUSTOM_SHIFT_LEFT), data.GetFloat(PROJECTOR_CUSTOM_SHIFT_RIGHT));
 }
 
-vellum_core::ShiftEnvelope BuildShiftEnvelope(const BaseObject* object, const ModelSpec* spec) {
+vellum_core::ShiftEnvelope BuildShiftEnvelope(const BaseObject* object, const ModelSpec* modelRecord) {
   const BaseContainer* data = ProjectorData(object);
   if (data && IsCustomProjector(data)) return CustomShiftEnvelope(*data);
   vellum_core::ShiftEnvelope envelope;  // no points, reference width 1, aspect 1
-  if (spec && spec->valid && spec->imageCircle.size() >= 3) {
-    envelope = vellum_core::ShiftEnvelopeFromImageCircle(spec->imageCircle, spec->aspect);
+  if (modelRecord && modelRecord->valid && modelRecord->imageCircle.size() >= 3) {
+    envelope = vellum_core::ShiftEnvelopeFromImageCircle(modelRecord->imageCircle, modelRecord->aspect);
   }
   return envelope;
 }
@@ -86,8 +86,8 @@ void ProjectorGenerator::UpdateStackSlotOffsets(BaseObject* object) {
     slotShiftOffsets.clear();
     return;
   }
-  const ModelSpec* spec = cachedSpec && cachedSpec->valid ? cachedSpec.get() : nullptr;
-  const vellum_core::StackInfo stack = ResolveStacking(object, spec);
+  const ModelSpec* modelRecord = cachedSpec && cachedSpec->valid ? cachedSpec.get() : nullptr;
+  const vellum_core::StackInfo stack = ResolveStacking(object, modelRecord);
   stack.SlotShiftOffsets(std::max(data->GetFloat(PROJECTOR_IMAGE_WIDTH), 0.001), slotShiftOffsets);
 }
 

@@ -114,9 +114,9 @@ TEST_F(LensTest, ThrowRatioRangeFollowsTheLensChoice) {
     EXPECT_NEAR(lo, c.wantMin, 1e-9) << c.what;
     EXPECT_NEAR(hi, c.wantMax, 1e-9) << c.what;
     // A record handed in gives the same answer as one filled from the catalogue.
-    auto spec = ProjectorGenerator::From(op)->GetModelSpec(op);
+    auto modelRecord = ProjectorGenerator::From(op)->GetModelSpec(op);
     double lo2 = -1, hi2 = -1;
-    ThrowRatioRangeAtWidth(op, spec.get(), 200, lo2, hi2);
+    ThrowRatioRangeAtWidth(op, modelRecord.get(), 200, lo2, hi2);
     EXPECT_DOUBLE_EQ(lo2, lo) << c.what;
     EXPECT_DOUBLE_EQ(hi2, hi) << c.what;
   }
@@ -174,16 +174,16 @@ TEST_F(LensTest, FittedWidthIsMadeByALensWhenRangesMoveWithTheWidth) {
 TEST_F(LensTest, LensLossNeedsAValidRecordAndThePreference) {
   InstallTwoLensCatalogue();
   BaseObject* op = Projector(lensA_);
-  auto spec = ProjectorGenerator::From(op)->GetModelSpec(op);
-  ASSERT_NE(spec, nullptr);
+  auto modelRecord = ProjectorGenerator::From(op)->GetModelSpec(op);
+  ASSERT_NE(modelRecord, nullptr);
   SetLensLossPreference(false);
-  EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(spec.get(), 1.15), 0);
+  EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(modelRecord.get(), 1.15), 0);
   SetLensLossPreference(true);
-  EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(spec.get(), 1.15), 6);  // halfway from 2 % to 10 %
-  EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(spec.get(), 0.5), 2);
-  EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(spec.get(), 1.5), 10);
+  EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(modelRecord.get(), 1.15), 6);  // halfway from 2 % to 10 %
+  EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(modelRecord.get(), 0.5), 2);
+  EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(modelRecord.get(), 1.5), 10);
   EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(nullptr, 1.15), 0);
-  ModelSpec invalid = *spec;
+  ModelSpec invalid = *modelRecord;
   invalid.valid = false;
   EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(&invalid, 1.15), 0);
 }
@@ -197,10 +197,10 @@ TEST_F(LensTest, IlluminanceSolveReachesTheTarget) {
 
   // A constant 20 % lens loss: the width at which 80 % of the lumens give the target.
   SetLensLossPreference(true);
-  ModelSpec spec;
-  spec.valid = true;
-  spec.lossWide = spec.lossTele = 20;
-  inputs.spec = &spec;
+  ModelSpec modelRecord;
+  modelRecord.valid = true;
+  modelRecord.lossWide = modelRecord.lossTele = 20;
+  inputs.modelRecord = &modelRecord;
   EXPECT_NEAR(SolveWidthForIlluminance(inputs, 1000), 100 * std::sqrt(9000 * 0.8 / 562.5), 1e-6);
 
   inputs.totalLumens = 0;

@@ -92,10 +92,10 @@ TEST_F(SanitisingTest, LegacyMigrationOfACatalogueProjectorKeepsItsShift) {
 }
 
 TEST_F(SanitisingTest, CatalogueProjectorClampsOnlyALockedThrowRatio) {
-  ModelSpec spec;
-  spec.valid = spec.lensValid = true;
-  spec.throwRatioMin = 1.2;
-  spec.throwRatioMax = 2.0;
+  ModelSpec modelRecord;
+  modelRecord.valid = modelRecord.lensValid = true;
+  modelRecord.throwRatioMin = 1.2;
+  modelRecord.throwRatioMax = 2.0;
   for (bool locked : {false, true}) {
     BaseObject* op = NewCatalogueProjector(1, 0);
     BaseContainer* data = op->GetDataInstance();
@@ -103,7 +103,7 @@ TEST_F(SanitisingTest, CatalogueProjectorClampsOnlyALockedThrowRatio) {
     data->SetFloat(PROJECTOR_THROW_RATIO, 3.5);
     data->SetFloat(PROJECTOR_SHIFT_X, 1.7);
     data->SetFloat(PROJECTOR_SHIFT_Y, -4);
-    SanitizeProjectorParams(op, &spec);
+    SanitizeProjectorParams(op, &modelRecord);
     EXPECT_DOUBLE_EQ(Get(op, PROJECTOR_THROW_RATIO), locked ? 2.0 : 3.5) << locked;
     EXPECT_DOUBLE_EQ(Get(op, PROJECTOR_SHIFT_X), 1) << locked;
     EXPECT_DOUBLE_EQ(Get(op, PROJECTOR_SHIFT_Y), -1) << locked;

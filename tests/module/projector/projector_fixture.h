@@ -11,7 +11,7 @@
 
 #include "catalogue_fixture.h"
 #include "cinema/cinema.h"
-#include "projector/model_spec.h"
+#include "projector/model_record.h"
 #include "projector/projector_generator.h"
 
 namespace projector_test {

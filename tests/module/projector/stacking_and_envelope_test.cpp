@@ -16,18 +16,18 @@ class StackingTest : public projector_test::ProjectorTest {
  protected:
   // A valid record of a 50 x 30 cm body with a datasheet row pitch of 0.45 m and a catalogue frame 7.
   static ModelSpec Record() {
-    ModelSpec spec;
-    spec.valid = true;
-    spec.bodyWidth = 50;
-    spec.bodyHeight = 30;
-    spec.stackMaxWNF = 4;
-    spec.stackHeightWNF = 0.45;
-    spec.hasCatalogueFrame = true;
-    spec.frameAccessoryId = 7;
-    spec.frameName = "Rigging Frame";
-    spec.frameStackHeight = 0.42;
-    spec.frameStackMaxTable = 3;
-    return spec;
+    ModelSpec modelRecord;
+    modelRecord.valid = true;
+    modelRecord.bodyWidth = 50;
+    modelRecord.bodyHeight = 30;
+    modelRecord.stackMaxWNF = 4;
+    modelRecord.stackHeightWNF = 0.45;
+    modelRecord.hasCatalogueFrame = true;
+    modelRecord.frameAccessoryId = 7;
+    modelRecord.frameName = "Rigging Frame";
+    modelRecord.frameStackHeight = 0.42;
+    modelRecord.frameStackMaxTable = 3;
+    return modelRecord;
   }
   BaseObject* Stacked(Int32 rows, Int32 columns, double gap) {
     BaseObject* op = NewCatalogueProjector(1, 0);
@@ -47,7 +47,7 @@ TEST_F(StackingTest, StackingReadsTheProjectorAndItsRecord) {
   struct Case {
     const char* what;
     std::function<void(BaseContainer&)> set;
-    const ModelSpec* spec;
+    const ModelSpec* modelRecord;
     double rowPitch, columnPitch;
     vellum_core::RowPitchSource source;
     double count;
@@ -80,7 +80,7 @@ TEST_F(StackingTest, StackingReadsTheProjectorAndItsRecord) {
   for (const Case& c : cases) {
     BaseObject* op = Stacked(2, 3, 2);
     c.set(*op->GetDataInstance());
-    const vellum_core::StackInfo stack = ResolveStacking(op, c.spec);
+    const vellum_core::StackInfo stack = ResolveStacking(op, c.modelRecord);
     EXPECT_DOUBLE_EQ(stack.rowPitch, c.rowPitch) << c.what;
     EXPECT_DOUBLE_EQ(stack.columnPitch, c.columnPitch) << c.what;
     EXPECT_EQ(stack.rowPitchSource, c.source) << c.what;
@@ -110,16 +110,16 @@ TEST_F(StackingTest, EnvelopeIsTheCustomOctagonOrTheImageCircle) {
   EXPECT_NEAR(octagon.points[2].x, 1 + 1e-7, 1e-12);       // right edge
   EXPECT_DOUBLE_EQ(octagon.aspect, 0.5625);
 
-  ModelSpec spec;
-  spec.valid = true;
-  spec.aspect = 0.625;
-  spec.imageCircle = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  ModelSpec modelRecord;
+  modelRecord.valid = true;
+  modelRecord.aspect = 0.625;
+  modelRecord.imageCircle = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   BaseObject* catalogue = NewCatalogueProjector(1, 0);
-  const vellum_core::ShiftEnvelope circle = BuildShiftEnvelope(catalogue, &spec);
+  const vellum_core::ShiftEnvelope circle = BuildShiftEnvelope(catalogue, &modelRecord);
   EXPECT_EQ(circle.points.size(), 4u);
   EXPECT_DOUBLE_EQ(circle.aspect, 0.625);
-  spec.valid = false;
-  EXPECT_TRUE(BuildShiftEnvelope(catalogue, &spec).points.empty());
+  modelRecord.valid = false;
+  EXPECT_TRUE(BuildShiftEnvelope(catalogue, &modelRecord).points.empty());
   EXPECT_TRUE(BuildShiftEnvelope(catalogue, nullptr).points.empty());
 }
 

@@ -5,16 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "report_test_support.h"
+
 namespace storage_test {
 
-// A fresh empty folder for one test's scratch files.
-std::filesystem::path ScratchFolder(const std::string& name);
+// Scratch folders and whole-file reads and writes are the report tests' own.
+using report_test::ReadFile;
+using report_test::ScratchFolder;
+using report_test::WriteFile;
 
 // Folder below KESTROVE_TEST_OUTPUT_DIR for files people look at; created on demand.
 std::filesystem::path OutputFolder();
-
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Runs a shell command; returns its exit status and puts standard output and error in `output`.
 int RunCommand(const std::string& command, std::string& output);

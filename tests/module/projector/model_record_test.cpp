@@ -4,7 +4,7 @@
 
 #include "catalogue_handle.h"
 #include "host_control.h"
-#include "projector/model_spec.h"
+#include "projector/model_record.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector_fixture.h"
@@ -36,37 +36,37 @@ TEST_F(ModelSpecTest, MeshBodyWithMeshLens) {
   const vellum_core::ProjectorRecord& row = *db->FindProjector(projectorId);
   const vellum_core::RelationRecord& relation = *db->FindRelation(projectorId, lensId);
 
-  auto spec = SpecOf(NewCatalogueProjector(projectorId, lensId));
-  ASSERT_NE(spec, nullptr);
-  EXPECT_TRUE(spec->valid);
-  EXPECT_TRUE(spec->lensValid);
-  EXPECT_EQ(spec->lensId, lensId);
-  EXPECT_TRUE(spec->hasBodyMesh);
-  EXPECT_FALSE(spec->proceduralBody);
-  EXPECT_TRUE(spec->hasLensMesh);
-  EXPECT_FALSE(spec->useProceduralLens);
+  auto modelRecord = SpecOf(NewCatalogueProjector(projectorId, lensId));
+  ASSERT_NE(modelRecord, nullptr);
+  EXPECT_TRUE(modelRecord->valid);
+  EXPECT_TRUE(modelRecord->lensValid);
+  EXPECT_EQ(modelRecord->lensId, lensId);
+  EXPECT_TRUE(modelRecord->hasBodyMesh);
+  EXPECT_FALSE(modelRecord->proceduralBody);
+  EXPECT_TRUE(modelRecord->hasLensMesh);
+  EXPECT_FALSE(modelRecord->useProceduralLens);
   // The body's size and position come from its mesh (the mesh spans the catalogue sizes).
-  EXPECT_NEAR(spec->bodyWidth, 100 * row.Width, 1e-6);
-  EXPECT_NEAR(spec->bodyHeight, 100 * row.Height, 1e-6);
-  EXPECT_NEAR(spec->bodyDepth, 100 * row.Depth, 1e-6);
-  EXPECT_NEAR(spec->bodyCentre.z, 50 * row.Depth, 1e-6);
-  EXPECT_NEAR(spec->bodyBase.y, -50 * row.Height, 1e-6);
+  EXPECT_NEAR(modelRecord->bodyWidth, 100 * row.Width, 1e-6);
+  EXPECT_NEAR(modelRecord->bodyHeight, 100 * row.Height, 1e-6);
+  EXPECT_NEAR(modelRecord->bodyDepth, 100 * row.Depth, 1e-6);
+  EXPECT_NEAR(modelRecord->bodyCentre.z, 50 * row.Depth, 1e-6);
+  EXPECT_NEAR(modelRecord->bodyBase.y, -50 * row.Height, 1e-6);
   // The lens parts split the lens mesh by slot, every polygon in at most one part.
-  ASSERT_FALSE(spec->lensParts.empty());
+  ASSERT_FALSE(modelRecord->lensParts.empty());
   size_t partPolygons = 0;
-  for (const MeshPart& part : spec->lensParts) {
+  for (const MeshPart& part : modelRecord->lensParts) {
     EXPECT_TRUE(std::is_sorted(part.polygons.begin(), part.polygons.end()));
     partPolygons += part.polygons.size();
   }
-  EXPECT_LE(partPolygons, spec->lensMesh.polygons.size());
-  EXPECT_TRUE(spec->bodyParts.empty());  // projector descriptions list no slots
-  EXPECT_TRUE(spec->hasLensSize);
-  EXPECT_GT(spec->lensDiameter, 1);
+  EXPECT_LE(partPolygons, modelRecord->lensMesh.polygons.size());
+  EXPECT_TRUE(modelRecord->bodyParts.empty());  // projector descriptions list no slots
+  EXPECT_TRUE(modelRecord->hasLensSize);
+  EXPECT_GT(modelRecord->lensDiameter, 1);
   // Range, image circle and aspect of the relation.
-  EXPECT_DOUBLE_EQ(spec->throwRatioMin, std::min(relation.CommercialRatioMin, relation.CommercialRatioMax));
-  EXPECT_EQ(spec->imageCircle, relation.ImageCirclePoints);
-  EXPECT_DOUBLE_EQ(spec->aspect, double(row.MatrixV) / row.MatrixH);
-  EXPECT_EQ(spec->formulaLWSW, relation.FormulaRatioLWSW);
+  EXPECT_DOUBLE_EQ(modelRecord->throwRatioMin, std::min(relation.CommercialRatioMin, relation.CommercialRatioMax));
+  EXPECT_EQ(modelRecord->imageCircle, relation.ImageCirclePoints);
+  EXPECT_DOUBLE_EQ(modelRecord->aspect, double(row.MatrixV) / row.MatrixH);
+  EXPECT_EQ(modelRecord->formulaLWSW, relation.FormulaRatioLWSW);
 }
 
 TEST_F(ModelSpecTest, ProceduralBodyWithMeshLensIsPlacedFromTheLensMesh) {
@@ -78,21 +78,21 @@ TEST_F(ModelSpecTest, ProceduralBodyWithMeshLensIsPlacedFromTheLensMesh) {
   }, projectorId, lensId));
   const vellum_core::ProjectorRecord& row = *db->FindProjector(projectorId);
 
-  auto spec = SpecOf(NewCatalogueProjector(projectorId, lensId));
-  ASSERT_NE(spec, nullptr);
-  EXPECT_TRUE(spec->proceduralBody);
-  EXPECT_FALSE(spec->useProceduralLens);
-  EXPECT_TRUE(spec->hasLensMesh);
-  EXPECT_FALSE(spec->hasBodyMesh);
-  EXPECT_NEAR(spec->bodyWidth, 100 * row.Width, 1e-6);
-  EXPECT_NEAR(spec->procedural.depth, 100 * row.Depth, 1e-6);
+  auto modelRecord = SpecOf(NewCatalogueProjector(projectorId, lensId));
+  ASSERT_NE(modelRecord, nullptr);
+  EXPECT_TRUE(modelRecord->proceduralBody);
+  EXPECT_FALSE(modelRecord->useProceduralLens);
+  EXPECT_TRUE(modelRecord->hasLensMesh);
+  EXPECT_FALSE(modelRecord->hasBodyMesh);
+  EXPECT_NEAR(modelRecord->bodyWidth, 100 * row.Width, 1e-6);
+  EXPECT_NEAR(modelRecord->procedural.depth, 100 * row.Depth, 1e-6);
   double front = -1e300;
-  for (const auto& p : spec->lensMesh.points) front = std::max(front, p[2]);
-  EXPECT_DOUBLE_EQ(spec->lensMeshFront, front);
-  EXPECT_TRUE(spec->hasBodyCentre);
-  EXPECT_DOUBLE_EQ(spec->bodyCentre.x, spec->lensMeshOffset[0]);
-  EXPECT_DOUBLE_EQ(spec->bodyCentre.z, front + spec->procedural.depth / 2);
-  EXPECT_DOUBLE_EQ(spec->bodyBase.y, spec->lensMeshOffset[1] - spec->procedural.height / 2);
+  for (const auto& p : modelRecord->lensMesh.points) front = std::max(front, p[2]);
+  EXPECT_DOUBLE_EQ(modelRecord->lensMeshFront, front);
+  EXPECT_TRUE(modelRecord->hasBodyCentre);
+  EXPECT_DOUBLE_EQ(modelRecord->bodyCentre.x, modelRecord->lensMeshOffset[0]);
+  EXPECT_DOUBLE_EQ(modelRecord->bodyCentre.z, front + modelRecord->procedural.depth / 2);
+  EXPECT_DOUBLE_EQ(modelRecord->bodyBase.y, modelRecord->lensMeshOffset[1] - modelRecord->procedural.height / 2);
 }
 
 TEST_F(ModelSpecTest, ProceduralBodyAloneUsesTheDefaultProceduralLens) {
@@ -105,21 +105,21 @@ TEST_F(ModelSpecTest, ProceduralBodyAloneUsesTheDefaultProceduralLens) {
   }
   catalogue_test::ExecuteSql(CataloguePath(), "UPDATE Lenses SET Model3DName = NULL WHERE IdLens = " + std::to_string(lensId));
 
-  auto spec = SpecOf(NewCatalogueProjector(projectorId, lensId));
-  ASSERT_NE(spec, nullptr);
-  EXPECT_TRUE(spec->proceduralBody);
-  EXPECT_FALSE(spec->catalogueProceduralLens);
-  EXPECT_TRUE(spec->useProceduralLens);
-  EXPECT_FALSE(spec->hasLensMesh);
-  EXPECT_DOUBLE_EQ(spec->procedural.diameter, 10);
-  EXPECT_DOUBLE_EQ(spec->procedural.l1, 5);
-  EXPECT_DOUBLE_EQ(spec->lensDiameter, 10);
-  EXPECT_DOUBLE_EQ(spec->lensLength, std::max(spec->lensPlacement.baseLength, 0.001));
-  EXPECT_TRUE(spec->hasLensOffset && spec->hasLensDirection && spec->hasLensSize);
-  const auto& exit = spec->lensPlacement.exitPoint;
-  EXPECT_DOUBLE_EQ(spec->lensOffset.x, -exit[0]);
-  EXPECT_DOUBLE_EQ(spec->lensOffset.z, -exit[2]);
-  EXPECT_DOUBLE_EQ(spec->bodyCentre.z, spec->procedural.depth / 2);
+  auto modelRecord = SpecOf(NewCatalogueProjector(projectorId, lensId));
+  ASSERT_NE(modelRecord, nullptr);
+  EXPECT_TRUE(modelRecord->proceduralBody);
+  EXPECT_FALSE(modelRecord->catalogueProceduralLens);
+  EXPECT_TRUE(modelRecord->useProceduralLens);
+  EXPECT_FALSE(modelRecord->hasLensMesh);
+  EXPECT_DOUBLE_EQ(modelRecord->procedural.diameter, 10);
+  EXPECT_DOUBLE_EQ(modelRecord->procedural.l1, 5);
+  EXPECT_DOUBLE_EQ(modelRecord->lensDiameter, 10);
+  EXPECT_DOUBLE_EQ(modelRecord->lensLength, std::max(modelRecord->lensPlacement.baseLength, 0.001));
+  EXPECT_TRUE(modelRecord->hasLensOffset && modelRecord->hasLensDirection && modelRecord->hasLensSize);
+  const auto& exit = modelRecord->lensPlacement.exitPoint;
+  EXPECT_DOUBLE_EQ(modelRecord->lensOffset.x, -exit[0]);
+  EXPECT_DOUBLE_EQ(modelRecord->lensOffset.z, -exit[2]);
+  EXPECT_DOUBLE_EQ(modelRecord->bodyCentre.z, modelRecord->procedural.depth / 2);
 }
 
 TEST_F(ModelSpecTest, UnknownLensResolvesTheDefaultLens) {
@@ -128,21 +128,21 @@ TEST_F(ModelSpecTest, UnknownLensResolvesTheDefaultLens) {
   Int32 projectorId = 0, defaultLens = 0;
   ASSERT_TRUE(FindProjectorLens(*db, [](const auto&, const auto& r) { return r.IsDefault; }, projectorId, defaultLens));
 
-  auto spec = SpecOf(NewCatalogueProjector(projectorId, 987654));
-  ASSERT_NE(spec, nullptr);
-  EXPECT_TRUE(spec->valid);
-  EXPECT_TRUE(spec->lensValid);
-  EXPECT_EQ(spec->lensId, db->GetDefaultRelation(projectorId)->IdLens);
+  auto modelRecord = SpecOf(NewCatalogueProjector(projectorId, 987654));
+  ASSERT_NE(modelRecord, nullptr);
+  EXPECT_TRUE(modelRecord->valid);
+  EXPECT_TRUE(modelRecord->lensValid);
+  EXPECT_EQ(modelRecord->lensId, db->GetDefaultRelation(projectorId)->IdLens);
 }
 
 TEST_F(ModelSpecTest, UnknownProjectorGivesAnInvalidRecordWithDefaults) {
   InstallCatalogue();
-  auto spec = SpecOf(NewCatalogueProjector(987654, 0));
-  ASSERT_NE(spec, nullptr);
-  EXPECT_FALSE(spec->valid);
-  EXPECT_DOUBLE_EQ(spec->bodyWidth, 80);
-  EXPECT_DOUBLE_EQ(spec->throwRatioMin, 0.8);
-  EXPECT_DOUBLE_EQ(spec->aspect, 0.5625);
+  auto modelRecord = SpecOf(NewCatalogueProjector(987654, 0));
+  ASSERT_NE(modelRecord, nullptr);
+  EXPECT_FALSE(modelRecord->valid);
+  EXPECT_DOUBLE_EQ(modelRecord->bodyWidth, 80);
+  EXPECT_DOUBLE_EQ(modelRecord->throwRatioMin, 0.8);
+  EXPECT_DOUBLE_EQ(modelRecord->aspect, 0.5625);
 }
 
 TEST_F(ModelSpecTest, NoRecordForCustomProjectorsOrWithoutCatalogue) {
@@ -168,14 +168,14 @@ TEST_F(ModelSpecTest, CatalogueFrameIsResolvedOnlyWhenListedForTheProjector) {
   ASSERT_NE(listed, nullptr);
   BaseObject* op = NewCatalogueProjector(listed->IdProjector, 0);
   op->GetDataInstance()->SetInt32(PROJECTOR_FRAME_CHOICE, 1000 + listed->IdAccessory);
-  auto spec = SpecOf(op);
-  ASSERT_NE(spec, nullptr);
-  EXPECT_TRUE(spec->hasCatalogueFrame);
-  EXPECT_EQ(spec->frameAccessoryId, listed->IdAccessory);
-  EXPECT_DOUBLE_EQ(spec->frameStackHeight, db->FindAccessoryFrame(listed->IdAccessory)->StackHeight);
-  EXPECT_TRUE(spec->hasFrameMesh);
-  EXPECT_FALSE(spec->frameMesh.polygons.empty());
-  EXPECT_GT(spec->frameBox.y, 1);
+  auto modelRecord = SpecOf(op);
+  ASSERT_NE(modelRecord, nullptr);
+  EXPECT_TRUE(modelRecord->hasCatalogueFrame);
+  EXPECT_EQ(modelRecord->frameAccessoryId, listed->IdAccessory);
+  EXPECT_DOUBLE_EQ(modelRecord->frameStackHeight, db->FindAccessoryFrame(listed->IdAccessory)->StackHeight);
+  EXPECT_TRUE(modelRecord->hasFrameMesh);
+  EXPECT_FALSE(modelRecord->frameMesh.polygons.empty());
+  EXPECT_GT(modelRecord->frameBox.y, 1);
 
   ModelSpec essentials;
   FillSpecEssentials(op, essentials);
@@ -271,13 +271,13 @@ TEST_F(ModelSpecTest, RebuildRefreshesTheEnvelopeCopy) {
                                 projectorId, lensId));
   BaseObject* op = NewCatalogueProjector(projectorId, lensId);
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
-  auto spec = generator->GetModelSpec(op);
-  ASSERT_NE(spec, nullptr);
+  auto modelRecord = generator->GetModelSpec(op);
+  ASSERT_NE(modelRecord, nullptr);
   const vellum_core::ShiftEnvelope& envelope = generator->GetShiftEnvelope();
-  EXPECT_EQ(envelope.points.size(), spec->imageCircle.size());
-  EXPECT_EQ(envelope.edges.size(), spec->imageCircle.size());
+  EXPECT_EQ(envelope.points.size(), modelRecord->imageCircle.size());
+  EXPECT_EQ(envelope.edges.size(), modelRecord->imageCircle.size());
   EXPECT_DOUBLE_EQ(envelope.referenceWidth, 1);
-  EXPECT_DOUBLE_EQ(envelope.aspect, spec->aspect);
+  EXPECT_DOUBLE_EQ(envelope.aspect, modelRecord->aspect);
 }
 
 }  // namespace

@@ -61,9 +61,9 @@ std::shared_ptr<const ModelSpec> ProjectorGenerator::GetModelSpec(BaseObject* ob
   if (reuse) return cachedSpec;
 
   const Int32 previousProjectorId = cachedProjectorId;
-  auto spec = std::make_shared<ModelSpec>();
-  FillSpecFromCatalogue(object, db.get(), *spec);
-  cachedSpec = std::move(spec);
+  auto modelRecord = std::make_shared<ModelSpec>();
+  FillSpecFromCatalogue(object, db.get(), *modelRecord);
+  cachedSpec = std::move(modelRecord);
   cacheValid = true;
   rebuildRequested = 0;
   cachedProjectorId = projectorId;

@@ -104,18 +104,18 @@ struct ModelSpec {
 
 // Fills a default record completely from the shared catalogue; returns `valid`. The snapshot
 // overload uses the given snapshot (may be null: nothing is filled).
-Bool FillSpecFromCatalogue(const BaseObject* object, ModelSpec& spec);
-Bool FillSpecFromCatalogue(const BaseObject* object, const vellum_core::ProjectorDatabase* snapshot, ModelSpec& spec);
+Bool FillSpecFromCatalogue(const BaseObject* object, ModelSpec& modelRecord);
+Bool FillSpecFromCatalogue(const BaseObject* object, const vellum_core::ProjectorDatabase* snapshot, ModelSpec& modelRecord);
 
 // Fills only what the stacking texts and the report need (limits, brightness, range, losses, image
 // circle, frame without its mesh). Nothing in custom mode, without a catalogue or without the
 // projector's row; the caller tests `valid`.
-void FillSpecEssentials(const BaseObject* object, ModelSpec& spec);
+void FillSpecEssentials(const BaseObject* object, ModelSpec& modelRecord);
 
 // Fills the frame fields from the frame choice 7030 (catalogue frames only); the frame mesh is
 // stored only with `copyMesh`.
 void ResolveFrame(const BaseObject* object, const vellum_core::ProjectorDatabase& snapshot, Int32 projectorId,
-                  Int32 lensId, ModelSpec& spec, Bool copyMesh);
+                  Int32 lensId, ModelSpec& modelRecord, Bool copyMesh);
 
 // The material parts of a geometry: one per used slot of the description that owns polygons; empty
 // unless some slot is used and the geometry has one face material per polygon.
