@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_cipher.h"
+#include "catalogue/catalogue_cipher.h"
 #include "catalogue_file_forms.h"
 #include "catalogue_key_file.h"
-#include "packed_container.h"
-#include "projector_database.h"
+#include "catalogue/packed_container.h"
+#include "catalogue/projector_database.h"
 #include "sample_catalogue.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "illuminance.h"
-#include "projector_shift_envelope.h"
-#include "stack_geometry.h"
+#include "optics/illuminance.h"
+#include "optics/projector_shift_envelope.h"
+#include "optics/stack_geometry.h"
 
 using namespace vellum_core;
 

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "report/report_document.h"
-#include "report/report_pagination.h"
-#include "report/report_pdf_writer.h"
-#include "report/report_wrap.h"
+#include "report/model/report_document.h"
+#include "report/layout/report_pagination.h"
+#include "report/pdf/report_pdf_writer.h"
+#include "report/layout/report_wrap.h"
 
 using namespace cinema;
 

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue_install.h"
-#include "update_transfer.h"
+#include "update/catalogue_install.h"
+#include "update/update_transfer.h"
 
 extern char** environ;
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_connection.h"
-#include "catalogue_key_source.h"
-#include "packed_container.h"
-#include "projector_database.h"
+#include "catalogue/catalogue_connection.h"
+#include "catalogue/catalogue_key_source.h"
+#include "catalogue/packed_container.h"
+#include "catalogue/projector_database.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "database_manifest.h"
-#include "throw_ratio_formula.h"
+#include "catalogue/database_manifest.h"
+#include "optics/throw_ratio_formula.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

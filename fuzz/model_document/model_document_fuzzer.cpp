@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "model3d_geometry.h"
-#include "procedural_preset.h"
+#include "catalogue/model3d_geometry.h"
+#include "catalogue/procedural_preset.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "catalog/update_settings.h"
-#include "catalogue_handle.h"
+#include "catalogue/catalogue_handle.h"
 #include "core/plugin_main.h"
-#include "database_update_checker.h"
+#include "update/database_update_checker.h"
 
 namespace cinema {
 namespace {

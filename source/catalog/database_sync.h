@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cinema/cinema.h"
-#include "update_cancellation.h"
+#include "update/update_cancellation.h"
 
 namespace cinema {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "update_url.h"
+#include "update/update_url.h"
 
 namespace cinema {
 namespace {

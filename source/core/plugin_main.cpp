@@ -8,9 +8,9 @@
 #include <system_error>
 #include <thread>
 
-#include "catalogue_handle.h"
-#include "catalogue_log.h"
-#include "lens_prefetch.h"
+#include "catalogue/catalogue_handle.h"
+#include "catalogue/catalogue_log.h"
+#include "catalogue/lens_prefetch.h"
 #include "catalog/catalog_command.h"
 #include "catalog/force_database_download_command.h"
 #include "catalog/projector_search_command.h"

@@ -3,11 +3,11 @@
 // folder and renamed over the target, so a failed save leaves an earlier file intact.
 #include <filesystem>
 
-#include "atomic_file_write.h"
-#include "builder_preset.h"
+#include "common/atomic_file_write.h"
+#include "models/builder_preset.h"
 #include "objects/projector_builder.h"
-#include "preset_file_names.h"
-#include "procedural_preset.h"
+#include "models/preset_file_names.h"
+#include "catalogue/procedural_preset.h"
 
 namespace cinema {
 

@@ -3,7 +3,7 @@
 
 #include "core/command_icons.h"
 #include "core/registration.h"
-#include "frame_mesh.h"
+#include "models/frame_mesh.h"
 #include "objects/scene_meshes.h"
 
 namespace cinema {

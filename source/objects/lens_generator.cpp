@@ -4,7 +4,7 @@
 
 #include "core/command_icons.h"
 #include "core/registration.h"
-#include "lens_mesh.h"
+#include "models/lens_mesh.h"
 #include "objects/scene_meshes.h"
 
 namespace cinema {

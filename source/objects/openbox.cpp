@@ -5,7 +5,7 @@
 #include "core/command_icons.h"
 #include "core/registration.h"
 #include "objects/scene_meshes.h"
-#include "openbox_mesh.h"
+#include "models/openbox_mesh.h"
 
 namespace cinema {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "catalogue_handle.h"
+#include "catalogue/catalogue_handle.h"
 #include "core/projector_prefs.h"
 #include "shader/projectortexture_shader.h"
 

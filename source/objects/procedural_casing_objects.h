@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cinema/cinema.h"
-#include "procedural_model.h"
+#include "catalogue/procedural_model.h"
 
 namespace cinema {
 

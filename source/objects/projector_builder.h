@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cinema/cinema.h"
-#include "procedural_model.h"
+#include "catalogue/procedural_model.h"
 
 namespace cinema {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "cinema/cinema.h"
-#include "procedural_model.h"
-#include "scene_mesh.h"
+#include "catalogue/procedural_model.h"
+#include "models/scene_mesh.h"
 
 namespace cinema {
 

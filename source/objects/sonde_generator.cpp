@@ -5,8 +5,8 @@
 #include "core/command_icons.h"
 #include "core/registration.h"
 #include "objects/scene_meshes.h"
-#include "polygon_mesh.h"
-#include "probe_mesh.h"
+#include "models/polygon_mesh.h"
+#include "models/probe_mesh.h"
 
 namespace cinema {
 

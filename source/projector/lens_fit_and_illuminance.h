@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cinema/cinema.h"
-#include "lens_fitting.h"
+#include "optics/lens_fitting.h"
 #include "projector/model_record.h"
 
 namespace cinema {

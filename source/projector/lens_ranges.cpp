@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "catalogue_handle.h"
+#include "catalogue/catalogue_handle.h"
 #include "projector/projector_params.h"
 
 namespace cinema {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cinema/cinema.h"
-#include "lens_candidates.h"
+#include "optics/lens_candidates.h"
 #include "projector/model_record.h"
 
 namespace cinema {

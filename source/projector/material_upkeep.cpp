@@ -5,9 +5,9 @@
 #include <cmath>
 #include <memory>
 
-#include "catalogue_handle.h"
+#include "catalogue/catalogue_handle.h"
 #include "core/projector_prefs.h"
-#include "model_asset_info.h"
+#include "catalogue/model_asset_info.h"
 #include "objects/plugin_materials.h"
 #include "objects/projector_builder.h"
 #include "projector/projector_generator.h"

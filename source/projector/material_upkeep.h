@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cinema/cinema.h"
-#include "projector_database.h"
+#include "catalogue/projector_database.h"
 
 namespace cinema {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "catalogue_handle.h"
+#include "catalogue/catalogue_handle.h"
 #include "projector/projector_params.h"
 
 namespace cinema {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "cinema/cinema.h"
-#include "model3d_geometry.h"
-#include "model_asset_info.h"
-#include "procedural_model.h"
-#include "projector_database.h"
-#include "scene_mesh.h"
+#include "catalogue/model3d_geometry.h"
+#include "catalogue/model_asset_info.h"
+#include "catalogue/procedural_model.h"
+#include "catalogue/projector_database.h"
+#include "models/scene_mesh.h"
 
 namespace cinema {
 

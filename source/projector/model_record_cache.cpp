@@ -2,8 +2,8 @@
 // rebuild when it changed, the envelope refresh and the lens prefetch after a rebuild.
 #include <cmath>
 
-#include "catalogue_handle.h"
-#include "lens_prefetch.h"
+#include "catalogue/catalogue_handle.h"
+#include "catalogue/lens_prefetch.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 

@@ -4,7 +4,7 @@
 
 #include "projector/lens_ranges.h"
 #include "projector/projector_params.h"
-#include "projector_sanitising.h"
+#include "optics/projector_sanitising.h"
 
 namespace cinema {
 

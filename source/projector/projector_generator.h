@@ -8,7 +8,7 @@
 
 #include "cinema/cinema.h"
 #include "projector/model_record.h"
-#include "stack_geometry.h"
+#include "optics/stack_geometry.h"
 
 namespace cinema {
 

@@ -6,7 +6,7 @@
 
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
-#include "projector_shift_envelope.h"
+#include "optics/projector_shift_envelope.h"
 
 namespace cinema {
 

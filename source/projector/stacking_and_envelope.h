@@ -5,8 +5,8 @@
 
 #include "cinema/cinema.h"
 #include "projector/model_record.h"
-#include "projector_stacking.h"
-#include "stack_geometry.h"
+#include "optics/projector_stacking.h"
+#include "optics/stack_geometry.h"
 
 namespace cinema {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_key_source.h"
+#include "catalogue/catalogue_key_source.h"
 
 namespace catalogue_maker {
 

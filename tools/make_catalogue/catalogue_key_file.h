@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "catalogue_key_source.h"
+#include "catalogue/catalogue_key_source.h"
 
 namespace catalogue_maker {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "schema_version.h"
+#include "catalogue/schema_version.h"
 
 namespace catalogue_maker {
 

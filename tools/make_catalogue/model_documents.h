@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "procedural_preset.h"
+#include "catalogue/procedural_preset.h"
 
 namespace catalogue_maker {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "builder_test_fixture.h"
-#include "procedural_preset.h"
+#include "catalogue/procedural_preset.h"
 
 using namespace cinema;
 using cinema_test::Am;

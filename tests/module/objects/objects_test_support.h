@@ -7,7 +7,7 @@
 
 #include "cinema/cinema.h"
 #include "host_control.h"
-#include "scene_mesh.h"
+#include "models/scene_mesh.h"
 
 namespace objects_test {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "catalogue_fixture.h"
-#include "catalogue_handle.h"
+#include "catalogue/catalogue_handle.h"
 #include "objects/plugin_materials.h"
 #include "objects_test_support.h"
 #include "shader/projectortexture_shader.h"

@@ -2,7 +2,7 @@
 // removes only unneeded, marked, untagged plugin materials (tags in generated objects count).
 #include <gtest/gtest.h>
 
-#include "catalogue_handle.h"
+#include "catalogue/catalogue_handle.h"
 #include "cinema/materials.h"
 #include "cinema/tags.h"
 #include "core/projector_prefs.h"

@@ -2,7 +2,7 @@
 // lenses, the default lens, and the cache that rebuilds exactly when its key changes.
 #include <gtest/gtest.h>
 
-#include "catalogue_handle.h"
+#include "catalogue/catalogue_handle.h"
 #include "host_control.h"
 #include "projector/model_record.h"
 #include "projector/projector_generator.h"

@@ -1,9 +1,9 @@
 // The projector tests' shared set-up.
 #include "projector_fixture.h"
 
-#include "catalogue_handle.h"
+#include "catalogue/catalogue_handle.h"
 #include "host_control.h"
-#include "lens_prefetch.h"
+#include "catalogue/lens_prefetch.h"
 #include "projector/projector_params.h"
 
 namespace projector_test {

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "report/report_demo.h"
-#include "report/report_pagination.h"
-#include "report/report_pdf_writer.h"
+#include "report/model/report_demo.h"
+#include "report/layout/report_pagination.h"
+#include "report/pdf/report_pdf_writer.h"
 #include "report_test_support.h"
 
 using namespace cinema;

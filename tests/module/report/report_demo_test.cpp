@@ -1,7 +1,7 @@
 // Demo report: header, sections, ids and the cameras picked from the scene.
 #include <gtest/gtest.h>
 
-#include "report/report_demo.h"
+#include "report/model/report_demo.h"
 #include "report_test_support.h"
 
 using namespace cinema;

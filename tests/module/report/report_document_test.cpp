@@ -1,8 +1,8 @@
 // Report document: new report and blocks, layout presets, option names and the frame queries.
 #include <gtest/gtest.h>
 
-#include "report/report_document.h"
-#include "report/report_layout_presets.h"
+#include "report/model/report_document.h"
+#include "report/layout/report_layout_presets.h"
 #include "report_test_support.h"
 
 using namespace cinema;

@@ -1,8 +1,8 @@
 // Report flow: title block, section headings, text blocks and the ids every item carries.
 #include <gtest/gtest.h>
 
-#include "report/report_flow.h"
-#include "report/report_text_metrics.h"
+#include "report/layout/report_flow.h"
+#include "report/layout/report_text_metrics.h"
 #include "report_test_support.h"
 
 using namespace cinema;

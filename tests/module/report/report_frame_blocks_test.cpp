@@ -2,7 +2,7 @@
 // and captions.
 #include <gtest/gtest.h>
 
-#include "report/report_frame_blocks.h"
+#include "report/layout/report_frame_blocks.h"
 #include "report_test_support.h"
 
 using namespace cinema;

@@ -1,7 +1,7 @@
 // Projector inventory table and the choice of table by source.
 #include <gtest/gtest.h>
 
-#include "report/report_tables.h"
+#include "report/tables/report_tables.h"
 #include "report_test_support.h"
 
 using namespace cinema;

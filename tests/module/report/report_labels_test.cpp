@@ -1,8 +1,8 @@
 // Projector labels and rig summary lines, and the table record's operations.
 #include <gtest/gtest.h>
 
-#include "report/report_labels.h"
-#include "report/report_table.h"
+#include "report/model/report_labels.h"
+#include "report/tables/report_table.h"
 #include "report_test_support.h"
 
 using namespace cinema;

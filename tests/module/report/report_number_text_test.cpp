@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "report/report_number_text.h"
+#include "report/model/report_number_text.h"
 #include "report_test_support.h"
 
 using namespace cinema;

@@ -1,7 +1,7 @@
 // Page model: emitters and the page geometry.
 #include <gtest/gtest.h>
 
-#include "report/report_page_model.h"
+#include "report/layout/report_page_model.h"
 
 using namespace cinema;
 

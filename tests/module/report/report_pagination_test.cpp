@@ -1,8 +1,8 @@
 // Pagination: page breaks, keep-with-next, repeated table headings, footer, and the editor's sheet.
 #include <gtest/gtest.h>
 
-#include "report/report_pagination.h"
-#include "report/report_text_metrics.h"
+#include "report/layout/report_pagination.h"
+#include "report/layout/report_text_metrics.h"
 #include "report_test_support.h"
 
 using namespace cinema;

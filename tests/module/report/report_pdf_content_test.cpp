@@ -1,7 +1,7 @@
 // PDF page content: the operator text of every operation kind, byte for byte.
 #include <gtest/gtest.h>
 
-#include "report/report_pdf_content.h"
+#include "report/pdf/report_pdf_content.h"
 
 using namespace cinema;
 

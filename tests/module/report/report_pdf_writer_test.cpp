@@ -7,7 +7,7 @@
 
 #include <sys/resource.h>
 
-#include "report/report_pdf_writer.h"
+#include "report/pdf/report_pdf_writer.h"
 #include "report_test_support.h"
 
 using namespace cinema;

@@ -1,7 +1,7 @@
 // Placement table: projector lines, rig notes and machine detail lines with their red shifts.
 #include <gtest/gtest.h>
 
-#include "report/report_tables.h"
+#include "report/tables/report_tables.h"
 #include "report_test_support.h"
 
 using namespace cinema;

@@ -2,7 +2,7 @@
 // warning when no single shift serves every machine.
 #include <gtest/gtest.h>
 
-#include "report/report_tables.h"
+#include "report/tables/report_tables.h"
 #include "report_test_support.h"
 
 using namespace cinema;

@@ -1,7 +1,7 @@
 // Projection surfaces and power budget tables.
 #include <gtest/gtest.h>
 
-#include "report/report_tables.h"
+#include "report/tables/report_tables.h"
 #include "report_test_support.h"
 
 using namespace cinema;

@@ -2,7 +2,7 @@
 // table taller than a page.
 #include <gtest/gtest.h>
 
-#include "report/report_table_blocks.h"
+#include "report/layout/report_table_blocks.h"
 #include "report_test_support.h"
 
 using namespace cinema;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "report/report_page_model.h"
-#include "report/report_scene_data.h"
+#include "report/layout/report_page_model.h"
+#include "report/model/report_scene_data.h"
 
 namespace report_test {
 

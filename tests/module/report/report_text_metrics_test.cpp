@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "report/report_text_metrics.h"
+#include "report/layout/report_text_metrics.h"
 
 using namespace cinema;
 

@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "report/report_text_metrics.h"
-#include "report/report_wrap.h"
+#include "report/layout/report_text_metrics.h"
+#include "report/layout/report_wrap.h"
 
 using namespace cinema;
 

@@ -1,6 +1,6 @@
 // The JPEG picture edge: a host bitmap becomes a quality-90 JPEG of its exact size through a
 // memory file, failures of the saver give no picture, and the PDF writer embeds a real bitmap once.
-#include "report/report_jpeg_pictures.h"
+#include "report/pdf/report_jpeg_pictures.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>

@@ -1,7 +1,7 @@
 // Report storage in the document: round trips through the container and a scene file, the
 // stored key layout, clamped options, filled and skipped list entries, ids repaired on load, and
 // containers written by someone else (wrong types, huge counts, colliding ids).
-#include "report/report_storage.h"
+#include "report/model/report_storage.h"
 
 #include <gtest/gtest.h>
 

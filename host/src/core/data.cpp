@@ -1,0 +1,307 @@
+// GeData conversions and equality, BaseContainer storage in insertion order, and DescID matching.
+#include <cmath>
+#include <limits>
+
+#include "cinema/data.h"
+#include "cinema/nodes.h"
+#include "core/host_state.h"
+
+namespace cinema {
+
+namespace {
+
+Int64 SaturateToInt64(Float v, Int64 lo, Int64 hi) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<Float>(lo)) return lo;
+  if (v >= static_cast<Float>(hi)) return hi;
+  return static_cast<Int64>(v);  // truncates toward zero
+}
+
+}  // namespace
+
+GeData::GeData(const String& s) : type_(DA_STRING), str_(std::make_shared<const String>(s)) {}
+GeData::GeData(const Filename& f) : type_(DA_FILENAME), str_(std::make_shared<const String>(f.GetString())) {}
+GeData::GeData(const BaseContainer& bc) : type_(DA_CONTAINER), bc_(std::make_shared<BaseContainer>(bc)) {}
+
+GeData::GeData(Int32 customType, DefaultValueTag) : type_(customType) {
+  if (CustomDataTypeClass* cls = FindCustomDataTypeClass(customType)) {
+    custom_ = cls->AllocData();
+    customClass_ = custom_ ? cls : nullptr;
+  } else {
+    host::LogEvent("customType", "unregistered custom data type", customType);
+  }
+}
+
+GeData::GeData(Int32 customType, const CustomDataType& data) : type_(customType) {
+  if (CustomDataTypeClass* cls = FindCustomDataTypeClass(customType)) {
+    custom_ = cls->AllocData();
+    if (custom_ && !cls->CopyData(&data, custom_)) {
+      cls->FreeData(custom_);
+      custom_ = nullptr;
+    }
+    customClass_ = custom_ ? cls : nullptr;
+  } else {
+    host::LogEvent("customType", "unregistered custom data type", customType);
+  }
+}
+
+GeData::GeData(const GeData& o) { CopyFrom(o); }
+
+GeData::GeData(GeData&& o) noexcept
+    : type_(o.type_), i64_(o.i64_), f_(o.f_), v_(o.v_), m_(o.m_), str_(std::move(o.str_)), bc_(std::move(o.bc_)),
+      link_(o.link_), custom_(o.custom_), customClass_(o.customClass_) {
+  o.custom_ = nullptr;
+  o.customClass_ = nullptr;
+  o.type_ = DA_NIL;
+}
+
+GeData& GeData::operator=(const GeData& o) {
+  if (this != &o) {
+    GeData copy(o);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+GeData& GeData::operator=(GeData&& o) noexcept {
+  if (this != &o) {
+    Release();
+    type_ = o.type_; i64_ = o.i64_; f_ = o.f_; v_ = o.v_; m_ = o.m_;
+    str_ = std::move(o.str_); bc_ = std::move(o.bc_); link_ = o.link_; custom_ = o.custom_;
+    customClass_ = o.customClass_;
+    o.custom_ = nullptr;
+    o.customClass_ = nullptr;
+    o.type_ = DA_NIL;
+  }
+  return *this;
+}
+
+GeData::~GeData() { Release(); }
+
+void GeData::Release() {
+  // Freed through the class that made it, even when that type has been unregistered since.
+  if (custom_ && customClass_) customClass_->FreeData(custom_);
+  custom_ = nullptr;
+  customClass_ = nullptr;
+  str_.reset();
+  bc_.reset();
+}
+
+void GeData::SetNil() {
+  Release();
+  type_ = DA_NIL;
+}
+
+void GeData::CopyFrom(const GeData& o) {
+  type_ = o.type_; i64_ = o.i64_; f_ = o.f_; v_ = o.v_; m_ = o.m_;
+  str_ = o.str_; bc_ = o.bc_; link_ = o.link_;
+  custom_ = nullptr;
+  customClass_ = nullptr;
+  if (o.custom_ && o.customClass_) {
+    CustomDataTypeClass* cls = o.customClass_;
+    custom_ = cls->AllocData();
+    if (custom_ && !cls->CopyData(o.custom_, custom_)) {
+      cls->FreeData(custom_);
+      custom_ = nullptr;
+    }
+    customClass_ = custom_ ? cls : nullptr;
+  }
+}
+
+Int32 GeData::GetInt32(Int32 def) const {
+  if (type_ == DA_REAL) return static_cast<Int32>(SaturateToInt64(f_, std::numeric_limits<Int32>::min(), std::numeric_limits<Int32>::max()));
+  if (type_ == DA_LONG || type_ == DA_LLONG) {
+    if (i64_ > std::numeric_limits<Int32>::max()) return std::numeric_limits<Int32>::max();
+    if (i64_ < std::numeric_limits<Int32>::min()) return std::numeric_limits<Int32>::min();
+    return static_cast<Int32>(i64_);
+  }
+  return def;
+}
+
+Int64 GeData::GetInt64(Int64 def) const {
+  if (type_ == DA_REAL) return SaturateToInt64(f_, std::numeric_limits<Int64>::min(), std::numeric_limits<Int64>::max());
+  if (type_ == DA_LONG || type_ == DA_LLONG) return i64_;
+  return def;
+}
+
+Float GeData::GetFloat(Float def) const {
+  if (type_ == DA_REAL) return f_;
+  if (type_ == DA_LONG || type_ == DA_LLONG) return static_cast<Float>(i64_);
+  return def;
+}
+
+Bool GeData::GetBool(Bool def) const {
+  if (type_ == DA_REAL) return f_ != 0;
+  if (type_ == DA_LONG || type_ == DA_LLONG) return i64_ != 0;
+  return def;
+}
+
+Vector GeData::GetVector(const Vector& def) const { return type_ == DA_VECTOR ? v_ : def; }
+Matrix GeData::GetMatrix(const Matrix& def) const { return type_ == DA_MATRIX ? m_ : def; }
+String GeData::GetString(const String& def) const { return type_ == DA_STRING && str_ ? *str_ : def; }
+Filename GeData::GetFilename(const Filename& def) const {
+  return type_ == DA_FILENAME && str_ ? Filename(*str_) : def;
+}
+const BaseContainer* GeData::GetContainer() const { return type_ == DA_CONTAINER ? bc_.get() : nullptr; }
+
+BaseContainer* GeData::GetContainerForWrite() {
+  if (type_ != DA_CONTAINER || !bc_) return nullptr;
+  if (bc_.use_count() > 1) bc_ = std::make_shared<BaseContainer>(*bc_);
+  return bc_.get();
+}
+
+CustomDataType* GeData::GetCustomDataType(Int32 typeId) const { return type_ == typeId ? custom_ : nullptr; }
+
+void GeData::SetLink(const BaseList2D* node) {
+  Release();
+  type_ = DA_ALIASLINK;
+  link_ = node ? node->GetSerial() : 0;
+}
+
+BaseList2D* GeData::GetLink(const BaseDocument* doc, Int32 instanceOf) const {
+  if (type_ != DA_ALIASLINK || link_ == 0) return nullptr;
+  auto& st = host::GetState();
+  std::lock_guard lock(st.mutex);
+  auto it = st.liveNodes.find(link_);
+  if (it == st.liveNodes.end()) return nullptr;
+  BaseList2D* node = it->second;
+  if (doc && node->GetDocument() != doc) return nullptr;
+  if (instanceOf && !node->IsInstanceOf(instanceOf)) return nullptr;
+  return node;
+}
+
+bool GeData::operator==(const GeData& o) const {
+  if (type_ != o.type_) return false;
+  switch (type_) {
+    case DA_NIL: return true;
+    case DA_LONG:
+    case DA_LLONG: return i64_ == o.i64_;
+    case DA_REAL: return f_ == o.f_;
+    case DA_VECTOR: return v_ == o.v_;
+    case DA_MATRIX: return m_ == o.m_;
+    case DA_STRING:
+    case DA_FILENAME: return (str_ ? *str_ : String()) == (o.str_ ? *o.str_ : String());
+    case DA_CONTAINER: return (bc_ ? *bc_ : BaseContainer()) == (o.bc_ ? *o.bc_ : BaseContainer());
+    case DA_ALIASLINK: return link_ == o.link_;
+    default: break;
+  }
+  if (!custom_ || !o.custom_) return custom_ == o.custom_;
+  return customClass_ && customClass_->Compare(custom_, o.custom_) == 0;
+}
+
+void BaseContainer::SetData(Int32 id, const GeData& data) {
+  for (auto& e : entries_) {
+    if (e.first == id) {
+      e.second = data;
+      return;
+    }
+  }
+  entries_.emplace_back(id, data);
+}
+
+void BaseContainer::SetLink(Int32 id, const BaseList2D* node) {
+  GeData d;
+  d.SetLink(node);
+  SetData(id, d);
+}
+
+const GeData* BaseContainer::GetData(Int32 id) const {
+  for (const auto& e : entries_)
+    if (e.first == id) return &e.second;
+  return nullptr;
+}
+
+GeData* BaseContainer::GetDataPointer(Int32 id) {
+  for (auto& e : entries_)
+    if (e.first == id) return &e.second;
+  return nullptr;
+}
+
+Int32 BaseContainer::GetInt32(Int32 id, Int32 def) const { const GeData* d = GetData(id); return d ? d->GetInt32(def) : def; }
+Int64 BaseContainer::GetInt64(Int32 id, Int64 def) const { const GeData* d = GetData(id); return d ? d->GetInt64(def) : def; }
+Float BaseContainer::GetFloat(Int32 id, Float def) const { const GeData* d = GetData(id); return d ? d->GetFloat(def) : def; }
+Bool BaseContainer::GetBool(Int32 id, Bool def) const { const GeData* d = GetData(id); return d ? d->GetBool(def) : def; }
+Vector BaseContainer::GetVector(Int32 id, const Vector& def) const { const GeData* d = GetData(id); return d ? d->GetVector(def) : def; }
+Matrix BaseContainer::GetMatrix(Int32 id, const Matrix& def) const { const GeData* d = GetData(id); return d ? d->GetMatrix(def) : def; }
+String BaseContainer::GetString(Int32 id, const String& def) const { const GeData* d = GetData(id); return d ? d->GetString(def) : def; }
+Filename BaseContainer::GetFilename(Int32 id, const Filename& def) const { const GeData* d = GetData(id); return d ? d->GetFilename(def) : def; }
+
+BaseContainer BaseContainer::GetContainer(Int32 id) const {
+  const GeData* d = GetData(id);
+  const BaseContainer* bc = d ? d->GetContainer() : nullptr;
+  return bc ? *bc : BaseContainer();
+}
+
+BaseContainer* BaseContainer::GetContainerInstance(Int32 id) {
+  GeData* d = GetDataPointer(id);
+  return d ? d->GetContainerForWrite() : nullptr;
+}
+
+const BaseContainer* BaseContainer::GetContainerInstance(Int32 id) const {
+  const GeData* d = GetData(id);
+  return d ? d->GetContainer() : nullptr;
+}
+
+CustomDataType* BaseContainer::GetCustomDataType(Int32 id, Int32 typeId) const {
+  const GeData* d = GetData(id);
+  return d ? d->GetCustomDataType(typeId) : nullptr;
+}
+
+BaseList2D* BaseContainer::GetLink(Int32 id, const BaseDocument* doc, Int32 instanceOf) const {
+  const GeData* d = GetData(id);
+  return d ? d->GetLink(doc, instanceOf) : nullptr;
+}
+
+Int32 BaseContainer::GetType(Int32 id) const {
+  const GeData* d = GetData(id);
+  return d ? d->GetType() : DA_NIL;
+}
+
+Int32 BaseContainer::FindIndex(Int32 id) const {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].first == id) return static_cast<Int32>(i);
+  return -1;
+}
+
+Int32 BaseContainer::GetIndexId(Int32 index) const {
+  return index >= 0 && index < GetCount() ? entries_[index].first : -1;
+}
+
+const GeData* BaseContainer::GetIndexData(Int32 index) const {
+  return index >= 0 && index < GetCount() ? &entries_[index].second : nullptr;
+}
+
+Bool BaseContainer::RemoveData(Int32 id) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->first == id) {
+      entries_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool BaseContainer::operator==(const BaseContainer& o) const {
+  return id_ == o.id_ && entries_ == o.entries_;
+}
+
+bool DescID::operator==(const DescID& o) const {
+  if (count_ != o.count_) return false;
+  for (Int32 i = 0; i < count_; ++i) {
+    const DescLevel& a = levels_[i];
+    const DescLevel& b = o.levels_[i];
+    if (a.id != b.id) return false;
+    if (a.dtype && b.dtype && a.dtype != b.dtype) return false;
+    if (a.creator && b.creator && a.creator != b.creator) return false;
+  }
+  return true;
+}
+
+CustomDataTypeClass* FindCustomDataTypeClass(Int32 typeId) {
+  auto& st = host::GetState();
+  std::lock_guard lock(st.mutex);
+  auto it = st.customTypes.find(typeId);
+  return it == st.customTypes.end() ? nullptr : it->second;
+}
+
+}  // namespace cinema

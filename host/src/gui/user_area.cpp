@@ -1,0 +1,249 @@
+// User areas: each area owns an off-screen canvas (a clip map) into which its drawing calls paint,
+// and a display list recording every call with the state it used; test control paints an area and
+// reads both back.
+#include <algorithm>
+#include <cmath>
+
+#include "raster/font_registry.h"
+#include "core/host_state.h"
+
+namespace cinema {
+
+namespace {
+
+struct FontChoice {
+  const char* style;
+  Float size;
+};
+
+// The host fonts of DrawSetFont (see gui.h).
+FontChoice FontOf(Int32 id) {
+  switch (id) {
+    case FONT_BOLD: return {"Bold", 13};
+    case FONT_LIST: return {"Book", 12};
+    case FONT_BIG_BOLD: return {"Bold", 14};
+    case FONT_SMALL: return {"Book", 11};
+    default: return {"Book", 13};
+  }
+}
+
+host::SizedFont SizedFontOf(Int32 id) {
+  const FontChoice choice = FontOf(id);
+  host::SizedFont font;
+  font.face = host::FindFaceByName("DejaVu Sans", choice.style);
+  font.size = choice.size;
+  return font;
+}
+
+Int32 Channel(Float c) { return std::clamp(static_cast<Int32>(std::floor(255.0 * c + 0.5)), 0, 255); }
+
+}  // namespace
+
+struct UserAreaCanvas {
+  Int32 w = 0, h = 0;
+  GeClipMap* map = nullptr;
+  Int32 pen[3] = {0, 0, 0};
+  Int32 font = FONT_DEFAULT;
+  Int32 fg[3] = {255, 255, 255};
+  bool transparent = true;
+  Int32 bg[3] = {0, 0, 0};
+  std::vector<cinema_test::UserAreaOp> ops;
+  int redraws = 0;
+
+  ~UserAreaCanvas() { GeClipMap::Free(map); }
+
+  static UserAreaCanvas& Of(const GeUserArea& area) { return *area.canvas_; }
+
+  cinema_test::UserAreaOp& Record(const char* kind, Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    cinema_test::UserAreaOp op;
+    op.kind = kind;
+    op.x1 = x1;
+    op.y1 = y1;
+    op.x2 = x2;
+    op.y2 = y2;
+    ops.push_back(op);
+    return ops.back();
+  }
+
+  void ResetState() {
+    pen[0] = pen[1] = pen[2] = 0;
+    font = FONT_DEFAULT;
+    host::GuiColour(COLOR_TEXT, fg[0], fg[1], fg[2]);
+    transparent = true;
+  }
+};
+
+GeUserArea::GeUserArea() : canvas_(std::make_unique<UserAreaCanvas>()) { canvas_->ResetState(); }
+GeUserArea::~GeUserArea() = default;
+
+Int32 GeUserArea::GetWidth() const { return canvas_->w; }
+Int32 GeUserArea::GetHeight() const { return canvas_->h; }
+
+void GeUserArea::Redraw(Bool threaded) { ++canvas_->redraws; }
+
+void GeUserArea::OffScreenOn() { canvas_->Record("offscreen", 0, 0, 0, 0); }
+
+void GeUserArea::SetClippingRegion(Int32 x, Int32 y, Int32 w, Int32 h) {
+  canvas_->Record("clip", x, y, x + w - 1, y + h - 1);
+  if (canvas_->map) canvas_->map->SetClipRegion(x, y, x + w - 1, y + h - 1);
+}
+
+void GeUserArea::ClearClippingRegion() {
+  canvas_->Record("clearClip", 0, 0, 0, 0);
+  if (canvas_->map) canvas_->map->ClearClipRegion();
+}
+
+void GeUserArea::DrawSetPen(const Vector& colour) {
+  canvas_->pen[0] = Channel(colour.x);
+  canvas_->pen[1] = Channel(colour.y);
+  canvas_->pen[2] = Channel(colour.z);
+}
+
+void GeUserArea::DrawSetPen(Int32 colourId) {
+  Int32 r = 0, g = 0, b = 0;
+  host::GuiColour(colourId, r, g, b);
+  canvas_->pen[0] = r;
+  canvas_->pen[1] = g;
+  canvas_->pen[2] = b;
+}
+
+void GeUserArea::DrawRectangle(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+  auto& c = *canvas_;
+  auto& op = c.Record("rect", x1, y1, x2, y2);
+  op.r = c.pen[0];
+  op.g = c.pen[1];
+  op.b = c.pen[2];
+  if (!c.map) return;
+  c.map->SetColor(c.pen[0], c.pen[1], c.pen[2], 255);
+  c.map->FillRect(x1, y1, x2, y2);
+}
+
+void GeUserArea::DrawLine(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+  auto& c = *canvas_;
+  auto& op = c.Record("line", x1, y1, x2, y2);
+  op.r = c.pen[0];
+  op.g = c.pen[1];
+  op.b = c.pen[2];
+  if (!c.map) return;
+  c.map->SetColor(c.pen[0], c.pen[1], c.pen[2], 255);
+  c.map->Line(x1, y1, x2, y2);
+}
+
+void GeUserArea::DrawSetFont(Int32 fontId) { canvas_->font = fontId; }
+
+Int32 GeUserArea::DrawGetFontHeight() const { return host::TextHeightPx(SizedFontOf(canvas_->font)); }
+
+Int32 GeUserArea::DrawGetTextWidth(const String& text) const {
+  return host::TextWidthPx(SizedFontOf(canvas_->font), text.Chars());
+}
+
+void GeUserArea::DrawSetTextCol(const Vector& foreground, const Vector& background) {
+  auto& c = *canvas_;
+  c.fg[0] = Channel(foreground.x);
+  c.fg[1] = Channel(foreground.y);
+  c.fg[2] = Channel(foreground.z);
+  c.transparent = false;
+  c.bg[0] = Channel(background.x);
+  c.bg[1] = Channel(background.y);
+  c.bg[2] = Channel(background.z);
+}
+
+void GeUserArea::DrawSetTextCol(const Vector& foreground, Int32 backgroundId) {
+  DrawSetTextCol(foreground, Vector());
+  auto& c = *canvas_;
+  c.transparent = backgroundId == COLOR_TRANS;
+  if (!c.transparent) host::GuiColour(backgroundId, c.bg[0], c.bg[1], c.bg[2]);
+}
+
+void GeUserArea::DrawSetTextCol(Int32 foregroundId, Int32 backgroundId) {
+  DrawSetTextCol(Vector(), backgroundId);
+  auto& c = *canvas_;
+  host::GuiColour(foregroundId, c.fg[0], c.fg[1], c.fg[2]);
+}
+
+void GeUserArea::DrawText(const String& text, Int32 x, Int32 y, Int32 flags) {
+  auto& c = *canvas_;
+  const host::SizedFont font = SizedFontOf(c.font);
+  const Int32 width = host::TextWidthPx(font, text.Chars());
+  const Int32 height = host::TextHeightPx(font);
+  auto& op = c.Record("text", x, y, x + width - 1, y + height - 1);
+  op.r = c.fg[0];
+  op.g = c.fg[1];
+  op.b = c.fg[2];
+  op.transparentBackground = c.transparent;
+  op.br = c.bg[0];
+  op.bg = c.bg[1];
+  op.bb = c.bg[2];
+  op.font = c.font;
+  op.text = text.ToUtf8();
+  if (!c.map || !font.face) return;
+  if (!c.transparent) {
+    c.map->SetColor(c.bg[0], c.bg[1], c.bg[2], 255);
+    c.map->FillRect(x, y, x + width - 1, y + height - 1);
+  }
+  const BaseContainer description = host::FaceDescription(*font.face);
+  c.map->SetFont(&description, font.size);
+  c.map->SetColor(c.fg[0], c.fg[1], c.fg[2], 255);
+  c.map->TextAt(x, y, text);
+}
+
+Bool GeUserArea::GetColorRGB(Int32 colourId, Int32& r, Int32& g, Int32& b) const {
+  if (host::FaultHit("GuiColor:" + std::to_string(colourId))) return false;
+  return host::GuiColour(colourId, r, g, b);
+}
+
+}  // namespace cinema
+
+namespace cinema_test {
+
+using cinema::UserAreaCanvas;
+
+void UserAreas::SetSize(cinema::GeUserArea& area, Int32 w, Int32 h) {
+  auto& c = UserAreaCanvas::Of(area);
+  c.w = std::max(0, w);
+  c.h = std::max(0, h);
+  area.Sized(c.w, c.h);
+}
+
+bool UserAreas::Paint(cinema::GeUserArea& area) {
+  auto& c = UserAreaCanvas::Of(area);
+  if (c.w < 1 || c.h < 1) return false;
+  if (!c.map) c.map = cinema::GeClipMap::Alloc();
+  if (!c.map || c.map->Init(c.w, c.h, 32) != cinema::IMAGERESULT_OK) return false;
+  Int32 r = 0, g = 0, b = 0;
+  cinema::host::GuiColour(cinema::COLOR_BG, r, g, b);
+  c.map->SetColor(r, g, b, 255);
+  c.map->FillRect(0, 0, c.w - 1, c.h - 1);
+  c.ops.clear();
+  c.ResetState();
+  c.map->BeginDraw();
+  area.DrawMsg(0, 0, c.w - 1, c.h - 1, cinema::BaseContainer());
+  c.map->EndDraw();
+  return true;
+}
+
+std::vector<UserAreaOp> UserAreas::DisplayList(const cinema::GeUserArea& area) { return UserAreaCanvas::Of(area).ops; }
+
+const cinema::BaseBitmap* UserAreas::Picture(const cinema::GeUserArea& area) {
+  auto& c = UserAreaCanvas::Of(area);
+  return c.map ? c.map->GetBitmap() : nullptr;
+}
+
+bool UserAreas::Pixel(const cinema::GeUserArea& area, Int32 x, Int32 y, Int32& r, Int32& g, Int32& b) {
+  const cinema::BaseBitmap* picture = Picture(area);
+  cinema::UInt16 pr = 0, pg = 0, pb = 0;
+  if (!picture || !picture->GetPixel(x, y, &pr, &pg, &pb)) return false;
+  r = pr;
+  g = pg;
+  b = pb;
+  return true;
+}
+
+bool UserAreas::SavePng(const cinema::GeUserArea& area, const std::string& path) {
+  const cinema::BaseBitmap* picture = Picture(area);
+  return picture && picture->Save(cinema::Filename(path), cinema::FILTER_PNG) == cinema::IMAGERESULT_OK;
+}
+
+int UserAreas::RedrawRequests(const cinema::GeUserArea& area) { return UserAreaCanvas::Of(area).redraws; }
+
+}  // namespace cinema_test

@@ -1,0 +1,266 @@
+// The clip-map canvas: drawing straight into its 32-bit bitmap (fills replace, text blends), the
+// clip region, blits, and text through the font registry. See clipmap.h for the pixel rules.
+#include "cinema/clipmap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "raster/font_registry.h"
+#include "core/host_state.h"
+
+namespace cinema {
+
+GeClipMap::GeClipMap() { host::GetState().liveClipMaps.fetch_add(1); }
+
+GeClipMap::~GeClipMap() {
+  BaseBitmap::Free(bitmap_);
+  host::GetState().liveClipMaps.fetch_sub(1);
+}
+
+GeClipMap* GeClipMap::Alloc() {
+  if (host::FaultHit("GeClipMap.Alloc")) return nullptr;
+  return new GeClipMap();
+}
+
+void GeClipMap::Free(GeClipMap*& map) {
+  delete map;
+  map = nullptr;
+}
+
+Int32 GeClipMap::Init(Int32 w, Int32 h, Int32 bits) {
+  if (host::FaultHit("GeClipMap.Init") || bits != 32) return IMAGERESULT_OUTOFMEMORY;
+  BaseBitmap* bitmap = BaseBitmap::Alloc();
+  if (!bitmap) return IMAGERESULT_OUTOFMEMORY;
+  const Int32 result = bitmap->Init(w, h, 32);
+  if (result != IMAGERESULT_OK) {
+    BaseBitmap::Free(bitmap);
+    return result;
+  }
+  std::fill(bitmap->alpha_.begin(), bitmap->alpha_.end(), 0);
+  BaseBitmap::Free(bitmap_);
+  bitmap_ = bitmap;
+  ClearClipRegion();
+  return IMAGERESULT_OK;
+}
+
+Int32 GeClipMap::Init(const BaseBitmap* source) {
+  if (!source || source->GetBw() <= 0) return IMAGERESULT_WRONGTYPE;
+  const Int32 result = Init(source->GetBw(), source->GetBh(), 32);
+  if (result != IMAGERESULT_OK) return result;
+  bitmap_->rgb_ = source->rgb_;
+  if (source->hasAlpha_) bitmap_->alpha_ = source->alpha_;
+  else std::fill(bitmap_->alpha_.begin(), bitmap_->alpha_.end(), 255);
+  return IMAGERESULT_OK;
+}
+
+void GeClipMap::BeginDraw() { drawing_ = true; }
+void GeClipMap::EndDraw() { drawing_ = false; }
+
+void GeClipMap::SetColor(Int32 r, Int32 g, Int32 b, Int32 a) {
+  r_ = std::clamp(r, 0, 255);
+  g_ = std::clamp(g, 0, 255);
+  b_ = std::clamp(b, 0, 255);
+  a_ = std::clamp(a, 0, 255);
+}
+
+bool GeClipMap::Inside(Int32 x, Int32 y) const {
+  return bitmap_ && x >= clipX1_ && x <= clipX2_ && y >= clipY1_ && y <= clipY2_;
+}
+
+void GeClipMap::Plot(Int32 x, Int32 y) {
+  if (!Inside(x, y)) return;
+  const size_t i = size_t(y) * bitmap_->w_ + x;
+  bitmap_->rgb_[i * 3 + 0] = static_cast<unsigned char>(r_);
+  bitmap_->rgb_[i * 3 + 1] = static_cast<unsigned char>(g_);
+  bitmap_->rgb_[i * 3 + 2] = static_cast<unsigned char>(b_);
+  bitmap_->alpha_[i] = static_cast<unsigned char>(a_);
+}
+
+void GeClipMap::Blend(Int32 x, Int32 y, Int32 coverage) {
+  if (!Inside(x, y)) return;
+  const size_t i = size_t(y) * bitmap_->w_ + x;
+  auto mix = [coverage](unsigned char& dst, Int32 src) {
+    dst = static_cast<unsigned char>((src * coverage + dst * (255 - coverage) + 127) / 255);
+  };
+  mix(bitmap_->rgb_[i * 3 + 0], r_);
+  mix(bitmap_->rgb_[i * 3 + 1], g_);
+  mix(bitmap_->rgb_[i * 3 + 2], b_);
+  mix(bitmap_->alpha_[i], a_);
+}
+
+void GeClipMap::Span(Int32 y, Int32 x1, Int32 x2) {
+  if (y < clipY1_ || y > clipY2_) return;
+  x1 = std::max(x1, clipX1_);
+  x2 = std::min(x2, clipX2_);
+  for (Int32 x = x1; x <= x2; ++x) Plot(x, y);
+}
+
+void GeClipMap::SetPixelRGBA(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b, Int32 a) {
+  if (!bitmap_ || x < 0 || y < 0 || x >= bitmap_->w_ || y >= bitmap_->h_) return;
+  const size_t i = size_t(y) * bitmap_->w_ + x;
+  bitmap_->rgb_[i * 3 + 0] = static_cast<unsigned char>(std::clamp(r, 0, 255));
+  bitmap_->rgb_[i * 3 + 1] = static_cast<unsigned char>(std::clamp(g, 0, 255));
+  bitmap_->rgb_[i * 3 + 2] = static_cast<unsigned char>(std::clamp(b, 0, 255));
+  bitmap_->alpha_[i] = static_cast<unsigned char>(std::clamp(a, 0, 255));
+}
+
+void GeClipMap::GetPixelRGBA(Int32 x, Int32 y, Int32* r, Int32* g, Int32* b, Int32* a) const {
+  Int32 v[4] = {0, 0, 0, 0};
+  if (bitmap_ && x >= 0 && y >= 0 && x < bitmap_->w_ && y < bitmap_->h_) {
+    const size_t i = size_t(y) * bitmap_->w_ + x;
+    for (int c = 0; c < 3; ++c) v[c] = bitmap_->rgb_[i * 3 + c];
+    v[3] = bitmap_->alpha_[i];
+  }
+  if (r) *r = v[0];
+  if (g) *g = v[1];
+  if (b) *b = v[2];
+  if (a) *a = v[3];
+}
+
+void GeClipMap::FillRect(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+  if (x2 < x1 || y2 < y1) return;
+  for (Int32 y = std::max(y1, clipY1_); y <= std::min(y2, clipY2_); ++y) Span(y, x1, x2);
+}
+
+void GeClipMap::Line(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+  const Int32 dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  const Int32 sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  Int32 err = dx + dy;
+  for (;;) {
+    Plot(x1, y1);
+    if (x1 == x2 && y1 == y2) break;
+    const Int32 e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+void GeClipMap::FillEllipse(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+  if (x2 < x1 || y2 < y1) return;
+  const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
+  const double rx = (x2 - x1 + 1) / 2.0, ry = (y2 - y1 + 1) / 2.0;
+  for (Int32 y = std::max(y1, clipY1_); y <= std::min(y2, clipY2_); ++y) {
+    const double ny = (y - cy) / ry;
+    const double rest = 1.0 - ny * ny;
+    if (rest < 0) continue;
+    const double half = rx * std::sqrt(rest);
+    Span(y, static_cast<Int32>(std::ceil(cx - half - 1e-9)), static_cast<Int32>(std::floor(cx + half + 1e-9)));
+  }
+}
+
+void GeClipMap::FillPolygon(Int32 count, const Int32* xy) {
+  if (count < 3 || !xy) return;
+  Int32 top = xy[1], bottom = xy[1];
+  for (Int32 i = 1; i < count; ++i) {
+    top = std::min(top, xy[2 * i + 1]);
+    bottom = std::max(bottom, xy[2 * i + 1]);
+  }
+  std::vector<double> crossings;
+  for (Int32 y = std::max(top, clipY1_); y <= std::min(bottom, clipY2_); ++y) {
+    crossings.clear();
+    for (Int32 i = 0; i < count; ++i) {
+      const Int32 j = (i + 1) % count;
+      const double ax = xy[2 * i], ay = xy[2 * i + 1], bx = xy[2 * j], by = xy[2 * j + 1];
+      // Half-open in y, so a corner shared by two edges is counted once.
+      if ((ay <= y && y < by) || (by <= y && y < ay)) crossings.push_back(ax + (y - ay) * (bx - ax) / (by - ay));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (size_t k = 0; k + 1 < crossings.size(); k += 2)
+      Span(y, static_cast<Int32>(std::ceil(crossings[k] - 1e-9)), static_cast<Int32>(std::ceil(crossings[k + 1] - 1e-9)) - 1);
+  }
+}
+
+void GeClipMap::SetClipRegion(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+  clipX1_ = std::max(x1, 0);
+  clipY1_ = std::max(y1, 0);
+  clipX2_ = std::min(x2, GetBw() - 1);
+  clipY2_ = std::min(y2, GetBh() - 1);
+}
+
+void GeClipMap::ClearClipRegion() { SetClipRegion(0, 0, GetBw() - 1, GetBh() - 1); }
+
+void GeClipMap::Blit(Int32 x, Int32 y, const GeClipMap& src, Int32 x1, Int32 y1, Int32 x2, Int32 y2, Int32 mode) {
+  if (mode != 0 || !src.bitmap_ || !bitmap_) return;
+  const Int32 sx1 = std::max(x1, 0), sy1 = std::max(y1, 0);
+  const Int32 sx2 = std::min(x2, src.GetBw() - 1), sy2 = std::min(y2, src.GetBh() - 1);
+  // Blitting a map onto itself reads from a snapshot of the pixels before the copy.
+  const BaseBitmap& s = *src.bitmap_;
+  std::vector<unsigned char> rgbCopy, alphaCopy;
+  if (&src == this) {
+    rgbCopy = s.rgb_;
+    alphaCopy = s.alpha_;
+  }
+  const std::vector<unsigned char>& rgb = &src == this ? rgbCopy : s.rgb_;
+  const std::vector<unsigned char>& alpha = &src == this ? alphaCopy : s.alpha_;
+  for (Int32 sy = sy1; sy <= sy2; ++sy) {
+    for (Int32 sx = sx1; sx <= sx2; ++sx) {
+      const Int32 dx = x + (sx - x1), dy = y + (sy - y1);
+      if (!Inside(dx, dy)) continue;
+      const size_t si = size_t(sy) * s.w_ + sx, di = size_t(dy) * bitmap_->w_ + dx;
+      for (int c = 0; c < 3; ++c) bitmap_->rgb_[di * 3 + c] = rgb[si * 3 + c];
+      bitmap_->alpha_[di] = alpha[si];
+    }
+  }
+}
+
+namespace {
+
+host::SizedFont Resolve(const BaseContainer& description, Float size) {
+  host::SizedFont font;
+  font.face = description.GetCount() ? host::FindFace(description) : host::DefaultFace();
+  if (!font.face) font.face = host::DefaultFace();
+  font.size = size;
+  return font;
+}
+
+}  // namespace
+
+Bool GeClipMap::SetFont(const BaseContainer* description, Float size) {
+  if (!description || !(size > 0) || !host::FindFace(*description)) return false;
+  font_ = *description;
+  fontSize_ = size;
+  return true;
+}
+
+void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
+  host::RasteriseText(Resolve(font_, fontSize_), text.Chars(), x, y,
+                      [this](Int32 px, Int32 py, Int32 coverage) { Blend(px, py, coverage); });
+}
+
+Int32 GeClipMap::GetTextWidth(const String& text) const { return host::TextWidthPx(Resolve(font_, fontSize_), text.Chars()); }
+
+Int32 GeClipMap::GetTextHeight() const { return host::TextHeightPx(Resolve(font_, fontSize_)); }
+
+BaseContainer GeClipMap::GetDefaultFont(Int32 type) {
+  const host::FaceRef face = host::DefaultFace();
+  return face ? host::FaceDescription(*face) : BaseContainer();
+}
+
+void GeClipMap::EnumerateFonts(BaseContainer* out, Int32 sortMode) {
+  if (!out) return;
+  out->FlushAll();
+  std::vector<std::pair<std::string, BaseContainer>> families;
+  for (const auto& face : host::RegistryFaces()) {
+    auto it = std::find_if(families.begin(), families.end(), [&](const auto& f) { return f.first == face->family; });
+    if (it == families.end()) {
+      families.emplace_back(face->family, BaseContainer());
+      it = families.end() - 1;
+    }
+    it->second.SetContainer(it->second.GetCount() + 1, host::FaceDescription(*face));
+  }
+  Int32 id = 1;
+  for (const auto& family : families) out->SetContainer(id++, family.second);
+}
+
+Bool GeClipMap::GetFontName(const BaseContainer* description, Int32 kind, String* name) {
+  if (!description || !name) return false;
+  return host::DescriptionName(*description, kind, *name);
+}
+
+}  // namespace cinema

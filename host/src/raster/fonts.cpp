@@ -1,0 +1,295 @@
+// The font registry: TrueType faces read from a folder list with stb_truetype (names from the
+// font's name table), the fixed-metrics and empty test modes, and text measuring and rasterising
+// for clip maps and user areas. The face list is rebuilt when the folder list or mode changes.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+
+#include "raster/font_registry.h"
+#include "core/host_state.h"
+
+namespace cinema::host {
+
+namespace {
+
+// Keys of a font description container (our numbering).
+enum : Int32 { kDescFamily = 500, kDescStyle = 501, kDescDisplay = 502, kDescFile = 503 };
+
+constexpr const char* kSystemFontFolder = "/usr/share/fonts/truetype/dejavu";
+constexpr const char* kFixedFamily = "Stand-in Fixed";
+
+struct Registry {
+  std::mutex mutex;
+  cinema_test::FontMode mode = cinema_test::FontMode::Normal;
+  Int32 fixedAdvance = 7;
+  std::vector<std::string> folders;  // empty: the default folders
+  std::string loadedKey;
+  std::vector<FaceRef> faces;
+};
+
+Registry& GetRegistry() {
+  static Registry* registry = new Registry();  // never destroyed: faces may be used at exit
+  return *registry;
+}
+
+std::string Utf16BeToUtf8(const char* data, int length) {
+  std::u32string chars;
+  for (int i = 0; i + 1 < length; i += 2) {
+    char32_t c = (char32_t(static_cast<unsigned char>(data[i])) << 8) | static_cast<unsigned char>(data[i + 1]);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < length) {
+      const char32_t low =
+          (char32_t(static_cast<unsigned char>(data[i + 2])) << 8) | static_cast<unsigned char>(data[i + 3]);
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    chars.push_back(c);
+  }
+  return EncodeUtf8(chars);
+}
+
+// A name of the font's name table: Windows Unicode English first, then Macintosh Roman.
+std::string NameString(const stbtt_fontinfo& info, int nameId) {
+  int length = 0;
+  if (const char* s = stbtt_GetFontNameString(&info, &length, STBTT_PLATFORM_ID_MICROSOFT, STBTT_MS_EID_UNICODE_BMP,
+                                              STBTT_MS_LANG_ENGLISH, nameId))
+    return Utf16BeToUtf8(s, length);
+  if (const char* s = stbtt_GetFontNameString(&info, &length, STBTT_PLATFORM_ID_MAC, STBTT_MAC_EID_ROMAN,
+                                              STBTT_MAC_LANG_ENGLISH, nameId))
+    return std::string(s, size_t(length));
+  return std::string();
+}
+
+std::shared_ptr<FontFace> LoadFace(const std::filesystem::path& path) {
+  auto face = std::make_shared<FontFace>();
+  if (!ReadFileBytes(Filename(path.string()), face->bytes) || face->bytes.size() < 12) return nullptr;
+  const int offset = stbtt_GetFontOffsetForIndex(face->bytes.data(), 0);
+  if (offset < 0 || !stbtt_InitFont(&face->info, face->bytes.data(), offset)) return nullptr;
+  int lineGap = 0;
+  stbtt_GetFontVMetrics(&face->info, &face->ascent, &face->descent, &lineGap);
+  if (face->ascent - face->descent <= 0) return nullptr;
+  face->family = NameString(face->info, 1);
+  face->style = NameString(face->info, 2);
+  face->display = NameString(face->info, 4);
+  if (face->family.empty()) face->family = path.stem().string();
+  if (face->display.empty()) face->display = face->family + (face->style.empty() ? "" : " " + face->style);
+  face->path = path.string();
+  return face;
+}
+
+std::vector<std::string> EffectiveFolders(const Registry& reg) {
+  if (!reg.folders.empty()) return reg.folders;
+  std::vector<std::string> out;
+  const Filename plugin = GeGetPluginPath();
+  if (plugin.IsPopulated()) out.push_back((plugin + Filename("res") + Filename("fonts")).GetPath());
+  out.push_back(kSystemFontFolder);
+  return out;
+}
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
+// Reloads the face list when the mode or the folders changed. Caller holds the registry's mutex.
+void Refresh(Registry& reg) {
+  std::string key = std::to_string(int(reg.mode)) + "|" + std::to_string(reg.fixedAdvance);
+  const std::vector<std::string> folders = EffectiveFolders(reg);
+  for (const auto& f : folders) key += "|" + f;
+  if (key == reg.loadedKey) return;
+  reg.loadedKey = key;
+  reg.faces.clear();
+  if (reg.mode == cinema_test::FontMode::Empty) return;
+  if (reg.mode == cinema_test::FontMode::FixedMetrics) {
+    auto face = std::make_shared<FontFace>();
+    face->family = kFixedFamily;
+    face->style = "Regular";
+    face->display = std::string(kFixedFamily) + " Regular";
+    face->fixed = true;
+    face->fixedAdvance = reg.fixedAdvance;
+    reg.faces.push_back(face);
+    return;
+  }
+  for (const auto& folder : folders) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      const std::string ext = LowerAscii(entry.path().extension().string());
+      if (entry.is_regular_file(ec) && (ext == ".ttf" || ext == ".otf")) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+      auto face = LoadFace(file);
+      if (!face) continue;
+      const bool known = std::any_of(reg.faces.begin(), reg.faces.end(), [&](const FaceRef& f) {
+        return f->family == face->family && f->style == face->style;
+      });
+      if (!known) reg.faces.push_back(face);
+    }
+  }
+}
+
+float ScaleOf(const SizedFont& font) {
+  const FontFace& f = *font.face;
+  return static_cast<float>(font.size / double(f.ascent - f.descent));
+}
+
+}  // namespace
+
+std::vector<FaceRef> RegistryFaces() {
+  Registry& reg = GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  Refresh(reg);
+  return reg.faces;
+}
+
+FaceRef DefaultFace() {
+  const auto faces = RegistryFaces();
+  for (const auto& f : faces)
+    if (f->family == "DejaVu Sans" && f->style == "Book") return f;
+  return faces.empty() ? nullptr : faces.front();
+}
+
+FaceRef FindFace(const BaseContainer& description) {
+  const auto faces = RegistryFaces();
+  const std::string file = description.GetString(kDescFile).ToUtf8();
+  const std::string family = description.GetString(kDescFamily).ToUtf8();
+  const std::string style = description.GetString(kDescStyle).ToUtf8();
+  if (family.empty()) return nullptr;
+  for (const auto& f : faces)
+    if (f->path == file && f->family == family && f->style == style) return f;
+  for (const auto& f : faces)
+    if (f->family == family && f->style == style) return f;
+  return nullptr;
+}
+
+FaceRef FindFaceByName(const std::string& family, const std::string& style) {
+  const auto faces = RegistryFaces();
+  for (const auto& f : faces)
+    if (f->family == family && f->style == style) return f;
+  for (const auto& f : faces)
+    if (f->family == family) return f;
+  return DefaultFace();
+}
+
+BaseContainer FaceDescription(const FontFace& face) {
+  BaseContainer bc(1000494);
+  bc.SetString(kDescFamily, String(face.family));
+  bc.SetString(kDescStyle, String(face.style));
+  bc.SetString(kDescDisplay, String(face.display));
+  bc.SetString(kDescFile, String(face.path));
+  return bc;
+}
+
+Bool DescriptionName(const BaseContainer& description, Int32 kind, String& out) {
+  const Int32 id = kind == 0 ? kDescDisplay : kind == 1 ? kDescFamily : kind == 2 ? kDescStyle : -1;
+  if (id < 0 || description.GetType(id) != DA_STRING) return false;
+  out = description.GetString(id);
+  return true;
+}
+
+Int32 TextWidthPx(const SizedFont& font, const std::u32string& text) {
+  if (!font.face || text.empty()) return 0;
+  const FontFace& f = *font.face;
+  if (f.fixed) return f.fixedAdvance * static_cast<Int32>(text.size());
+  const float scale = ScaleOf(font);
+  double pen = 0;
+  int previous = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(text[i]));
+    if (i > 0) pen += stbtt_GetGlyphKernAdvance(&f.info, previous, glyph) * double(scale);
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&f.info, glyph, &advance, &bearing);
+    pen += advance * double(scale);
+    previous = glyph;
+  }
+  return static_cast<Int32>(std::floor(pen + 0.5));
+}
+
+Int32 TextHeightPx(const SizedFont& font) {
+  if (!font.face) return 0;
+  if (font.face->fixed) return font.face->fixedHeight;
+  return std::max<Int32>(1, static_cast<Int32>(std::ceil(font.size - 1e-9)));
+}
+
+void RasteriseText(const SizedFont& font, const std::u32string& text, Int32 x, Int32 y,
+                   const std::function<void(Int32, Int32, Int32)>& plot) {
+  if (!font.face || text.empty()) return;
+  const FontFace& f = *font.face;
+  if (f.fixed) {
+    // Each visible character is a solid block: columns 0..advance-2 (at least one), rows 2..height-3.
+    const Int32 inkWidth = std::max(1, f.fixedAdvance - 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] <= U' ') continue;
+      const Int32 left = x + static_cast<Int32>(i) * f.fixedAdvance;
+      for (Int32 py = y + 2; py <= y + f.fixedHeight - 3; ++py)
+        for (Int32 px = left; px < left + inkWidth; ++px) plot(px, py, 255);
+    }
+    return;
+  }
+  const float scale = ScaleOf(font);
+  const Int32 baseline = y + static_cast<Int32>(std::floor(f.ascent * scale + 0.5f));
+  float pen = static_cast<float>(x);
+  int previous = 0;
+  std::vector<unsigned char> glyphPixels;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(text[i]));
+    if (i > 0) pen += stbtt_GetGlyphKernAdvance(&f.info, previous, glyph) * scale;
+    const float fx = std::floor(pen);
+    const float shift = pen - fx;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBoxSubpixel(&f.info, glyph, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
+    const int gw = x1 - x0, gh = y1 - y0;
+    if (gw > 0 && gh > 0) {
+      glyphPixels.assign(size_t(gw) * gh, 0);
+      stbtt_MakeGlyphBitmapSubpixel(&f.info, glyphPixels.data(), gw, gh, gw, scale, scale, shift, 0, glyph);
+      for (int gy = 0; gy < gh; ++gy)
+        for (int gx = 0; gx < gw; ++gx)
+          if (const int c = glyphPixels[size_t(gy) * gw + gx])
+            plot(static_cast<Int32>(fx) + x0 + gx, baseline + y0 + gy, c);
+    }
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&f.info, glyph, &advance, &bearing);
+    pen += advance * scale;
+    previous = glyph;
+  }
+}
+
+void ResetFonts() {
+  Registry& reg = GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  reg.mode = cinema_test::FontMode::Normal;
+  reg.fixedAdvance = 7;
+  reg.folders.clear();
+}
+
+}  // namespace cinema::host
+
+namespace cinema_test {
+
+void Fonts::SetMode(FontMode mode) {
+  auto& reg = cinema::host::GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  reg.mode = mode;
+}
+
+void Fonts::SetFixedAdvance(Int32 advance) {
+  auto& reg = cinema::host::GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  reg.fixedAdvance = std::max<Int32>(1, advance);
+}
+
+void Fonts::SetFolders(const std::vector<std::string>& folders) {
+  auto& reg = cinema::host::GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  reg.folders = folders;
+}
+
+std::vector<std::string> Fonts::FaceNames() {
+  std::vector<std::string> out;
+  for (const auto& f : cinema::host::RegistryFaces()) out.push_back(f->family + " / " + f->style);
+  return out;
+}
+
+}  // namespace cinema_test

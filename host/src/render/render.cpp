@@ -1,0 +1,104 @@
+// The host's gradient data type (1000481): knots, evaluation by our documented rule, and its
+// custom-data class, registered before any module.
+#include <algorithm>
+#include <cmath>
+
+#include "core/host_state.h"
+
+namespace cinema {
+
+Int32 Gradient::InsertKnot(const GradientKnot& knot) {
+  knots_.push_back(knot);
+  prepared_ = false;
+  return static_cast<Int32>(knots_.size()) - 1;
+}
+
+GeData Gradient::GetData(Int32 id) const {
+  const GeData* d = data_.GetData(id);
+  return d ? *d : GeData();
+}
+
+Bool Gradient::InitRender(const InitRenderStruct& irs) {
+  if (host::FaultHit("Gradient.InitRender")) return false;
+  sorted_ = knots_;
+  std::stable_sort(sorted_.begin(), sorted_.end(), [](const GradientKnot& a, const GradientKnot& b) { return a.pos < b.pos; });
+  prepared_ = true;
+  return true;
+}
+
+void Gradient::FreeRender() {
+  sorted_.clear();
+  prepared_ = false;
+}
+
+Vector Gradient::CalcGradientPixel(Float t) const {
+  if (!prepared_ || sorted_.empty()) return Vector();
+  auto value = [](const GradientKnot& k) { return k.col * k.brightness; };
+  if (t <= sorted_.front().pos) return value(sorted_.front());
+  if (t >= sorted_.back().pos) return value(sorted_.back());
+  size_t i = 0;
+  while (i + 1 < sorted_.size() && sorted_[i + 1].pos < t) ++i;
+  const GradientKnot& a = sorted_[i];
+  const GradientKnot& b = sorted_[i + 1];
+  const Float span = b.pos - a.pos;
+  Float u = span > 0 ? (t - a.pos) / span : 1.0;
+  // The bias lands on the middle of the segment.
+  const Float bias = std::clamp(a.bias, 1e-6, 1 - 1e-6);
+  u = u < bias ? 0.5 * u / bias : 0.5 + 0.5 * (u - bias) / (1 - bias);
+  switch (a.interpolation) {
+    case 0: u = 0; break;
+    case 2: u = u * u * (3 - 2 * u); break;
+    case 3: u = u * u * u * (u * (u * 6 - 15) + 10); break;
+    default: break;
+  }
+  return value(a) * (1 - u) + value(b) * u;
+}
+
+bool Gradient::operator==(const Gradient& o) const {
+  if (knots_.size() != o.knots_.size() || data_ != o.data_) return false;
+  for (size_t i = 0; i < knots_.size(); ++i) {
+    const auto& a = knots_[i];
+    const auto& b = o.knots_[i];
+    if (!(a.col == b.col) || a.brightness != b.brightness || a.pos != b.pos || a.bias != b.bias ||
+        a.index != b.index || a.interpolation != b.interpolation)
+      return false;
+  }
+  return true;
+}
+
+namespace {
+
+class GradientClass : public CustomDataTypeClass {
+ public:
+  Int32 GetId() const override { return CUSTOMDATATYPE_GRADIENT; }
+  CustomDataType* AllocData() override {
+    if (host::FaultHit("CustomData.Alloc")) return nullptr;
+    return new Gradient();
+  }
+  void FreeData(CustomDataType* data) override { delete data; }
+  Bool CopyData(const CustomDataType* src, CustomDataType* dst) override {
+    *static_cast<Gradient*>(dst) = *static_cast<const Gradient*>(src);
+    return true;
+  }
+  Int32 Compare(const CustomDataType* a, const CustomDataType* b) override {
+    return *static_cast<const Gradient*>(a) == *static_cast<const Gradient*>(b) ? 0 : 1;
+  }
+};
+
+}  // namespace
+
+namespace host {
+
+CustomDataTypeClass* HostGradientClass() {
+  static GradientClass gradient;
+  return &gradient;
+}
+
+void RegisterHostCustomTypes() {
+  auto& st = GetState();
+  std::lock_guard lock(st.mutex);
+  st.customTypes[CUSTOMDATATYPE_GRADIENT] = HostGradientClass();
+}
+
+}  // namespace host
+}  // namespace cinema

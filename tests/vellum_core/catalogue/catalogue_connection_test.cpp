@@ -1,0 +1,139 @@
+// Catalogue connections: plain files read-only in place, enciphered files decrypted once into the
+// shared image, connection safety settings, and the text column reader.
+#include "catalogue/catalogue_connection.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+
+#include "catalogue_fixture.h"
+#include "catalogue/projector_database.h"
+
+namespace {
+
+using namespace vellum_core;
+using catalogue_maker::CatalogueFileForm;
+using catalogue_test::TempFolder;
+
+int64_t QueryInt(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  int64_t value = -1;
+  if (sqlite3_step(statement) == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  return value;
+}
+
+std::vector<uint8_t> ImageOf(const std::string& sql, const std::filesystem::path& scratch) {
+  catalogue_test::WriteDatabaseFromSql(scratch, sql);
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(catalogue_maker::ReadFileBytes(scratch, bytes));
+  return bytes;
+}
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  TempFolder folder_;
+  catalogue_test::ScopedCatalogueKey key_{folder_.Path()};
+};
+
+TEST_F(ConnectionTest, PlainFileOpensReadOnly) {
+  catalogue_test::WriteDatabaseFromSql(folder_ / "plain.db", "CREATE TABLE t(x); INSERT INTO t VALUES (5);");
+  EXPECT_TRUE(IsPlainSqliteFile(folder_ / "plain.db"));
+  auto connection = ProjectorDatabase::OpenConnection(folder_ / "plain.db");
+  ASSERT_TRUE(connection);
+  EXPECT_EQ(QueryInt(connection->Handle(), "SELECT x FROM t"), 5);
+  EXPECT_NE(sqlite3_exec(connection->Handle(), "INSERT INTO t VALUES (6)", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+TEST_F(ConnectionTest, EveryConnectionIsDefensiveWithoutTrustedSchema) {
+  catalogue_test::WriteDatabaseFromSql(folder_ / "plain.db", "CREATE TABLE t(x);");
+  catalogue_test::MakeSampleCatalogue(folder_ / "packed.enc", CatalogueFileForm::PackedEnciphered, &key_.Keys());
+  for (const char* name : {"plain.db", "packed.enc"}) {
+    auto connection = ProjectorDatabase::OpenConnection(folder_ / name);
+    ASSERT_TRUE(connection) << name;
+    int defensive = -1;
+    int trusted = -1;
+    sqlite3_db_config(connection->Handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    sqlite3_db_config(connection->Handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+    EXPECT_EQ(defensive, 1) << name;
+    EXPECT_EQ(trusted, 0) << name;
+  }
+}
+
+TEST_F(ConnectionTest, ShortOrEmptyFilesGiveNoConnection) {
+  catalogue_maker::WriteFileBytes(folder_ / "short.bin", {'S', 'Q', 'L'});
+  EXPECT_FALSE(IsPlainSqliteFile(folder_ / "short.bin"));
+  EXPECT_FALSE(ProjectorDatabase::OpenConnection(folder_ / "short.bin"));
+  EXPECT_FALSE(ProjectorDatabase::OpenConnection(folder_ / "absent.enc"));
+  // A correctly enciphered file whose plaintext is empty: an image of zero bytes.
+  catalogue_test::WriteEnciphered(folder_ / "empty.enc", {}, key_.Keys());
+  EXPECT_FALSE(ProjectorDatabase::OpenConnection(folder_ / "empty.enc"));
+}
+
+TEST_F(ConnectionTest, WithoutKeyMaterialAnEncipheredFileDoesNotOpen) {
+  catalogue_test::MakeSampleCatalogue(folder_ / "c.enc", CatalogueFileForm::Enciphered, &key_.Keys());
+  unsetenv(kCatalogueKeyFileVariable);
+  EXPECT_FALSE(ProjectorDatabase::OpenConnection(folder_ / "c.enc"));
+}
+
+TEST_F(ConnectionTest, UnchangedFileIsDecryptedOnceForManyConnections) {
+  catalogue_test::MakeSampleCatalogue(folder_ / "c.enc", CatalogueFileForm::PackedEnciphered, &key_.Keys());
+  const uint64_t before = CatalogueDecryptionCount();
+  std::vector<std::unique_ptr<CatalogueConnection>> connections;
+  for (int i = 0; i < 5; ++i) {
+    connections.push_back(ProjectorDatabase::OpenConnection(folder_ / "c.enc"));
+    ASSERT_TRUE(connections.back());
+    EXPECT_GT(QueryInt(connections.back()->Handle(), "SELECT COUNT(*) FROM Projectors"), 0);
+  }
+  EXPECT_EQ(CatalogueDecryptionCount(), before + 1);
+}
+
+TEST_F(ConnectionTest, ReplacedFileIsDecryptedAgainWhileOldConnectionsKeepTheOldImage) {
+  const auto path = folder_ / "c.enc";
+  catalogue_test::WriteEnciphered(path, ImageOf("CREATE TABLE t(x); INSERT INTO t VALUES (1);", folder_ / "a.db"),
+                                  key_.Keys());
+  auto old = ProjectorDatabase::OpenConnection(path);
+  ASSERT_TRUE(old);
+  const uint64_t before = CatalogueDecryptionCount();
+
+  catalogue_test::WriteEnciphered(path, ImageOf("CREATE TABLE t(x); INSERT INTO t VALUES (2);", folder_ / "b.db"),
+                                  key_.Keys());
+  catalogue_test::BumpWriteTime(path);
+  auto fresh = ProjectorDatabase::OpenConnection(path);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(CatalogueDecryptionCount(), before + 1);
+  EXPECT_EQ(QueryInt(fresh->Handle(), "SELECT x FROM t"), 2);
+  EXPECT_EQ(QueryInt(old->Handle(), "SELECT x FROM t"), 1);
+}
+
+TEST_F(ConnectionTest, ConcurrentFirstOpensDecryptOnce) {
+  catalogue_test::MakeSampleCatalogue(folder_ / "c.enc", CatalogueFileForm::PackedEnciphered, &key_.Keys());
+  const uint64_t before = CatalogueDecryptionCount();
+  std::vector<std::thread> threads;
+  std::atomic<int> opened{0};
+  for (int i = 0; i < 6; ++i) {
+    threads.emplace_back([&] {
+      if (ProjectorDatabase::OpenConnection(folder_ / "c.enc")) opened.fetch_add(1);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(opened.load(), 6);
+  EXPECT_EQ(CatalogueDecryptionCount(), before + 1);
+}
+
+TEST_F(ConnectionTest, TextColumnStopsAtTheFirstZeroByteAndNullIsEmpty) {
+  catalogue_test::WriteDatabaseFromSql(folder_ / "t.db", "CREATE TABLE t(a, b); INSERT INTO t VALUES (CAST(X'41420043' AS TEXT), NULL);");
+  auto connection = ProjectorDatabase::OpenConnection(folder_ / "t.db");
+  ASSERT_TRUE(connection);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(connection->Handle(), "SELECT a, b FROM t", -1, &statement, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  EXPECT_EQ(ReadTextColumn(statement, 0), "AB");
+  EXPECT_EQ(ReadTextColumn(statement, 1), "");
+  sqlite3_finalize(statement);
+}
+
+}  // namespace

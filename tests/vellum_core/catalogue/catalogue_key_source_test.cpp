@@ -1,0 +1,52 @@
+// The key file named by KESTROVE_CATALOGUE_KEY_FILE.
+#include "catalogue/catalogue_key_source.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "catalogue_fixture.h"
+
+namespace {
+
+using namespace vellum_core;
+
+TEST(CatalogueKeySource, KeyFileGivesKeyAndIv) {
+  CatalogueKeyMaterial keys;
+  const std::string key(64, 'a');
+  const std::string iv = "000102030405060708090A0B0C0D0E0F";
+  ASSERT_TRUE(ParseCatalogueKeyFile(key + "\r\n" + iv + "\n", keys));
+  ASSERT_EQ(keys.key.size(), 32u);
+  ASSERT_EQ(keys.iv.size(), 16u);
+  EXPECT_EQ(keys.key[0], 0xaa);
+  EXPECT_EQ(keys.iv[15], 0x0f);
+}
+
+TEST(CatalogueKeySource, MalformedKeyFilesGiveNoKeyMaterial) {
+  const std::string key(64, 'a');
+  const std::string iv(32, 'b');
+  for (const std::string& text : {std::string(), key, key + "\n" + iv.substr(1), key.substr(2) + "\n" + iv,
+                                  key + "\n" + std::string(31, 'b') + "g", key + iv}) {
+    CatalogueKeyMaterial keys;
+    EXPECT_FALSE(ParseCatalogueKeyFile(text, keys)) << text;
+    EXPECT_TRUE(keys.key.empty());
+  }
+}
+
+TEST(CatalogueKeySource, VariableNamesTheKeyFile) {
+  catalogue_test::TempFolder folder;
+  {
+    catalogue_test::ScopedCatalogueKey scoped(folder.Path());
+    CatalogueKeyMaterial keys;
+    ASSERT_TRUE(LoadCatalogueKeyMaterial(keys));
+    EXPECT_EQ(keys.key, scoped.Keys().key);
+    EXPECT_EQ(keys.iv, scoped.Keys().iv);
+    setenv(kCatalogueKeyFileVariable, (folder / "absent.key").c_str(), 1);
+    EXPECT_FALSE(LoadCatalogueKeyMaterial(keys));
+  }
+  unsetenv(kCatalogueKeyFileVariable);
+  CatalogueKeyMaterial keys;
+  EXPECT_FALSE(LoadCatalogueKeyMaterial(keys));
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Staged installation: the file digest, a failure injected at each step leaving the old or the new
+// complete file and no staging names, leftovers of a first install, a staged copy that differs from
+// what was verified, and the shared catalogue handle after an install.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+
+#include "catalogue/catalogue_handle.h"
+#include "update/catalogue_install.h"
+#include "update/database_update_checker.h"
+#include "update_test_support.h"
+
+using namespace vellum_core;
+using namespace update_test;
+
+namespace {
+
+// Makes one install step fail while it lives.
+struct FailingStep {
+  explicit FailingStep(InstallStep failing) {
+    SetInstallStepHookForTesting([failing](InstallStep step) { return step == failing; });
+  }
+  ~FailingStep() { SetInstallStepHookForTesting(nullptr); }
+};
+
+// A downloaded release B with its manifest in a download folder, and release A installed.
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallRelease(root_, ReleaseA());
+    WriteFile(Download(), ReleaseB().catalogue);
+    WriteFile(DownloadManifest(), ReleaseB().manifest);
+  }
+  fs::path Download() const { return root_.Tmp() / "download" / "projectors.db.enc"; }
+  fs::path DownloadManifest() const { return root_.Tmp() / "download" / "projectors.manifest"; }
+  std::vector<std::string> StagingLeftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root_.InstalledCatalogue().parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "projectors.db.enc" && name != "projectors.manifest") names.push_back(name);
+    }
+    return names;
+  }
+
+  TestRoot root_;
+};
+
+}  // namespace
+
+TEST(Sha256File, DigestsFilesAndGivesEmptyForUnreadableOnes) {
+  TestRoot root;
+  WriteFile(root.Tmp() / "abc", "abc");
+  EXPECT_EQ(Sha256File(root.Tmp() / "abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  WriteFile(root.Tmp() / "empty", "");
+  EXPECT_EQ(Sha256File(root.Tmp() / "empty"), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  // More than one read block, against OpenSSL's one-shot digest of the same bytes.
+  const std::string large(200000, 'a');
+  WriteFile(root.Tmp() / "large", large);
+  unsigned char digest[32];
+  unsigned int length = 0;
+  ASSERT_EQ(EVP_Digest(large.data(), large.size(), digest, &length, EVP_sha256(), nullptr), 1);
+  std::string expected;
+  char hex[3];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(hex, sizeof(hex), "%02x", digest[i]);
+    expected += hex;
+  }
+  EXPECT_EQ(Sha256File(root.Tmp() / "large"), expected);
+  EXPECT_EQ(Sha256File(root.Tmp() / "missing"), "");
+  EXPECT_EQ(Sha256File(root.Tmp()), "");  // a folder cannot be read as a file
+}
+
+TEST_F(InstallTest, AFailureAtEachStepLeavesTheOldOrTheNewCompleteFile) {
+  struct Case {
+    InstallStep step;
+    std::string message;
+    bool newInstalled;
+  };
+  const Case cases[] = {
+      {InstallStep::WriteStaging, "unable to install encrypted database: unable to copy update package to staging path",
+       false},
+      {InstallStep::BackupRename, "unable to install encrypted database: unable to backup current database", false},
+      {InstallStep::PromoteRename, "unable to install encrypted database: unable to promote staged database", false},
+      {InstallStep::ManifestCopy, "database installed but manifest update failed: Input/output error", true},
+  };
+  for (const Case& c : cases) {
+    InstallRelease(root_, ReleaseA());
+    std::string error;
+    {
+      FailingStep failing(c.step);
+      EXPECT_FALSE(InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                            root_.InstalledManifest(), &error));
+    }
+    EXPECT_EQ(error, c.message);
+    const std::string installed = ReadFile(root_.InstalledCatalogue());
+    EXPECT_EQ(installed, c.newInstalled ? ReleaseB().catalogue : ReleaseA().catalogue) << c.message;
+    // The manifest is never replaced by a failed run: the next check offers the update again.
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest) << c.message;
+    EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{}) << c.message;
+    // The download stays where the caller put it.
+    EXPECT_EQ(ReadFile(Download()), ReleaseB().catalogue);
+  }
+  // Without a failure the same download installs completely.
+  std::string error;
+  EXPECT_TRUE(InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                       root_.InstalledManifest(), &error))
+      << error;
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
+  EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
+}
+
+TEST_F(InstallTest, FirstInstallRemovesSqliteLeftoversAndEarlierStagingFiles) {
+  fs::remove(root_.InstalledCatalogue());
+  const std::string target = root_.InstalledCatalogue().string();
+  for (const char* suffix : {"-wal", "-shm", ".new"}) WriteFile(target + suffix, "stale");
+  std::string error;
+  ASSERT_TRUE(InstallFileStaged(Download(), root_.InstalledCatalogue(), &error)) << error;
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+  EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
+}
+
+TEST_F(InstallTest, StagedCopyThatDiffersFromTheVerifiedBytesIsNotPromoted) {
+  // The file changed after it was hashed: the digest of what is copied decides.
+  const std::string verified = Sha256File(Download());
+  WriteFile(Download(), ReleaseA().catalogue + "tampered");
+  std::string error;
+  EXPECT_FALSE(InstallFileStaged(Download(), root_.InstalledCatalogue(), &error, verified));
+  EXPECT_EQ(error, "staged copy does not match the verified download");
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue);
+  EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
+}
+
+TEST_F(InstallTest, StagingPathThatIsALinkIsNotWrittenThrough) {
+  const fs::path victim = root_.Path() / "victim";
+  WriteFile(victim, "precious");
+  fs::create_symlink(victim, root_.InstalledCatalogue().string() + ".new");
+  std::string error;
+  EXPECT_FALSE(InstallFileStaged(Download(), root_.InstalledCatalogue(), &error));
+  EXPECT_EQ(error, "unable to copy update package to staging path");
+  EXPECT_EQ(ReadFile(victim), "precious");
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue);
+}
+
+TEST_F(InstallTest, SharedHandleServesTheNewCatalogueWhileOldHoldersKeepTheirs) {
+  // The old file is older than the install, whatever the clock's granularity.
+  fs::last_write_time(root_.InstalledCatalogue(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+  SetPluginRootFolder(root_.PluginRoot().string());
+  const std::shared_ptr<const ProjectorDatabase> before = GetDatabase();
+  ASSERT_NE(before, nullptr);
+  const size_t oldCount = before->GetProjectors().size();
+
+  UpdateServer server;
+  server.ServeRelease(ReleaseB());
+  DatabaseUpdateChecker client(server.ChannelUrl(), root_.InstalledCatalogue(), root_.InstalledManifest(), "", {}, {});
+  const UpdateResult result = client.Update();
+  ASSERT_TRUE(result.ok) << result.message;
+
+  const std::shared_ptr<const ProjectorDatabase> after = GetDatabase();
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after.get(), before.get());
+  EXPECT_EQ(oldCount, 3u);
+  EXPECT_EQ(after->GetProjectors().size(), 5u);
+  // The earlier holder still reads its own snapshot.
+  EXPECT_EQ(before->GetProjectors().size(), oldCount);
+  SetPluginRootFolder("");
+}

@@ -1,0 +1,427 @@
+// The update client against a local server: version and schema comparison, each result text,
+// download faults (404, closed port, short, wrong hash, dropped, stalled, oversized), the headers the
+// server receives, redirects, HTTPS trust and host names, plain http rules and the work folders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "update/catalogue_install.h"
+#include "update/database_update_checker.h"
+#include "update_test_support.h"
+
+using namespace vellum_core;
+using namespace update_test;
+
+namespace {
+
+const std::string kManifestPath = std::string(kChannelPath) + "/manifest/projectors.manifest";
+const std::string kCataloguePath = std::string(kChannelPath) + "/full/projectors.db.enc";
+
+// Records the install steps reached while it lives.
+struct StepRecorder {
+  std::vector<InstallStep> steps;
+  StepRecorder() {
+    SetInstallStepHookForTesting([this](InstallStep step) {
+      steps.push_back(step);
+      return false;
+    });
+  }
+  ~StepRecorder() { SetInstallStepHookForTesting(nullptr); }
+  bool Reached(InstallStep step) const { return std::find(steps.begin(), steps.end(), step) != steps.end(); }
+};
+
+class UpdateClientTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<DatabaseUpdateChecker> Client(const std::string& baseUrl) {
+    return std::make_unique<DatabaseUpdateChecker>(baseUrl, root_.InstalledCatalogue(), root_.InstalledManifest(), "",
+                                                   std::vector<uint8_t>{}, std::vector<uint8_t>{});
+  }
+  std::unique_ptr<DatabaseUpdateChecker> Client() { return Client(server_.ChannelUrl()); }
+
+  // The installed pair is still release A, byte for byte, and no staging file is left.
+  void ExpectReleaseAStillInstalled() {
+    EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue);
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
+    EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".new"));
+    EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".bak"));
+  }
+
+  TestRoot root_;
+  UpdateServer server_;
+};
+
+}  // namespace
+
+TEST(CatalogueVersion, ReadsThreeNumbersTheWayAScanDoes) {
+  struct Case {
+    const char* text;
+    int32_t major, minor, patch;
+  };
+  const Case cases[] = {{"1.4.10", 1, 4, 10}, {"1.2", 1, 2, 0},       {" 3.2.1x", 3, 2, 1}, {"2026.1", 2026, 1, 0},
+                        {"1.x.5", 1, 0, 0},   {"abc", 0, 0, 0},       {"1..2", 1, 0, 0},    {"-1.+2.3", -1, 2, 3},
+                        {"1.2.3.4", 1, 2, 3}, {"99999999999.1", INT32_MAX, 1, 0}};
+  for (const Case& c : cases) {
+    const CatalogueVersion v = ParseCatalogueVersion(c.text);
+    EXPECT_EQ(v.major, c.major) << c.text;
+    EXPECT_EQ(v.minor, c.minor) << c.text;
+    EXPECT_EQ(v.patch, c.patch) << c.text;
+  }
+  EXPECT_EQ(FormatSchemaVersion({1, 10}), "1.10");
+  EXPECT_EQ(FormatSchemaVersion({2, 0}), "2.0");
+}
+
+TEST_F(UpdateClientTest, CheckComparesVersionsAsIntegersAndHashesOnlyWhenEqual) {
+  struct Case {
+    const char* localVersion;
+    const char* localSha;
+    const char* remoteVersion;
+    const char* remoteSha;
+    bool available;
+  };
+  const Case cases[] = {
+      {"1.4.2", "aa", "1.4.10", "aa", true},   {"1.4.10", "aa", "1.4.2", "bb", false},
+      {"1.2", "aa", "1.2.0", "aa", false},     {"1.2.0", "aa", "1.2.0", "bb", true},
+      {"1.2.0", "", "1.2.0", "bb", false},     {"1.2.0", "AA", "1.2.0", "aa", false},
+      {"2025.1", "aa", "2025.2", "aa", true},  {"2026.0", "aa", "2025.9.9", "bb", false},
+  };
+  for (const Case& c : cases) {
+    WriteFile(root_.InstalledManifest(), "version=" + std::string(c.localVersion) + "\nsha256=" + c.localSha +
+                                             "\nsize_bytes=1\nencrypted=1\nschema=1.10\n");
+    server_.Serve(kManifestPath, {200, "version=" + std::string(c.remoteVersion) + "\nsha256=" + c.remoteSha +
+                                           "\nsize_bytes=1\nencrypted=1\nschema=1.99\n"});
+    const UpdateCheckResult result = Client()->Check();
+    EXPECT_EQ(result.error, "") << c.localVersion << " / " << c.remoteVersion;
+    EXPECT_EQ(result.updateAvailable, c.available) << c.localVersion << " / " << c.remoteVersion;
+    EXPECT_FALSE(result.newerClientRequired);
+    EXPECT_EQ(result.localVersion, c.localVersion);
+    EXPECT_EQ(result.remoteVersion, c.remoteVersion);
+    EXPECT_EQ(result.localSchema, "1.10");
+    EXPECT_EQ(result.remoteSchema, "1.99");
+  }
+  // The fetched manifest stays in the check's work folder, owner-only.
+  const fs::path folder = root_.Tmp() / "vellum-core-check";
+  EXPECT_TRUE(fs::exists(folder / "projectors.manifest"));
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+TEST_F(UpdateClientTest, NewerServerSchemaIsReportedAndNothingIsDownloaded) {
+  InstallRelease(root_, ReleaseA());
+  Release newer = ReleaseB();
+  newer.manifest = WithManifestValue(newer.manifest, "schema", "2.0");
+  server_.ServeRelease(newer);
+
+  const UpdateCheckResult check = Client()->Check();
+  EXPECT_TRUE(check.newerClientRequired);
+  EXPECT_FALSE(check.updateAvailable);
+  EXPECT_EQ(check.remoteSchema, "2.0");
+
+  const UpdateResult update = Client()->Update();
+  EXPECT_TRUE(update.ok);
+  EXPECT_TRUE(update.newerClientRequired);
+  EXPECT_EQ(update.version, "2025.1");
+
+  const UpdateResult full = Client()->FullUpdate();
+  EXPECT_FALSE(full.ok);
+  EXPECT_TRUE(full.newerClientRequired);
+  EXPECT_EQ(full.message,
+            "The server database uses schema 2.0 but this client supports schema 1.10. Update the plugin to receive "
+            "database updates.");
+  for (const std::string& path : server_.RequestedPaths()) EXPECT_EQ(path, kManifestPath);
+  ExpectReleaseAStillInstalled();
+}
+
+TEST_F(UpdateClientTest, UpdateInstallsANewerReleaseAndRemovesItsWorkFolder) {
+  InstallRelease(root_, ReleaseA());
+  server_.ServeRelease(ReleaseB());
+  const UpdateResult result = Client()->Update();
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_FALSE(result.newerClientRequired);
+  EXPECT_EQ(result.changeCount, 0);
+  EXPECT_EQ(result.version, "2025.2");
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
+  EXPECT_FALSE(fs::exists(root_.Tmp() / "vellum-core-full-update"));
+  EXPECT_TRUE(fs::exists(root_.Tmp() / "vellum-core-check" / "projectors.manifest"));
+  // The full update fetched the manifest again itself.
+  EXPECT_EQ(server_.RequestedPaths(), (std::vector<std::string>{kManifestPath, kManifestPath, kCataloguePath}));
+}
+
+TEST_F(UpdateClientTest, UpToDateAndOlderServerLeaveTheCatalogueAlone) {
+  InstallRelease(root_, ReleaseB());
+  for (const Release* offered : {&ReleaseB(), &ReleaseA()}) {
+    server_.ServeRelease(*offered);
+    const UpdateResult result = Client()->Update();
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.version, "2025.2");
+  }
+  for (const std::string& path : server_.RequestedPaths()) EXPECT_EQ(path, kManifestPath);
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+}
+
+TEST_F(UpdateClientTest, CheckFailureTexts) {
+  InstallRelease(root_, ReleaseA());
+  // 404: the status and nothing after the colon.
+  EXPECT_EQ(Client()->Check().error, "Failed to fetch remote manifest (HTTP 404): ");
+  // A manifest without its required keys.
+  server_.Serve(kManifestPath, {200, "hello=1\n"});
+  EXPECT_EQ(Client()->Check().error, "Cannot parse remote manifest: manifest is missing required keys");
+  // Nothing listens.
+  const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + kChannelPath;
+  const std::string refused = Client(closed)->Check().error;
+  EXPECT_EQ(refused.rfind("Failed to fetch remote manifest (HTTP -1): Network error: ", 0), 0u) << refused;
+  EXPECT_GT(refused.size(), std::string("Failed to fetch remote manifest (HTTP -1): Network error: ").size());
+  // No local manifest: nothing goes on the network.
+  fs::remove(root_.InstalledManifest());
+  const size_t before = server_.Requests().size();
+  EXPECT_EQ(Client()->Check().error, "Cannot read local manifest: unable to open manifest file");
+  EXPECT_EQ(server_.Requests().size(), before);
+}
+
+TEST_F(UpdateClientTest, FaultyDownloadsNeverReplaceTheInstalledCatalogue) {
+  const std::string& good = ReleaseB().catalogue;
+  std::string wrongBytes = good;
+  wrongBytes[wrongBytes.size() / 2] ^= 0x5a;
+  const std::string prefix = "Failed to download full DB (HTTP -1): ";
+  struct Case {
+    const char* name;
+    std::string manifest;
+    Route catalogue;
+    std::string message;  // exact, or the start of it when it ends in ": "
+    bool hashed;
+  };
+  const Case cases[] = {
+      {"one byte short", ReleaseB().manifest, {200, good.substr(0, good.size() - 1)},
+       "Failed to install encrypted DB: downloaded file size does not match payload_bytes (truncated download?)", false},
+      {"wrong hash", ReleaseB().manifest, {200, wrongBytes},
+       "Failed to install encrypted DB: downloaded file hash does not match payload_hash", true},
+      {"dropped mid-body", ReleaseB().manifest, Route(200, good, BodyMode::DropHalfway), prefix + "Network error: ", false},
+      {"catalogue missing", ReleaseB().manifest, {404, "gone"}, "Failed to download full DB (HTTP 404): ", false},
+      {"longer than announced", ReleaseB().manifest, {200, good + "x"}, prefix + "Response body exceeds the expected size.",
+       false},
+      {"no payload fields", WithManifestValue(WithManifestValue(ReleaseB().manifest, "payload_hash", std::nullopt),
+                                              "payload_bytes", std::nullopt),
+       {200, good},
+       "Failed to install encrypted DB: remote manifest carries no payload_hash/payload_bytes: the CDN is not "
+       "published for encrypted-at-rest clients",
+       false},
+      {"manifest missing", "", {200, good}, "Failed to download remote manifest for full-DB verify (HTTP 404): ", false},
+  };
+  for (const Case& c : cases) {
+    InstallRelease(root_, ReleaseA());
+    if (c.manifest.empty()) server_.Serve(kManifestPath, {404, "gone"});
+    else server_.Serve(kManifestPath, {200, c.manifest});
+    server_.Serve(kCataloguePath, c.catalogue);
+    StepRecorder recorder;
+    const UpdateResult result = Client()->FullUpdate();
+    EXPECT_FALSE(result.ok) << c.name;
+    if (c.message.size() >= 2 && c.message.substr(c.message.size() - 2) == ": ") {
+      EXPECT_EQ(result.message.rfind(c.message, 0), 0u) << c.name << ": " << result.message;
+    } else {
+      EXPECT_EQ(result.message, c.message) << c.name;
+    }
+    EXPECT_EQ(recorder.Reached(InstallStep::HashDownload), c.hashed) << c.name;
+    EXPECT_FALSE(recorder.Reached(InstallStep::WriteStaging)) << c.name;
+    ExpectReleaseAStillInstalled();
+    EXPECT_FALSE(fs::exists(root_.Tmp() / "vellum-core-full-update")) << c.name;
+  }
+}
+
+TEST_F(UpdateClientTest, UpperCasePayloadHashIsAccepted) {
+  Release offered = ReleaseB();
+  std::string upper = ReleaseB().manifest.substr(ReleaseB().manifest.find("payload_hash=") + 13, 64);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  offered.manifest = WithManifestValue(offered.manifest, "payload_hash", upper);
+  server_.ServeRelease(offered);
+  const UpdateResult result = Client()->FullUpdate();
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+}
+
+TEST_F(UpdateClientTest, StalledServerFailsAfterTheReadTimeout) {
+  InstallRelease(root_, ReleaseA());
+  server_.Serve(kManifestPath, {200, ReleaseB().manifest});
+  server_.Serve(kCataloguePath, Route(200, ReleaseB().catalogue, BodyMode::StallHalfway));
+  auto client = Client();
+  client->SetTimeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)});
+  const auto start = std::chrono::steady_clock::now();
+  const UpdateResult result = client->FullUpdate();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message.rfind("Failed to download full DB (HTTP -1): Network error: ", 0), 0u) << result.message;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  ExpectReleaseAStillInstalled();
+}
+
+TEST_F(UpdateClientTest, StopRequestInterruptsAWaitingTransfer) {
+  InstallRelease(root_, ReleaseA());
+  server_.Serve(kManifestPath, {200, ReleaseB().manifest});
+  server_.Serve(kCataloguePath, Route(200, ReleaseB().catalogue, BodyMode::StallHalfway));
+  auto cancellation = std::make_shared<UpdateCancellation>();
+  auto client = Client();
+  client->SetCancellation(cancellation);  // default time-outs: a 60 s read wait unless interrupted
+  std::thread stopper([&] {
+    server_.WaitForRequest(kCataloguePath, std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancellation->RequestStop();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const UpdateResult result = client->FullUpdate();
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(result.message, "Failed to download full DB (HTTP -1): Transfer cancelled.");
+  ExpectReleaseAStillInstalled();
+  // A stopped client starts no further transfer.
+  EXPECT_EQ(client->Check().error, "Failed to fetch remote manifest (HTTP -1): Transfer cancelled.");
+}
+
+TEST_F(UpdateClientTest, HeadersCarryTheTokenOnlyAfterSetBearerToken) {
+  InstallRelease(root_, ReleaseA());
+  server_.ServeRelease(ReleaseA());
+  struct Case {
+    std::optional<std::string> token;
+    std::optional<std::string> authorization;
+  };
+  // The server reads header values without their trailing blank, so "Bearer " arrives as "Bearer".
+  const Case cases[] = {{std::nullopt, std::nullopt}, {"", "Bearer"}, {"s3cret-token", "Bearer s3cret-token"}};
+  for (const Case& c : cases) {
+    auto client = Client();
+    if (c.token) client->SetBearerToken(*c.token);
+    const size_t before = server_.Requests().size();
+    EXPECT_TRUE(client->Update().ok);
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const RecordedRequest& r = requests.back();
+    EXPECT_EQ(r.Has("authorization"), c.authorization.has_value());
+    EXPECT_EQ(r.Header("authorization"), c.authorization.value_or(""));
+    EXPECT_EQ(r.Header("x-orvex-accept-payload-encoding"), "deflate");
+    EXPECT_EQ(r.Header("connection"), "close");
+    EXPECT_EQ(r.path.find("s3cret"), std::string::npos);
+  }
+  // A token that could end the header is never sent.
+  auto client = Client();
+  client->SetBearerToken("abc\r\nX-Injected: 1");
+  EXPECT_EQ(client->Check().error,
+            "Failed to fetch remote manifest (HTTP -1): The bearer token contains characters that are not allowed in "
+            "an HTTP header.");
+}
+
+TEST_F(UpdateClientTest, RedirectsKeepTheTokenOnlyOnTheConfiguredOrigin) {
+  InstallRelease(root_, ReleaseA());
+  UpdateServer other;
+  TestCertificates certificates(root_.Path());
+  UpdateServer secure(&certificates);
+
+  // Same origin: followed with the token.
+  server_.Serve(kManifestPath, Route::Redirect(302, "/moved/projectors.manifest"));
+  server_.Serve("/moved/projectors.manifest", {200, ReleaseA().manifest});
+  auto client = Client();
+  client->SetBearerToken("t0ken");
+  EXPECT_EQ(client->Check().error, "");
+  auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].path, "/moved/projectors.manifest");
+  EXPECT_EQ(requests[1].Header("authorization"), "Bearer t0ken");
+
+  // Another origin (another port): followed without the token, its other headers kept.
+  server_.Serve(kManifestPath, Route::Redirect(307, other.Origin() + "/mirror/projectors.manifest"));
+  other.Serve("/mirror/projectors.manifest", {200, ReleaseA().manifest});
+  EXPECT_EQ(client->Check().error, "");
+  ASSERT_EQ(other.Requests().size(), 1u);
+  EXPECT_FALSE(other.Requests()[0].Has("authorization"));
+  EXPECT_EQ(other.Requests()[0].Header("x-orvex-accept-payload-encoding"), "deflate");
+
+  // From https to http: refused before the plain server is asked.
+  secure.Serve(kManifestPath, Route::Redirect(302, other.Origin() + "/mirror/projectors.manifest"));
+  auto secureClient = Client(secure.ChannelUrl());
+  secureClient->SetExtraTrustedCaFile(certificates.CaFile());
+  EXPECT_EQ(secureClient->Check().error, "Failed to fetch remote manifest (HTTP -1): Redirect from https to http refused.");
+  EXPECT_EQ(other.Requests().size(), 1u);
+
+  // Plain http to a host that is not loopback: refused without a connection.
+  server_.Serve(kManifestPath, Route::Redirect(302, "http://192.0.2.10/projectors.manifest"));
+  EXPECT_EQ(client->Check().error,
+            "Failed to fetch remote manifest (HTTP -1): Plain http is refused for a host that is not a loopback "
+            "address.");
+
+  // A redirect loop ends.
+  server_.Serve(kManifestPath, Route::Redirect(302, kManifestPath));
+  EXPECT_EQ(client->Check().error, "Failed to fetch remote manifest (HTTP -1): Too many redirects.");
+}
+
+TEST_F(UpdateClientTest, HttpsTrustsTheExtraAuthorityAndChecksTheHostName) {
+  InstallRelease(root_, ReleaseA());
+  TestCertificates certificates(root_.Path());
+  UpdateServer secure(&certificates);
+  secure.ServeRelease(ReleaseB());
+
+  // Trusted through the extra authority: the whole update runs over https.
+  auto trusted = Client(secure.ChannelUrl());
+  trusted->SetExtraTrustedCaFile(certificates.CaFile());
+  trusted->SetBearerToken("tls-token");
+  const UpdateResult result = trusted->Update();
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+  EXPECT_EQ(secure.Requests().back().Header("authorization"), "Bearer tls-token");
+
+  // A URL without a scheme prefix is fetched over https.
+  auto bare = Client("127.0.0.1:" + std::to_string(secure.Port()) + kChannelPath);
+  bare->SetExtraTrustedCaFile(certificates.CaFile());
+  EXPECT_EQ(bare->Check().error, "");
+
+  const size_t served = secure.Requests().size();
+  // Without the authority the server is not trusted; by another name its certificate does not match.
+  const std::string untrusted = Client(secure.ChannelUrl())->Check().error;
+  EXPECT_EQ(untrusted.rfind("Failed to fetch remote manifest (HTTP -1): Network error: ", 0), 0u) << untrusted;
+  auto wrongName = Client("https://localhost:" + std::to_string(secure.Port()) + kChannelPath);
+  wrongName->SetExtraTrustedCaFile(certificates.CaFile());
+  const std::string mismatch = wrongName->Check().error;
+  EXPECT_EQ(mismatch.rfind("Failed to fetch remote manifest (HTTP -1): Network error: ", 0), 0u) << mismatch;
+  EXPECT_EQ(secure.Requests().size(), served);
+}
+
+TEST_F(UpdateClientTest, PlainHttpIsOnlyForLoopback) {
+  InstallRelease(root_, ReleaseA());
+  const UpdateCheckResult result = Client("http://192.0.2.10/api/downloads/db/prod")->Check();
+  EXPECT_EQ(result.error,
+            "Failed to fetch remote manifest (HTTP -1): Plain http is refused for a host that is not a loopback "
+            "address.");
+}
+
+TEST_F(UpdateClientTest, WorkFoldersThatAreLinksOrForeignAreNotUsed) {
+  InstallRelease(root_, ReleaseA());
+  server_.ServeRelease(ReleaseB());
+  const fs::path elsewhere = root_.Path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  WriteFile(elsewhere / "keep.txt", "keep");
+  fs::create_directory_symlink(elsewhere, root_.Tmp() / "vellum-core-check");
+  fs::create_directory_symlink(elsewhere, root_.Tmp() / "vellum-core-full-update");
+
+  const std::string checkError = Client()->Check().error;
+  EXPECT_EQ(checkError, "Cannot prepare work folder: work folder " + (root_.Tmp() / "vellum-core-check").string() +
+                            " is a symbolic link; it is not used");
+  const UpdateResult full = Client()->FullUpdate();
+  EXPECT_EQ(full.message, "Cannot prepare work folder: work folder " +
+                              (root_.Tmp() / "vellum-core-full-update").string() + " is a symbolic link; it is not used");
+  // The link's target is untouched and nothing went on the network.
+  EXPECT_EQ(ReadFile(elsewhere / "keep.txt"), "keep");
+  EXPECT_EQ(fs::directory_iterator(elsewhere)->path().filename(), "keep.txt");
+  EXPECT_TRUE(server_.Requests().empty());
+
+  // A folder that others may write into, or that belongs to another user, is refused too.
+  fs::remove(root_.Tmp() / "vellum-core-check");
+  fs::create_directory(root_.Tmp() / "vellum-core-check");
+  ::chmod((root_.Tmp() / "vellum-core-check").c_str(), 0777);
+  EXPECT_NE(Client()->Check().error.find("is writable by other users; it is not used"), std::string::npos);
+  if (::geteuid() == 0) {
+    ::chmod((root_.Tmp() / "vellum-core-check").c_str(), 0700);
+    ASSERT_EQ(::chown((root_.Tmp() / "vellum-core-check").c_str(), 65534, 65534), 0);
+    EXPECT_NE(Client()->Check().error.find("belongs to another user; it is not used"), std::string::npos);
+  }
+  EXPECT_TRUE(server_.Requests().empty());
+  ExpectReleaseAStillInstalled();
+}

@@ -1,0 +1,72 @@
+// Streams the file through an EVP decryption context 64 KiB at a time; the output is reserved at the
+// file's size once so that a large catalogue is not copied while it grows.
+#include "catalogue/catalogue_cipher.h"
+
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <memory>
+#include <new>
+
+namespace vellum_core {
+namespace {
+
+constexpr size_t kChunkBytes = 65536;
+
+struct CipherContextDeleter {
+  void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+
+bool Fail(std::string* error, const char* text) {
+  if (error) *error = text;
+  return false;
+}
+
+}  // namespace
+
+bool DecryptFileToMemory(const std::filesystem::path& path, const std::vector<uint8_t>& key,
+                         const std::vector<uint8_t>& iv, std::vector<uint8_t>* output, std::string* error) {
+  if (output == nullptr) return Fail(error, "output must not be null");
+  output->clear();
+  if (key.size() != 32 || iv.size() != 16) return Fail(error, "invalid AES-256-CBC key or IV length");
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(error, "unable to open input file");
+
+  std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
+  if (!context) return Fail(error, "unable to create OpenSSL cipher context");
+
+  try {
+    std::error_code ec;
+    const auto fileSize = std::filesystem::file_size(path, ec);
+    if (!ec) output->reserve(static_cast<size_t>(fileSize) + 32);
+
+    bool ok = EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) == 1;
+    std::vector<unsigned char> chunk(kChunkBytes);
+    std::vector<unsigned char> plain(kChunkBytes + 32);
+    while (ok) {
+      in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+      const std::streamsize got = in.gcount();
+      if (got <= 0) break;
+      int produced = 0;
+      ok = EVP_DecryptUpdate(context.get(), plain.data(), &produced, chunk.data(), static_cast<int>(got)) == 1;
+      if (ok) output->insert(output->end(), plain.begin(), plain.begin() + produced);
+    }
+    if (ok) {
+      int produced = 0;
+      ok = EVP_DecryptFinal_ex(context.get(), plain.data(), &produced) == 1;
+      if (ok) output->insert(output->end(), plain.begin(), plain.begin() + produced);
+    }
+    if (!ok) {
+      output->clear();
+      return Fail(error, "AES decryption failed");
+    }
+  } catch (const std::bad_alloc&) {
+    output->clear();
+    output->shrink_to_fit();
+    return Fail(error, "not enough memory to decrypt the file");
+  }
+  return true;
+}
+
+}  // namespace vellum_core

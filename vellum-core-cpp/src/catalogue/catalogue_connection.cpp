@@ -1,0 +1,145 @@
+// Opening catalogue connections: plain files in place, enciphered files through the one-entry image
+// cache (path, write time, shared image) guarded by a mutex held from the cache test to the store,
+// so concurrent first opens decrypt once. Relies on the key source, the cipher and the container.
+#include "catalogue/catalogue_connection.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
+
+#include "catalogue/catalogue_cipher.h"
+#include "catalogue/catalogue_key_source.h"
+#include "catalogue/packed_container.h"
+#include "catalogue/projector_database.h"
+
+namespace vellum_core {
+namespace {
+
+constexpr char kPlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+
+struct CatalogueImageCache {
+  std::mutex mutex;
+  std::filesystem::path path;
+  std::optional<std::filesystem::file_time_type> writeTime;
+  std::shared_ptr<const std::vector<uint8_t>> image;
+};
+
+// Namespace scope, so that it is built before and destroyed after the lazily built prefetch worker.
+CatalogueImageCache g_imageCache;
+
+CatalogueImageCache& ImageCache() { return g_imageCache; }
+
+std::atomic<uint64_t> g_decryptionCount{0};
+
+std::optional<std::filesystem::file_time_type> ReadWriteTime(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto time = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return time;
+}
+
+// Decrypts (and unpacks) the file; null on any failure.
+std::shared_ptr<const std::vector<uint8_t>> DecryptImage(const std::filesystem::path& path) {
+  CatalogueKeyMaterial keys;
+  if (!LoadCatalogueKeyMaterial(keys)) return nullptr;
+  g_decryptionCount.fetch_add(1);
+  auto plain = std::make_shared<std::vector<uint8_t>>();
+  if (!DecryptFileToMemory(path, keys.key, keys.iv, plain.get(), nullptr)) return nullptr;
+  if (IsPackedContainer(*plain)) {
+    auto unpacked = std::make_shared<std::vector<uint8_t>>();
+    if (!UnpackContainer(*plain, unpacked.get(), nullptr)) return nullptr;
+    plain = std::move(unpacked);
+  }
+  return plain;
+}
+
+// The cached image for `path`, decrypting it on a miss. Null when there is no usable image.
+std::shared_ptr<const std::vector<uint8_t>> AcquireImage(const std::filesystem::path& path) {
+  CatalogueImageCache& cache = ImageCache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  const auto currentTime = ReadWriteTime(path);
+  if (cache.image && cache.path == path && currentTime && cache.writeTime && *currentTime == *cache.writeTime) {
+    return cache.image;
+  }
+  std::shared_ptr<const std::vector<uint8_t>> image;
+  try {
+    image = DecryptImage(path);
+  } catch (const std::exception&) {
+    image = nullptr;
+  }
+  if (!image) return nullptr;
+  cache.path = path;
+  cache.writeTime = currentTime;
+  cache.image = image;
+  return image;
+}
+
+}  // namespace
+
+CatalogueConnection::CatalogueConnection(sqlite3* handle, std::shared_ptr<const std::vector<uint8_t>> image)
+    : handle_(handle), image_(std::move(image)) {}
+
+CatalogueConnection::~CatalogueConnection() {
+  if (handle_) sqlite3_close(handle_);
+}
+
+void ApplyCatalogueConnectionSafety(sqlite3* handle) {
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+uint64_t CatalogueDecryptionCount() { return g_decryptionCount.load(); }
+
+bool IsPlainSqliteFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char header[16];
+  in.read(header, sizeof(header));
+  return in.gcount() == static_cast<std::streamsize>(sizeof(header)) &&
+         std::memcmp(header, kPlainHeader, sizeof(header)) == 0;
+}
+
+std::string ReadTextColumn(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  if (text == nullptr) return {};
+  const int bytes = sqlite3_column_bytes(statement, column);
+  const void* zero = std::memchr(text, '\0', static_cast<size_t>(bytes));
+  const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : static_cast<size_t>(bytes);
+  return std::string(text, length);
+}
+
+std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std::filesystem::path& path) {
+  if (IsPlainSqliteFile(path)) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      if (db) sqlite3_close(db);
+      return nullptr;
+    }
+    ApplyCatalogueConnectionSafety(db);
+    return std::make_unique<CatalogueConnection>(db, nullptr);
+  }
+
+  std::shared_ptr<const std::vector<uint8_t>> image = AcquireImage(path);
+  if (!image || image->empty()) return nullptr;
+
+  sqlite3* db = nullptr;
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+    if (db) sqlite3_close(db);
+    return nullptr;
+  }
+  ApplyCatalogueConnectionSafety(db);
+  // The image is shared and never written: SQLite neither copies, resizes nor frees it.
+  auto* bytes = const_cast<unsigned char*>(image->data());
+  const auto size = static_cast<sqlite3_int64>(image->size());
+  if (sqlite3_deserialize(db, "main", bytes, size, size, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return std::make_unique<CatalogueConnection>(db, std::move(image));
+}
+
+}  // namespace vellum_core

@@ -1,0 +1,35 @@
+// The catalogue manifest "projectors.manifest": one key, an equals sign and a value per line, read
+// into a DatabaseManifest.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/schema_version.h"
+
+namespace vellum_core {
+
+struct DatabaseManifest {
+  std::string version;
+  std::string sha256;         // lower-case hexadecimal
+  uint64_t size_bytes = 0;
+  bool encrypted = false;
+  SchemaVersion schema;
+  std::string payload_hash;   // lower-case hexadecimal; empty when absent
+  uint64_t payload_bytes = 0; // 0 when absent or not a number
+};
+
+// Value of `key`: the text behind the first occurrence of "key=" anywhere in `text`, up to the next
+// line feed, trimmed of white space. Nothing when the needle does not occur.
+std::optional<std::string> FindManifestValue(std::string_view text, std::string_view key);
+
+// Reads the manifest file into `manifest`. False with "unable to open manifest file", "manifest is
+// missing required keys" (version, sha256, size_bytes, encrypted) or a size_bytes text that is not
+// an unsigned decimal number ("manifest size_bytes is not an unsigned decimal number", "manifest
+// size_bytes is out of range"); on failure `manifest` is unchanged. `error` may be null.
+bool ReadManifest(const std::filesystem::path& path, DatabaseManifest& manifest, std::string* error);
+
+}  // namespace vellum_core

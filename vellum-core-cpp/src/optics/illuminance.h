@@ -1,0 +1,58 @@
+// Illuminance at a point: each projector reduced to a light source (a lens matrix and the size,
+// shift and flux of its image, in metres) and the lux each source gives a world point.
+// Pure functions of their arguments; any thread, several at once. Occlusion is the caller's filter.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/matrix4x4.h"
+
+namespace vellum_core {
+
+// One projector as a light source. Lengths in metres.
+struct LuxSource {
+  std::string name;                          // copied into its contributions
+  Matrix4x4 matrix = Matrix4x4::Identity();  // lens frame to world; the source looks along local -z
+  double width = 0;                          // image width at referenceDistance
+  double aspect = 1;                         // image height / width
+  double throwDistance = 0;                  // distance at which the lens shifts apply in full
+  double referenceDistance = 0;              // distance at which the image is `width` wide
+  double shiftH = 0;                         // image widths; positive moves the image toward local -x
+  double shiftV = 0;                         // image widths (heights with verticalShiftInHeights); toward +y
+  double referenceWidth = 1;                 // the shifts are divided by it
+  double lumens = 0;                         // flux that reaches the screen
+  double aperture = 0;                       // size of the light exit at the lens
+  bool verticalShiftInHeights = false;
+};
+
+// One source's share at a point.
+struct LuxContribution {
+  uint64_t sourceIndex = 0;  // index in the list passed in
+  std::string name;
+  double lux = 0;
+  double distance = 0;  // metres from the lens (the matrix's translation) to the point
+};
+
+struct LuxResult {
+  double total = 0;                            // sum of the listed contributions, in source order
+  std::vector<LuxContribution> contributions;  // largest lux first; equal lux in no fixed order
+};
+
+// Returns true to leave a source out (the caller's occlusion test).
+using LuxFilter = std::function<bool(uint64_t sourceIndex, const LuxSource& source, const Vec3& point)>;
+
+// True when the point lies inside the source's image pyramid (borders included); then `lux` (0 for
+// a source without lumens) and `distance` are filled. Both are set to 0 first. A source with a
+// non-positive or non-numeric width, aspect or reference distance, or whose matrix cannot be
+// inverted, lights nothing.
+bool LuxAtPoint(const LuxSource& source, const Vec3& point, double& lux, double& distance);
+
+// Every source that lights the point and passes the filter (which may be empty), sorted by lux,
+// largest first, with their total. Never throws for a singular source matrix: that source is skipped.
+LuxResult CollectLuxContributions(const std::vector<LuxSource>& sources, const Vec3& point,
+                                  const LuxFilter& filter = {});
+
+}  // namespace vellum_core

@@ -1,0 +1,234 @@
+// The update client: manifest comparison, the full download into an owner-only work folder and its
+// verified install. Transfers go through FetchUrlToFile.
+#include "update/database_update_checker.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "update/catalogue_install.h"
+#include "update/update_work_folder.h"
+
+namespace vellum_core {
+namespace {
+
+constexpr const char* kManifestPath = "/manifest/projectors.manifest";
+constexpr const char* kFullCataloguePath = "/full/projectors.db.enc";
+constexpr const char* kManifestFile = "projectors.manifest";
+constexpr const char* kCatalogueFile = "projectors.db.enc";
+constexpr const char* kCheckFolder = "vellum-core-check";
+constexpr const char* kFullUpdateFolder = "vellum-core-full-update";
+// A manifest is a few short lines; a catalogue without announced size is capped generously.
+constexpr uint64_t kMaxManifestBytes = 64 * 1024;
+constexpr uint64_t kMaxUnannouncedCatalogueBytes = 2ull * 1024 * 1024 * 1024;
+
+// Reads one "%d": optional leading white space, an optional sign, at least one digit (clamped to
+// int32). Advances `pos` past what it read; false when no number is there.
+bool ScanInt(std::string_view text, size_t& pos, int32_t& value) {
+  size_t i = pos;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+  int64_t number = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    number = std::min<int64_t>(number * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
+    ++i;
+  }
+  if (negative) number = -number;
+  value = static_cast<int32_t>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
+  pos = i;
+  return true;
+}
+
+}  // namespace
+
+std::string FormatSchemaVersion(const SchemaVersion& version) {
+  return std::to_string(version.major) + "." + std::to_string(version.minor);
+}
+
+CatalogueVersion ParseCatalogueVersion(std::string_view text) {
+  CatalogueVersion version;
+  int32_t* parts[] = {&version.major, &version.minor, &version.patch};
+  size_t pos = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      if (pos >= text.size() || text[pos] != '.') break;
+      ++pos;
+    }
+    if (!ScanInt(text, pos, *parts[i])) break;
+  }
+  return version;
+}
+
+bool IsUpdateAvailable(const DatabaseManifest& local, const DatabaseManifest& remote) {
+  const CatalogueVersion l = ParseCatalogueVersion(local.version);
+  const CatalogueVersion r = ParseCatalogueVersion(remote.version);
+  if (r.major != l.major) return r.major > l.major;
+  if (r.minor != l.minor) return r.minor > l.minor;
+  if (r.patch != l.patch) return r.patch > l.patch;
+  return !local.sha256.empty() && !remote.sha256.empty() && local.sha256 != remote.sha256;
+}
+
+DatabaseUpdateChecker::DatabaseUpdateChecker(std::string baseUrl, std::filesystem::path localDatabasePath,
+                                             std::filesystem::path localManifestPath, std::string deltaPublicKey,
+                                             std::vector<uint8_t> payloadKey, std::vector<uint8_t> payloadIv)
+    : baseUrl_(std::move(baseUrl)),
+      localDatabasePath_(std::move(localDatabasePath)),
+      localManifestPath_(std::move(localManifestPath)),
+      deltaPublicKey_(std::move(deltaPublicKey)),
+      payloadKey_(std::move(payloadKey)),
+      payloadIv_(std::move(payloadIv)) {
+  transfer_.credentialOrigin = baseUrl_;
+}
+
+DatabaseUpdateChecker::~DatabaseUpdateChecker() {
+  // The credential and the key do not outlive the client in memory.
+  std::string& authorization = transfer_.authorization;
+  if (!authorization.empty()) OPENSSL_cleanse(authorization.data(), authorization.size());
+  if (!payloadKey_.empty()) OPENSSL_cleanse(payloadKey_.data(), payloadKey_.size());
+}
+
+void DatabaseUpdateChecker::SetBearerToken(const std::string& token) {
+  std::string& authorization = transfer_.authorization;
+  if (!authorization.empty()) OPENSSL_cleanse(authorization.data(), authorization.size());
+  authorization = "Bearer " + token;
+}
+
+void DatabaseUpdateChecker::SetTimeouts(const UpdateTimeouts& timeouts) { transfer_.timeouts = timeouts; }
+
+void DatabaseUpdateChecker::SetExtraTrustedCaFile(std::filesystem::path caFile) {
+  transfer_.extraCaFile = std::move(caFile);
+}
+
+void DatabaseUpdateChecker::SetCancellation(std::shared_ptr<UpdateCancellation> cancellation) {
+  transfer_.cancellation = std::move(cancellation);
+}
+
+int DatabaseUpdateChecker::FetchToFile(const std::string& url, const std::filesystem::path& destination,
+                                       std::string* error, uint64_t maxBytes) const {
+  return FetchUrlToFile(transfer_, url, destination, error, maxBytes);
+}
+
+UpdateCheckResult DatabaseUpdateChecker::Check() {
+  UpdateCheckResult result;
+  DatabaseManifest local;
+  std::string readError;
+  if (!ReadManifest(localManifestPath_, local, &readError)) {
+    result.error = "Cannot read local manifest: " + readError;
+    return result;
+  }
+  result.localVersion = local.version;
+
+  std::filesystem::path folder;
+  std::string folderError;
+  if (!PrepareWorkFolder(kCheckFolder, folder, &folderError)) {
+    result.error = "Cannot prepare work folder: " + folderError;
+    return result;
+  }
+  const std::filesystem::path fetched = folder / kManifestFile;
+  std::string fetchError;
+  const int status = FetchToFile(baseUrl_ + kManifestPath, fetched, &fetchError, kMaxManifestBytes);
+  if (status != 200) {
+    result.error = "Failed to fetch remote manifest (HTTP " + std::to_string(status) + "): " + fetchError;
+    return result;
+  }
+  DatabaseManifest remote;
+  if (!ReadManifest(fetched, remote, &readError)) {
+    result.error = "Cannot parse remote manifest: " + readError;
+    return result;
+  }
+  result.remoteVersion = remote.version;
+  result.localSchema = FormatSchemaVersion(local.schema);
+  result.remoteSchema = FormatSchemaVersion(remote.schema);
+  if (remote.schema.major > kClientSchemaVersion.major) {
+    result.newerClientRequired = true;
+    return result;
+  }
+  result.updateAvailable = IsUpdateAvailable(local, remote);
+  return result;
+}
+
+UpdateResult DatabaseUpdateChecker::Update() {
+  UpdateResult result;
+  const UpdateCheckResult check = Check();
+  if (!check.error.empty()) {
+    result.message = check.error;
+    return result;
+  }
+  if (check.newerClientRequired) {
+    result.ok = true;
+    result.newerClientRequired = true;
+    result.version = check.localVersion;
+    return result;
+  }
+  if (check.updateAvailable) return FullUpdate();
+  result.ok = true;
+  result.version = check.localVersion;
+  return result;
+}
+
+UpdateResult DatabaseUpdateChecker::FullUpdate() {
+  UpdateResult result;
+  if (!payloadKey_.empty()) {
+    result.message = "Updates that decipher with a payload key are not supported by this client.";
+    return result;
+  }
+  std::filesystem::path folder;
+  std::string folderError;
+  if (!PrepareWorkFolder(kFullUpdateFolder, folder, &folderError)) {
+    // The folder is not ours to remove.
+    result.message = "Cannot prepare work folder: " + folderError;
+    return result;
+  }
+  // The work folder goes at the end of the run, also when an exception leaves it.
+  struct FolderRemover {
+    std::filesystem::path folder;
+    ~FolderRemover() {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  } remover{folder};
+  const std::filesystem::path manifestFile = folder / kManifestFile;
+  const std::filesystem::path catalogueFile = folder / kCatalogueFile;
+
+  [&] {
+    std::string fetchError;
+    int status = FetchToFile(baseUrl_ + kManifestPath, manifestFile, &fetchError, kMaxManifestBytes);
+    if (status != 200) {
+      result.message = "Failed to download remote manifest for full-DB verify (HTTP " + std::to_string(status) +
+                       "): " + fetchError;
+      return;
+    }
+    DatabaseManifest remote;
+    const bool remoteRead = ReadManifest(manifestFile, remote, nullptr);
+    if (remoteRead && remote.schema.major > kClientSchemaVersion.major) {
+      result.newerClientRequired = true;
+      result.message = "The server database uses schema " + FormatSchemaVersion(remote.schema) +
+                       " but this client supports schema " + FormatSchemaVersion(kClientSchemaVersion) +
+                       ". Update the plugin to receive database updates.";
+      return;
+    }
+    // A body longer than the manifest announces is never taken in full.
+    const uint64_t limit =
+        remoteRead && remote.payload_bytes > 0 ? remote.payload_bytes : kMaxUnannouncedCatalogueBytes;
+    status = FetchToFile(baseUrl_ + kFullCataloguePath, catalogueFile, &fetchError, limit);
+    if (status != 200) {
+      result.message = "Failed to download full DB (HTTP " + std::to_string(status) + "): " + fetchError;
+      return;
+    }
+    std::string installError;
+    if (!InstallEncryptedDownload(catalogueFile, manifestFile, localDatabasePath_, localManifestPath_,
+                                  &installError)) {
+      result.message = "Failed to install encrypted DB: " + installError;
+      return;
+    }
+    result.ok = true;
+    DatabaseManifest installed;
+    if (ReadManifest(localManifestPath_, installed, nullptr)) result.version = installed.version;
+  }();
+  return result;
+}
+
+}  // namespace vellum_core

@@ -1,0 +1,201 @@
+// The update client's transfer over cpp-httplib: one client per hop, headers chosen per origin, the
+// body buffered into the file, a stop request wired to the library's socket shutdown.
+#include "update/update_transfer.h"
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "update/update_url.h"
+#include "update/update_work_folder.h"
+
+namespace vellum_core {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+constexpr size_t kWriteBufferBytes = 256 * 1024;
+
+void SetError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+bool IsRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The response body's way into the destination: buffered writes, a size limit, and a stop check.
+struct BodyWriter {
+  int fd = -1;
+  uint64_t maxBytes = 0;
+  const UpdateCancellation* cancellation = nullptr;
+  std::vector<char> buffer;
+  uint64_t received = 0;
+  bool overLimit = false;
+  bool writeFailed = false;
+  std::string writeError;
+
+  bool Flush() {
+    if (buffer.empty() || writeFailed) return !writeFailed;
+    if (!WriteAll(fd, buffer.data(), buffer.size())) {
+      writeFailed = true;
+      writeError = std::strerror(errno);
+    }
+    buffer.clear();
+    return !writeFailed;
+  }
+
+  bool Append(const char* data, size_t size) {
+    if (cancellation && cancellation->IsStopRequested()) return false;
+    received += size;
+    if (received > maxBytes) {
+      overLimit = true;
+      return false;
+    }
+    if (buffer.size() + size > kWriteBufferBytes && !Flush()) return false;
+    if (size >= kWriteBufferBytes) {
+      if (!WriteAll(fd, data, size)) {
+        writeFailed = true;
+        writeError = std::strerror(errno);
+        return false;
+      }
+      return true;
+    }
+    buffer.insert(buffer.end(), data, data + size);
+    return true;
+  }
+};
+
+}  // namespace
+
+int FetchUrlToFile(const TransferSettings& settings, const std::string& url, const std::filesystem::path& destination,
+                   std::string* error, uint64_t maxBytes) {
+  std::string openError;
+  const int fd = OpenFileForWriting(destination, 0600, &openError);
+  if (fd < 0) {
+    SetError(error, "Cannot open destination file: " + destination.string());
+    return -1;
+  }
+  struct FileCloser {
+    int fd;
+    ~FileCloser() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{fd};
+
+  // The credential may only travel as a header value: refuse one that could end the header.
+  if (settings.authorization.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    SetError(error, "The bearer token contains characters that are not allowed in an HTTP header.");
+    return -1;
+  }
+
+  UpdateUrl configured;
+  const bool hasConfiguredOrigin = SplitUpdateUrl(settings.credentialOrigin, configured, nullptr);
+  const std::string configuredOrigin = hasConfiguredOrigin ? UrlOrigin(configured) : std::string();
+  UpdateUrl current;
+  std::string urlError;
+  if (!SplitUpdateUrl(url, current, &urlError)) {
+    SetError(error, "Invalid URL: " + urlError);
+    return -1;
+  }
+
+  BodyWriter writer;
+  writer.fd = fd;
+  writer.maxBytes = maxBytes;
+  writer.cancellation = settings.cancellation.get();
+  writer.buffer.reserve(kWriteBufferBytes);
+
+  for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+    if (current.scheme == "http" && !IsLoopbackHost(current.host)) {
+      SetError(error, "Plain http is refused for a host that is not a loopback address.");
+      return -1;
+    }
+    httplib::Client client(ClientAddress(current));
+    client.set_follow_location(false);
+    client.set_connection_timeout(std::chrono::duration_cast<std::chrono::microseconds>(settings.timeouts.connect));
+    client.set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(settings.timeouts.read));
+    if (current.scheme == "https") {
+      client.enable_server_certificate_verification(true);
+      if (!settings.extraCaFile.empty()) {
+        SSL_CTX* context = client.ssl_context();
+        if (!context || SSL_CTX_load_verify_locations(context, settings.extraCaFile.c_str(), nullptr) != 1) {
+          SetError(error, "Cannot load the trusted certificate file " + settings.extraCaFile.string());
+          return -1;
+        }
+      }
+    }
+
+    httplib::Headers headers;
+    if (!settings.authorization.empty() && hasConfiguredOrigin && UrlOrigin(current) == configuredOrigin)
+      headers.emplace("Authorization", settings.authorization);
+    headers.emplace("X-Orvex-Accept-Payload-Encoding", "deflate");
+    headers.emplace("Connection", "close");
+
+    int status = 0;
+    std::string location;
+    bool writeBody = false;
+    const auto onResponse = [&](const httplib::Response& response) {
+      status = response.status;
+      location = response.get_header_value("Location");
+      writeBody = !(IsRedirectStatus(status) && !location.empty());
+      return true;
+    };
+    const auto onBody = [&](const char* data, size_t size) {
+      if (!writeBody) return !(settings.cancellation && settings.cancellation->IsStopRequested());
+      return writer.Append(data, size);
+    };
+
+    if (settings.cancellation && !settings.cancellation->RegisterInterrupt([&client] { client.stop(); })) {
+      SetError(error, "Transfer cancelled.");
+      return -1;
+    }
+    httplib::Result result = client.Get(current.path.empty() ? "/" : current.path, headers, onResponse, onBody);
+    if (settings.cancellation) settings.cancellation->UnregisterInterrupt();
+
+    const bool flushed = writer.Flush();
+    if (writer.overLimit) {
+      SetError(error, "Response body exceeds the expected size.");
+      return -1;
+    }
+    if (!flushed || writer.writeFailed) {
+      SetError(error, "Cannot write destination file: " + writer.writeError);
+      return -1;
+    }
+    if (settings.cancellation && settings.cancellation->IsStopRequested()) {
+      SetError(error, "Transfer cancelled.");
+      return -1;
+    }
+    if (!result) {
+      SetError(error, "Network error: " + httplib::to_string(result.error()));
+      return -1;
+    }
+    if (!writeBody) {
+      UpdateUrl next;
+      if (!ResolveRedirect(current, location, next, &urlError)) {
+        SetError(error, "Invalid redirect: " + urlError);
+        return -1;
+      }
+      if (current.scheme == "https" && next.scheme != "https") {
+        SetError(error, "Redirect from https to http refused.");
+        return -1;
+      }
+      current = next;
+      continue;
+    }
+    const int closed = ::close(fd);
+    closer.fd = -1;
+    if (closed != 0) {
+      SetError(error, std::string("Cannot write destination file: ") + std::strerror(errno));
+      return -1;
+    }
+    return status;
+  }
+  SetError(error, "Too many redirects.");
+  return -1;
+}
+
+}  // namespace vellum_core
