@@ -1,0 +1,136 @@
+// The search's memos over one snapshot: records of the snapshot are found by their position in its
+// record vectors, so a memo lookup is an index, not a hash.
+#include "search/search_catalogue.h"
+
+#include "search/display_names.h"
+#include "search/search_texts.h"
+#include "search/spec_rows.h"
+
+namespace vellum_core {
+namespace {
+
+constexpr int32_t kRowCount = 27;
+
+// Position of `record` in `records`, or -1 when it is not one of them.
+template <typename Record>
+long IndexIn(const std::vector<Record>& records, const Record& record) {
+  if (records.empty()) return -1;
+  const Record* first = records.data();
+  if (&record < first || &record >= first + records.size()) return -1;
+  return static_cast<long>(&record - first);
+}
+
+// The memo slot of `record`: by its index when it belongs to the snapshot, else by its address.
+template <typename Record, typename Texts, typename Make>
+const Texts& Memo(const std::vector<Record>& records, const Record& record, std::vector<std::unique_ptr<Texts>>& byIndex,
+                  std::unordered_map<const void*, std::unique_ptr<Texts>>& byAddress, Make make) {
+  const long index = IndexIn(records, record);
+  std::unique_ptr<Texts>* slot = nullptr;
+  if (index >= 0) {
+    if (byIndex.size() < records.size()) byIndex.resize(records.size());
+    slot = &byIndex[static_cast<size_t>(index)];
+  } else {
+    slot = &byAddress[&record];
+  }
+  if (!*slot) *slot = std::make_unique<Texts>(make(record));
+  return **slot;
+}
+
+}  // namespace
+
+SearchCatalogue::SearchCatalogue(const ProjectorDatabase& snapshot) : snapshot_(&snapshot) {}
+
+ModelLinks& SearchCatalogue::Links(int32_t idProjector) {
+  std::unique_ptr<ModelLinks>& slot = links_[idProjector];
+  if (slot) return *slot;
+  slot = std::make_unique<ModelLinks>();
+  ModelLinks& links = *slot;
+  links.lenses = snapshot_->GetLensesForProjector(idProjector);
+  links.relations.reserve(links.lenses.size());
+  links.relationAccessories.resize(links.lenses.size());
+  for (size_t i = 0; i < links.lenses.size(); ++i) {
+    const int32_t idLens = links.lenses[i]->IdLens;
+    links.relations.push_back(snapshot_->FindRelation(idProjector, idLens));
+    for (const RelationAccessoryRecord* row : snapshot_->GetRelationAccessories(idProjector, idLens)) {
+      if (const AccessoryRecord* accessory = snapshot_->FindAccessory(row->IdAccessory)) {
+        links.relationAccessories[i].push_back(accessory);
+      }
+    }
+  }
+  for (const ProjectorAccessoryRecord* row : snapshot_->GetProjectorAccessories(idProjector)) {
+    if (const AccessoryRecord* accessory = snapshot_->FindAccessory(row->IdAccessory)) {
+      links.ownAccessories.push_back(accessory);
+    }
+  }
+  return links;
+}
+
+ModelSearchTexts SearchCatalogue::MakeTexts(const ProjectorRecord& model) const {
+  ModelSearchTexts texts;
+  texts.label = LowerAscii(model.Label);
+  texts.ref = LowerAscii(model.Ref);
+  texts.model = LowerAscii(model.Model3DName);
+  if (const LookupItem* brand = snapshot_->FindBrand(model.IdBrand)) texts.brand = LowerAscii(brand->Label);
+  if (const SeriesItem* series = snapshot_->FindSeries(model.IdSerie)) texts.series = LowerAscii(series->Label);
+  return texts;
+}
+
+LensSearchTexts SearchCatalogue::MakeTexts(const LensRecord& lens) const {
+  LensSearchTexts texts;
+  texts.name = LowerAscii(LensDisplayName(lens));
+  texts.ref = LowerAscii(lens.Ref);
+  texts.model = LowerAscii(lens.Model3DName);
+  if (const LookupItem* type = snapshot_->FindLensType(lens.IdLensType)) {
+    texts.type = LowerAscii(type->Label);
+    texts.hasType = true;
+  }
+  return texts;
+}
+
+AccessorySearchTexts SearchCatalogue::MakeTexts(const AccessoryRecord& accessory) const {
+  return AccessorySearchTexts{LowerAscii(accessory.Label), LowerAscii(accessory.Ref), LowerAscii(accessory.Model3DName)};
+}
+
+const ModelSearchTexts& SearchCatalogue::Texts(const ProjectorRecord& model) {
+  return Memo(snapshot_->GetProjectors(), model, modelTexts_, otherModelTexts_,
+              [this](const ProjectorRecord& r) { return MakeTexts(r); });
+}
+
+const LensSearchTexts& SearchCatalogue::Texts(const LensRecord& lens) {
+  return Memo(snapshot_->GetLenses(), lens, lensTexts_, otherLensTexts_,
+              [this](const LensRecord& r) { return MakeTexts(r); });
+}
+
+const AccessorySearchTexts& SearchCatalogue::Texts(const AccessoryRecord& accessory) {
+  return Memo(snapshot_->GetAccessories(), accessory, accessoryTexts_, otherAccessoryTexts_,
+              [this](const AccessoryRecord& r) { return MakeTexts(r); });
+}
+
+const std::string& SearchCatalogue::CachedRowText(const ProjectorRecord& model, int32_t id) {
+  static const std::string kEmpty;
+  if (id < 0 || id >= kRowCount) return kEmpty;
+  const auto& projectors = snapshot_->GetProjectors();
+  const long index = IndexIn(projectors, model);
+  std::unique_ptr<std::string[]>* texts = nullptr;
+  uint32_t* known = nullptr;
+  if (index >= 0) {
+    if (rowTexts_.size() < projectors.size()) {
+      rowTexts_.resize(projectors.size());
+      rowTextKnown_.resize(projectors.size(), 0);
+    }
+    texts = &rowTexts_[static_cast<size_t>(index)];
+    known = &rowTextKnown_[static_cast<size_t>(index)];
+  } else {
+    texts = &otherRowTexts_[&model];
+    known = &otherRowTextKnown_[&model];
+  }
+  if (!*texts) *texts = std::make_unique<std::string[]>(kRowCount);
+  const uint32_t bit = 1u << id;
+  if ((*known & bit) == 0) {
+    (*texts)[id] = SpecRowText(*this, model, id);
+    *known |= bit;
+  }
+  return (*texts)[id];
+}
+
+}  // namespace vellum_core

@@ -1,0 +1,84 @@
+// SearchCatalogue: the search's view of one loaded catalogue snapshot, with memos of what the search
+// asks again and again: each model's compatible lenses, their relations and accessories, its throw
+// range, and the lower-cased texts that free terms and text clauses are looked for in. The snapshot
+// never changes while it is loaded, so a memo never goes stale; the memos only save time and never
+// change an answer. Main thread (it fills its memos while it answers); the snapshot must outlive it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "catalogue/projector_database.h"
+
+namespace vellum_core {
+
+// Lower-cased texts of one model: its Label, Ref, Model3DName, brand label and series label (empty
+// when the lookup finds nothing).
+struct ModelSearchTexts {
+  std::string label, ref, model, brand, series;
+};
+
+// Lower-cased texts of one lens: LensDisplayName, Ref, Model3DName and the label of its lens type.
+struct LensSearchTexts {
+  std::string name, ref, model, type;
+  bool hasType = false;  // the catalogue has the lens's type
+};
+
+// Lower-cased Label, Ref and Model3DName of one accessory.
+struct AccessorySearchTexts {
+  std::string label, ref, model;
+};
+
+// What the matching walks for one model, in catalogue order.
+struct ModelLinks {
+  std::vector<const LensRecord*> lenses;                  // GetLensesForProjector
+  std::vector<const RelationRecord*> relations;           // FindRelation per lens; null without one
+  std::vector<const AccessoryRecord*> ownAccessories;     // GetProjectorAccessories, found ones only
+  std::vector<std::vector<const AccessoryRecord*>> relationAccessories;  // per lens, found ones only
+  bool throwRangeKnown = false;  // ModelThrowRange fills the two below once
+  double throwMin = 0, throwMax = 0;
+};
+
+class SearchCatalogue {
+ public:
+  explicit SearchCatalogue(const ProjectorDatabase& snapshot);
+  SearchCatalogue(const SearchCatalogue&) = delete;
+  SearchCatalogue& operator=(const SearchCatalogue&) = delete;
+
+  const ProjectorDatabase& Snapshot() const { return *snapshot_; }
+
+  // The model's links; empty lists for an id the catalogue does not hold. The reference stays valid
+  // as long as this object.
+  ModelLinks& Links(int32_t idProjector);
+
+  // Lower-cased texts of a record; records of other snapshots are answered too (kept apart).
+  const ModelSearchTexts& Texts(const ProjectorRecord& model);
+  const LensSearchTexts& Texts(const LensRecord& lens);
+  const AccessorySearchTexts& Texts(const AccessoryRecord& accessory);
+
+  // SpecRowText of a model, memoised per model and row id (0..26; other ids give an empty text).
+  const std::string& CachedRowText(const ProjectorRecord& model, int32_t id);
+
+ private:
+  ModelSearchTexts MakeTexts(const ProjectorRecord& model) const;
+  LensSearchTexts MakeTexts(const LensRecord& lens) const;
+  AccessorySearchTexts MakeTexts(const AccessoryRecord& accessory) const;
+
+  const ProjectorDatabase* snapshot_;
+  std::unordered_map<int32_t, std::unique_ptr<ModelLinks>> links_;
+  std::vector<std::unique_ptr<ModelSearchTexts>> modelTexts_;
+  std::vector<std::unique_ptr<LensSearchTexts>> lensTexts_;
+  std::vector<std::unique_ptr<AccessorySearchTexts>> accessoryTexts_;
+  std::unordered_map<const void*, std::unique_ptr<ModelSearchTexts>> otherModelTexts_;
+  std::unordered_map<const void*, std::unique_ptr<LensSearchTexts>> otherLensTexts_;
+  std::unordered_map<const void*, std::unique_ptr<AccessorySearchTexts>> otherAccessoryTexts_;
+  std::vector<std::unique_ptr<std::string[]>> rowTexts_;  // per model index, one text per row id
+  std::vector<uint32_t> rowTextKnown_;                     // per model index, one bit per row id
+  std::unordered_map<const void*, std::unique_ptr<std::string[]>> otherRowTexts_;
+  std::unordered_map<const void*, uint32_t> otherRowTextKnown_;
+};
+
+}  // namespace vellum_core
