@@ -3,6 +3,7 @@
 #include "search/result_grouping.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 #include "search/search_state.h"
@@ -69,11 +70,20 @@ void BuildGroupTree(SearchState& state, std::vector<ResultTreeRow>& rows, std::v
   if (level < state.groupLevels.size()) {
     const SpecRowId id = state.groupLevels[level];
     std::vector<ResultGroup> groups;
+    // The key is a function of the memoised cell text, so models are first looked up by that text
+    // (one hash lookup, no copy); only a new text computes its key, which may name a group already
+    // made (an empty text and a literal "(N.C)" share one).
+    std::unordered_map<std::string_view, size_t> byCell;
     std::unordered_map<std::string, size_t> byKey;
     for (const ProjectorRecord* model : models) {
-      GroupKey key = SpecRowGroupKey(state, *model, id);
-      auto [found, added] = byKey.try_emplace(key.key, groups.size());
-      if (added) groups.push_back(ResultGroup{key.order, std::move(key.key), {}});
+      const std::string& cell = state.catalogue.CachedCellText(*model, id);
+      auto found = byCell.find(cell);
+      if (found == byCell.end()) {
+        GroupKey key = SpecRowGroupKey(state, *model, id);
+        auto [group, added] = byKey.try_emplace(key.key, groups.size());
+        if (added) groups.push_back(ResultGroup{key.order, std::move(key.key), {}});
+        found = byCell.emplace(cell, group->second).first;
+      }
       groups[found->second].members.push_back(model);
     }
     std::sort(groups.begin(), groups.end(), [](const ResultGroup& a, const ResultGroup& b) {
@@ -149,7 +159,7 @@ ResultTreeRow MakeResultRow(SearchState& state, const ProjectorRecord& model) {
   row.modelId = model.IdProjector;
   row.name = state.catalogue.CachedRowText(model, kSpecRowModel);
   row.cells.reserve(state.resultColumns.size());
-  for (SpecRowId id : state.resultColumns) row.cells.push_back(SpecRowCellText(state.catalogue, model, id));
+  for (SpecRowId id : state.resultColumns) row.cells.push_back(state.catalogue.CachedCellText(model, id));
   row.pinned = std::find(state.pinnedModels.begin(), state.pinnedModels.end(), model.IdProjector) != state.pinnedModels.end();
   row.selected = model.IdProjector == state.selectedModelId;
   return row;
@@ -164,10 +174,12 @@ std::vector<ResultColumn> BuildResultColumns(SearchState& state) {
     column.label = row.label;
     column.numeric = row.numeric;
     column.width = i < state.columnWidths.size() ? state.columnWidths[i] : 0;
+    const std::string* widest = nullptr;
     for (const ProjectorRecord* model : state.results) {
-      std::string text = SpecRowCellText(state.catalogue, *model, column.id);
-      if (text.size() > column.widest.size()) column.widest = std::move(text);
+      const std::string& text = state.catalogue.CachedCellText(*model, column.id);
+      if (text.size() > (widest ? widest->size() : 0)) widest = &text;
     }
+    if (widest) column.widest = *widest;
     columns.push_back(std::move(column));
   }
   return columns;
@@ -178,6 +190,7 @@ GroupingOutcome RebuildGrouping(SearchState& state, bool keepScroll) {
   std::vector<ResultColumn> columns = BuildResultColumns(state);
   state.groupPaths.clear();
   std::vector<ResultTreeRow> rows;
+  rows.reserve(state.results.size() + 64);
   BuildGroupTree(state, rows, state.results, 0, std::string());
 
   std::string widestName;

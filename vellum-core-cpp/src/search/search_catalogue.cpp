@@ -106,31 +106,48 @@ const AccessorySearchTexts& SearchCatalogue::Texts(const AccessoryRecord& access
               [this](const AccessoryRecord& r) { return MakeTexts(r); });
 }
 
+SearchCatalogue::RowTexts& SearchCatalogue::RowTextsOf(const ProjectorRecord& model) {
+  const auto& projectors = snapshot_->GetProjectors();
+  const long index = IndexIn(projectors, model);
+  std::unique_ptr<RowTexts>* slot = nullptr;
+  if (index >= 0) {
+    if (rowTexts_.size() < projectors.size()) rowTexts_.resize(projectors.size());
+    slot = &rowTexts_[static_cast<size_t>(index)];
+  } else {
+    slot = &otherRowTexts_[&model];
+  }
+  if (!*slot) *slot = std::make_unique<RowTexts>();
+  return **slot;
+}
+
 const std::string& SearchCatalogue::CachedRowText(const ProjectorRecord& model, int32_t id) {
   static const std::string kEmpty;
   if (id < 0 || id >= kRowCount) return kEmpty;
-  const auto& projectors = snapshot_->GetProjectors();
-  const long index = IndexIn(projectors, model);
-  std::unique_ptr<std::string[]>* texts = nullptr;
-  uint32_t* known = nullptr;
-  if (index >= 0) {
-    if (rowTexts_.size() < projectors.size()) {
-      rowTexts_.resize(projectors.size());
-      rowTextKnown_.resize(projectors.size(), 0);
+  RowTexts& row = RowTextsOf(model);
+  const uint64_t bit = uint64_t{1} << id;
+  if ((row.known & bit) == 0) {
+    row.texts[id] = SpecRowText(*this, model, id);
+    row.known |= bit;
+  }
+  return row.texts[id];
+}
+
+const std::string& SearchCatalogue::CachedCellText(const ProjectorRecord& model, int32_t id) {
+  static const std::string kEmpty;
+  if (id < 0 || id >= kRowCount) return kEmpty;
+  RowTexts& row = RowTextsOf(model);
+  const uint64_t bit = uint64_t{1} << (kRowCount + id);
+  if ((row.known & bit) == 0) {
+    std::string text = CachedRowText(model, id);
+    const char* unit = SpecRowUnit(id);
+    if (!text.empty() && unit[0] != '\0') {
+      text += ' ';
+      text += unit;
     }
-    texts = &rowTexts_[static_cast<size_t>(index)];
-    known = &rowTextKnown_[static_cast<size_t>(index)];
-  } else {
-    texts = &otherRowTexts_[&model];
-    known = &otherRowTextKnown_[&model];
+    row.texts[kRowCount + id] = std::move(text);
+    row.known |= bit;
   }
-  if (!*texts) *texts = std::make_unique<std::string[]>(kRowCount);
-  const uint32_t bit = 1u << id;
-  if ((*known & bit) == 0) {
-    (*texts)[id] = SpecRowText(*this, model, id);
-    *known |= bit;
-  }
-  return (*texts)[id];
+  return row.texts[kRowCount + id];
 }
 
 }  // namespace vellum_core

@@ -59,8 +59,10 @@ class SearchCatalogue {
   const LensSearchTexts& Texts(const LensRecord& lens);
   const AccessorySearchTexts& Texts(const AccessoryRecord& accessory);
 
-  // SpecRowText of a model, memoised per model and row id (0..26; other ids give an empty text).
+  // SpecRowText and SpecRowCellText of a model, memoised per model and row id (0..26; other ids give
+  // an empty text).
   const std::string& CachedRowText(const ProjectorRecord& model, int32_t id);
+  const std::string& CachedCellText(const ProjectorRecord& model, int32_t id);
 
  private:
   ModelSearchTexts MakeTexts(const ProjectorRecord& model) const;
@@ -75,10 +77,14 @@ class SearchCatalogue {
   std::unordered_map<const void*, std::unique_ptr<ModelSearchTexts>> otherModelTexts_;
   std::unordered_map<const void*, std::unique_ptr<LensSearchTexts>> otherLensTexts_;
   std::unordered_map<const void*, std::unique_ptr<AccessorySearchTexts>> otherAccessoryTexts_;
-  std::vector<std::unique_ptr<std::string[]>> rowTexts_;  // per model index, one text per row id
-  std::vector<uint32_t> rowTextKnown_;                     // per model index, one bit per row id
-  std::unordered_map<const void*, std::unique_ptr<std::string[]>> otherRowTexts_;
-  std::unordered_map<const void*, uint32_t> otherRowTextKnown_;
+  // Per model: the row texts of ids 0..26, then their cell texts; one bit per text once it is known.
+  struct RowTexts {
+    std::string texts[54];
+    uint64_t known = 0;
+  };
+  RowTexts& RowTextsOf(const ProjectorRecord& model);
+  std::vector<std::unique_ptr<RowTexts>> rowTexts_;
+  std::unordered_map<const void*, std::unique_ptr<RowTexts>> otherRowTexts_;
 };
 
 }  // namespace vellum_core

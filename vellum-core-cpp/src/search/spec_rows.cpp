@@ -199,13 +199,7 @@ std::string SpecRowText(SearchCatalogue& catalogue, const ProjectorRecord& m, Sp
 }
 
 std::string SpecRowCellText(SearchCatalogue& catalogue, const ProjectorRecord& model, SpecRowId id) {
-  std::string text = catalogue.CachedRowText(model, id);
-  const char* unit = SpecRowUnit(id);
-  if (!text.empty() && unit[0] != '\0') {
-    text += ' ';
-    text += unit;
-  }
-  return text;
+  return catalogue.CachedCellText(model, id);
 }
 
 double SpecRowValue(SearchCatalogue& catalogue, const ProjectorRecord& m, SpecRowId id) {
