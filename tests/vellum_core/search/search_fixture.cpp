@@ -166,6 +166,7 @@ const ProjectorDatabase& SmallCatalogue::Load() {
   const std::filesystem::path path = impl_->folder / "small.db";
   {
     Database db(path);
+    db.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;");
     db.Exec(catalogue_maker::CurrentCatalogueSchemaSql());
     db.Exec("PRAGMA user_version = " + std::to_string(catalogue_maker::kCurrentUserVersion) + ";");
     for (const auto& [table, values] : impl_->rows) db.Insert(table, values);
@@ -192,6 +193,7 @@ const ProjectorDatabase& SmallCatalogue::Load() {
       db.Insert("Accessories", {I(r.IdAccessory), T(r.Label), T(r.Ref), I(r.IdAccessoryType), I(r.IdBrand),
                                 T(r.Model3DName), I(r.IdPbrMaterial), D(r.Weight)});
     }
+    db.Exec("COMMIT;");
   }
   impl_->database = std::make_unique<ProjectorDatabase>(path);
   EXPECT_TRUE(impl_->database->Load());
