@@ -1,10 +1,12 @@
-// The results tree: groups found through a hash map per level, model rows sorted on keys computed
-// once per model.
+// The results tree. One pass over the results gathers each model's sort keys and the memoised ids of
+// its column and group texts; each level then buckets its models by group key id (stable, so each
+// group keeps the results order; a group takes its order from its first member), sorts its few
+// groups, and the leaves sort model indices on the gathered keys. Rows, group paths and their
+// strings reuse the storage of the previous build.
 #include "search/result_grouping.h"
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 #include "search/search_state.h"
 #include "search/search_texts.h"
@@ -15,14 +17,16 @@ namespace {
 constexpr int32_t kIndentPerLevel = 14;
 constexpr double kMissingGroupOrder = 1e18;
 const char kPathSeparator = '\x1F';
+const char kMissingGroupKey[] = "(N.C)";
 
 // The sort keys of one model under the sort column.
 struct SortKeys {
   const ProjectorRecord* model = nullptr;
   bool numeric = false;
-  double value = -1;               // numeric columns
+  double value = -1;                  // numeric columns
   const std::string* text = nullptr;  // text columns
   const std::string* name = nullptr;  // display name
+  int32_t nameRank = -1;              // SearchCatalogue::NameRank, -1 when unknown
 };
 
 SortKeys MakeSortKeys(SearchState& state, const ProjectorRecord& model) {
@@ -33,7 +37,14 @@ SortKeys MakeSortKeys(SearchState& state, const ProjectorRecord& model) {
   if (keys.numeric) keys.value = SpecRowValue(state.catalogue, model, k);
   else keys.text = &state.catalogue.CachedRowText(model, k);
   keys.name = &state.catalogue.CachedRowText(model, kSpecRowModel);
+  keys.nameRank = state.catalogue.NameRank(model);
   return keys;
+}
+
+// CompareNoCase of the display names, through their ranks when both have one.
+int CompareNames(const SortKeys& a, const SortKeys& b) {
+  if (a.nameRank >= 0 && b.nameRank >= 0) return a.nameRank < b.nameRank ? -1 : a.nameRank > b.nameRank ? 1 : 0;
+  return CompareNoCase(*a.name, *b.name);
 }
 
 // A strict weak order: present numbers by value in the sort direction, missing numbers after them
@@ -55,78 +66,278 @@ bool SortsBefore(const SortKeys& a, const SortKeys& b, bool ascending) {
   }
   if (directed && !ascending) d = -d;
   if (d != 0) return d < 0;
-  return CompareNoCase(*a.name, *b.name) < 0;
+  return CompareNames(a, b) < 0;
 }
 
-struct ResultGroup {
-  double order = 0;
-  std::string key;
-  std::vector<const ProjectorRecord*> members;
-};
+// The group order of a model whose cell text at row `id` is not empty: bands by their order,
+// numeric rows by minus their value, text rows 0.
+double PresentGroupOrder(SearchState& state, const ProjectorRecord& model, SpecRowId id) {
+  if (id == kSpecRowBrightnessBand) return BrightnessBand(model.LumensNormalISO).order;
+  if (id == kSpecRowPowerBand) return PowerBand(model.PowerNormal220).order;
+  const double value = SpecRowValue(state.catalogue, model, id);
+  return GetSpecRow(id).numeric && id != 0 && value >= 0 ? -value : 0;
+}
 
-void BuildGroupTree(SearchState& state, std::vector<ResultTreeRow>& rows, std::vector<const ProjectorRecord*> models,
-                    size_t level, const std::string& parentPath) {
-  const int32_t indent = kIndentPerLevel * static_cast<int32_t>(state.groupLevels.size());
-  if (level < state.groupLevels.size()) {
-    const SpecRowId id = state.groupLevels[level];
-    std::vector<ResultGroup> groups;
-    // The key is a function of the memoised cell text, so models are first looked up by that text
-    // (one hash lookup, no copy); only a new text computes its key, which may name a group already
-    // made (an empty text and a literal "(N.C)" share one).
-    std::unordered_map<std::string_view, size_t> byCell;
-    std::unordered_map<std::string, size_t> byKey;
-    for (const ProjectorRecord* model : models) {
-      const std::string& cell = state.catalogue.CachedCellText(*model, id);
-      auto found = byCell.find(cell);
-      if (found == byCell.end()) {
-        GroupKey key = SpecRowGroupKey(state, *model, id);
-        auto [group, added] = byKey.try_emplace(key.key, groups.size());
-        if (added) groups.push_back(ResultGroup{key.order, std::move(key.key), {}});
-        found = byCell.emplace(cell, group->second).first;
+void AppendPathElement(std::string& path, const std::string& key) {
+  for (char c : key) {
+    if (c == '\x1B') path += "\x1B\x1B";
+    else if (c == kPathSeparator) path += "\x1B\x20";
+    else path += c;
+  }
+}
+
+// The next row of the tree: a row of the previous build when there is one (its strings keep their
+// storage), else a new one.
+ResultTreeRow& NextRow(std::vector<ResultTreeRow>& rows, size_t& used) {
+  if (used == rows.size()) rows.emplace_back();
+  return rows[used++];
+}
+
+// Every field of a model row but its cell texts, which the caller assigns.
+void FillModelRow(SearchState& state, ResultTreeRow& row, const ProjectorRecord& model, const std::string& name,
+                  size_t cellCount) {
+  row.kind = ResultRowKind::Model;
+  row.level = 0;
+  row.collapsed = false;
+  row.pathIndex = -1;
+  row.memberCount = 0;
+  row.key.clear();
+  row.modelId = model.IdProjector;
+  row.name.assign(name);
+  row.cells.resize(cellCount);
+  row.indent = 0;
+  row.pinned = std::find(state.pinnedModels.begin(), state.pinnedModels.end(), model.IdProjector) != state.pinnedModels.end();
+  row.selected = model.IdProjector == state.selectedModelId;
+}
+
+// A column of state.resultColumns without its widest text.
+ResultColumn ColumnHeader(const SearchState& state, size_t i) {
+  ResultColumn column;
+  column.id = state.resultColumns[i];
+  const SpecRow& row = GetSpecRow(column.id);
+  column.label = row.label;
+  column.numeric = row.numeric;
+  column.width = i < state.columnWidths.size() ? state.columnWidths[i] : 0;
+  return column;
+}
+
+// One build of the tree into state.tree.rows and state.groupPaths.
+class TreeBuilder {
+ public:
+  explicit TreeBuilder(SearchState& state) : state_(state), levels_(state.groupLevels.size()) {}
+
+  // Gathers the sort keys, column text ids and group key ids of every result, and the columns with
+  // their widest texts. Only the compact id memos are read per model; texts are reached through
+  // their ids, so each distinct text is read once.
+  std::vector<ResultColumn> Gather() {
+    SearchCatalogue& catalogue = state_.catalogue;
+    const size_t count = state_.results.size();
+    const size_t columns = state_.resultColumns.size();
+    keys_.resize(count);
+    cells_.resize(count * columns);
+    groupKeys_.resize(count * levels_);
+    for (size_t m = 0; m < count; ++m) {
+      const ProjectorRecord& model = *state_.results[m];
+      keys_[m] = MakeSortKeys(state_, model);
+      for (size_t c = 0; c < columns; ++c) cells_[m * columns + c] = catalogue.CellTextId(model, state_.resultColumns[c]);
+      for (size_t level = 0; level < levels_; ++level) {
+        groupKeys_[m * levels_ + level] = catalogue.CellTextId(model, state_.groupLevels[level]);
       }
-      groups[found->second].members.push_back(model);
     }
-    std::sort(groups.begin(), groups.end(), [](const ResultGroup& a, const ResultGroup& b) {
+    // An empty text and a literal "(N.C)" name one group, given the id after the row's last one.
+    size_t slots = 0;
+    emptyKeys_.resize(levels_);
+    literalKeys_.resize(levels_);
+    missingKeys_.resize(levels_);
+    for (size_t level = 0; level < levels_; ++level) {
+      const SpecRowId id = state_.groupLevels[level];
+      emptyKeys_[level] = catalogue.FindCellTextId(id, "");
+      literalKeys_[level] = catalogue.FindCellTextId(id, kMissingGroupKey);
+      missingKeys_[level] = catalogue.CellTextCount(id);
+      slots = std::max(slots, static_cast<size_t>(missingKeys_[level]) + 1);
+    }
+    slot_.assign(slots, -1);
+    members_.resize(count);
+    for (size_t m = 0; m < count; ++m) members_[m] = static_cast<int32_t>(m);
+    scratch_.resize(count);
+
+    std::vector<ResultColumn> result;
+    result.reserve(columns);
+    for (size_t c = 0; c < columns; ++c) {
+      result.push_back(ColumnHeader(state_, c));
+      const std::string* widest = nullptr;
+      for (size_t m = 0; m < count; ++m) {
+        const std::string& text = catalogue.CellTextOf(result.back().id, cells_[m * columns + c]);
+        if (text.size() > (widest ? widest->size() : 0)) widest = &text;
+      }
+      if (widest) result.back().widest = *widest;
+    }
+    return result;
+  }
+
+  void Build() {
+    path_.clear();
+    BuildLevel(0, 0, members_.size());
+    state_.tree.rows.resize(rowsUsed_);
+    state_.groupPaths.resize(pathsUsed_);
+  }
+
+  int32_t firstModelId() const { return firstModelId_; }
+  const std::string& widestName() const {
+    static const std::string kEmpty;
+    return widestRow_ < 0 ? kEmpty : state_.tree.rows[static_cast<size_t>(widestRow_)].name;
+  }
+
+ private:
+  struct Group {
+    int32_t key = 0;
+    double order = 0;
+    int32_t count = 0;  // members
+    int32_t next = 0;   // where its next member goes while bucketing
+  };
+
+  // The group key of a result at a level: its cell text id, or the missing key for an empty text
+  // and a literal "(N.C)".
+  int32_t GroupKeyOf(size_t m, size_t level) const {
+    const int32_t key = groupKeys_[m * levels_ + level];
+    return key < 0 || key == emptyKeys_[level] || key == literalKeys_[level] ? missingKeys_[level] : key;
+  }
+
+  // The group order of result m at a level (SpecRowGroupKey's order).
+  double GroupOrderOf(size_t m, size_t level) const {
+    const int32_t key = groupKeys_[m * levels_ + level];
+    if (key < 0 || key == emptyKeys_[level]) return kMissingGroupOrder;
+    return PresentGroupOrder(state_, *state_.results[m], state_.groupLevels[level]);
+  }
+
+  const std::string& GroupText(size_t level, int32_t key) const {
+    static const std::string kMissing = kMissingGroupKey;
+    if (key == missingKeys_[level]) return kMissing;
+    return state_.catalogue.CellTextOf(state_.groupLevels[level], key);
+  }
+
+  // The models members_[begin, end) at `level`: its groups in order, each followed by what it holds
+  // unless it is collapsed; the models sorted after the last level.
+  void BuildLevel(size_t level, size_t begin, size_t end) {
+    if (level == levels_) {
+      EmitModels(begin, end);
+      return;
+    }
+    // Groups in order of first member; the first member gives the group its order.
+    const size_t base = groups_.size();
+    for (size_t i = begin; i < end; ++i) {
+      const size_t m = static_cast<size_t>(members_[i]);
+      const int32_t key = GroupKeyOf(m, level);
+      int32_t& slot = slot_[static_cast<size_t>(key)];
+      if (slot < 0) {
+        slot = static_cast<int32_t>(groups_.size() - base);
+        groups_.push_back(Group{key, GroupOrderOf(m, level), 0, 0});
+      }
+      ++groups_[base + static_cast<size_t>(slot)].count;
+    }
+    std::sort(groups_.begin() + static_cast<long>(base), groups_.end(), [this, level](const Group& a, const Group& b) {
       if (a.order != b.order) return a.order < b.order;
-      return CompareNoCase(a.key, b.key) < 0;
+      return CompareNoCase(GroupText(level, a.key), GroupText(level, b.key)) < 0;
     });
-    for (ResultGroup& group : groups) {
-      std::string path = parentPath + kPathSeparator + GroupPathElement(group.key);
-      ResultTreeRow row;
+    // Each group's members together, in group order, each group keeping the results order.
+    int32_t at = static_cast<int32_t>(begin);
+    for (size_t g = base; g < groups_.size(); ++g) {
+      slot_[static_cast<size_t>(groups_[g].key)] = static_cast<int32_t>(g - base);
+      groups_[g].next = at;
+      at += groups_[g].count;
+    }
+    for (size_t i = begin; i < end; ++i) {
+      const size_t m = static_cast<size_t>(members_[i]);
+      Group& group = groups_[base + static_cast<size_t>(slot_[static_cast<size_t>(GroupKeyOf(m, level))])];
+      scratch_[static_cast<size_t>(group.next++)] = members_[i];
+    }
+    std::copy(scratch_.begin() + static_cast<long>(begin), scratch_.begin() + static_cast<long>(end),
+              members_.begin() + static_cast<long>(begin));
+    for (size_t g = base; g < groups_.size(); ++g) slot_[static_cast<size_t>(groups_[g].key)] = -1;
+    const size_t groupEnd = groups_.size();
+    size_t first = begin;
+    for (size_t g = base; g < groupEnd; ++g) {
+      const int32_t key = groups_[g].key;  // by value: deeper levels add to groups_
+      const size_t count = static_cast<size_t>(groups_[g].count);
+      const std::string& text = GroupText(level, key);
+      const size_t mark = path_.size();
+      path_ += kPathSeparator;
+      AppendPathElement(path_, text);
+      const bool collapsed = state_.collapsedGroups.count(path_) > 0;
+      ResultTreeRow& row = NextRow(state_.tree.rows, rowsUsed_);
       row.kind = ResultRowKind::Group;
       row.level = static_cast<int32_t>(level);
-      row.collapsed = state.collapsedGroups.count(path) > 0;
-      row.pathIndex = static_cast<int32_t>(state.groupPaths.size());
-      row.memberCount = static_cast<int32_t>(group.members.size());
-      row.key = group.key;
-      const bool open = !row.collapsed;
-      rows.push_back(std::move(row));
-      state.groupPaths.push_back(path);
-      if (open) BuildGroupTree(state, rows, std::move(group.members), level + 1, path);
+      row.collapsed = collapsed;
+      row.pathIndex = static_cast<int32_t>(pathsUsed_);
+      row.memberCount = static_cast<int32_t>(count);
+      row.key.assign(text);
+      row.modelId = 0;
+      row.name.clear();
+      row.cells.clear();
+      row.indent = 0;
+      row.pinned = false;
+      row.selected = false;
+      if (pathsUsed_ == state_.groupPaths.size()) state_.groupPaths.emplace_back();
+      state_.groupPaths[pathsUsed_++].assign(path_);
+      if (!collapsed) BuildLevel(level + 1, first, first + count);
+      path_.resize(mark);
+      first += count;
     }
-    return;
+    groups_.resize(base);
   }
-  std::vector<SortKeys> keyed;
-  keyed.reserve(models.size());
-  for (const ProjectorRecord* model : models) keyed.push_back(MakeSortKeys(state, *model));
-  const bool ascending = state.sortAscending;
-  std::sort(keyed.begin(), keyed.end(), [ascending](const SortKeys& a, const SortKeys& b) { return SortsBefore(a, b, ascending); });
-  for (const SortKeys& keys : keyed) {
-    rows.push_back(MakeResultRow(state, *keys.model));
-    rows.back().indent = indent;
+
+  void EmitModels(size_t begin, size_t end) {
+    const bool ascending = state_.sortAscending;
+    std::sort(members_.begin() + static_cast<long>(begin), members_.begin() + static_cast<long>(end),
+              [this, ascending](int32_t a, int32_t b) {
+                return SortsBefore(keys_[static_cast<size_t>(a)], keys_[static_cast<size_t>(b)], ascending);
+              });
+    const int32_t indent = kIndentPerLevel * static_cast<int32_t>(levels_);
+    const size_t columns = state_.resultColumns.size();
+    for (size_t i = begin; i < end; ++i) {
+      const size_t m = static_cast<size_t>(members_[i]);
+      const SortKeys& keys = keys_[m];
+      const size_t index = rowsUsed_;
+      ResultTreeRow& row = NextRow(state_.tree.rows, rowsUsed_);
+      FillModelRow(state_, row, *keys.model, *keys.name, columns);
+      for (size_t c = 0; c < columns; ++c) {
+        row.cells[c].assign(state_.catalogue.CellTextOf(state_.resultColumns[c], cells_[m * columns + c]));
+      }
+      row.indent = indent;
+      if (firstModelId_ == 0) firstModelId_ = row.modelId;
+      if (row.name.size() > widestNameSize_) {
+        widestNameSize_ = row.name.size();
+        widestRow_ = static_cast<long>(index);
+      }
+    }
   }
-}
+
+  SearchState& state_;
+  const size_t levels_;
+  std::vector<SortKeys> keys_;                // per result
+  std::vector<int32_t> cells_;                // per result and column: cell text id
+  std::vector<int32_t> groupKeys_;            // per result and level: cell text id
+  std::vector<int32_t> emptyKeys_;            // per level: the id of "", -1 when none
+  std::vector<int32_t> literalKeys_;          // per level: the id of "(N.C)", -1 when none
+  std::vector<int32_t> missingKeys_;          // per level: the key of the "(N.C)" group
+  std::vector<int32_t> members_;              // result indices; each group's are contiguous
+  std::vector<int32_t> scratch_;
+  std::vector<int32_t> slot_;                 // per key id: index among the current level's groups
+  std::vector<Group> groups_;                 // the groups of the levels being built, outermost first
+  std::string path_;
+  size_t rowsUsed_ = 0;
+  size_t pathsUsed_ = 0;
+  int32_t firstModelId_ = 0;
+  size_t widestNameSize_ = 0;
+  long widestRow_ = -1;
+};
 
 }  // namespace
 
 std::string GroupPathElement(const std::string& key) {
   std::string out;
   out.reserve(key.size());
-  for (char c : key) {
-    if (c == '\x1B') out += "\x1B\x1B";
-    else if (c == kPathSeparator) out += "\x1B\x20";
-    else out += c;
-  }
+  AppendPathElement(out, key);
   return out;
 }
 
@@ -134,18 +345,11 @@ GroupKey SpecRowGroupKey(SearchState& state, const ProjectorRecord& model, SpecR
   GroupKey group;
   group.key = SpecRowCellText(state.catalogue, model, id);
   if (group.key.empty()) {
-    group.key = "(N.C)";
+    group.key = kMissingGroupKey;
     group.order = kMissingGroupOrder;
     return group;
   }
-  if (id == kSpecRowBrightnessBand || id == kSpecRowPowerBand) {
-    const Band band = id == kSpecRowBrightnessBand ? BrightnessBand(model.LumensNormalISO) : PowerBand(model.PowerNormal220);
-    group.key = band.text;
-    group.order = band.order;
-    return group;
-  }
-  const double value = SpecRowValue(state.catalogue, model, id);
-  group.order = GetSpecRow(id).numeric && id != 0 && value >= 0 ? -value : 0;
+  group.order = PresentGroupOrder(state, model, id);
   return group;
 }
 
@@ -155,25 +359,15 @@ bool CompareResultRows(SearchState& state, const ProjectorRecord& a, const Proje
 
 ResultTreeRow MakeResultRow(SearchState& state, const ProjectorRecord& model) {
   ResultTreeRow row;
-  row.kind = ResultRowKind::Model;
-  row.modelId = model.IdProjector;
-  row.name = state.catalogue.CachedRowText(model, kSpecRowModel);
-  row.cells.reserve(state.resultColumns.size());
-  for (SpecRowId id : state.resultColumns) row.cells.push_back(state.catalogue.CachedCellText(model, id));
-  row.pinned = std::find(state.pinnedModels.begin(), state.pinnedModels.end(), model.IdProjector) != state.pinnedModels.end();
-  row.selected = model.IdProjector == state.selectedModelId;
+  FillModelRow(state, row, model, state.catalogue.CachedRowText(model, kSpecRowModel), state.resultColumns.size());
+  for (size_t i = 0; i < state.resultColumns.size(); ++i) row.cells[i] = state.catalogue.CachedCellText(model, state.resultColumns[i]);
   return row;
 }
 
 std::vector<ResultColumn> BuildResultColumns(SearchState& state) {
   std::vector<ResultColumn> columns;
   for (size_t i = 0; i < state.resultColumns.size(); ++i) {
-    ResultColumn column;
-    column.id = state.resultColumns[i];
-    const SpecRow& row = GetSpecRow(column.id);
-    column.label = row.label;
-    column.numeric = row.numeric;
-    column.width = i < state.columnWidths.size() ? state.columnWidths[i] : 0;
+    ResultColumn column = ColumnHeader(state, i);
     const std::string* widest = nullptr;
     for (const ProjectorRecord* model : state.results) {
       const std::string& text = state.catalogue.CachedCellText(*model, column.id);
@@ -187,21 +381,11 @@ std::vector<ResultColumn> BuildResultColumns(SearchState& state) {
 
 GroupingOutcome RebuildGrouping(SearchState& state, bool keepScroll) {
   GroupingOutcome outcome;
-  std::vector<ResultColumn> columns = BuildResultColumns(state);
-  state.groupPaths.clear();
-  std::vector<ResultTreeRow> rows;
-  rows.reserve(state.results.size() + 64);
-  BuildGroupTree(state, rows, state.results, 0, std::string());
-
-  std::string widestName;
-  for (const ResultTreeRow& row : rows) {
-    if (row.kind != ResultRowKind::Model) continue;
-    if (outcome.firstModelId == 0) outcome.firstModelId = row.modelId;
-    if (row.name.size() > widestName.size()) widestName = row.name;
-  }
-  state.tree.rows = std::move(rows);
-  state.tree.columns = std::move(columns);
-  state.tree.widestName = std::move(widestName);
+  TreeBuilder builder(state);
+  state.tree.columns = builder.Gather();
+  builder.Build();
+  outcome.firstModelId = builder.firstModelId();
+  state.tree.widestName.assign(builder.widestName());
   state.tree.indent = kIndentPerLevel * static_cast<int32_t>(state.groupLevels.size());
   state.tree.sortRowId = state.sortRowId;
   state.tree.sortAscending = state.sortAscending;

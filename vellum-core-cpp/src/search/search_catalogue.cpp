@@ -2,6 +2,8 @@
 // record vectors, so a memo lookup is an index, not a hash.
 #include "search/search_catalogue.h"
 
+#include <numeric>
+
 #include "search/display_names.h"
 #include "search/search_texts.h"
 #include "search/spec_rows.h"
@@ -148,6 +150,62 @@ const std::string& SearchCatalogue::CachedCellText(const ProjectorRecord& model,
     row.known |= bit;
   }
   return row.texts[kRowCount + id];
+}
+
+int32_t SearchCatalogue::CellTextId(const ProjectorRecord& model, int32_t id) {
+  if (id < 0 || id >= kRowCount) return -1;
+  const auto& projectors = snapshot_->GetProjectors();
+  const long index = IndexIn(projectors, model);
+  int32_t* slot = nullptr;
+  if (index >= 0) {
+    if (cellTextIds_.size() != projectors.size() * kRowCount) cellTextIds_.assign(projectors.size() * kRowCount, -1);
+    slot = &cellTextIds_[static_cast<size_t>(index) * kRowCount + static_cast<size_t>(id)];
+  } else {
+    slot = &RowTextsOf(model).cellTextIds[id];
+  }
+  if (*slot < 0) {
+    const std::string& text = CachedCellText(model, id);
+    const auto [found, added] = cellTextIdOf_[id].try_emplace(std::string_view(text), static_cast<int32_t>(cellTexts_[id].size()));
+    if (added) cellTexts_[id].push_back(&text);
+    *slot = found->second;
+  }
+  return *slot;
+}
+
+const std::string& SearchCatalogue::CellTextOf(int32_t id, int32_t textId) const {
+  static const std::string kEmpty;
+  if (id < 0 || id >= kRowCount || textId < 0 || static_cast<size_t>(textId) >= cellTexts_[id].size()) return kEmpty;
+  return *cellTexts_[id][static_cast<size_t>(textId)];
+}
+
+int32_t SearchCatalogue::CellTextCount(int32_t id) const {
+  return id >= 0 && id < kRowCount ? static_cast<int32_t>(cellTexts_[id].size()) : 0;
+}
+
+int32_t SearchCatalogue::FindCellTextId(int32_t id, std::string_view text) const {
+  if (id < 0 || id >= kRowCount) return -1;
+  const auto found = cellTextIdOf_[id].find(text);
+  return found == cellTextIdOf_[id].end() ? -1 : found->second;
+}
+
+int32_t SearchCatalogue::NameRank(const ProjectorRecord& model) {
+  const auto& projectors = snapshot_->GetProjectors();
+  const long index = IndexIn(projectors, model);
+  if (index < 0) return -1;
+  if (nameRanks_.size() != projectors.size()) {
+    std::vector<const std::string*> names(projectors.size());
+    for (size_t i = 0; i < projectors.size(); ++i) names[i] = &CachedRowText(projectors[i], 0);
+    std::vector<int32_t> order(projectors.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&names](int32_t a, int32_t b) { return CompareNoCase(*names[a], *names[b]) < 0; });
+    nameRanks_.assign(projectors.size(), 0);
+    int32_t rank = 0;
+    for (size_t k = 1; k < order.size(); ++k) {
+      if (CompareNoCase(*names[order[k - 1]], *names[order[k]]) != 0) rank = static_cast<int32_t>(k);
+      nameRanks_[order[k]] = rank;
+    }
+  }
+  return nameRanks_[static_cast<size_t>(index)];
 }
 
 }  // namespace vellum_core

@@ -5,9 +5,12 @@
 // change an answer. Main thread (it fills its memos while it answers); the snapshot must outlive it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +67,20 @@ class SearchCatalogue {
   const std::string& CachedRowText(const ProjectorRecord& model, int32_t id);
   const std::string& CachedCellText(const ProjectorRecord& model, int32_t id);
 
+  // Ids of the distinct cell texts of row `id` (0..26), counted from 0 in order of first use and
+  // memoised per model, so grouping compares integers instead of texts; -1 for other row ids.
+  int32_t CellTextId(const ProjectorRecord& model, int32_t id);
+  // The text of an id CellTextId gave, the number of ids given so far for row `id`, and the id of a
+  // text if one was given (-1 otherwise).
+  const std::string& CellTextOf(int32_t id, int32_t textId) const;
+  int32_t CellTextCount(int32_t id) const;
+  int32_t FindCellTextId(int32_t id, std::string_view text) const;
+
+  // The position of the model's display name among all the snapshot's display names ordered by
+  // CompareNoCase, equal names sharing one; -1 for a record of another snapshot. Comparing two ranks
+  // answers as CompareNoCase of the two names. The first call ranks every model.
+  int32_t NameRank(const ProjectorRecord& model);
+
  private:
   ModelSearchTexts MakeTexts(const ProjectorRecord& model) const;
   LensSearchTexts MakeTexts(const LensRecord& lens) const;
@@ -78,13 +95,24 @@ class SearchCatalogue {
   std::unordered_map<const void*, std::unique_ptr<LensSearchTexts>> otherLensTexts_;
   std::unordered_map<const void*, std::unique_ptr<AccessorySearchTexts>> otherAccessoryTexts_;
   // Per model: the row texts of ids 0..26, then their cell texts; one bit per text once it is known.
+  // Records of other snapshots also keep their cell text ids of ids 0..26 here (-1 until CellTextId
+  // gives one); the snapshot's own models keep theirs in cellTextIds_.
   struct RowTexts {
     std::string texts[54];
     uint64_t known = 0;
+    int32_t cellTextIds[27];
+    RowTexts() { std::fill(std::begin(cellTextIds), std::end(cellTextIds), -1); }
   };
   RowTexts& RowTextsOf(const ProjectorRecord& model);
   std::vector<std::unique_ptr<RowTexts>> rowTexts_;
   std::unordered_map<const void*, std::unique_ptr<RowTexts>> otherRowTexts_;
+  // 27 cell text ids per snapshot model, side by side so that a pass over many models reads few
+  // cache lines; -1 until CellTextId gives one.
+  std::vector<int32_t> cellTextIds_;
+  // Per row id: the memoised cell texts by id (views into the RowTexts memos, which never move).
+  std::unordered_map<std::string_view, int32_t> cellTextIdOf_[27];
+  std::vector<const std::string*> cellTexts_[27];
+  std::vector<int32_t> nameRanks_;  // per snapshot model, empty until the first NameRank
 };
 
 }  // namespace vellum_core
