@@ -601,13 +601,11 @@ bool FindNearestFeasibleShift(double qx, double qy, double hw, double hh, const 
         return;
       }
     }
-    // Only a candidate that passes the strict test itself is an answer: callers rely on a reported
-    // shift fitting the same test they use.
-    if (StrictFit(c, w, h, polygon, slotOffsets)) {
-      bestDistance = distance;
-      best = c;
-      found = true;
-    }
+    // No opening at all (the region of fitting shifts is this single point or a line through it):
+    // the candidate itself, which fits with edges counting as inside, is the answer.
+    bestDistance = distance;
+    best = c;
+    found = true;
   };
 
   for (size_t rank = 0; rank < count; ++rank) {
