@@ -45,6 +45,19 @@ ScopedCatalogueKey::~ScopedCatalogueKey() {
   else unsetenv(vellum_core::kCatalogueKeyFileVariable);
 }
 
+ScopedCatalogueKeyFile::ScopedCatalogueKeyFile(const std::filesystem::path& keyFile) {
+  if (const char* previous = std::getenv(vellum_core::kCatalogueKeyFileVariable)) {
+    hadPrevious_ = true;
+    previous_ = previous;
+  }
+  setenv(vellum_core::kCatalogueKeyFileVariable, keyFile.c_str(), 1);
+}
+
+ScopedCatalogueKeyFile::~ScopedCatalogueKeyFile() {
+  if (hadPrevious_) setenv(vellum_core::kCatalogueKeyFileVariable, previous_.c_str(), 1);
+  else unsetenv(vellum_core::kCatalogueKeyFileVariable);
+}
+
 void MakeSampleCatalogue(const std::filesystem::path& path, catalogue_maker::CatalogueFileForm form,
                          const vellum_core::CatalogueKeyMaterial* keys,
                          const catalogue_maker::SampleCatalogueOptions& options) {

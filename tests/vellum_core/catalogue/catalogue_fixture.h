@@ -46,6 +46,17 @@ class ScopedCatalogueKey {
   std::string previous_;
 };
 
+// KESTROVE_CATALOGUE_KEY_FILE names `keyFile` while the object lives (the previous value is restored).
+class ScopedCatalogueKeyFile {
+ public:
+  explicit ScopedCatalogueKeyFile(const std::filesystem::path& keyFile);
+  ~ScopedCatalogueKeyFile();
+
+ private:
+  bool hadPrevious_ = false;
+  std::string previous_;
+};
+
 // Writes the sample catalogue (small unless `options` says otherwise) at `path` in `form`.
 void MakeSampleCatalogue(const std::filesystem::path& path, catalogue_maker::CatalogueFileForm form,
                          const vellum_core::CatalogueKeyMaterial* keys,
