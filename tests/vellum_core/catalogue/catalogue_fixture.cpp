@@ -1,6 +1,7 @@
 // The shared catalogue fixture builder; uses make_catalogue's writer code for the sample content.
 #include "catalogue_fixture.h"
 
+#include "catalogue/catalogue_log.h"
 #include "catalogue/lens_prefetch.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,20 @@ ScopedCatalogueKeyFile::ScopedCatalogueKeyFile(const std::filesystem::path& keyF
 ScopedCatalogueKeyFile::~ScopedCatalogueKeyFile() {
   if (hadPrevious_) setenv(vellum_core::kCatalogueKeyFileVariable, previous_.c_str(), 1);
   else unsetenv(vellum_core::kCatalogueKeyFileVariable);
+}
+
+CapturedCatalogueLog::CapturedCatalogueLog() {
+  vellum_core::SetCatalogueLogSink([this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  });
+}
+
+CapturedCatalogueLog::~CapturedCatalogueLog() { vellum_core::SetCatalogueLogSink(nullptr); }
+
+std::vector<std::string> CapturedCatalogueLog::Lines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lines_;
 }
 
 void MakeSampleCatalogue(const std::filesystem::path& path, catalogue_maker::CatalogueFileForm form,

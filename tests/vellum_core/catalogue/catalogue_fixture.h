@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,18 @@ class ScopedCatalogueKeyFile {
  private:
   bool hadPrevious_ = false;
   std::string previous_;
+};
+
+// Collects the catalogue library's console lines while the object lives (the sink is removed after).
+class CapturedCatalogueLog {
+ public:
+  CapturedCatalogueLog();
+  ~CapturedCatalogueLog();
+  std::vector<std::string> Lines() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 // Writes the sample catalogue (small unless `options` says otherwise) at `path` in `form`.
