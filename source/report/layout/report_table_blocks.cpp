@@ -74,6 +74,7 @@ RbFlowItem RowItem(const RbTableRow& row, const RbBlock& block, const std::vecto
     const bool detail = row.kind == kRbRowDetail;
     ch = 13.95;
     const size_t columns = e.size() - 1;
+    item.ops.reserve(std::min(columns, row.cells.size()) + 1);  // a line per cell and the rule
     for (size_t j = 0; j < columns && j < row.cells.size(); ++j) {
       const RbTableCell& cell = row.cells[j];
       const bool red = block.flagRange && cell.red;
@@ -105,6 +106,7 @@ void AppendTableItems(const RbTable& table, const RbBlock& block, std::vector<Rb
   if (table.rows.empty()) {
     rows.push_back(EmptyTableItem(table));
   } else {
+    rows.reserve(table.rows.size());
     for (const RbTableRow& row : table.rows) {
       if (row.kind == kRbRowDetail && !block.expandStacks) continue;
       rows.push_back(RowItem(row, block, e, anyRed));
@@ -131,6 +133,9 @@ void AppendTableItems(const RbTable& table, const RbBlock& block, std::vector<Rb
     heading.spaceBefore = 8;
     heading.keepWithNext = true;
     const int h = static_cast<int>(flow.size());
+    // Room for the heading, the rows, the legend and what usually follows a long table.
+    const size_t need = flow.size() + rows.size() + 2;
+    if (flow.capacity() < need) flow.reserve(std::max(need + need / 2, 2 * flow.capacity()));
     flow.push_back(std::move(heading));
     for (RbFlowItem& row : rows) {
       row.repeatItem = h;

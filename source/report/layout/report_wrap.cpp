@@ -1,6 +1,7 @@
 // Greedy line wrapping. A word too wide for the line is cut into pieces by one forward scan over
 // its characters that stops one character past the cut, so a long paste without blanks wraps in
-// linear time; widths are summed in integer font units exactly as RbTextWidth sums them.
+// linear time; widths are summed in integer font units exactly as RbTextWidth sums them, and a
+// line's width grows by its words' widths instead of being measured again for every word.
 #include "report/layout/report_wrap.h"
 
 #include "report/layout/report_text_metrics.h"
@@ -11,6 +12,11 @@ namespace {
 
 bool Fits(long long units, double size, double limit) {
   return static_cast<double>(units) * size / 1000 <= limit;
+}
+
+// A text whose last byte is ASCII measures the same whether or not more text follows.
+bool EndsInAscii(std::string_view text) {
+  return text.empty() || static_cast<unsigned char>(text.back()) < 0x80;
 }
 
 // For a piece that is wider than nothing in particular: whether it fits whole, and otherwise the
@@ -60,6 +66,7 @@ std::vector<std::string> RbWrap(std::string_view text, double size, bool bold, d
 std::vector<std::string> RbWrap(std::string_view text, double size, bool bold, double firstWidth, double width) {
   std::vector<std::string> lines;
   double firstLimit = firstWidth;
+  const long long space = WinAnsiUnits(' ', bold);
 
   size_t paraStart = 0;
   while (true) {
@@ -73,6 +80,7 @@ std::vector<std::string> RbWrap(std::string_view text, double size, bool bold, d
       const size_t start = lines.size();
       auto limit = [&] { return lines.size() == start ? firstLimit : width; };
       std::string line;
+      long long lineUnits = 0;  // of the line as followed by a blank
       bool open = false;
       size_t wordStart = 0;
       while (true) {
@@ -80,9 +88,16 @@ std::vector<std::string> RbWrap(std::string_view text, double size, bool bold, d
         const std::string_view word =
             para.substr(wordStart, blank == std::string_view::npos ? std::string_view::npos : blank - wordStart);
 
-        std::string candidate = open ? line + " " + std::string(word) : std::string(word);
-        if (RbTextWidth(candidate, size, bold) <= limit()) {
-          line = std::move(candidate);
+        // The candidate "line + blank + word" measures as its three parts: the blank is a segment
+        // of its own (with any continuation bytes the word starts with, which measure the same
+        // either way), so only the word's last character is measured as ending the text.
+        const long long before = open ? lineUnits + space : 0;
+        const long long followed = RbTextUnits(word, bold, true);
+        const long long ending = EndsInAscii(word) ? followed : RbTextUnits(word, bold, false);
+        if (Fits(before + ending, size, limit())) {
+          if (open) line += ' ';
+          line += word;
+          lineUnits = before + followed;
         } else {
           if (open) lines.push_back(line);
           std::string_view piece = word;
@@ -93,6 +108,7 @@ std::vector<std::string> RbWrap(std::string_view text, double size, bool bold, d
             piece.remove_prefix(cut.cut);
           }
           line.assign(piece);
+          lineUnits = RbTextUnits(piece, bold, true);
         }
         open = true;
 
