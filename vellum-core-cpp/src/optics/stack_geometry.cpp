@@ -39,7 +39,6 @@ class EnvelopeIndex {
  public:
   explicit EnvelopeIndex(const Polygon& polygon);
 
-  bool PointInside(bool boundary, Point2 p) const;
   bool RectInside(bool boundary, double x, double y, double hw, double hh) const;
 
   const Polygon& points;
@@ -50,6 +49,12 @@ class EnvelopeIndex {
     double dx, dy;
     double minX, maxX, minY, maxY;
   };
+  // Toggles inside[c] for every edge crossed to the right of (xs[c], y): the crossing-number test of
+  // both points at once.
+  void CountCrossings(const double xs[2], double y, bool inside[2]) const;
+  // Within 1e-9 of some edge: the boundary option's second chance for a point the count put outside.
+  bool NearAnEdge(Point2 p) const;
+
   std::vector<Edge> edges_;
   std::vector<double> heights_;         // distinct vertex heights, ascending
   std::vector<uint32_t> slabStart_;     // slab k's edges: slabEdges_[slabStart_[k] .. slabStart_[k + 1])
@@ -105,23 +110,24 @@ EnvelopeIndex::EnvelopeIndex(const Polygon& polygon) : points(polygon) {
   }
 }
 
-bool EnvelopeIndex::PointInside(bool boundary, Point2 p) const {
-  if (!indexed_) return PointInPolygon(boundary, points, p);
-  // Beyond the bounding box (and the boundary's reach) the crossing count is even: outside.
+void EnvelopeIndex::CountCrossings(const double xs[2], double y, bool inside[2]) const {
+  // Below the lowest or at or above the highest vertex no edge counts.
+  if (!(y >= minY_ && y < maxY_)) return;
+  const size_t k = static_cast<size_t>(std::upper_bound(heights_.begin(), heights_.end(), y) - heights_.begin()) - 1;
+  for (uint32_t i = slabStart_[k]; i < slabStart_[k + 1]; ++i) {
+    const Edge& e = edges_[slabEdges_[i]];
+    const double x = e.a.x + (y - e.a.y) * e.dx / e.dy;
+    if (x > xs[0]) inside[0] = !inside[0];
+    if (x > xs[1]) inside[1] = !inside[1];
+  }
+}
+
+bool EnvelopeIndex::NearAnEdge(Point2 p) const {
+  // Farther than the slack from the bounding box, the point is near no edge.
   if (p.x < minX_ - nearSlack_ || p.x > maxX_ + nearSlack_ || p.y < minY_ - nearSlack_ || p.y > maxY_ + nearSlack_ ||
       std::isnan(p.x) || std::isnan(p.y)) {
     return false;
   }
-  bool inside = false;
-  if (p.y >= minY_ && p.y < maxY_) {
-    const size_t k = static_cast<size_t>(std::upper_bound(heights_.begin(), heights_.end(), p.y) - heights_.begin()) - 1;
-    for (uint32_t i = slabStart_[k]; i < slabStart_[k + 1]; ++i) {
-      const Edge& e = edges_[slabEdges_[i]];
-      const double x = e.a.x + (p.y - e.a.y) * e.dx / e.dy;
-      if (x > p.x) inside = !inside;
-    }
-  }
-  if (inside || !boundary) return inside;
   for (const Edge& e : edges_) {
     if (p.x < e.minX - nearSlack_ || p.x > e.maxX + nearSlack_ || p.y < e.minY - nearSlack_ ||
         p.y > e.maxY + nearSlack_) {
@@ -136,9 +142,15 @@ bool EnvelopeIndex::PointInside(bool boundary, Point2 p) const {
 bool EnvelopeIndex::RectInside(bool boundary, double x, double y, double hw, double hh) const {
   if (!indexed_) return ImageRectInsideCircle(points, boundary, x, y, hw, hh);
   ++t_rectangleTests;
-  const Point2 corners[4] = {{x - hw, y - hh}, {x + hw, y - hh}, {x + hw, y + hh}, {x - hw, y + hh}};
-  for (const Point2& corner : corners) {
-    if (!PointInside(boundary, corner)) return false;
+  // The two corners of a row share their height, so one walk over the edges at that height counts
+  // the crossings of both.
+  const double xs[2] = {x - hw, x + hw};
+  for (const double cornerY : {y - hh, y + hh}) {
+    bool inside[2] = {false, false};
+    CountCrossings(xs, cornerY, inside);
+    for (int c = 0; c < 2; ++c) {
+      if (!inside[c] && !(boundary && NearAnEdge({xs[c], cornerY}))) return false;
+    }
   }
   const double left = x - hw + 1e-9;
   const double right = x + hw - 1e-9;
