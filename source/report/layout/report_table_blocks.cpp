@@ -81,9 +81,9 @@ RbFlowItem RowItem(const RbTableRow& row, const RbBlock& block, const std::vecto
       if (red) anyRed = true;
       const RbColor& colour = red ? RbAlert : (detail ? RbMuted : RbInk);
       const double indent = detail && j == 0 ? 12 : 0;
-      const auto lines = RbWrap(cell.text, 9, false, e[j + 1] - e[j] - 8 - indent);
+      auto lines = RbWrap(cell.text, 9, false, e[j + 1] - e[j] - 8 - indent);
       for (size_t l = 0; l < lines.size(); ++l) {
-        EmitText(item.ops, e[j] + 4 + indent, 3 + 13.95 * static_cast<double>(l) + 9.945, lines[l], 9, false,
+        EmitText(item.ops, e[j] + 4 + indent, 3 + 13.95 * static_cast<double>(l) + 9.945, std::move(lines[l]), 9, false,
                  colour);
       }
       ch = std::max(ch, 13.95 * static_cast<double>(lines.size()));

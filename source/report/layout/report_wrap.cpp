@@ -19,6 +19,22 @@ bool EndsInAscii(std::string_view text) {
   return text.empty() || static_cast<unsigned char>(text.back()) < 0x80;
 }
 
+// Whether a lead byte of a multi-byte sequence is followed by fewer continuation bytes than it needs:
+// only such a sequence measures differently at the end of a text than before more text.
+bool HasUnfinishedSequence(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[pos]);
+    const size_t end = lead < 0x80 ? pos + 1 : NextSegmentEnd(text, pos);
+    if (lead >= 0xC0 && lead <= 0xF7) {
+      const size_t need = lead <= 0xDF ? 1 : (lead <= 0xEF ? 2 : 3);
+      if (end - pos - 1 < need) return true;
+    }
+    pos = end;
+  }
+  return false;
+}
+
 // For a piece that is wider than nothing in particular: whether it fits whole, and otherwise the
 // length of the longest prefix ending at a character boundary that fits (the first character when
 // none does). `single` tells that the piece is one character.
@@ -65,6 +81,13 @@ std::vector<std::string> RbWrap(std::string_view text, double size, bool bold, d
 
 std::vector<std::string> RbWrap(std::string_view text, double size, bool bold, double firstWidth, double width) {
   std::vector<std::string> lines;
+  // A one-line text that fits whole is its own single line: with every sequence complete, each
+  // candidate line that greedy wrapping would try measures at most the whole text.
+  if (!text.empty() && text.back() != '\r' && text.find('\n') == std::string_view::npos && !HasUnfinishedSequence(text) &&
+      Fits(RbTextUnits(text, bold, false), size, firstWidth)) {
+    lines.emplace_back(text);
+    return lines;
+  }
   double firstLimit = firstWidth;
   const long long space = WinAnsiUnits(' ', bold);
 
