@@ -54,9 +54,12 @@ PlainRelease MakePlainRelease(const fs::path& folder, const std::string& version
 }
 
 namespace {
+// The temporary folder before any test changed TMPDIR.
+const fs::path g_baseTemp = fs::temp_directory_path();
+
 // The plain releases live until the process ends.
 struct PlainFolder {
-  fs::path path = fs::temp_directory_path() / ("update_tests_plain_" + std::to_string(::getpid()));
+  fs::path path = g_baseTemp / ("update_tests_plain_" + std::to_string(::getpid()));
   ~PlainFolder() {
     std::error_code ec;
     fs::remove_all(path, ec);
