@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "report/tables/report_tables.h"
+#include "report/layout/report_text_metrics.h"
 #include "report/layout/report_wrap.h"
 
 namespace cinema {
@@ -23,6 +24,38 @@ std::vector<double> ColumnEdges(const RbTable& table) {
     edges.push_back(edges.back() + w);
   }
   return edges;
+}
+
+bool RowShown(const RbTableRow& row, const RbBlock& block) {
+  return row.kind != kRbRowDetail || block.expandStacks;
+}
+
+// Widens the label column to its widest shown label (cell text, the cell padding of 8 and a detail
+// row's indent) when it is narrower, taking the difference from the widest other column, which
+// gives up at most half its width.
+void WidenLabelColumn(const RbTable& table, const RbBlock& block, std::vector<double>& edges) {
+  const int label = table.labelColumn;
+  const int n = static_cast<int>(edges.size()) - 1;
+  if (label < 0 || label >= n || n < 2) return;
+  double needed = 0;
+  for (const RbTableRow& row : table.rows) {
+    if (row.kind == kRbRowNote || !RowShown(row, block) || static_cast<int>(row.cells.size()) <= label) continue;
+    const double indent = row.kind == kRbRowDetail && label == 0 ? 12 : 0;
+    needed = std::max(needed, RbTextWidth(row.cells[label].text, 9, false) + 8 + indent);
+  }
+  std::vector<double> widths(n);
+  for (int i = 0; i < n; ++i) widths[i] = edges[i + 1] - edges[i];
+  needed += 0.01;  // so the wrapper's comparison never loses the label to rounding
+  if (needed <= widths[label]) return;
+
+  int donor = label == 0 ? 1 : 0;
+  for (int i = 0; i < n; ++i) {
+    if (i != label && widths[i] > widths[donor]) donor = i;
+  }
+  const double delta = std::min(needed - widths[label], widths[donor] / 2);
+  widths[label] += delta;
+  widths[donor] -= delta;
+  for (int i = 0; i < n; ++i) edges[i + 1] = edges[i] + widths[i];
 }
 
 std::string UpperAscii(std::string text) {
@@ -98,7 +131,8 @@ RbFlowItem RowItem(const RbTableRow& row, const RbBlock& block, const std::vecto
 
 void AppendTableItems(const RbTable& table, const RbBlock& block, std::vector<RbFlowItem>& flow) {
   if (table.headers.empty()) return;
-  const std::vector<double> e = ColumnEdges(table);
+  std::vector<double> e = ColumnEdges(table);
+  WidenLabelColumn(table, block, e);
 
   RbFlowItem heading = HeadingItem(table, e);
   std::vector<RbFlowItem> rows;
@@ -108,7 +142,7 @@ void AppendTableItems(const RbTable& table, const RbBlock& block, std::vector<Rb
   } else {
     rows.reserve(table.rows.size());
     for (const RbTableRow& row : table.rows) {
-      if (row.kind == kRbRowDetail && !block.expandStacks) continue;
+      if (!RowShown(row, block)) continue;
       rows.push_back(RowItem(row, block, e, anyRed));
     }
   }
