@@ -1,6 +1,7 @@
-// Table block layout. Column edges come from the relative widths (or equal columns), every cell
-// wraps inside its column, and a table taller than a page is split into rows whose heading is
-// repeated by pagination at the top of each page it continues on.
+// Table block layout. Column edges come from the relative widths (or equal columns), with a label
+// column widened to its widest label; every cell wraps inside its column, and a table taller than
+// a page is split into rows whose heading is repeated by pagination at the top of each page it
+// continues on.
 #include "report/layout/report_table_blocks.h"
 
 #include <algorithm>
