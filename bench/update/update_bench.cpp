@@ -223,6 +223,8 @@ int main(int argc, char** argv) {
       ++failures;
     }
     PrintLine("download:", download, "curl -o:", curl);
+    std::printf("download throughput: %.2f of curl's (goal: at least 0.90)\n",
+                download.seconds > 0 ? curl.seconds / download.seconds : 0.0);
   }
 
   // Flat memory: the same runs on a quarter of the size.

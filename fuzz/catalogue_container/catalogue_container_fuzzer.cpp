@@ -1,19 +1,20 @@
 // Fuzz target: the container reader on the raw input, then the whole enciphered catalogue path. The
 // input carries its own key: bytes 0-31 are the key, 32-47 the IV and the rest the catalogue file,
-// so seeds can hold valid enciphered catalogues. The file is loaded into a snapshot like any catalogue.
+// so seeds can hold valid enciphered catalogues. The file is loaded into a snapshot like any
+// catalogue. Catalogue and key file are anonymous memory files (memfd), reached through their
+// /proc/self/fd paths: nothing is written to disk and nothing is left behind when a run is stopped.
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue_connection.h"
 #include "catalogue/catalogue_key_source.h"
 #include "catalogue/packed_container.h"
 #include "catalogue/projector_database.h"
@@ -22,20 +23,28 @@ namespace {
 
 constexpr size_t kKeyAndIvBytes = 48;
 
-struct Workspace {
-  std::filesystem::path folder;
-  std::filesystem::path catalogue;
-  std::filesystem::path keyFile;
-  Workspace() {
-    folder = std::filesystem::temp_directory_path() / ("catalogue_container_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    catalogue = folder / "projectors.db.enc";
-    keyFile = folder / "catalogue.key";
-    setenv(vellum_core::kCatalogueKeyFileVariable, keyFile.c_str(), 1);
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// An anonymous memory file, rewritten for each input.
+struct MemoryFile {
+  int fd = -1;
+  std::filesystem::path path;
+  explicit MemoryFile(const char* name) {
+    fd = memfd_create(name, 0);
+    Check(fd >= 0);
+    path = "/proc/self/fd/" + std::to_string(fd);
   }
-  ~Workspace() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+  void Write(const void* bytes, size_t size) const {
+    Check(ftruncate(fd, 0) == 0);
+    const auto* p = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = pwrite(fd, p + done, size - done, static_cast<off_t>(done));
+      Check(n > 0);
+      done += static_cast<size_t>(n);
+    }
   }
 };
 
@@ -49,15 +58,14 @@ std::string Hex(const uint8_t* bytes, size_t count) {
   return text;
 }
 
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Workspace workspace;
-  static std::atomic<int64_t> tick{0};
+  static const MemoryFile catalogue("projectors.db.enc");
+  static const MemoryFile keyFile("catalogue.key");
+  static const bool keyVariableSet = setenv(vellum_core::kCatalogueKeyFileVariable, keyFile.path.c_str(), 1) == 0;
+  static time_t tick = 1;
+  Check(keyVariableSet);
 
   const std::vector<uint8_t> bytes(data, data + size);
   std::vector<uint8_t> image = {1};
@@ -67,16 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(!unpacked || image.size() <= vellum_core::kMaxUnpackedImageBytes);
 
   if (size < kKeyAndIvBytes) return 0;
-  std::ofstream(workspace.keyFile, std::ios::trunc) << Hex(data, 32) << "\n" << Hex(data + 32, 16) << "\n";
-  {
-    std::ofstream out(workspace.catalogue, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data + kKeyAndIvBytes), static_cast<std::streamsize>(size - kKeyAndIvBytes));
-  }
+  const std::string keyText = Hex(data, 32) + "\n" + Hex(data + 32, 16) + "\n";
+  keyFile.Write(keyText.data(), keyText.size());
+  catalogue.Write(data + kKeyAndIvBytes, size - kKeyAndIvBytes);
   // A new write time for every input, so the image cache never answers with the previous one.
-  const auto base = std::filesystem::file_time_type::clock::now();
-  std::filesystem::last_write_time(workspace.catalogue, base + std::chrono::seconds(tick.fetch_add(1)));
+  const timespec times[2] = {{tick, 0}, {tick, 0}};
+  ++tick;
+  Check(futimens(catalogue.fd, times) == 0);
 
-  vellum_core::ProjectorDatabase database(workspace.catalogue);
+  vellum_core::ProjectorDatabase database(catalogue.path);
   const bool loaded = database.Load();
   Check(loaded == database.IsLoaded());
   Check(loaded || database.GetStatus() != vellum_core::kDatabaseStatusOk);

@@ -1,7 +1,9 @@
-# kestrove_add_fuzz_target(<name> <source>): a libFuzzer target when KESTROVE_LIBFUZZER is on (clang),
-# otherwise a plain driver that runs the target over the committed seed corpus and a fixed number of
-# deterministic mutations of each seed. Either way CTest runs it briefly as a smoke test.
+# kestrove_add_fuzz_target(<name> <source> [HOST]): a libFuzzer target when KESTROVE_LIBFUZZER is on
+# (clang), otherwise a plain driver that runs the target over the committed seed corpus and a fixed
+# number of deterministic mutations of each seed. Either way CTest runs it briefly as a smoke test.
+# HOST links the host stand-in (with its test control), instrumented like the library under libFuzzer.
 function(kestrove_add_fuzz_target name source)
+  cmake_parse_arguments(ARG "HOST" "" "" ${ARGN})
   set(target fuzz_${name})
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
   if(KESTROVE_LIBFUZZER)
@@ -17,5 +19,14 @@ function(kestrove_add_fuzz_target name source)
     add_test(NAME ${target}_smoke COMMAND ${target} --mutations 200 ${corpus})
   endif()
   target_link_libraries(${target} PRIVATE vellum_core kestrove_warnings)
+  if(ARG_HOST)
+    target_link_libraries(${target} PRIVATE kestrove_host_control)
+    get_property(instrumented GLOBAL PROPERTY KESTROVE_HOST_FUZZ_INSTRUMENTED)
+    if(KESTROVE_LIBFUZZER AND NOT instrumented)
+      target_compile_options(kestrove_host PRIVATE -fsanitize=fuzzer-no-link,address)
+      target_link_options(kestrove_host PUBLIC -fsanitize=address)
+      set_property(GLOBAL PROPERTY KESTROVE_HOST_FUZZ_INSTRUMENTED TRUE)
+    endif()
+  endif()
   set_tests_properties(${target}_smoke PROPERTIES TIMEOUT 300)
 endfunction()

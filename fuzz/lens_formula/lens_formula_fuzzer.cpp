@@ -1,21 +1,60 @@
 // Fuzz target: a catalogue throw-ratio formula evaluated at a fixed width, distance and resolution
-// (the result is either refused or finite), and the same text read as manifest lines.
+// (the result is either refused or finite), and the same text read as a whole manifest (the text of
+// the update server and of the installed manifest) with its schema version.
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "catalogue/database_manifest.h"
+#include "catalogue/schema_version.h"
 #include "optics/throw_ratio_formula.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+bool IsLowerCase(const std::string& text) {
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   double value = 0;
-  if (vellum_core::EvaluateLensFormula(text, 3.2, 4.5, 1920, 1200, value) && !std::isfinite(value)) __builtin_trap();
+  Check(!vellum_core::EvaluateLensFormula(text, 3.2, 4.5, 1920, 1200, value) || std::isfinite(value));
   for (const char* key : {"version", "sha256", "size_bytes", "encrypted", "schema", "payload_hash"}) {
-    if (auto found = vellum_core::FindManifestValue(text, key)) {
-      if (found->size() > text.size()) __builtin_trap();
-    }
+    if (auto found = vellum_core::FindManifestValue(text, key)) Check(found->size() <= text.size());
+  }
+
+  vellum_core::DatabaseManifest manifest;
+  manifest.version = "unchanged";
+  std::string error;
+  if (vellum_core::ParseManifest(text, manifest, &error)) {
+    Check(error.empty());
+    Check(IsLowerCase(manifest.sha256) && IsLowerCase(manifest.payload_hash));
+    Check(manifest.schema.major >= 1 && manifest.schema.minor >= 0);
+  } else {
+    Check(!error.empty() && manifest.version == "unchanged");
+  }
+
+  const vellum_core::SchemaVersion schema = vellum_core::ParseSchemaVersion(text);
+  Check(schema.major >= 1 && schema.minor >= 0);
+  if (size >= 8) {
+    int64_t stored = 0;
+    std::memcpy(&stored, data, sizeof(stored));
+    const vellum_core::SchemaVersion fromStore = vellum_core::SchemaVersionFromUserVersion(stored);
+    const bool outside = stored <= 0 || stored > INT32_MAX;
+    Check(outside ? fromStore.major == 1 && fromStore.minor == 0
+                  : int64_t(fromStore.major) * 1000 + fromStore.minor == stored);
   }
   return 0;
 }

@@ -78,6 +78,10 @@ class Host {
   static int Evaluate(cinema::BaseDocument* doc);
   // Advances the virtual clock and runs what became due.
   static void Advance(Int32 ms);
+  // The names of the module threads (cinema::C4DThread) whose Main has not returned yet, in the
+  // order they were started; the runner keeps the host alive while this is not empty. Reset does
+  // not touch it: a running thread is real.
+  static std::vector<std::string> RunningThreadNames();
   static void SetClock(Int32 ms);
   // Forces GeIsMainThread's answer for the calling thread (nullopt: the real answer).
   static void SetMainThreadAnswer(std::optional<bool> answer);

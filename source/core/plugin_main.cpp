@@ -5,8 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/catalogue_log.h"
@@ -46,10 +44,19 @@ constexpr const char* kCatalogueFile = "modules/vellum_core/data/db/projectors.d
 std::u16string g_rootPath;
 Filename g_rootFilename;
 
-// The start-up update worker: one thread at a time, joined when the module ends so that no thread
-// runs inside an unloaded module.
+// The start-up update worker: a host thread, so the host knows while the download runs; one at a
+// time, joined when the module ends so that no thread runs inside an unloaded module.
+class StartupUpdateWorker : public C4DThread {
+ public:
+  void Main() override {
+    StartupUpdateThread();
+    StartupUpdateWorkerFinished();
+  }
+  const Char* GetThreadName() override { return "projector database update"; }
+};
+
 std::mutex g_workerMutex;
-std::thread g_updateWorker;
+StartupUpdateWorker* g_updateWorker = nullptr;  // never destroyed: joined at the module's end
 std::atomic<bool> g_threadFailureLogged{false};
 
 // The registration table, in its fixed order.
@@ -85,33 +92,29 @@ constexpr std::chrono::seconds kWorkerStopBound{15};
 
 void StartUpdateWorker() {
   std::lock_guard lock(g_workerMutex);
-  if (g_updateWorker.joinable()) {
-    // A worker that still runs holds the download; a second one would only find the flag taken.
-    if (!WaitForStartupUpdateEnd(std::chrono::milliseconds(0))) return;
-    g_updateWorker.join();
-  }
+  if (!g_updateWorker) g_updateWorker = new StartupUpdateWorker();
+  // A worker that still runs holds the download; a second one would only find the flag taken.
+  if (g_updateWorker->IsRunning()) return;
   StartupUpdateWorkerStarting();
-  try {
-    g_updateWorker = std::thread([] {
-      StartupUpdateThread();
-      StartupUpdateWorkerFinished();
-    });
-  } catch (const std::system_error& e) {
+  if (!g_updateWorker->Start()) {
     StartupUpdateWorkerFinished();
     // Without a thread the update check cannot run during this run of the host.
     if (!g_threadFailureLogged.exchange(true))
-      ApplicationOutput("[Projector] update check not started: @", String(e.what()));
+      ApplicationOutput("[Projector] update check not started: the host could not start a thread");
   }
 }
 
 // Stops the worker and joins it, so that no thread runs inside the module once it is unloaded.
 void StopUpdateWorker() {
   std::lock_guard lock(g_workerMutex);
-  if (!g_updateWorker.joinable()) return;
-  RequestStartupUpdateStop();
-  if (!WaitForStartupUpdateEnd(kWorkerStopBound))
-    ApplicationOutput("[Projector] update worker still stopping; waiting for it to end");
-  g_updateWorker.join();
+  if (!g_updateWorker) return;
+  if (g_updateWorker->IsRunning()) {
+    RequestStartupUpdateStop();
+    g_updateWorker->End(false);
+    if (!WaitForStartupUpdateEnd(kWorkerStopBound))
+      ApplicationOutput("[Projector] update worker still stopping; waiting for it to end");
+  }
+  g_updateWorker->Wait();
 }
 
 // Message 450000215: start the update worker unless the check is switched off and a catalogue is

@@ -90,7 +90,54 @@ std::vector<unsigned char> TiffHeaderOnly(UInt32 w, UInt32 h) {
   return b;
 }
 
+// A little-endian TIFF of a 1 x 1 RGB picture whose directory has the given (tag, type, count, value)
+// entries, padded to 50 bytes.
+std::vector<unsigned char> SmallTiff(const std::vector<std::array<UInt32, 4>>& entries) {
+  std::vector<unsigned char> b = {'I', 'I', 42, 0};
+  Put32(b, 8, true);
+  b.push_back(static_cast<unsigned char>(entries.size()));
+  b.push_back(0);
+  for (const auto& [tag, type, count, value] : entries) {
+    b.push_back(static_cast<unsigned char>(tag));
+    b.push_back(static_cast<unsigned char>(tag >> 8));
+    b.push_back(static_cast<unsigned char>(type));
+    b.push_back(0);
+    Put32(b, count, true);
+    Put32(b, value, true);
+  }
+  if (b.size() < 50) b.resize(50, 0);
+  return b;
+}
+
 }  // namespace
+
+TEST(Bitmap, TiffCountsBeyondWhatThePictureHoldsAreRefusedBeforeLooping) {
+  Host::Reset();
+  const struct {
+    std::vector<unsigned char> bytes;
+    const char* reason;
+  } cases[] = {
+      // 50 bytes whose BitsPerSample claims four billion values.
+      {SmallTiff({{256, 4, 1, 1}, {257, 4, 1, 1}, {258, 3, 0xFFFFFFFF, 8}}), "TIFF BitsPerSample count 4294967295 for 1 samples"},
+      {SmallTiff({{256, 4, 1, 1}, {257, 4, 1, 1}, {277, 3, 1, 3}, {273, 4, 0xFFFFFFFF, 8}, {279, 4, 0xFFFFFFFF, 8}}),
+       "TIFF strip count 4294967295 beyond the picture's 1 rows"},
+      {[] {
+         std::vector<unsigned char> b = SmallTiff({{256, 4, 1, 1}});
+         b[8] = 0xFF;
+         b[9] = 0xFF;
+         return b;
+       }(),
+       "TIFF directory of 65535 entries beyond the file"},
+  };
+  for (const auto& c : cases) {
+    BaseBitmap* bmp = BaseBitmap::Alloc();
+    EXPECT_EQ(bmp->InitFromBytes(c.bytes.data(), Int64(c.bytes.size())), IMAGERESULT_WRONGTYPE);
+    BaseBitmap::Free(bmp);
+  }
+  const auto refusals = Host::Log("bitmapDecodeRefused");
+  ASSERT_EQ(refusals.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(refusals[i].text, std::string("<memory>: ") + cases[i].reason);
+}
 
 TEST(Bitmap, PngAndTiffRoundTripsArePixelExact) {
   Host::Reset();

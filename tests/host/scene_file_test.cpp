@@ -151,6 +151,88 @@ TEST_F(SceneFiles, BrokenFilesFailWithAReason) {
   EXPECT_FALSE(error.IsEmpty());
 }
 
+// A scene file around `objects` (a JSON list) and `data` (a container).
+std::string SceneText(const std::string& objects, const std::string& data = R"({"entries": []})") {
+  return R"({"format": "kestrove.scene", "version": 1, "data": )" + data + R"(, "objects": )" + objects + "}";
+}
+
+TEST_F(SceneFiles, BadMembersAreRefusedWithTheirReasonNeverAnException) {
+  const std::string counter = std::to_string(kTestObject);
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {SceneText("[]", R"({"entries": [[1, "llong", "abc"]]})"), "bad value for container entry 1"},
+      {SceneText("[]", R"({"entries": [[2, "llong", "99999999999999999999"]]})"), "bad value for container entry 2"},
+      {SceneText("[]", R"({"entries": [[3, "llong", "12x"]]})"), "bad value for container entry 3"},
+      {SceneText("[]", R"({"entries": [[4, "long", 3000000000]]})"), "bad value for container entry 4"},
+      {SceneText("[]", R"({"entries": [[5000000000, "long", 1]]})"), "malformed container entry"},
+      {SceneText("[]", R"({"id": "x", "entries": []})"), "container id is not an integer"},
+      {R"({"format": 5, "version": 1})", "not a scene file"},
+      {R"({"format": "kestrove.scene", "version": "1"})", "unsupported scene file version"},
+      {R"({"format": "kestrove.scene", "version": 4294967297})", "unsupported scene file version"},
+      {SceneText(R"([{"type": 5000000000}])"), "object without a type"},
+      {SceneText(R"([{"type": )" + counter + R"(, "nodeData": {"level": "x", "bytes": ""}}])"),
+       "node data level is not an integer"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "bad" + std::to_string(i) + ".json";
+    std::ofstream(dir_ / name) << cases[i].text;
+    String error;
+    EXPECT_EQ(LoadDocument(File(name.c_str()), 3, nullptr, &error), nullptr) << cases[i].text;
+    EXPECT_EQ(error.ToUtf8(), cases[i].reason) << cases[i].text;
+  }
+  // The good neighbours of those values still load.
+  std::ofstream(dir_ / "good.json") << SceneText(
+      R"([{"type": )" + counter + "}]", R"({"id": 7, "entries": [[1, "llong", "-9223372036854775808"], [4, "long", -5]]})");
+  String error;
+  BaseDocument* doc = LoadDocument(File("good.json"), 3, nullptr, &error);
+  ASSERT_NE(doc, nullptr) << error.ToUtf8();
+  EXPECT_EQ(doc->GetDataInstance()->GetInt64(1), INT64_MIN);
+  EXPECT_EQ(doc->GetDataInstance()->GetInt32(4), -5);
+  BaseDocument::Free(doc);
+}
+
+TEST_F(SceneFiles, AFolderIsNoSceneFile) {
+  std::filesystem::create_directories(dir_ / "folder.scene.json");
+  String error;
+  EXPECT_EQ(LoadDocument(File("folder.scene.json"), 3, nullptr, &error), nullptr);
+  EXPECT_EQ(error.ToUtf8(), (dir_ / "folder.scene.json").string() + " is a folder, not a scene file");
+  std::vector<unsigned char> bytes = {1};
+  EXPECT_FALSE(ReadFileBytes(File("folder.scene.json"), bytes));
+  EXPECT_TRUE(bytes.empty());
+}
+
+// `levels` copies of `open`, then `middle`, then `levels` copies of `close`.
+std::string Nested(const std::string& open, const std::string& middle, const std::string& close, int levels) {
+  std::string text;
+  text.reserve((open.size() + close.size()) * levels + middle.size());
+  for (int i = 0; i < levels; ++i) text += open;
+  text += middle;
+  for (int i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
+TEST_F(SceneFiles, DeepNestingIsRefusedBeforeReading) {
+  const std::string object = R"([{"type": )" + std::to_string(kTestObject) + R"(, "children": )";
+  const std::string texts[] = {
+      SceneText(Nested(object, "[]", "}]", 30000)),
+      SceneText("[]", Nested(R"({"entries": [[1, "container", )", R"({"entries": []})", "]]}", 30000)),
+  };
+  for (const std::string& text : texts) {
+    std::ofstream(dir_ / "deep.json") << text;
+    String error;
+    EXPECT_EQ(LoadDocument(File("deep.json"), 3, nullptr, &error), nullptr);
+    EXPECT_EQ(error.ToUtf8(), "the scene nests deeper than 512 levels");
+  }
+  // A hundred levels of objects, deeper than any real scene, still load.
+  std::ofstream(dir_ / "hundred.json") << SceneText(Nested(object, "[]", "}]", 100));
+  String error;
+  BaseDocument* doc = LoadDocument(File("hundred.json"), 3, nullptr, &error);
+  ASSERT_NE(doc, nullptr) << error.ToUtf8();
+  BaseDocument::Free(doc);
+}
+
 TEST_F(SceneFiles, NodeDataThatCannotReadFailsTheLoad) {
   BaseDocument* doc = BaseDocument::Alloc();
   doc->InsertObject(BaseObject::Alloc(kTestObject));
@@ -167,6 +249,38 @@ TEST_F(SceneFiles, NodeDataThatCannotReadFailsTheLoad) {
   String error;
   EXPECT_EQ(LoadDocument(File("a.scene.json"), 3, nullptr, &error), nullptr);
   EXPECT_NE(error.ToUtf8().find("could not be read"), std::string::npos);
+}
+
+TEST(HyperFileStream, ContainersNestedBeyondTheLimitFailInsteadOfExhaustingTheStack) {
+  Host::Reset();
+  BaseContainer shallow;
+  for (int i = 0; i < 200; ++i) {
+    BaseContainer outer;
+    outer.SetContainer(1, shallow);
+    shallow = outer;
+  }
+  HyperFile out;
+  out.WriteContainer(shallow);
+  HyperFile in(out.GetBytes());
+  BaseContainer back;
+  EXPECT_TRUE(in.ReadContainer(&back));
+  EXPECT_EQ(back, shallow);
+
+  // 100,000 levels: the bytes of a container holding one container, repeated, around an empty one.
+  BaseContainer empty;
+  BaseContainer wrapper;
+  wrapper.SetContainer(1, empty);
+  HyperFile emptyBytes, wrapperBytes;
+  emptyBytes.WriteContainer(empty);
+  wrapperBytes.WriteContainer(wrapper);
+  const std::vector<unsigned char>& tail = emptyBytes.GetBytes();
+  const std::vector<unsigned char> level(wrapperBytes.GetBytes().begin(),
+                                         wrapperBytes.GetBytes().end() - static_cast<long>(tail.size()));
+  std::vector<unsigned char> deep;
+  for (int i = 0; i < 100000; ++i) deep.insert(deep.end(), level.begin(), level.end());
+  deep.insert(deep.end(), tail.begin(), tail.end());
+  HyperFile hostile(deep);
+  EXPECT_FALSE(hostile.ReadContainer(&back));
 }
 
 TEST(HyperFileStream, ReadsFailPastTheEndAndOnTypeMismatch) {

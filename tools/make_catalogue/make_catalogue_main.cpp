@@ -15,11 +15,14 @@ namespace {
 const char* const kUsage =
     "usage: make_catalogue --output FILE [--form plain|enciphered|packed] [--key-file FILE] [--create-key]\n"
     "                      [--manifest FILE] [--scale PROJECTORS] [--seed N] [--catalogue-version TEXT]\n"
+    "                      [--revision 1|2]\n"
     "  --form        plain SQLite file, enciphered file, or enciphered packed container (default packed)\n"
     "  --key-file    hex key line and hex IV line; needed for the enciphered forms\n"
     "  --create-key  writes a random key file first when the key file does not exist\n"
     "  --manifest    manifest path (default: projectors.manifest beside the output)\n"
-    "  --scale       a large catalogue of this many projector models with ten or more lenses each\n";
+    "  --scale       a large catalogue of this many projector models with ten or more lenses each\n"
+    "  --revision    1 (default): the catalogue as it is; 2: the next release, every model's\n"
+    "                brightness, power and label revised\n";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "make_catalogue: %s\n", message.c_str());
@@ -38,6 +41,7 @@ int main(int argc, char** argv) {
   std::filesystem::path output, keyFile, manifest;
   std::string formText = "packed", version = "2025.1";
   bool createKey = false;
+  int revision = 1;
   catalogue_maker::SampleCatalogueOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -54,6 +58,9 @@ int main(int argc, char** argv) {
       const uint32_t seed = options.seed;
       options = catalogue_maker::ScaledCatalogueOptions(static_cast<int>(number));
       options.seed = seed;
+    } else if (arg == "--revision") {
+      if (!ParseCount(next(), 1, number) || number > 2) return Fail("--revision needs 1 or 2");
+      revision = static_cast<int>(number);
     } else if (arg == "--seed") {
       if (!ParseCount(next(), 0, number)) return Fail("--seed needs a number");
       options.seed = static_cast<uint32_t>(number);
@@ -65,6 +72,7 @@ int main(int argc, char** argv) {
       return Fail("unknown option " + arg);
     }
   }
+  options.revision = revision;
   if (output.empty()) {
     std::fputs(kUsage, stderr);
     return Fail("--output is required");

@@ -439,10 +439,13 @@ bool WriteSampleCatalogue(const std::filesystem::path& path, const SampleCatalog
     const Resolution& resolution = kResolutions[plan.resolution];
     const int variant = (i / (brandCount * seriesPerBrand)) % 6;
     const int id = i + 1;
-    const double lumens = Round(plan.baseLumens * (1 + 0.25 * variant), -2);
+    // Revision 2 is a later release of the same models: brighter, drawing more power, relabelled.
+    const bool revised = options.revision >= 2;
+    const double lumens = Round(plan.baseLumens * (1 + 0.25 * variant) * (revised ? 1.1 : 1.0), -2);
     char lumensText[32];
     std::snprintf(lumensText, sizeof(lumensText), "%.1fK", lumens / 1000);
-    const std::string label = std::string(kBrands[b]) + " " + plan.name + " " + lumensText;
+    const std::string label =
+        std::string(kBrands[b]) + " " + plan.name + " " + lumensText + (revised ? " II" : "");
     const std::string ref = std::string(kBrandCodes[b]) + "-" + plan.name.substr(0, 2) + std::to_string(1000 + id);
     const bool laser = plan.lamp <= 2;
     if (!w.Insert("INSERT INTO Projectors VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "

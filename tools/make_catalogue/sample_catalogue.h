@@ -13,6 +13,7 @@ struct SampleCatalogueOptions {
   int projectorCount = 48;        // at least 1
   int relationsPerProjector = 0;  // 0: three to seven per projector with interchangeable lenses
   uint32_t seed = 20240611;       // the same options always give the same catalogue
+  int revision = 1;               // 2: every model's brightness, power and label revised, all else equal
 };
 
 // Options of a large catalogue: `projectors` models with more than ten lenses each on average.

@@ -96,7 +96,9 @@ Bool GeGetFileTime(const Filename& name, Int32 mode, LocalFileTime* out);
 Bool GeFKill(const Filename& name);
 Bool GeFCreateDir(const Filename& name);
 
-// Whole-file access through the virtual layer (OS paths and RAM-disk URLs).
+// Whole-file access through the virtual layer (OS paths and RAM-disk URLs). ReadFileBytes reads
+// regular files only: false, with `out` empty, for a missing file, a folder, a device or a read
+// error; it never throws (scene, font and picture files all come through it).
 Bool ReadFileBytes(const Filename& name, std::vector<unsigned char>& out);
 Bool WriteFileBytes(const Filename& name, const void* data, size_t size);
 

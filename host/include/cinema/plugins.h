@@ -123,6 +123,12 @@ BaseList2D* RegisterPreferencePlugin(Int32 id, DataAllocator alloc, const String
 Bool RegisterCustomDataTypePlugin(const String& name, Int32 info, CustomDataTypeClass* cls, Int32 diskLevel);
 Bool RegisterCustomGuiPlugin(const String& name, Int32 info, CustomGuiData* gui);
 
+// Runs a registered command the way a person picks it from a menu: its Execute on the active
+// document (null when there is none), logged as "command" with the id. Our choice: false when no
+// command has that id, when GetState answers it disabled (bit 30 clear; Execute is then not
+// called), or when Execute answered false. Main thread.
+Bool CallCommand(Int32 id);
+
 // Installs the host's function library for a custom GUI id at a version; false when refused.
 Bool InstallLibrary(Int32 id, Int32 version);
 

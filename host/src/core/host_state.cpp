@@ -169,6 +169,7 @@ void Host::Reset() {
     st.nodePlugins.clear();
     st.descriptions.clear();
     st.commands.clear();
+    st.commandsById.clear();
     st.tools.clear();
     st.customGuis.clear();
     st.worldPluginData.clear();

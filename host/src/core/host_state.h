@@ -61,6 +61,7 @@ struct State {
   std::map<Int32, ObjectPluginEntry> nodePlugins;
   std::map<Int32, String> descriptions;
   std::vector<std::unique_ptr<CommandData>> commands;
+  std::map<Int32, CommandData*> commandsById;  // the registered commands above, by id
   std::vector<std::unique_ptr<ToolData>> tools;
   std::vector<std::unique_ptr<CustomGuiData>> customGuis;
   std::map<Int32, CustomDataTypeClass*> customTypes;

@@ -117,6 +117,7 @@ Bool RegisterCommandPlugin(Int32 id, const String& name, Int32 info, BaseBitmap*
   auto& st = host::GetState();
   {
     std::lock_guard lock(st.mutex);
+    st.commandsById[id] = owned.get();
     st.commands.push_back(std::move(owned));
   }
   RegistrationRecord rec;
@@ -127,6 +128,28 @@ Bool RegisterCommandPlugin(Int32 id, const String& name, Int32 info, BaseBitmap*
   rec.info = info;
   Record(rec, icon);
   return true;
+}
+
+Bool CallCommand(Int32 id) {
+  auto& st = host::GetState();
+  CommandData* command = nullptr;
+  {
+    std::lock_guard lock(st.mutex);
+    const auto it = st.commandsById.find(id);
+    if (it != st.commandsById.end()) command = it->second;
+  }
+  if (!command) return false;
+  host::LogEvent("command", "", id);
+  BaseDocument* doc = GetActiveDocument();
+  try {
+    if ((command->GetState(doc, nullptr) & (1 << 30)) == 0) return false;
+    return command->Execute(doc, nullptr);
+  } catch (const std::exception& e) {
+    host::LogEvent("fatal", std::string("exception escaped a command: ") + e.what(), id);
+  } catch (...) {
+    host::LogEvent("fatal", "exception escaped a command", id);
+  }
+  return false;
 }
 
 Bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 info, DataAllocator alloc,

@@ -1,6 +1,8 @@
 // HyperFile: a byte stream of tagged values. Containers are written recursively, custom values
 // through their class with the stream's level. A test can truncate every stream at a byte count
-// (fault site "HyperFile.Truncate": the armed hit's number is the byte count).
+// (fault site "HyperFile.Truncate": the armed hit's number is the byte count). Reading containers
+// nested deeper than kMaxContainerNesting (counted across the streams of custom values too) fails,
+// so a crafted stream cannot exhaust the stack.
 #include <cstring>
 
 #include "core/host_state.h"
@@ -13,6 +15,16 @@ namespace {
 enum Tag : unsigned char {
   TAG_INT32 = 1, TAG_INT64, TAG_FLOAT, TAG_FLOAT32, TAG_BOOL, TAG_VECTOR, TAG_STRING, TAG_FILENAME,
   TAG_CONTAINER, TAG_MEMORY,
+};
+
+constexpr int kMaxContainerNesting = 256;
+thread_local int t_containerNesting = 0;
+
+// Counts one level of container reading on this thread for its lifetime.
+struct NestingLevel {
+  NestingLevel() { ++t_containerNesting; }
+  ~NestingLevel() { --t_containerNesting; }
+  bool TooDeep() const { return t_containerNesting > kMaxContainerNesting; }
 };
 
 // Container entry value types inside a stream.
@@ -169,6 +181,8 @@ Bool HyperFile::ReadFilename(Filename* v) {
 }
 
 Bool HyperFile::ReadContainer(BaseContainer* out) {
+  const NestingLevel nesting;
+  if (nesting.TooDeep()) return false;
   Int32 header[2];
   if (!out || !Take(TAG_CONTAINER, header, sizeof(header)) || header[1] < 0) return false;
   BaseContainer bc(header[0]);

@@ -2,7 +2,9 @@
 // (containers with every value type, names, markers, GUIDs, bits, matrices, node data through
 // HyperFile at the registered level; polygon points and polygons; tags in order with UVW entries and
 // selections; materials in order with their channels and shaders). Links are saved as their target's GUID and resolved once
-// every node of the file exists.
+// every node of the file exists. A scene file is outside input: the loader checks every member's type
+// and range and the file's nesting depth, and answers a bad file with a reason, never an exception.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,10 @@ using nlohmann::json;
 
 constexpr const char* kFormat = "kestrove.scene";
 constexpr int kVersion = 1;
+// Deepest nesting of JSON arrays and objects a scene file may have. Each level of the object tree
+// takes two (an object and its children list), each nested container three; real scenes stay far
+// below, and the limit keeps the recursive readers well inside the stack.
+constexpr size_t kMaxSceneNesting = 512;
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -80,6 +86,56 @@ bool Unhex(const std::string& text, std::string& out) {
     out.push_back(static_cast<char>(v));
   }
   return true;
+}
+
+// True when the text nests arrays and objects deeper than `limit` (brackets inside strings ignored).
+bool NestsDeeperThan(const std::vector<unsigned char>& text, size_t limit) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// An integer member that fits Int32; false for any other JSON value.
+bool ReadInt32(const json& j, Int32& v) {
+  if (j.is_number_unsigned()) {
+    const auto u = j.get<json::number_unsigned_t>();
+    if (u > static_cast<json::number_unsigned_t>(INT32_MAX)) return false;
+    v = static_cast<Int32>(u);
+    return true;
+  }
+  if (!j.is_number_integer()) return false;
+  const auto i = j.get<json::number_integer_t>();
+  if (i < INT32_MIN || i > INT32_MAX) return false;
+  v = static_cast<Int32>(i);
+  return true;
+}
+
+// The optional integer member `key` of an object: absent leaves `v` alone, a wrong value fails.
+bool ReadOptionalInt32(const json& object, const char* key, Int32& v) {
+  const auto it = object.find(key);
+  return it == object.end() || ReadInt32(*it, v);
+}
+
+// A whole decimal Int64 text ("llong" values), refusing anything else and overflow.
+bool ReadInt64Text(const json& j, Int64& v) {
+  if (!j.is_string()) return false;
+  const std::string& text = j.get_ref<const std::string&>();
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, v);
+  return !text.empty() && error == std::errc() && stop == end;
 }
 
 json Number(Float v) {
@@ -173,22 +229,31 @@ bool ReadContainer(const json& j, BaseContainer& bc, std::string& error) {
     error = "container without entries";
     return false;
   }
-  bc = BaseContainer(j.value("id", 0));
+  Int32 containerId = 0;
+  if (!ReadOptionalInt32(j, "id", containerId)) {
+    error = "container id is not an integer";
+    return false;
+  }
+  bc = BaseContainer(containerId);
   for (const json& e : j["entries"]) {
-    if (!e.is_array() || e.size() < 2 || !e[0].is_number_integer() || !e[1].is_string()) {
+    Int32 id = 0;
+    if (!e.is_array() || e.size() < 2 || !ReadInt32(e[0], id) || !e[1].is_string()) {
       error = "malformed container entry";
       return false;
     }
-    const Int32 id = e[0].get<Int32>();
     const std::string kind = e[1].get<std::string>();
     const bool hasValue = e.size() >= 3;
     bool ok = true;
     if (kind == "nil") {
       bc.SetData(id, GeData());
-    } else if (kind == "long" && hasValue && e[2].is_number_integer()) {
-      bc.SetInt32(id, e[2].get<Int32>());
-    } else if (kind == "llong" && hasValue && e[2].is_string()) {
-      bc.SetInt64(id, std::stoll(e[2].get<std::string>()));
+    } else if (kind == "long" && hasValue) {
+      Int32 v = 0;
+      ok = ReadInt32(e[2], v);
+      bc.SetInt32(id, v);
+    } else if (kind == "llong" && hasValue) {
+      Int64 v = 0;
+      ok = ReadInt64Text(e[2], v);
+      bc.SetInt64(id, v);
     } else if (kind == "real" && hasValue) {
       Float v = 0;
       ok = ReadNumber(e[2], v);
@@ -212,9 +277,8 @@ bool ReadContainer(const json& j, BaseContainer& bc, std::string& error) {
     } else if (kind == "link" && hasValue) {
       UInt64 guid = 0;
       bc.SetLink(id, e[2].is_null() || !ReadGuid(e[2], guid) ? nullptr : host::FindNodeByGuid(guid));
-    } else if (kind == "custom" && e.size() == 5 && e[2].is_number_integer() && e[3].is_number_integer()) {
-      const Int32 type = e[2].get<Int32>();
-      const Int32 level = e[3].get<Int32>();
+    } else if (Int32 type = 0, level = 0; kind == "custom" && e.size() == 5 && ReadInt32(e[2], type) &&
+                                            ReadInt32(e[3], level)) {
       GeData value(type, DEFAULTVALUE);
       CustomDataTypeClass* cls = FindCustomDataTypeClass(type);
       CustomDataType* data = value.GetCustomDataType(type);
@@ -325,14 +389,12 @@ void ReadIdentity(BaseList2D* node, const json& j) {
     node->SetUniqueMarker(marker);
   if (j.contains("guid") && ReadGuid(j["guid"], guid)) node->SetGUID(guid);
   if (j.contains("nbits") && ReadGuid(j["nbits"], nbits)) HostNodeAccess::SetNBits(node, nbits);
-  if (j.contains("bits") && j["bits"].is_number_integer()) HostNodeAccess::SetBits(node, j["bits"].get<Int32>());
+  if (Int32 bits = 0; j.contains("bits") && ReadInt32(j["bits"], bits)) HostNodeAccess::SetBits(node, bits);
   if (j.contains("name") && j["name"].is_string()) node->SetName(String(j["name"].get<std::string>()));
 }
 
 bool ReadTypeOf(const json& j, Int32& type) {
-  if (!j.is_object() || !j.contains("type") || !j["type"].is_number_integer()) return false;
-  type = j["type"].get<Int32>();
-  return true;
+  return j.is_object() && j.contains("type") && ReadInt32(j["type"], type);
 }
 
 // Tags of an object, in order, with their UVW entries or selections.
@@ -374,7 +436,7 @@ bool CreateTags(const json& list, BaseObject* op, std::vector<Pending>& pending,
     }
     if (type == Tpolygonselection && j.contains("selected") && j["selected"].is_array())
       for (const json& i : j["selected"])
-        if (i.is_number_integer()) static_cast<SelectionTag*>(tag)->GetBaseSelect()->Select(i.get<Int32>());
+        if (Int32 index = 0; ReadInt32(i, index)) static_cast<SelectionTag*>(tag)->GetBaseSelect()->Select(index);
     op->InsertTag(tag, last);
     last = tag;
     ReadIdentity(tag, j);
@@ -406,8 +468,8 @@ bool CreateMaterials(const json& list, BaseDocument* doc, std::vector<Pending>& 
     ReadIdentity(mat, j);
     if (type == Mmaterial && j.contains("channels") && j["channels"].is_array())
       for (const json& c : j["channels"])
-        if (c.is_array() && c.size() == 2 && c[0].is_number_integer() && c[1].is_boolean())
-          static_cast<Material*>(mat)->SetChannelState(c[0].get<Int32>(), c[1].get<bool>());
+        if (Int32 channel = 0; c.is_array() && c.size() == 2 && ReadInt32(c[0], channel) && c[1].is_boolean())
+          static_cast<Material*>(mat)->SetChannelState(channel, c[1].get<bool>());
     pending.push_back({mat, &j, false});
     if (!j.contains("shaders")) continue;
     if (!j["shaders"].is_array()) {
@@ -439,13 +501,14 @@ bool CreateObjects(const json& list, BaseDocument* doc, BaseObject* parent, std:
   }
   BaseObject* last = nullptr;
   for (const json& j : list) {
-    if (!j.is_object() || !j.contains("type") || !j["type"].is_number_integer()) {
+    Int32 type = 0;
+    if (!ReadTypeOf(j, type)) {
       error = "object without a type";
       return false;
     }
-    BaseObject* op = BaseObject::Alloc(j["type"].get<Int32>());
+    BaseObject* op = BaseObject::Alloc(type);
     if (!op) {
-      error = "unknown object type " + std::to_string(j["type"].get<Int32>());
+      error = "unknown object type " + std::to_string(type);
       return false;
     }
     if (last) op->InsertAfter(last);
@@ -470,12 +533,13 @@ bool CreateObjects(const json& list, BaseDocument* doc, BaseObject* parent, std:
         }
       for (size_t i = 0; i < polys.size(); ++i) {
         const json& p = polys[i];
-        if (!p.is_array() || p.size() != 4 || !p[0].is_number_integer() || !p[1].is_number_integer() ||
-            !p[2].is_number_integer() || !p[3].is_number_integer()) {
+        Int32 a = 0, b = 0, c = 0, d = 0;
+        if (!p.is_array() || p.size() != 4 || !ReadInt32(p[0], a) || !ReadInt32(p[1], b) || !ReadInt32(p[2], c) ||
+            !ReadInt32(p[3], d)) {
           error = "malformed polygon";
           return false;
         }
-        poly->GetPolygonW()[i] = CPolygon(p[0].get<Int32>(), p[1].get<Int32>(), p[2].get<Int32>(), p[3].get<Int32>());
+        poly->GetPolygonW()[i] = CPolygon(a, b, c, d);
       }
     }
     pending.push_back({op, &j, true});
@@ -499,7 +563,11 @@ bool FillObject(const Pending& p, std::string& error) {
       error = "malformed node data";
       return false;
     }
-    const Int32 level = n.value("level", 0);
+    Int32 level = 0;
+    if (!ReadOptionalInt32(n, "level", level)) {
+      error = "node data level is not an integer";
+      return false;
+    }
     HyperFile hf(std::move(bytes));
     hf.SetFileVersion(level);
     if (!nd->Read(p.op, &hf, level)) {
@@ -544,20 +612,48 @@ Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags) {
   return true;
 }
 
-BaseDocument* LoadDocument(const Filename& name, Int32 flags, void* thread, String* error) {
-  auto fail = [&](const std::string& why) -> BaseDocument* {
-    if (error) *error = String(why);
+namespace {
+
+// The loader proper; LoadDocument adds the guard against exceptions.
+BaseDocument* ReadDocument(const Filename& name, std::string& why) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(name.GetPath(), ec)) {
+    why = name.GetPath() + " is a folder, not a scene file";
     return nullptr;
-  };
+  }
   std::vector<unsigned char> bytes;
-  if (!ReadFileBytes(name, bytes)) return fail("cannot read " + name.GetPath());
+  if (!ReadFileBytes(name, bytes)) {
+    why = "cannot read " + name.GetPath();
+    return nullptr;
+  }
+  if (NestsDeeperThan(bytes, kMaxSceneNesting)) {
+    why = "the scene nests deeper than " + std::to_string(kMaxSceneNesting) + " levels";
+    return nullptr;
+  }
   const json root = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (!root.is_object() || root.value("format", std::string()) != kFormat) return fail("not a scene file");
-  if (!root.contains("version") || !root["version"].is_number_integer() || root["version"].get<int>() > kVersion)
-    return fail("unsupported scene file version");
-  BaseDocument* doc = BaseDocument::Alloc();
-  if (!doc) return fail("out of memory");
-  std::string why;
+  bytes = {};
+  if (!root.is_object() || !root.contains("format") || !root["format"].is_string() ||
+      root["format"].get_ref<const std::string&>() != kFormat) {
+    why = "not a scene file";
+    return nullptr;
+  }
+  Int32 version = 0;
+  if (!root.contains("version") || !ReadInt32(root["version"], version) || version > kVersion) {
+    why = "unsupported scene file version";
+    return nullptr;
+  }
+  // Freed with everything loaded so far on any failure, an exception included.
+  struct Guard {
+    BaseDocument* doc = BaseDocument::Alloc();
+    ~Guard() {
+      if (doc) BaseDocument::Free(doc);
+    }
+  } guard;
+  BaseDocument* doc = guard.doc;
+  if (!doc) {
+    why = "out of memory";
+    return nullptr;
+  }
   std::vector<Pending> pending;
   bool ok = true;
   if (root.contains("name") && root["name"].is_string()) doc->SetName(String(root["name"].get<std::string>()));
@@ -578,15 +674,30 @@ BaseDocument* LoadDocument(const Filename& name, Int32 flags, void* thread, Stri
     if (ok && doc->GetDataInstance()) *doc->GetDataInstance() = bc;
   }
   for (size_t i = 0; ok && i < pending.size(); ++i) ok = FillObject(pending[i], why);
-  if (!ok) {
-    BaseDocument::Free(doc);
-    return fail(why);
-  }
+  if (!ok) return nullptr;
+  guard.doc = nullptr;
   DocumentInfoData info;
   info.type = MSG_DOCUMENTINFO_TYPE_LOAD;
   info.doc = doc;
   for (const Pending& p : pending)
     if (p.isObject) p.op->Message(MSG_DOCUMENTINFO, &info);
+  return doc;
+}
+
+}  // namespace
+
+BaseDocument* LoadDocument(const Filename& name, Int32 flags, void* thread, String* error) {
+  std::string why;
+  BaseDocument* doc = nullptr;
+  try {
+    doc = ReadDocument(name, why);
+  } catch (const std::bad_alloc&) {
+    why = "out of memory";
+  } catch (const std::exception& e) {
+    // Every member is checked before use; this only keeps an overlooked case from ending the host.
+    why = std::string("malformed scene file (") + e.what() + ")";
+  }
+  if (!doc && error) *error = String(why.empty() ? "cannot read the scene" : why);
   return doc;
 }
 

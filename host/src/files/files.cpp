@@ -154,10 +154,22 @@ Bool ReadFileBytes(const Filename& name, std::vector<unsigned char>& out) {
     out = f->second;
     return true;
   }
+  // Regular files only: a folder or a device is no file to read whole. Reading goes through
+  // istream::read, which reports read errors as a bad stream instead of throwing.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name.GetPath(), ec)) return false;
   std::ifstream in(name.GetPath(), std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  char chunk[65536];
+  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
+    out.insert(out.end(), chunk, chunk + in.gcount());
+    if (!in) break;
+  }
+  if (in.bad()) {
+    out.clear();
+    return false;
+  }
+  return true;
 }
 
 Bool WriteFileBytes(const Filename& name, const void* data, size_t size) {

@@ -1,5 +1,6 @@
 // The stand-in's TIFF codec: a writer of uncompressed baseline TIFF (one strip, 8-bit RGB or RGBA)
-// and a reader for uncompressed 8-bit strips, with every offset and size checked against the file.
+// and a reader for uncompressed 8-bit strips, with every offset and size checked against the file
+// and every count bounded by what the file or the picture can hold before it is looped over.
 #include <algorithm>
 #include <cstring>
 
@@ -125,6 +126,10 @@ bool DecodeTiff(const unsigned char* data, size_t size, DecodedPicture& out, std
     why = "broken TIFF directory";
     return false;
   }
+  if (count > (size - ifd - 2) / 12) {
+    why = "TIFF directory of " + std::to_string(count) + " entries beyond the file";
+    return false;
+  }
   Entry width, height, bps, compression, photometric, offsets, spp, rowsPerStrip, byteCounts, planar;
   for (UInt32 i = 0; i < count; ++i) {
     const size_t at = ifd + 2 + size_t(i) * 12;
@@ -162,6 +167,16 @@ bool DecodeTiff(const unsigned char* data, size_t size, DecodedPicture& out, std
   const UInt32 photo = photometric.count ? Value(r, photometric, 0) : 2;
   const bool plain = (compression.count ? Value(r, compression, 0) : 1) == 1;
   const bool chunky = (planar.count ? Value(r, planar, 0) : 1) == 1;
+  // One BitsPerSample value per sample, at most four samples; at most one strip per row.
+  if (samples < 1 || samples > 4 || bps.count > samples) {
+    why = "TIFF BitsPerSample count " + std::to_string(bps.count) + " for " + std::to_string(samples) + " samples";
+    return false;
+  }
+  if (offsets.count > h || byteCounts.count > h) {
+    why = "TIFF strip count " + std::to_string(std::max(offsets.count, byteCounts.count)) + " beyond the picture's " +
+          std::to_string(h) + " rows";
+    return false;
+  }
   bool eightBit = true;
   for (UInt32 i = 0; i < (bps.count ? bps.count : 1); ++i) eightBit = eightBit && (bps.count ? Value(r, bps, i) : 1) == 8;
   const bool grey = photo == 1 && (samples == 1 || samples == 2);

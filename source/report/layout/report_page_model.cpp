@@ -27,7 +27,7 @@ void EmitRule(std::vector<RbPageOp>& ops, double y, const RbColor& colour) {
   ops.push_back(std::move(op));
 }
 
-void EmitText(std::vector<RbPageOp>& ops, double x, double y, const std::string& text, double size, bool bold,
+void EmitText(std::vector<RbPageOp>& ops, double x, double y, std::string text, double size, bool bold,
               const RbColor& colour) {
   if (text.empty()) return;
   RbPageOp op;
@@ -36,7 +36,7 @@ void EmitText(std::vector<RbPageOp>& ops, double x, double y, const std::string&
   op.y = y;
   op.w = RbTextWidth(text, size, bold);
   op.colour = colour;
-  op.text = text;
+  op.text = std::move(text);
   op.fontSize = size;
   op.bold = bold;
   ops.push_back(std::move(op));

@@ -70,7 +70,7 @@ void EmitRect(std::vector<RbPageOp>& ops, double x, double y, double w, double h
 // Appends a Rule at x 0 and the given y, 472 long, h 1, line width 1.
 void EmitRule(std::vector<RbPageOp>& ops, double y, const RbColor& colour);
 // Appends a Text run at baseline (x, y) with w = its measured width; an empty text appends nothing.
-void EmitText(std::vector<RbPageOp>& ops, double x, double y, const std::string& text, double size, bool bold,
+void EmitText(std::vector<RbPageOp>& ops, double x, double y, std::string text, double size, bool bold,
               const RbColor& colour);
 
 // Moves an operation by (dx, dy), and its clip rectangle when it clips.

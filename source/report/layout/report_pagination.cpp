@@ -73,18 +73,30 @@ void AppendFooter(std::vector<RbPageOp>& ops, const std::string& title, int page
 }  // namespace
 
 std::vector<RbPage> LayoutPages(const RbReport& report, const RbSceneData& scene, const RbFrameState& state) {
-  const std::vector<RbFlowItem> flow = BuildFlow(report, scene, state);
+  std::vector<RbFlowItem> flow = BuildFlow(report, scene, state);
   const RbPagination pagination = Paginate(flow);
   const int count = static_cast<int>(pagination.pages.size());
+
+  // An item's operations are moved onto the page that places it last; only a repeated table
+  // heading is placed more than once, and copied for its earlier places.
+  std::vector<int> placesLeft(flow.size(), 0);
+  for (const std::vector<RbPlacement>& page : pagination.pages) {
+    for (const RbPlacement& placement : page) ++placesLeft[placement.item];
+  }
 
   std::vector<RbPage> pages(pagination.pages.size());
   for (int k = 0; k < count; ++k) {
     std::vector<RbPageOp>& ops = pages[k].ops;
+    size_t size = 1;
+    for (const RbPlacement& placement : pagination.pages[k]) size += flow[placement.item].ops.size();
+    ops.reserve(size + 3);  // and the footer's rule and two texts
     EmitRect(ops, 0, 0, kRbPageWidth, kRbPageHeight, RbPaper);
     for (const RbPlacement& placement : pagination.pages[k]) {
-      for (RbPageOp op : flow[placement.item].ops) {
-        OffsetOp(op, kRbMargin, kRbMargin + placement.y);
-        ops.push_back(std::move(op));
+      std::vector<RbPageOp>& itemOps = flow[placement.item].ops;
+      const bool last = --placesLeft[placement.item] == 0;
+      for (RbPageOp& itemOp : itemOps) {
+        ops.push_back(last ? std::move(itemOp) : itemOp);
+        OffsetOp(ops.back(), kRbMargin, kRbMargin + placement.y);
       }
     }
     AppendFooter(ops, report.title, k + 1, count);
@@ -94,13 +106,14 @@ std::vector<RbPage> LayoutPages(const RbReport& report, const RbSceneData& scene
 }
 
 RbSheet LayoutSheet(const RbReport& report, const RbSceneData& scene, const RbFrameState& state) {
-  const std::vector<RbFlowItem> flow = BuildFlow(report, scene, state);
+  std::vector<RbFlowItem> flow = BuildFlow(report, scene, state);
   const RbPagination pagination = Paginate(flow);
 
   RbSheet sheet;
+  sheet.items.reserve(flow.size());
   double p = 0;
   for (size_t i = 0; i < flow.size(); ++i) {
-    const RbFlowItem& item = flow[i];
+    RbFlowItem& item = flow[i];
     p += item.spaceBefore;
     RbSheetItem out;
     out.sectionId = item.sectionId;
@@ -109,7 +122,7 @@ RbSheet LayoutSheet(const RbReport& report, const RbSceneData& scene, const RbFr
     out.height = item.height * RbPointsPerUnit;
     out.spaceBefore = item.spaceBefore * RbPointsPerUnit;
     out.startedPage = pagination.startedPage[i];
-    out.ops = item.ops;
+    out.ops = std::move(item.ops);
     for (RbPageOp& op : out.ops) {
       OffsetOp(op, kRbMargin, p + kRbMargin);
       ScaleOpToPoints(op);

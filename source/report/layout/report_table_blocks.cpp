@@ -1,11 +1,13 @@
-// Table block layout. Column edges come from the relative widths (or equal columns), every cell
-// wraps inside its column, and a table taller than a page is split into rows whose heading is
-// repeated by pagination at the top of each page it continues on.
+// Table block layout. Column edges come from the relative widths (or equal columns), with a label
+// column widened to its widest label; every cell wraps inside its column, and a table taller than
+// a page is split into rows whose heading is repeated by pagination at the top of each page it
+// continues on.
 #include "report/layout/report_table_blocks.h"
 
 #include <algorithm>
 
 #include "report/tables/report_tables.h"
+#include "report/layout/report_text_metrics.h"
 #include "report/layout/report_wrap.h"
 
 namespace cinema {
@@ -23,6 +25,38 @@ std::vector<double> ColumnEdges(const RbTable& table) {
     edges.push_back(edges.back() + w);
   }
   return edges;
+}
+
+bool RowShown(const RbTableRow& row, const RbBlock& block) {
+  return row.kind != kRbRowDetail || block.expandStacks;
+}
+
+// Widens the label column to its widest shown label (cell text, the cell padding of 8 and a detail
+// row's indent) when it is narrower, taking the difference from the widest other column, which
+// gives up at most half its width.
+void WidenLabelColumn(const RbTable& table, const RbBlock& block, std::vector<double>& edges) {
+  const int label = table.labelColumn;
+  const int n = static_cast<int>(edges.size()) - 1;
+  if (label < 0 || label >= n || n < 2) return;
+  double needed = 0;
+  for (const RbTableRow& row : table.rows) {
+    if (row.kind == kRbRowNote || !RowShown(row, block) || static_cast<int>(row.cells.size()) <= label) continue;
+    const double indent = row.kind == kRbRowDetail && label == 0 ? 12 : 0;
+    needed = std::max(needed, RbTextWidth(row.cells[label].text, 9, false) + 8 + indent);
+  }
+  std::vector<double> widths(n);
+  for (int i = 0; i < n; ++i) widths[i] = edges[i + 1] - edges[i];
+  needed += 0.01;  // so the wrapper's comparison never loses the label to rounding
+  if (needed <= widths[label]) return;
+
+  int donor = label == 0 ? 1 : 0;
+  for (int i = 0; i < n; ++i) {
+    if (i != label && widths[i] > widths[donor]) donor = i;
+  }
+  const double delta = std::min(needed - widths[label], widths[donor] / 2);
+  widths[label] += delta;
+  widths[donor] -= delta;
+  for (int i = 0; i < n; ++i) edges[i + 1] = edges[i] + widths[i];
 }
 
 std::string UpperAscii(std::string text) {
@@ -74,15 +108,16 @@ RbFlowItem RowItem(const RbTableRow& row, const RbBlock& block, const std::vecto
     const bool detail = row.kind == kRbRowDetail;
     ch = 13.95;
     const size_t columns = e.size() - 1;
+    item.ops.reserve(std::min(columns, row.cells.size()) + 1);  // a line per cell and the rule
     for (size_t j = 0; j < columns && j < row.cells.size(); ++j) {
       const RbTableCell& cell = row.cells[j];
       const bool red = block.flagRange && cell.red;
       if (red) anyRed = true;
       const RbColor& colour = red ? RbAlert : (detail ? RbMuted : RbInk);
       const double indent = detail && j == 0 ? 12 : 0;
-      const auto lines = RbWrap(cell.text, 9, false, e[j + 1] - e[j] - 8 - indent);
+      auto lines = RbWrap(cell.text, 9, false, e[j + 1] - e[j] - 8 - indent);
       for (size_t l = 0; l < lines.size(); ++l) {
-        EmitText(item.ops, e[j] + 4 + indent, 3 + 13.95 * static_cast<double>(l) + 9.945, lines[l], 9, false,
+        EmitText(item.ops, e[j] + 4 + indent, 3 + 13.95 * static_cast<double>(l) + 9.945, std::move(lines[l]), 9, false,
                  colour);
       }
       ch = std::max(ch, 13.95 * static_cast<double>(lines.size()));
@@ -97,7 +132,8 @@ RbFlowItem RowItem(const RbTableRow& row, const RbBlock& block, const std::vecto
 
 void AppendTableItems(const RbTable& table, const RbBlock& block, std::vector<RbFlowItem>& flow) {
   if (table.headers.empty()) return;
-  const std::vector<double> e = ColumnEdges(table);
+  std::vector<double> e = ColumnEdges(table);
+  WidenLabelColumn(table, block, e);
 
   RbFlowItem heading = HeadingItem(table, e);
   std::vector<RbFlowItem> rows;
@@ -105,8 +141,9 @@ void AppendTableItems(const RbTable& table, const RbBlock& block, std::vector<Rb
   if (table.rows.empty()) {
     rows.push_back(EmptyTableItem(table));
   } else {
+    rows.reserve(table.rows.size());
     for (const RbTableRow& row : table.rows) {
-      if (row.kind == kRbRowDetail && !block.expandStacks) continue;
+      if (!RowShown(row, block)) continue;
       rows.push_back(RowItem(row, block, e, anyRed));
     }
   }
@@ -131,6 +168,9 @@ void AppendTableItems(const RbTable& table, const RbBlock& block, std::vector<Rb
     heading.spaceBefore = 8;
     heading.keepWithNext = true;
     const int h = static_cast<int>(flow.size());
+    // Room for the heading, the rows, the legend and what usually follows a long table.
+    const size_t need = flow.size() + rows.size() + 2;
+    if (flow.capacity() < need) flow.reserve(std::max(need + need / 2, 2 * flow.capacity()));
     flow.push_back(std::move(heading));
     for (RbFlowItem& row : rows) {
       row.repeatItem = h;

@@ -35,30 +35,46 @@ constexpr char16_t kCp1252High[32] = {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-void AppendCodePoint(std::uint32_t cp, std::string& out) {
-  if (cp == 0x09) { out += ' '; return; }
+// The decoder hands each WinAnsi byte to a sink: one that appends it to a string (ToWinAnsi) and
+// one that adds its width units (measuring without building the string). Both go through the same
+// decoding, so a width always matches the bytes the PDF shows.
+struct ByteSink {
+  std::string& out;
+  void operator()(char c) { out += c; }
+};
+
+struct UnitSink {
+  bool bold;
+  long long units = 0;
+  void operator()(char c) { units += WinAnsiUnits(static_cast<unsigned char>(c), bold); }
+};
+
+template <class Sink>
+void AppendCodePoint(std::uint32_t cp, Sink& out) {
+  if (cp == 0x09) { out(' '); return; }
   if (cp < 0x20) return;
-  if (cp <= 0x7E) { out += static_cast<char>(cp); return; }
-  if (cp >= 0xA0 && cp <= 0xFF) { out += static_cast<char>(cp); return; }
+  if (cp <= 0x7E) { out(static_cast<char>(cp)); return; }
+  if (cp >= 0xA0 && cp <= 0xFF) { out(static_cast<char>(cp)); return; }
   if (cp > 0xFF) {
     for (int i = 0; i < 32; ++i) {
-      if (kCp1252High[i] == cp) { out += static_cast<char>(0x80 + i); return; }
+      if (kCp1252High[i] == cp) { out(static_cast<char>(0x80 + i)); return; }
     }
   }
   switch (cp) {
-    case 0x2002: case 0x2003: case 0x2007: case 0x2009: case 0x200A: case 0x202F: out += ' '; return;
-    case 0x2010: case 0x2011: case 0x2212: out += '-'; return;
-    case 0x2190: out += "<-"; return;
-    case 0x2192: out += "->"; return;
-    case 0x2248: out += '~'; return;
-    case 0x2264: out += "<="; return;
-    case 0x2265: out += ">="; return;
-    default: out += '?'; return;
+    case 0x2002: case 0x2003: case 0x2007: case 0x2009: case 0x200A: case 0x202F: out(' '); return;
+    case 0x2010: case 0x2011: case 0x2212: out('-'); return;
+    case 0x2190: out('<'); out('-'); return;
+    case 0x2192: out('-'); out('>'); return;
+    case 0x2248: out('~'); return;
+    case 0x2264: out('<'); out('='); return;
+    case 0x2265: out('>'); out('='); return;
+    default: out('?'); return;
   }
 }
 
 // Decodes one segment: a lead byte and the continuation bytes that follow it.
-void AppendSegment(std::string_view seg, bool last, std::string& out) {
+template <class Sink>
+void AppendSegment(std::string_view seg, bool last, Sink& out) {
   const unsigned char lead = static_cast<unsigned char>(seg[0]);
   size_t i = 1;
   if (lead < 0x80) {
@@ -73,11 +89,11 @@ void AppendSegment(std::string_view seg, bool last, std::string& out) {
       ++i;
     }
     if (got == need || last) AppendCodePoint(cp, out);  // an unfinished sequence at the end keeps its bits
-    else out += '?';                                     // cut short by the next character
+    else out('?');                                       // cut short by the next character
   } else {
-    out += '?';  // a stray continuation byte or 0xF8..0xFF
+    out('?');  // a stray continuation byte or 0xF8..0xFF
   }
-  for (; i < seg.size(); ++i) out += '?';  // continuation bytes beyond the sequence
+  for (; i < seg.size(); ++i) out('?');  // continuation bytes beyond the sequence
 }
 
 }  // namespace
@@ -94,7 +110,8 @@ std::string ToWinAnsi(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t end = NextSegmentEnd(text, pos);
-    AppendSegment(text.substr(pos, end - pos), end == text.size(), out);
+    ByteSink sink{out};
+    AppendSegment(text.substr(pos, end - pos), end == text.size(), sink);
     pos = end;
   }
   return out;
@@ -125,17 +142,33 @@ int WinAnsiUnits(unsigned char c, bool bold) {
 }
 
 int SegmentUnits(std::string_view segment, bool last, bool bold) {
-  std::string bytes;
-  AppendSegment(segment, last, bytes);
-  int units = 0;
-  for (unsigned char c : bytes) units += WinAnsiUnits(c, bold);
-  return units;
+  UnitSink sink{bold};
+  AppendSegment(segment, last, sink);
+  return static_cast<int>(sink.units);
+}
+
+long long RbTextUnits(std::string_view text, bool bold, bool followed) {
+  const short* ascii = bold ? kHelveticaBold : kHelvetica;
+  UnitSink sink{bold};
+  const size_t n = text.size();
+  size_t pos = 0;
+  while (pos < n) {
+    const unsigned char c = static_cast<unsigned char>(text[pos]);
+    // A printable ASCII byte that no continuation byte follows is a segment of its own.
+    if (c >= 0x20 && c <= 0x7E && (pos + 1 == n || !IsContinuation(static_cast<unsigned char>(text[pos + 1])))) {
+      sink.units += ascii[c - 0x20];
+      ++pos;
+      continue;
+    }
+    const size_t end = NextSegmentEnd(text, pos);
+    AppendSegment(text.substr(pos, end - pos), end == n && !followed, sink);
+    pos = end;
+  }
+  return sink.units;
 }
 
 double RbTextWidth(std::string_view text, double size, bool bold) {
-  long long units = 0;
-  for (unsigned char c : ToWinAnsi(text)) units += WinAnsiUnits(c, bold);
-  return static_cast<double>(units) * size / 1000;
+  return static_cast<double>(RbTextUnits(text, bold, false)) * size / 1000;
 }
 
 }  // namespace cinema

@@ -13,6 +13,11 @@ namespace cinema {
 // WinAnsi form become "?"; control characters vanish except the tab, which becomes a blank.
 std::string ToWinAnsi(std::string_view text);
 
+// Width units (thousandths of the font size) of the text's WinAnsi form, without building it. With
+// `followed` the text is measured as the start of a longer one whose next byte is not a
+// continuation byte: an unfinished sequence at its end then counts as "?" (see SegmentUnits).
+long long RbTextUnits(std::string_view text, bool bold, bool followed);
+
 // Width in points of the text's WinAnsi form in Helvetica (Helvetica-Bold when bold) at `size`.
 double RbTextWidth(std::string_view text, double size, bool bold);
 

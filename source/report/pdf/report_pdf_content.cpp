@@ -64,6 +64,56 @@ std::string PdfString(const std::string& bytes) {
   return out + ")";
 }
 
+namespace {
+
+// The code point of the UTF-8 sequence at `pos` and its length; a malformed, overlong or surrogate
+// sequence, or one beyond U+10FFFF, reads as U+FFFD of one byte.
+std::pair<char32_t, size_t> DecodeUtf8(std::string_view text, size_t pos) {
+  const unsigned char lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return {lead, 1};
+  size_t need = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) need = 1;
+  else if (lead >= 0xE0 && lead <= 0xEF) need = 2;
+  else if (lead >= 0xF0 && lead <= 0xF4) need = 3;
+  if (need == 0 || pos + need >= text.size()) return {0xFFFD, 1};
+  char32_t cp = lead & (need == 1 ? 0x1F : (need == 2 ? 0x0F : 0x07));
+  for (size_t i = 1; i <= need; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[pos + i]);
+    if ((c & 0xC0) != 0x80) return {0xFFFD, 1};
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[need] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0xFFFD, 1};
+  return {cp, need + 1};
+}
+
+void AppendUtf16Unit(char32_t unit, std::string& out) {
+  out += static_cast<char>(unit >> 8);
+  out += static_cast<char>(unit & 0xFF);
+}
+
+}  // namespace
+
+std::string PdfTextString(std::string_view utf8) {
+  bool ascii = true;
+  for (unsigned char c : utf8) ascii = ascii && c >= 32 && c <= 126;
+  if (ascii) return PdfString(std::string(utf8));
+
+  std::string bytes = "\xFE\xFF";
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto [cp, length] = DecodeUtf8(utf8, pos);
+    if (cp >= 0x10000) {
+      AppendUtf16Unit(0xD800 + ((cp - 0x10000) >> 10), bytes);
+      AppendUtf16Unit(0xDC00 + ((cp - 0x10000) & 0x3FF), bytes);
+    } else {
+      AppendUtf16Unit(cp, bytes);
+    }
+    pos += length;
+  }
+  return PdfString(bytes);
+}
+
 std::string PdfRect(double x, double y, double w, double h) {
   return F2(x) + " " + F2(kRbPdfPageHeight - y - h) + " " + F2(w) + " " + F2(h) + " re\n";
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "report/layout/report_page_model.h"
@@ -29,6 +30,11 @@ struct PdfPageText {
 // "(" + bytes + ")" with "(", ")" and backslash escaped and every byte outside 32..126 written as
 // a backslash and three octal digits.
 std::string PdfString(const std::string& bytes);
+
+// A PDF text string (document information such as the title) from UTF-8: printable ASCII stays a
+// plain PdfString, anything else becomes UTF-16BE with the byte-order mark FE FF, written through
+// PdfString. Malformed UTF-8 becomes U+FFFD; characters beyond U+FFFF become surrogate pairs.
+std::string PdfTextString(std::string_view utf8);
 
 // "x bottom w h re\n" with y turned upwards on the A4 page (bottom = 841.89 - y - h), two decimals.
 std::string PdfRect(double x, double y, double w, double h);

@@ -83,7 +83,7 @@ std::string BuildPdfBytes(const std::vector<RbPage>& pages, const std::string& t
   PdfObject(file, kFontBold,
             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
   PdfObject(file, kInfo,
-            "<< /Title " + PdfString(ToWinAnsi(title)) + " /Producer (Kestrove for Cinema 4D) /CreationDate " +
+            "<< /Title " + PdfTextString(title) + " /Producer (Kestrove for Cinema 4D) /CreationDate " +
                 PdfString(creationDate) + " >>");
 
   PdfImageTable images;

@@ -1,6 +1,7 @@
 // PDF 1.4 writer of the installation report: every laid-out page becomes one PDF page in the
 // standard fonts Helvetica and Helvetica-Bold (referenced, never embedded), every distinct rendered
-// frame one JPEG image shared by all pages that show it, and the Info dictionary carries the title.
+// frame one JPEG image shared by all pages that show it, and the Info dictionary carries the title
+// as a PDF text string (UTF-16BE beyond ASCII, so readers show it as typed; page text is WinAnsi).
 //
 // Host seams: the writer is host-free. Pictures reach it as JPEG bytes through RbJpegLookup, which
 // the host edge implements by looking up the frame's bitmap in the render cache and saving it with

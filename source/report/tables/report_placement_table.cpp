@@ -29,6 +29,7 @@ RbTable BuildPlacementTable(const RbSceneData& scene) {
   table.headers = {"ID", "Surface", "Position X/Y/Z (m)", "Aim H/P/B", "Distance", "Shift H", "Shift V", "Lux"};
   table.columnWidths = {9.5, 9.5, 20, 20, 10, 10.5, 10.5, 10};
   table.note = "No projector in the scene.";
+  table.labelColumn = 0;
 
   for (const RbSceneProjector& p : scene.projectors) {
     table.AddRow({{p.label},

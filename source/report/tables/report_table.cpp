@@ -8,6 +8,7 @@ void RbTable::Clear() {
   columnWidths.clear();
   rows.clear();
   note.clear();
+  labelColumn = -1;
 }
 
 void RbTable::AddRow(std::vector<RbTableCell>&& cells) {

@@ -27,8 +27,12 @@ struct RbTable {
   std::vector<double> columnWidths;   // relative; used only with one per column and a sum > 1e-6
   std::vector<RbTableRow> rows;
   std::string note;                   // shown in place of the rows when there is no row at all
+  // A column of row labels (such as "P1 · 27") that a line break would misread as two: the layout
+  // makes it at least as wide as its widest shown label, taking the width from the widest column.
+  // -1: none.
+  int labelColumn = -1;
 
-  // Empties headers, widths, rows and the note.
+  // Empties headers, widths, rows and the note, and sets no label column.
   void Clear();
   // Appends a plain row; the table takes the cells over and the caller's vector is left empty.
   void AddRow(std::vector<RbTableCell>&& cells);

@@ -53,14 +53,64 @@ TEST(PrefsWithoutContainer, GettersAnswerTableDefaults) {
   EXPECT_FALSE(GetPrefScalePosition(x, y));
   EXPECT_EQ(GetPrefHudPanelPlacement().y, 1);
   EXPECT_FALSE(GetPrefPatternLogoFile().IsPopulated());
+  EXPECT_DOUBLE_EQ(GetPrefPlainMaterialStrength(), 0.1);
+  EXPECT_DOUBLE_EQ(GetPrefHudButtonSize(), 22);
+  EXPECT_DOUBLE_EQ(GetPrefHudPanelOpacity(), 0.2);
+  EXPECT_DOUBLE_EQ(GetPrefScaleThickness(), 4);
+  EXPECT_DOUBLE_EQ(GetPrefScaleLength(), 0.9);
+  EXPECT_DOUBLE_EQ(GetPrefPatternLogoSize(), 0.12);
+  EXPECT_DOUBLE_EQ(GetPrefPatternScale(), 1);
+  for (const PanelPlacement& placement : {GetPrefHudPanelPlacement(), GetPrefLumaLegendPlacement()}) {
+    EXPECT_DOUBLE_EQ(placement.x, 0);
+    EXPECT_DOUBLE_EQ(placement.y, 1);
+    EXPECT_DOUBLE_EQ(placement.scale, 1);
+  }
   SetPrefScaleSize(0.5, 5);  // stores nothing, no crash
+}
+
+// The documented key table, written out independently of the code's table: key, type, default,
+// minimum, maximum, in the page's order.
+const PrefsKeyInfo kDocumentedKeys[] = {
+    {1000, 0.3, 0, 1, PREF_TYPE_FLOAT},   {1001, 0.1, 0, 1, PREF_TYPE_FLOAT},    {1010, 28, 12, 64, PREF_TYPE_INT},
+    {1011, 22, 10, 48, PREF_TYPE_INT},    {1012, 0.2, 0, 1, PREF_TYPE_FLOAT},    {1020, 0, 0, 1, PREF_TYPE_INT},
+    {1021, 4, 2, 24, PREF_TYPE_INT},      {1022, 0.9, 0.1, 1, PREF_TYPE_FLOAT},  {1030, 1, 0, 1, PREF_TYPE_BOOL},
+    {1050, 1, 0, 1, PREF_TYPE_BOOL},      {1051, 3, 0, 100, PREF_TYPE_INT},      {1060, 0, 0, 1, PREF_TYPE_FLOAT},
+    {1061, 1, 0, 1, PREF_TYPE_FLOAT},     {1062, 1, 0.25, 4, PREF_TYPE_FLOAT},   {1070, 0, 0, 1, PREF_TYPE_FLOAT},
+    {1071, 1, 0, 1, PREF_TYPE_FLOAT},     {1072, 1, 0.25, 4, PREF_TYPE_FLOAT},   {1090, 1, 0, 1, PREF_TYPE_BOOL},
+    {1170, 0, 0, 1, PREF_TYPE_BOOL},      {1182, 0.12, 0.01, 1, PREF_TYPE_FLOAT}, {1181, 1, 0.25, 4, PREF_TYPE_FLOAT},
+};
+
+TEST(PrefsTable, KeysDefaultsRangesAndTypesAreTheDocumentedOnes) {
+  Int32 count = 0;
+  const PrefsKeyInfo* table = GetPrefsKeyTable(count);
+  ASSERT_EQ(count, static_cast<Int32>(std::size(kDocumentedKeys)));
+  for (Int32 i = 0; i < count; ++i) {
+    const PrefsKeyInfo& documented = kDocumentedKeys[i];
+    SCOPED_TRACE(documented.key);
+    EXPECT_EQ(table[i].key, documented.key);
+    EXPECT_EQ(table[i].type, documented.type);
+    EXPECT_DOUBLE_EQ(table[i].defaultValue, documented.defaultValue);
+    EXPECT_DOUBLE_EQ(table[i].minimum, documented.minimum);
+    EXPECT_DOUBLE_EQ(table[i].maximum, documented.maximum);
+  }
+  // The scale position pair: found by key, not part of the page's walk.
+  for (Int32 key : {1023, 1024}) {
+    const PrefsKeyInfo* row = FindPrefKeyInfo(key);
+    ASSERT_NE(row, nullptr) << key;
+    EXPECT_EQ(row->type, PREF_TYPE_FLOAT);
+    EXPECT_DOUBLE_EQ(row->defaultValue, -1);
+    EXPECT_DOUBLE_EQ(row->minimum, -1);
+    EXPECT_DOUBLE_EQ(row->maximum, 1);
+  }
 }
 
 TEST_F(Prefs, ContainerIsFilledWithEveryKey) {
   Int32 count = 0;
-  const PrefsKeyInfo* table = GetPrefsKeyTable(count);
+  GetPrefsKeyTable(count);
   ASSERT_EQ(count, 21);
-  for (Int32 i = 0; i < count; ++i) EXPECT_EQ(Stored().GetFloat(table[i].key, -99), table[i].defaultValue);
+  for (const PrefsKeyInfo& documented : kDocumentedKeys) {
+    EXPECT_DOUBLE_EQ(Stored().GetFloat(documented.key, -99), documented.defaultValue) << documented.key;
+  }
   EXPECT_EQ(Stored().GetFloat(PREF_SCALE_POSITION_X), -1);
   EXPECT_EQ(Stored().GetFloat(PREF_GRADIENT_KNOT_COUNT), 2);
   EXPECT_EQ(Stored().GetType(PREF_LIGHT_BUDGET), DA_REAL);  // Int keys are stored as Floats

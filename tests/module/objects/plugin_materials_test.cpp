@@ -2,6 +2,8 @@
 // shared casing material per key, nothing created off the main thread, catalogue materials from a
 // sample catalogue, a lens-on copy per projector, and the marker rule (a user's material with the
 // same name is never adopted or changed).
+#include <zlib.h>
+
 #include <cmath>
 
 #include "catalogue_fixture.h"
@@ -21,11 +23,12 @@ class PluginMaterials : public objects_test::ObjectsTest {
     vellum_core::SetPluginRootFolder("");
     objects_test::ObjectsTest::TearDown();
   }
-  // The sample catalogue installed below a temporary plugin root.
-  void InstallCatalogue() {
+  // The sample catalogue installed below a temporary plugin root, with `extraSql` run on it first.
+  void InstallCatalogue(const std::string& extraSql = "") {
     const auto path = catalogue_.Path() / vellum_core::kInstalledCatalogueRelativePath;
     std::filesystem::create_directories(path.parent_path());
     catalogue_test::MakeSampleCatalogue(path, catalogue_maker::CatalogueFileForm::Plain, nullptr);
+    if (!extraSql.empty()) catalogue_test::ExecuteSql(path, extraSql);
     vellum_core::SetPluginRootFolder(catalogue_.Path().string());
     ASSERT_NE(vellum_core::GetDatabase(), nullptr);
   }
@@ -216,6 +219,59 @@ TEST_F(PluginMaterials, CatalogueMaterialsPerLabelAndTint) {
   EXPECT_EQ(GetOrCreateCatalogueMaterial(doc_, 9999, false, Vector(1, 1, 1)), nullptr);
   EXPECT_EQ(TexturePreviewSize(0), 10);
   EXPECT_EQ(TexturePreviewSize(9999), 10);
+}
+
+// A black 8-bit grey PNG of the given size, packed fast (a 4096 x 4096 picture in RGBA at the
+// sample catalogue's best compression would cost seconds).
+std::vector<uint8_t> BlackGreyPng(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+    const auto size = static_cast<uint32_t>(data.size());
+    png.insert(png.end(), {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)});
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    const uLong crc = crc32(0, body.data(), static_cast<uInt>(body.size()));
+    png.insert(png.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  };
+  chunk("IHDR", {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
+                 uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height), 8, 0, 0, 0, 0});
+  const std::vector<uint8_t> raw(size_t(width + 1) * height, 0);  // a filter byte and the grey values per row
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> packed(packedSize);
+  compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED);
+  packed.resize(packedSize);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return png;
+}
+
+// An INSERT of a black picture of the given size as texture `id`.
+std::string InsertTextureSql(int id, uint32_t width, uint32_t height) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string sql = "INSERT INTO Texture VALUES (" + std::to_string(id) + ", 'size.png', 'image/png', X'";
+  for (uint8_t b : BlackGreyPng(width, height)) {
+    sql += kHex[b >> 4];
+    sql += kHex[b & 15];
+  }
+  return sql + "');";
+}
+
+TEST_F(PluginMaterials, TexturePreviewSizeIsTheSmallestStepThatHoldsThePicture) {
+  struct Case {
+    uint32_t width, height;
+    int step;
+  };
+  const Case cases[] = {{64, 10, 6}, {65, 65, 7}, {2048, 100, 11}, {2049, 1, 12}, {4096, 4096, 12}, {4097, 1, 13}};
+  std::string sql;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    sql += InsertTextureSql(100 + static_cast<int>(i), cases[i].width, cases[i].height);
+  }
+  InstallCatalogue(sql);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(TexturePreviewSize(100 + static_cast<Int32>(i)), cases[i].step)
+        << cases[i].width << " x " << cases[i].height;
+  }
 }
 
 TEST_F(PluginMaterials, ABrokenTexturedMaterialIsRepairedOnlyOnTheMainThread) {

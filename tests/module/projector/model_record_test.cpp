@@ -24,6 +24,13 @@ class ModelSpecTest : public projector_test::ProjectorTest {
     return lens ? lens->Model3DName : std::string();
   }
   std::shared_ptr<const ModelSpec> SpecOf(BaseObject* op) { return ProjectorGenerator::From(op)->GetModelSpec(op); }
+  // Gives the projector's Width, Height and Depth columns values its model does not have, so that a
+  // body sized from those columns shows.
+  void MisstateCatalogueSizes(Int32 projectorId) {
+    catalogue_test::ExecuteSql(CataloguePath(), "UPDATE Projectors SET Width = Width * 1.5 + 0.1, Height = Height * 0.5,"
+                                                " Depth = Depth * 2 + 0.05 WHERE IdProjector = " +
+                                                    std::to_string(projectorId));
+  }
 };
 
 TEST_F(ModelSpecTest, MeshBodyWithMeshLens) {
@@ -35,6 +42,7 @@ TEST_F(ModelSpecTest, MeshBodyWithMeshLens) {
   }, projectorId, lensId));
   const vellum_core::ProjectorRecord& row = *db->FindProjector(projectorId);
   const vellum_core::RelationRecord& relation = *db->FindRelation(projectorId, lensId);
+  MisstateCatalogueSizes(projectorId);
 
   auto modelRecord = SpecOf(NewCatalogueProjector(projectorId, lensId));
   ASSERT_NE(modelRecord, nullptr);
@@ -45,7 +53,8 @@ TEST_F(ModelSpecTest, MeshBodyWithMeshLens) {
   EXPECT_FALSE(modelRecord->proceduralBody);
   EXPECT_TRUE(modelRecord->hasLensMesh);
   EXPECT_FALSE(modelRecord->useProceduralLens);
-  // The body's size and position come from its mesh (the mesh spans the catalogue sizes).
+  // The body's size and position come from its mesh (the mesh spans the sizes the catalogue had
+  // before they were misstated), not from the catalogue's columns.
   EXPECT_NEAR(modelRecord->bodyWidth, 100 * row.Width, 1e-6);
   EXPECT_NEAR(modelRecord->bodyHeight, 100 * row.Height, 1e-6);
   EXPECT_NEAR(modelRecord->bodyDepth, 100 * row.Depth, 1e-6);
@@ -77,6 +86,7 @@ TEST_F(ModelSpecTest, ProceduralBodyWithMeshLensIsPlacedFromTheLensMesh) {
     return StartsWith(p.Model3DName, "procbody_") && StartsWith(LensModel(*db, r.IdLens), "lens_");
   }, projectorId, lensId));
   const vellum_core::ProjectorRecord& row = *db->FindProjector(projectorId);
+  MisstateCatalogueSizes(projectorId);
 
   auto modelRecord = SpecOf(NewCatalogueProjector(projectorId, lensId));
   ASSERT_NE(modelRecord, nullptr);
@@ -120,6 +130,48 @@ TEST_F(ModelSpecTest, ProceduralBodyAloneUsesTheDefaultProceduralLens) {
   EXPECT_DOUBLE_EQ(modelRecord->lensOffset.x, -exit[0]);
   EXPECT_DOUBLE_EQ(modelRecord->lensOffset.z, -exit[2]);
   EXPECT_DOUBLE_EQ(modelRecord->bodyCentre.z, modelRecord->procedural.depth / 2);
+}
+
+TEST_F(ModelSpecTest, CommercialRangeStoredReversedOrAsZeroIsSortedAndKeptAboveZero) {
+  InstallCatalogue();
+  struct Case {
+    double storedMin, storedMax;
+    double min, max;
+  };
+  const Case cases[] = {{2.1, 1.3, 1.3, 2.1}, {0, 1.5, 0.01, 1.5}, {1.5, 0, 0.01, 1.5}, {0, 0, 0.01, 0.01},
+                        {-1, 0.005, 0.01, 0.01}};
+  // One projector-lens pair per case, all stored before the catalogue is first read.
+  std::vector<std::pair<Int32, Int32>> pairs;
+  {
+    auto db = ReadCatalogue();
+    for (const auto& r : db->GetRelations()) {
+      if (pairs.size() < std::size(cases)) pairs.emplace_back(r.IdProjector, r.IdLens);
+    }
+  }
+  ASSERT_EQ(pairs.size(), std::size(cases));
+  std::string sql;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    sql += "UPDATE Relations SET CommercialRatioMin = " + std::to_string(cases[i].storedMin) +
+           ", CommercialRatioMax = " + std::to_string(cases[i].storedMax) +
+           " WHERE IdProjector = " + std::to_string(pairs[i].first) + " AND IdLens = " + std::to_string(pairs[i].second) +
+           ";";
+  }
+  catalogue_test::ExecuteSql(CataloguePath(), sql);
+
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::to_string(c.storedMin) + " .. " + std::to_string(c.storedMax));
+    BaseObject* op = NewCatalogueProjector(pairs[i].first, pairs[i].second);
+    auto modelRecord = SpecOf(op);
+    ASSERT_NE(modelRecord, nullptr);
+    ASSERT_TRUE(modelRecord->lensValid);
+    EXPECT_DOUBLE_EQ(modelRecord->throwRatioMin, c.min);
+    EXPECT_DOUBLE_EQ(modelRecord->throwRatioMax, c.max);
+    ModelSpec essentials;
+    FillSpecEssentials(op, essentials);
+    EXPECT_DOUBLE_EQ(essentials.throwRatioMin, c.min);
+    EXPECT_DOUBLE_EQ(essentials.throwRatioMax, c.max);
+  }
 }
 
 TEST_F(ModelSpecTest, UnknownLensResolvesTheDefaultLens) {

@@ -79,6 +79,25 @@ TEST(ReportPdfContent, TextRunsAreCompleteTextObjectsWithEscapedStrings) {
   EXPECT_EQ(Content({text}), "BT /F1 10.00 Tf 0.431 0.431 0.431 rg 10.00 821.89 Td (\\(a\\)\\\\b c\\351-) Tj ET\n");
 }
 
+TEST(ReportPdfContent, TextStringsBeyondAsciiAreUtf16WithAByteOrderMark) {
+  const struct {
+    std::string utf8;
+    std::string pdf;
+  } cases[] = {
+      {"Plan (v2)", "(Plan \\(v2\\))"},
+      {"", "()"},
+      {"\xE2\x80\x94", "(\\376\\377 \\024)"},                             // em dash U+2014
+      {"\xE2\x82\xAC\xC2\xA0", "(\\376\\377 \\254\\000\\240)"},           // euro sign, no-break space
+      {"\xCE\xA6", "(\\376\\377\\003\\246)"},                                // Greek capital phi
+      {"\xF0\x9F\x8E\xA5", "(\\376\\377\\330<\\337\\245)"},                 // U+1F3A5 as a surrogate pair
+      {"a\xC3", "(\\376\\377\\000a\\377\\375)"},                             // cut sequence: U+FFFD
+      {"\xC0\xAF", "(\\376\\377\\377\\375\\377\\375)"},                     // overlong: U+FFFD per byte
+      {"\xED\xA0\x80", "(\\376\\377\\377\\375\\377\\375\\377\\375)"},    // surrogate code point
+      {"tab\t", "(\\376\\377\\000t\\000a\\000b\\000\\011)"},                 // control byte: not plain ASCII
+  };
+  for (const auto& c : cases) EXPECT_EQ(PdfTextString(c.utf8), c.pdf) << c.utf8;
+}
+
 TEST(ReportPdfContent, PdfStringEscapesEveryByteOutsidePrintableAscii) {
   EXPECT_EQ(PdfString("plain"), "(plain)");
   EXPECT_EQ(PdfString("\xE9\x7F\n"), "(\\351\\177\\012)");

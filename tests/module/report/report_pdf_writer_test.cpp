@@ -172,8 +172,11 @@ TEST(ReportPdfWriter, EmptyPageHasAZeroLengthStream) {
 }
 
 TEST(ReportPdfWriter, TitleIsEscapedInTheInfoDictionary) {
-  const std::string pdf = BuildPdfBytes({RbPage{}}, "Caf\xC3\xA9 (draft) \\ v2", {}, "D:20261221093000");
-  EXPECT_NE(pdf.find("/Title (Caf\\351 \\(draft\\) \\\\ v2) /Producer (Kestrove for Cinema 4D)"), std::string::npos);
+  const std::string pdf = BuildPdfBytes({RbPage{}}, "Cafe (draft) \\ v2", {}, "D:20261221093000");
+  EXPECT_NE(pdf.find("/Title (Cafe \\(draft\\) \\\\ v2) /Producer (Kestrove for Cinema 4D)"), std::string::npos);
+  // Beyond ASCII the title is UTF-16BE with a byte-order mark, still escaped byte by byte.
+  const std::string accented = BuildPdfBytes({RbPage{}}, "Caf\xC3\xA9 (", {}, "D:20261221093000");
+  EXPECT_NE(accented.find("/Title (\\376\\377\\000C\\000a\\000f\\000\\351\\000 \\000\\() /Producer"), std::string::npos);
   tm date{};
   date.tm_year = 2026 - 1900;
   date.tm_mon = 11;
@@ -182,6 +185,22 @@ TEST(ReportPdfWriter, TitleIsEscapedInTheInfoDictionary) {
   date.tm_min = 5;
   date.tm_sec = 9;
   EXPECT_EQ(PdfDateText(date), "D:20261201070509");
+}
+
+TEST(ReportPdfWriter, PdfReadersShowTheTitleAsWritten) {
+  // An em dash, a euro sign, a no-break space and a Greek word: WinAnsi bytes would read as other
+  // characters (the em dash as a caron S) or not at all.
+  const std::string title = "Lights on the Hall \xE2\x80\x94 Show 2026 \xC2\xB7 12\xC2\xA0\xE2\x82\xAC \xCE\xA6\xCF\x89\xCF\x82";
+  RbReport report = NewReport();
+  report.title = title;
+  const std::filesystem::path file = ScratchFolder("info_title") / "info_title.pdf";
+  std::string error;
+  ASSERT_TRUE(WritePdf(file, {TextPage(title)}, report, {}, error)) << error;
+  EXPECT_EQ(PdfInfoField(file, "Title"), title);
+  EXPECT_EQ(PdfInfoField(file, "Producer"), "Kestrove for Cinema 4D");
+  ExpectQpdfAccepts(file);
+  // The page text stays in WinAnsi.
+  EXPECT_NE(ReadFile(file).find("(Lights on the Hall \\227 Show 2026 \\267 12\\240\\200 ??" "?) Tj"), std::string::npos);
 }
 
 TEST(ReportPdfWriter, WritesTheFileAndReplacesAnOldOneWithoutLeftovers) {

@@ -2,7 +2,10 @@
 // table taller than a page.
 #include <gtest/gtest.h>
 
+#include "report/layout/report_pagination.h"
 #include "report/layout/report_table_blocks.h"
+#include "report/pdf/report_pdf_writer.h"
+#include "report/layout/report_text_metrics.h"
 #include "report_test_support.h"
 
 using namespace cinema;
@@ -118,6 +121,53 @@ TEST(ReportTableBlocks, DetailRowsAndRedCellsFollowTheBlockFlags) {
   const auto heading = LayOut(onlyDetails, false);
   ASSERT_EQ(heading.size(), 1u);
   EXPECT_NEAR(heading[0].height, 18.625, 1e-12);
+}
+
+TEST(ReportTableBlocks, PlacementLabelsOfALargeRigNeverBreak) {
+  RbSceneData scene;
+  scene.projectors.push_back(MakeProjector(1));
+  MakeRig(scene.projectors[0], 3, 9, 30, 40);
+  RbBlock block;
+  block.kind = kRbBlockTable;
+  block.tableSource = 1;
+  std::vector<RbFlowItem> flow;
+  AppendTableBlock(block, scene, flow);
+  ASSERT_FALSE(flow.empty());
+  const std::vector<RbPageOp>& ops = flow[0].ops;
+
+  for (const std::string unit : {"a", "z", "27"}) {
+    const std::string label = "P1" + kNbsp + kMiddot + kNbsp + unit;
+    const RbPageOp* cell = FindText(ops, label);
+    ASSERT_NE(cell, nullptr) << unit;
+    EXPECT_NEAR(cell->x, 4 + 12, 1e-12);
+  }
+  EXPECT_EQ(FindText(ops, "7"), nullptr);
+  // The ID column grew by what the widest column gave up: the table keeps its width.
+  const RbPageOp* lux = FindText(ops, "LUX");
+  ASSERT_NE(lux, nullptr);
+  EXPECT_NEAR(lux->x, 472 * 0.9 + 4, 1e-9);
+  const RbPageOp* surface = FindText(ops, "SURFACE");
+  const double labelNeeds = RbTextWidth("P1" + kNbsp + kMiddot + kNbsp + "27", 9, false) + 8 + 12;
+  EXPECT_GT(surface->x - 4, labelNeeds);
+  EXPECT_LT(surface->x - 4, labelNeeds + 0.1);
+
+  // For people to look at.
+  RbReport report = NewReport();
+  report.title = "Placement of a rig of 27";
+  RbSection section;
+  section.id = report.nextId++;
+  section.title = "Placement";
+  block.id = report.nextId++;
+  section.blocks.push_back(block);
+  report.sections.push_back(section);
+  std::string error;
+  EXPECT_TRUE(WritePdf(OutputFolder() / "placement_rig_of_27.pdf", LayoutPages(report, scene, {}), report, {}, error));
+
+  // Without the rig's detail lines the labels fit the column as it was given.
+  block.expandStacks = false;
+  std::vector<RbFlowItem> folded;
+  AppendTableBlock(block, scene, folded);
+  EXPECT_NEAR(FindText(folded[0].ops, "SURFACE")->x, 472 * 0.095 + 4, 1e-9);
 }
 
 TEST(ReportTableBlocks, CellsWrapInsideTheirColumnAndExtraCellsAreIgnored) {

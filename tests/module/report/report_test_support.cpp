@@ -164,6 +164,24 @@ bool QpdfCheck(const std::filesystem::path& pdf, std::string& output) {
   return status == 0 && output.find("No syntax or stream encoding errors found") != std::string::npos;
 }
 
+std::string PdfInfoField(const std::filesystem::path& pdf, const std::string& field) {
+  const std::string command = "pdfinfo -enc UTF-8 '" + pdf.string() + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string output;
+  std::array<char, 512> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+  if (::pclose(pipe) != 0) return "";
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(field + ":", 0) != 0) continue;
+    const size_t value = line.find_first_not_of(' ', field.size() + 1);
+    return value == std::string::npos ? "" : line.substr(value);
+  }
+  return "";
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -45,6 +45,10 @@ std::filesystem::path ScratchFolder(const std::string& name);
 // Runs "qpdf --check" on the file; true when it reports no problem. `output` gets its text.
 bool QpdfCheck(const std::filesystem::path& pdf, std::string& output);
 
+// Runs "pdfinfo -enc UTF-8" on the file and returns the value of one of its fields ("Title"),
+// as UTF-8 without the padding; empty when the field is missing or pdfinfo fails.
+std::string PdfInfoField(const std::filesystem::path& pdf, const std::string& field);
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 

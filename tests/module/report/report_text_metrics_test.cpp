@@ -79,6 +79,9 @@ TEST(ReportTextMetrics, SegmentUnitsAddUpToTheTextWidth) {
         pos = end;
       }
       ASSERT_DOUBLE_EQ(static_cast<double>(units), RbTextWidth(text, 1000, bold)) << round;
+      ASSERT_EQ(RbTextUnits(text, bold, false), units) << round;
+      // Followed by more text: as the text measures in front of a blank.
+      ASSERT_EQ(RbTextUnits(text, bold, true) + WinAnsiUnits(' ', bold), RbTextUnits(text + " ", bold, false)) << round;
     }
   }
 }

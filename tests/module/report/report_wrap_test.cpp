@@ -101,12 +101,18 @@ Lines ReferenceWrap(const std::string& text, double size, double width) {
 TEST(ReportWrap, AgreesWithTheStraightMeasurementOnMalformedAndMixedText) {
   std::mt19937 random(11);
   const std::vector<std::string> pieces = {"a",    "W",        " ",    "  ",  "\xC3\xA9", "\xE2\x80\x94", "\x80",
-                                           "\xC3", "\xE2\x82", "\xF8", "\n",  "mm",       "\xC2\xA0",     "i"};
+                                           "\xC3", "\xE2\x82", "\xF8", "\n",  "mm",       "\xC2\xA0",     "i",
+                                           "\xF0\x81\x80"};  // "@" at the very end, "?" before more text
+  // The whole text fits (its unfinished sequence is followed by a blank and counts as "?"), but the
+  // candidate that ends with the sequence measures it as "@" and does not.
+  const std::string unfinished = "a \xF0\x81\x80 ";
+  EXPECT_EQ(RbWrap(unfinished, 10, false, 17), (Lines{"a", "\xF0\x81\x80 "}));
+  EXPECT_EQ(RbWrap(unfinished, 10, false, 17), ReferenceWrap(unfinished, 10, 17));
   for (int round = 0; round < 1500; ++round) {
     std::string text;
     const int count = static_cast<int>(random() % 40);
     for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
-    const double width = 5 + static_cast<double>(random() % 60);
+    const double width = 5 + static_cast<double>(random() % 200);
     ASSERT_EQ(RbWrap(text, 10, false, width), ReferenceWrap(text, 10, width)) << round << ": " << text;
   }
 }

@@ -28,10 +28,34 @@ TEST_F(CipherTest, DecryptsWhatWasEnciphered) {
   EXPECT_EQ(output, plain);
 }
 
+// Fixed key material, so that which wrong keys leave valid padding is known rather than left to chance:
+// 1000 bytes of 9 enciphered with key 00 01 .. 1f and IV a0 a1 .. af.
+CatalogueKeyMaterial FixedKeys() {
+  CatalogueKeyMaterial keys;
+  for (int i = 0; i < 32; ++i) keys.key.push_back(static_cast<uint8_t>(i));
+  for (int i = 0; i < 16; ++i) keys.iv.push_back(static_cast<uint8_t>(0xa0 + i));
+  return keys;
+}
+
+// The key 01 00 01 00 .. : its last plaintext block does not end in valid padding.
+std::vector<uint8_t> KeyWithInvalidPadding() {
+  std::vector<uint8_t> key;
+  for (int i = 0; i < 16; ++i) key.insert(key.end(), {1, 0});
+  return key;
+}
+
+// The key cc 00 cc 00 .. : wrong, yet its last plaintext block happens to end in valid padding.
+std::vector<uint8_t> KeyWithValidPadding() {
+  std::vector<uint8_t> key;
+  for (int i = 0; i < 16; ++i) key.insert(key.end(), {0xcc, 0});
+  return key;
+}
+
+const std::vector<uint8_t> kFixedPlain(1000, 9);
+
 TEST_F(CipherTest, FailuresSayWhyAndLeaveTheOutputEmpty) {
-  catalogue_test::WriteEnciphered(folder_ / "f.enc", std::vector<uint8_t>(1000, 9), keys_);
-  CatalogueKeyMaterial other;
-  ASSERT_TRUE(catalogue_maker::GenerateKeyMaterial(other));
+  keys_ = FixedKeys();
+  catalogue_test::WriteEnciphered(folder_ / "f.enc", kFixedPlain, keys_);
   std::vector<uint8_t> shortKey(keys_.key.begin(), keys_.key.end() - 1);
   const struct {
     std::filesystem::path file;
@@ -41,7 +65,7 @@ TEST_F(CipherTest, FailuresSayWhyAndLeaveTheOutputEmpty) {
       {folder_ / "f.enc", shortKey, keys_.iv, "invalid AES-256-CBC key or IV length"},
       {folder_ / "f.enc", keys_.key, std::vector<uint8_t>(15, 0), "invalid AES-256-CBC key or IV length"},
       {folder_ / "absent.enc", keys_.key, keys_.iv, "unable to open input file"},
-      {folder_ / "f.enc", other.key, other.iv, "AES decryption failed"},
+      {folder_ / "f.enc", KeyWithInvalidPadding(), keys_.iv, "AES decryption failed"},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> output = {1, 2, 3};
@@ -53,6 +77,26 @@ TEST_F(CipherTest, FailuresSayWhyAndLeaveTheOutputEmpty) {
   std::string error;
   EXPECT_FALSE(DecryptFileToMemory(folder_ / "f.enc", keys_.key, keys_.iv, nullptr, &error));
   EXPECT_EQ(error, "output must not be null");
+}
+
+TEST_F(CipherTest, AWrongKeyWithValidPaddingDecryptsToSomethingThatIsNotADatabase) {
+  keys_ = FixedKeys();
+  catalogue_test::WriteEnciphered(folder_ / "f.enc", kFixedPlain, keys_);
+  std::vector<uint8_t> output;
+  std::string error;
+  ASSERT_TRUE(DecryptFileToMemory(folder_ / "f.enc", KeyWithValidPadding(), keys_.iv, &output, &error)) << error;
+  EXPECT_NE(output, kFixedPlain);
+
+  // Loaded as a catalogue with that key, it is an unreadable catalogue, not an empty one.
+  CatalogueKeyMaterial wrong;
+  wrong.key = KeyWithValidPadding();
+  wrong.iv = keys_.iv;
+  ASSERT_TRUE(catalogue_maker::WriteKeyFile(folder_ / "wrong.key", wrong));
+  catalogue_test::ScopedCatalogueKeyFile keyFile(folder_ / "wrong.key");
+  bool loaded = true;
+  auto database = catalogue_test::LoadSnapshot(folder_ / "f.enc", &loaded);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(database->GetStatus(), kDatabaseStatusUnreadable);
 }
 
 TEST_F(CipherTest, ATruncatedCipherTextFails) {

@@ -124,6 +124,57 @@ TEST_F(ConnectionTest, ConcurrentFirstOpensDecryptOnce) {
   EXPECT_EQ(CatalogueDecryptionCount(), before + 1);
 }
 
+// Steps the statement to its end; the last status.
+int StepAll(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+  }
+  sqlite3_finalize(statement);
+  return rc;
+}
+
+TEST_F(ConnectionTest, AConnectionStopsWorkingOnceItsStepBudgetIsSpent) {
+  catalogue_test::WriteDatabaseFromSql(folder_ / "plain.db", "CREATE TABLE t(x);");
+  catalogue_test::WriteEnciphered(folder_ / "image.enc", ImageOf("CREATE TABLE t(x);", folder_ / "image.db"),
+                                  key_.Keys());
+  for (const char* name : {"plain.db", "image.enc"}) {
+    auto connection = ProjectorDatabase::OpenConnection(folder_ / name);
+    ASSERT_TRUE(connection) << name;
+    EXPECT_EQ(StepAll(connection->Handle(), "SELECT count(*) FROM t"), SQLITE_DONE) << name;
+    EXPECT_FALSE(connection->WorkBudgetSpent()) << name;
+    const char* endless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+    EXPECT_EQ(StepAll(connection->Handle(), endless), SQLITE_INTERRUPT) << name;
+    EXPECT_TRUE(connection->WorkBudgetSpent()) << name;
+    // Spent for good: the next statement that runs longer is interrupted at once.
+    EXPECT_EQ(StepAll(connection->Handle(), "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 5000) "
+                                            "SELECT count(*) FROM c"),
+              SQLITE_INTERRUPT)
+        << name;
+  }
+}
+
+TEST_F(ConnectionTest, TemporaryFilesStopAtTheirLimit) {
+  catalogue_test::WriteDatabaseFromSql(folder_ / "plain.db", "CREATE TABLE t(x);");
+  // A sort of about 30 MB that spills to a temporary file once a few pages are in use.
+  const char* sort =
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 300000) "
+      "SELECT x, randomblob(100) AS r FROM c ORDER BY r";
+  const uint64_t limit = SetCatalogueTempFileLimit(256 * 1024);
+  auto capped = ProjectorDatabase::OpenConnection(folder_ / "plain.db");
+  ASSERT_TRUE(capped);
+  sqlite3_exec(capped->Handle(), "PRAGMA cache_size = 2", nullptr, nullptr, nullptr);
+  const int cappedResult = StepAll(capped->Handle(), sort);
+  SetCatalogueTempFileLimit(limit);
+  EXPECT_EQ(cappedResult, SQLITE_FULL);
+
+  auto connection = ProjectorDatabase::OpenConnection(folder_ / "plain.db");
+  ASSERT_TRUE(connection);
+  sqlite3_exec(connection->Handle(), "PRAGMA cache_size = 2", nullptr, nullptr, nullptr);
+  EXPECT_EQ(StepAll(connection->Handle(), sort), SQLITE_DONE);
+}
+
 TEST_F(ConnectionTest, TextColumnStopsAtTheFirstZeroByteAndNullIsEmpty) {
   catalogue_test::WriteDatabaseFromSql(folder_ / "t.db", "CREATE TABLE t(a, b); INSERT INTO t VALUES (CAST(X'41420043' AS TEXT), NULL);");
   auto connection = ProjectorDatabase::OpenConnection(folder_ / "t.db");

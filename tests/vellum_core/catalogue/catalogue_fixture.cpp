@@ -1,6 +1,7 @@
 // The shared catalogue fixture builder; uses make_catalogue's writer code for the sample content.
 #include "catalogue_fixture.h"
 
+#include "catalogue/catalogue_log.h"
 #include "catalogue/lens_prefetch.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,33 @@ ScopedCatalogueKey::ScopedCatalogueKey(const std::filesystem::path& folder) : ke
 ScopedCatalogueKey::~ScopedCatalogueKey() {
   if (hadPrevious_) setenv(vellum_core::kCatalogueKeyFileVariable, previous_.c_str(), 1);
   else unsetenv(vellum_core::kCatalogueKeyFileVariable);
+}
+
+ScopedCatalogueKeyFile::ScopedCatalogueKeyFile(const std::filesystem::path& keyFile) {
+  if (const char* previous = std::getenv(vellum_core::kCatalogueKeyFileVariable)) {
+    hadPrevious_ = true;
+    previous_ = previous;
+  }
+  setenv(vellum_core::kCatalogueKeyFileVariable, keyFile.c_str(), 1);
+}
+
+ScopedCatalogueKeyFile::~ScopedCatalogueKeyFile() {
+  if (hadPrevious_) setenv(vellum_core::kCatalogueKeyFileVariable, previous_.c_str(), 1);
+  else unsetenv(vellum_core::kCatalogueKeyFileVariable);
+}
+
+CapturedCatalogueLog::CapturedCatalogueLog() {
+  vellum_core::SetCatalogueLogSink([this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  });
+}
+
+CapturedCatalogueLog::~CapturedCatalogueLog() { vellum_core::SetCatalogueLogSink(nullptr); }
+
+std::vector<std::string> CapturedCatalogueLog::Lines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lines_;
 }
 
 void MakeSampleCatalogue(const std::filesystem::path& path, catalogue_maker::CatalogueFileForm form,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,29 @@ class ScopedCatalogueKey {
   std::filesystem::path keyFile_;
   bool hadPrevious_ = false;
   std::string previous_;
+};
+
+// KESTROVE_CATALOGUE_KEY_FILE names `keyFile` while the object lives (the previous value is restored).
+class ScopedCatalogueKeyFile {
+ public:
+  explicit ScopedCatalogueKeyFile(const std::filesystem::path& keyFile);
+  ~ScopedCatalogueKeyFile();
+
+ private:
+  bool hadPrevious_ = false;
+  std::string previous_;
+};
+
+// Collects the catalogue library's console lines while the object lives (the sink is removed after).
+class CapturedCatalogueLog {
+ public:
+  CapturedCatalogueLog();
+  ~CapturedCatalogueLog();
+  std::vector<std::string> Lines() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 // Writes the sample catalogue (small unless `options` says otherwise) at `path` in `form`.

@@ -49,4 +49,43 @@ TEST(CatalogueKeySource, VariableNamesTheKeyFile) {
   EXPECT_FALSE(LoadCatalogueKeyMaterial(keys));
 }
 
+TEST(CatalogueKeySource, AKeyFileThatCannotBeUsedIsNamedOnTheConsoleOnceWithoutItsContent) {
+  catalogue_test::TempFolder folder;
+  const std::string key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+  std::ofstream(folder / "malformed.key") << key << "\n" << "not an iv\n";
+  std::ofstream(folder / "large.key") << std::string(5000, '0');
+  std::filesystem::create_directories(folder / "folder.key");
+  const struct {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {"absent.key", "it does not exist"},
+      {"folder.key", "it cannot be read"},
+      {"malformed.key", "it is not a line of 64 hex digits followed by a line of 32 hex digits"},
+      {"large.key", "it is not a line of 64 hex digits followed by a line of 32 hex digits"},
+  };
+  for (const auto& c : cases) {
+    const auto path = folder / c.file;
+    catalogue_test::ScopedCatalogueKeyFile keyFile(path);
+    catalogue_test::CapturedCatalogueLog log;
+    CatalogueKeyMaterial keys;
+    EXPECT_FALSE(LoadCatalogueKeyMaterial(keys)) << c.file;
+    EXPECT_FALSE(LoadCatalogueKeyMaterial(keys)) << c.file;
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"[Projector] catalogue key file " + path.string() +
+                                                    " cannot be used: " + c.reason});
+    for (const std::string& line : log.Lines()) EXPECT_EQ(line.find(key.substr(0, 16)), std::string::npos);
+  }
+}
+
+TEST(CatalogueKeySource, NoVariableMeansNoKeyMaterialWithoutAConsoleLine) {
+  catalogue_test::CapturedCatalogueLog log;
+  const char* previous = std::getenv(kCatalogueKeyFileVariable);
+  const std::string saved = previous ? previous : "";
+  unsetenv(kCatalogueKeyFileVariable);
+  CatalogueKeyMaterial keys;
+  EXPECT_FALSE(LoadCatalogueKeyMaterial(keys));
+  if (previous) setenv(kCatalogueKeyFileVariable, saved.c_str(), 1);
+  EXPECT_TRUE(log.Lines().empty());
+}
+
 }  // namespace

@@ -3,7 +3,12 @@
 #include "catalogue/packed_container.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include "catalogue_file_forms.h"
 
@@ -86,6 +91,54 @@ TEST(PackedContainer, AnnouncingExactly512MiBIsAccepted) {
   std::string error;
   EXPECT_FALSE(UnpackContainer(Container(1, 536870912, std::vector<uint8_t>(10, 1)), &output, &error));
   EXPECT_EQ(error, "container announces 536870912 bytes but inflated to 10");
+}
+
+// Pages of address space the process holds now (first field of /proc/self/statm).
+uint64_t AddressSpaceBytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Unpacks `packed` with only 64 MiB more address space than the process holds now; exits with 0
+// when the error text is `expected`. Runs in a death-test child, so the limit ends with it.
+void UnpackUnderAddressLimit(const std::vector<uint8_t>& packed, const std::string& expected) {
+  const rlim_t limit = AddressSpaceBytes() + 64 * 1024 * 1024;
+  rlimit cap{};
+  cap.rlim_cur = limit;
+  cap.rlim_max = limit;
+  setrlimit(RLIMIT_AS, &cap);
+  std::vector<uint8_t> output;
+  std::string error;
+  UnpackContainer(packed, &output, &error);
+  std::exit(error == expected ? 0 : 1);
+}
+
+TEST(PackedContainer, MemoryFollowsTheInflatedSizeNotTheAnnouncedOne) {
+  const std::vector<uint8_t> packed = Container(1, 536870912, std::vector<uint8_t>(3000, 5));
+  EXPECT_EXIT(UnpackUnderAddressLimit(packed, "container announces 536870912 bytes but inflated to 3000"),
+              ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PackedContainer, ImagesOfEverySizeAroundTheBufferStepsUnpackExactly) {
+  // Noise fills the first buffer at once; a repeating pattern makes it grow step by step.
+  const struct {
+    size_t size;
+    bool noise;
+  } cases[] = {{0, true}, {1, true}, {65535, false}, {65536, false}, {65537, false}, {300001, true}, {1000003, false}};
+  for (const auto& [size, noise] : cases) {
+    std::vector<uint8_t> image(size);
+    uint32_t state = 7;
+    for (size_t i = 0; i < size; ++i) {
+      image[i] = noise ? static_cast<uint8_t>((state = state * 1103515245 + 12345) >> 24) : static_cast<uint8_t>(i % 97);
+    }
+    std::vector<uint8_t> output = {1};
+    std::string error;
+    ASSERT_TRUE(UnpackContainer(Container(1, size, image), &output, &error)) << size << ": " << error;
+    EXPECT_EQ(output, image) << size;
+    EXPECT_EQ(output.capacity(), size) << size;
+  }
 }
 
 }  // namespace

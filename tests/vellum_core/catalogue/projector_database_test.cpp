@@ -135,6 +135,35 @@ TEST_F(DatabaseTest, CorruptPageIsAFailedLoadNotAnEmptyCatalogue) {
   }
 }
 
+TEST_F(DatabaseTest, RecordTablesThatAreNotPlainTablesAreRefusedWithAConsoleLine) {
+  const struct {
+    const char* sql;
+    const char* table;
+  } cases[] = {
+      // Endless: every read of it would run and grow temporary storage forever.
+      {"CREATE VIEW Brands AS WITH RECURSIVE c(IdBrand, Label) AS (SELECT 1, 'x' UNION ALL "
+       "SELECT IdBrand + 1, Label || 'x' FROM c) SELECT IdBrand, Label FROM c;",
+       "Brands"},
+      {"CREATE TABLE t(a, b); CREATE VIEW relations AS SELECT a AS IdProjector FROM t;", "relations"},
+      {"CREATE VIRTUAL TABLE Lenses USING fts5(Label);", "Lenses"},
+  };
+  for (const auto& c : cases) {
+    const auto path = Plain(std::string("CREATE TABLE Unrelated (x); ") + c.sql);
+    catalogue_test::CapturedCatalogueLog log;
+    bool loaded = true;
+    auto database = catalogue_test::LoadSnapshot(path, &loaded);
+    EXPECT_FALSE(loaded) << c.sql;
+    EXPECT_EQ(database->GetStatus(), kDatabaseStatusUnreadable) << c.sql;
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"[Projector] database " + path.string() +
+                                                    " cannot be read: its record table " + c.table +
+                                                    " is not a plain table"});
+  }
+  // An unrelated view is none of the snapshot's business.
+  bool loaded = false;
+  catalogue_test::LoadSnapshot(Plain("CREATE TABLE Brands (IdBrand, Label); CREATE VIEW Extra AS SELECT 1;"), &loaded);
+  EXPECT_TRUE(loaded);
+}
+
 TEST_F(DatabaseTest, MissingTablesAndColumnsReadAsEmpty) {
   bool loaded = false;
   auto empty = catalogue_test::LoadSnapshot(Plain("CREATE TABLE Unrelated (x);"), &loaded);

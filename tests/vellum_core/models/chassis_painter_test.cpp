@@ -189,11 +189,101 @@ TEST(ChassisPainter, LabelPlateCarriesTheWordOnlyWhenBranded) {
   WriteSnapshot(plain, "chassis_0.8x0.4x1.1m_2048_unbranded_as_saved.png");
 }
 
-TEST(ChassisPainter, SnapshotsOfOtherBodies) {
-  WriteSnapshot(PaintProceduralBodyTexture(0.1, 0.05, 0.1, 0, 0, 0.03, 2048, true), "chassis_small_body_0.1x0.05x0.1m.png");
-  WriteSnapshot(PaintProceduralBodyTexture(1, 0.5, 0.2, 0.25, 0.1, 0.12, 2048, true), "chassis_shallow_body_lens_off_centre.png");
-  WriteSnapshot(PaintProceduralBodyTexture(0.8, 0.4, 1.1, 0, 0, 0, 1024, true), "chassis_without_lens_1024.png");
-  WriteSnapshot(PaintProceduralBodyTexture(0.8, 0.4, 1.1, 0, 0, 0.16, 256, true), "chassis_0.8x0.4x1.1m_256.png");
+// The documented atlas of a W x H x D cm body, worked out here on its own: each island's corner and
+// size, the picture size, and from those the clip rectangles and the pixel of an island point.
+struct DocumentedAtlas {
+  double aw, ah, sx, sy, s;
+  int32_t width, height;
+  std::array<std::array<double, 4>, kBodyFaceCount> islands;  // x0, y0, w, h in cm
+
+  DocumentedAtlas(double w, double h, double d, int32_t size) {
+    aw = w + std::max(d, w) + 6;
+    ah = 2 * h + d + 8;
+    const double k = std::min(40.0, size / std::max(aw, ah));
+    width = std::max(1, static_cast<int32_t>(std::lround(aw * k)));
+    height = std::max(1, static_cast<int32_t>(std::lround(ah * k)));
+    sx = width / aw;
+    sy = height / ah;
+    s = std::min(sx, sy);
+    islands[kBodyFront] = {2, 2, w, h};
+    islands[kBodyBack] = {2, h + 4, w, h};
+    islands[kBodyRight] = {w + 4, 2, d, h};
+    islands[kBodyLeft] = {w + 4, h + 4, d, h};
+    islands[kBodyTop] = {2, 2 * h + 6, w, d};
+    islands[kBodyBottom] = {w + 4, 2 * h + 6, w, d};
+  }
+  PixelRect Clip(int face) const {
+    const auto& i = islands[face];
+    return {std::max(0, static_cast<int32_t>(std::floor(i[0] * sx))), std::max(0, static_cast<int32_t>(std::floor(i[1] * sy))),
+            std::min(width, static_cast<int32_t>(std::ceil((i[0] + i[2]) * sx))),
+            std::min(height, static_cast<int32_t>(std::ceil((i[1] + i[3]) * sy)))};
+  }
+  // The pixel whose area holds island point (x, y) (island fractions of w and h).
+  std::array<int, 2> Pixel(int face, double fx, double fy) const {
+    const auto& i = islands[face];
+    return {static_cast<int>(std::floor(fx * i[2] * s + i[0] * sx)), static_cast<int>(std::floor(fy * i[3] * s + i[1] * sy))};
+  }
+};
+
+// Darkest value of the 3 x 3 pixels around an island point given as fractions of the island.
+uint8_t DarkestNear(const GreyPicture& picture, const DocumentedAtlas& atlas, int face, double fx, double fy) {
+  const auto p = atlas.Pixel(face, fx, fy);
+  return Darkest(picture, p[0] - 1, p[1] - 1, p[0] + 2, p[1] + 2);
+}
+
+TEST(ChassisPainter, SnapshotsOfOtherBodiesShowTheDocumentedFaces) {
+  const struct {
+    const char* file;
+    double w, h, d, mountX, mountY, lens;
+    int32_t size;
+  } bodies[] = {
+      {"chassis_small_body_0.1x0.05x0.1m.png", 0.1, 0.05, 0.1, 0, 0, 0.03, 2048},
+      {"chassis_shallow_body_lens_off_centre.png", 1, 0.5, 0.2, 0.25, 0.1, 0.12, 2048},
+      {"chassis_without_lens_1024.png", 0.8, 0.4, 1.1, 0, 0, 0, 1024},
+      {"chassis_0.8x0.4x1.1m_256.png", 0.8, 0.4, 1.1, 0, 0, 0.16, 256},
+  };
+  for (const auto& b : bodies) {
+    SCOPED_TRACE(b.file);
+    const GreyPicture picture = PaintProceduralBodyTexture(b.w, b.h, b.d, b.mountX, b.mountY, b.lens, b.size, true);
+    WriteSnapshot(picture, b.file);
+    const DocumentedAtlas atlas(100 * b.w, 100 * b.h, 100 * b.d, b.size);
+    ASSERT_EQ(picture.width, atlas.width);
+    ASSERT_EQ(picture.height, atlas.height);
+    ChassisLayout layout;
+    ASSERT_TRUE(ComputeChassisLayout(b.w, b.h, b.d, b.size, layout));
+    for (int face = 0; face < kBodyFaceCount; ++face) {
+      const PixelRect expected = atlas.Clip(face);
+      const PixelRect& clip = layout.clips[face];
+      EXPECT_EQ(clip.x0, expected.x0) << "island " << face;
+      EXPECT_EQ(clip.y0, expected.y0) << "island " << face;
+      EXPECT_EQ(clip.x1, expected.x1) << "island " << face;
+      EXPECT_EQ(clip.y1, expected.y1) << "island " << face;
+      // The frame's 3-pixel outline runs along every edge of every island.
+      for (const auto& edge : {std::array<double, 2>{0.5, 0}, {0.5, 0.999}, {0, 0.5}, {0.999, 0.5}}) {
+        EXPECT_LT(DarkestNear(picture, atlas, face, edge[0], edge[1]), 64)
+            << "island " << face << " edge " << edge[0] << ", " << edge[1];
+      }
+    }
+    // Documented marks, one or two per face: the back's screw at (0.59 W, 0.9 H), the seams of the
+    // sides at x = 0.07 D (right) and 0.93 D (left), the top's first segment at y = 0.16 D, the left
+    // edge of the bottom's plate at x = 0.38 W. A one-pixel line may fall
+    // across two pixels at half coverage each.
+    EXPECT_LT(DarkestNear(picture, atlas, kBodyBack, 0.59, 0.9), 192);
+    EXPECT_LT(DarkestNear(picture, atlas, kBodyRight, 0.07, 0.5), 192);
+    EXPECT_LT(DarkestNear(picture, atlas, kBodyLeft, 0.93, 0.5), 192);
+    EXPECT_LT(DarkestNear(picture, atlas, kBodyTop, 0.3, 0.16), 192);
+    EXPECT_LT(DarkestNear(picture, atlas, kBodyBottom, 0.38, 0.5), 192);
+    // Front: with a lens its glass is blank at the lens centre; without one a vent row crosses the
+    // middle of the face somewhere.
+    const double cx = 0.5 + b.mountX / b.w, cy = 0.5 - b.mountY / b.h;
+    if (b.lens > 0) {
+      EXPECT_EQ(DarkestNear(picture, atlas, kBodyFront, cx, cy), 255);
+    } else {
+      EXPECT_LT(Darkest(picture, atlas.Pixel(kBodyFront, 0.3, 0.5)[0], atlas.Pixel(kBodyFront, 0.3, 0.45)[1],
+                        atlas.Pixel(kBodyFront, 0.7, 0.5)[0], atlas.Pixel(kBodyFront, 0.7, 0.55)[1]),
+                128);
+    }
+  }
 }
 
 TEST(ChassisPainter, ThreadsPaintTheSamePicture) {

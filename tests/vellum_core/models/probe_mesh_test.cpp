@@ -44,6 +44,42 @@ TEST(ProbeMesh, ClosedSymmetricProbeOfTheStatedCounts) {
   }
 }
 
+TEST(ProbeMesh, TellingRowsAreTheDrawingsOwn) {
+  const PolygonMesh probe = BuildProbeMesh(1);
+  ASSERT_EQ(probe.points.size(), 257u);
+  ASSERT_EQ(probe.polygons.size(), 264u);
+  const struct {
+    size_t index;
+    std::array<double, 3> point;
+  } points[] = {
+      {0, {0.00419190827, 0, -0.664684314}},
+      {1, {-0.136806942, 0.0502201354, -0.496023768}},
+      {2, {0.066880357, -0.106432242, 0.186490854}},
+      {256, {0.00426837613, 0, 0.25157457}},
+  };
+  for (const auto& row : points) EXPECT_EQ(probe.points[row.index], row.point) << "point " << row.index;
+  const struct {
+    size_t index;
+    std::vector<int32_t> polygon;
+  } polygons[] = {
+      {0, {32, 137, 116, 116}},
+      {1, {32, 116, 123, 123}},
+      {2, {32, 123, 131, 131}},
+  };
+  for (const auto& row : polygons) EXPECT_EQ(probe.polygons[row.index], row.polygon) << "polygon " << row.index;
+  // Rows 0 to 5 are a fan around point 32; the triangles are exactly the listed rows.
+  const std::set<size_t> triangleRows{0, 1, 2, 3, 4, 5, 44, 70, 100, 132, 133, 134, 135, 136, 137, 176, 202, 232};
+  for (size_t i = 0; i < probe.polygons.size(); ++i) {
+    const auto& polygon = probe.polygons[i];
+    const bool triangle = std::set<int32_t>(polygon.begin(), polygon.end()).size() == 3;
+    EXPECT_EQ(triangle, triangleRows.count(i) == 1) << "row " << i;
+    if (i < 6) {
+      EXPECT_EQ(polygon[0], 32) << "row " << i;
+      if (i > 0) EXPECT_EQ(polygon[1], probe.polygons[i - 1][2]) << "row " << i;
+    }
+  }
+}
+
 TEST(ProbeMesh, SizeScalesEveryCoordinate) {
   const PolygonMesh unit = BuildProbeMesh(1);
   const PolygonMesh probe = BuildProbeMesh(15);

@@ -62,5 +62,14 @@ TEST(ProjectorShiftEnvelope, ClampKeepsFittingShiftsAndPullsOthersToTheNearestFi
   EXPECT_EQ(s, (Point2{0.123456, 0.3}));
 }
 
+TEST(ProjectorShiftEnvelope, ClampOnALensThatCannotShiftGoesToTheCentre) {
+  // The image circle is exactly the 16:9 image rectangle: the centre is the only shift there is.
+  const ShiftEnvelope e = ShiftEnvelopeFromImageCircle({{-0.5, -0.28125}, {0.5, -0.28125}, {0.5, 0.28125},
+                                                        {-0.5, 0.28125}},
+                                                       0.5625);
+  EXPECT_EQ(ClampShiftToEnvelope(0.1, 0, e, nullptr, {0.05, 0.02}), (Point2{0, 0}));
+  EXPECT_EQ(ClampShiftToEnvelope(-0.2, 0.1, e, nullptr, {0.05, 0.02}), (Point2{0, 0}));
+}
+
 }  // namespace
 }  // namespace vellum_core

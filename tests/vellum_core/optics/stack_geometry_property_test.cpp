@@ -179,6 +179,36 @@ TEST(ShiftReachProperties, SearchesOnRandomEnvelopes) {
   EXPECT_GT(searchedRequests, 100);
 }
 
+// The searches answer fit questions from an index of the envelope built once per call; its answers
+// must be those of the plain rectangle test, also for corners placed exactly on vertices and edges.
+TEST(ShiftReachProperties, IndexedFitAgreesWithThePlainRectangleTest) {
+  std::mt19937 random(4242);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int fitting = 0;
+  for (int round = 0; round < 120; ++round) {
+    const Scenario s = MakeScenario(random, round % 2 == 0, 0);
+    SCOPED_TRACE(s.Describe());
+    std::vector<Point2> centres;
+    for (int i = 0; i < 200; ++i) centres.push_back({(unit(random) - 0.5) * 2, (unit(random) - 0.5) * 2});
+    for (size_t i = 0; i < s.polygon.size(); ++i) {
+      const Point2& v = s.polygon[i];
+      const Point2& next = s.polygon[(i + 1) % s.polygon.size()];
+      const Point2 mid{(v.x + next.x) / 2, (v.y + next.y) / 2};
+      for (const Point2& p : {v, mid}) {
+        for (double sx : {-1.0, 1.0}) {
+          for (double sy : {-1.0, 1.0}) centres.push_back({p.x + sx * s.hw, p.y + sy * s.hh});
+        }
+      }
+    }
+    for (const Point2& c : centres) {
+      const bool plain = ImageRectInsideCircle(s.polygon, false, c.x, c.y, s.hw, s.hh);
+      ASSERT_EQ(ShiftFitsEnvelope(c.x, c.y, s.hw, s.hh, s.polygon, 0, nullptr), plain) << c.x << " " << c.y;
+      fitting += plain ? 1 : 0;
+    }
+  }
+  EXPECT_GT(fitting, 500);
+}
+
 TEST(ShiftReachProperties, LayoutSlotsEitherUseTheirNeededShiftOrAFittingOne) {
   std::mt19937 random(77);
   std::uniform_real_distribution<double> unit(0, 1);

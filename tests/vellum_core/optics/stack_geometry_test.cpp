@@ -308,6 +308,33 @@ TEST(ShiftReach, NearestShiftInANarrowWedgeStillPassesTheStrictTest) {
   EXPECT_LT(std::hypot(x - qx, y - qy), 2.2424);
 }
 
+// A lens that cannot shift: its image circle is the image rectangle itself. Only the centre fits,
+// with the rectangle's edges on the envelope's edges; no nudge passes the strict test there, so the
+// boundary candidate itself is the answer.
+TEST(ShiftReach, LensThatCannotShiftAnswersTheCentre) {
+  const double hw = 0.5, hh = 0.28125;
+  const Polygon rectangle{{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+  double x = 7, y = 7;
+  ASSERT_TRUE(FindReachableShift(0.1, 0, hw, hh, rectangle, 0, nullptr, x, y));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  x = y = 7;
+  ASSERT_TRUE(FindNearestFeasibleShift(0.1, 0, hw, hh, rectangle, 0, nullptr, x, y));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+
+  // Two machines side by side cannot both reach the common image: each is flagged for correction.
+  const std::vector<StackSlot> slots = StackingLayout(Grid(true, 1, 2, 40, 50), 300, 0, 0,
+                                                      Envelope(rectangle, hh / hw), false);
+  ASSERT_EQ(slots.size(), 2u);
+  for (const StackSlot& slot : slots) {
+    EXPECT_TRUE(slot.HasResidual()) << slot.column;
+    EXPECT_EQ(slot.shiftX, 0) << slot.column;
+    EXPECT_EQ(slot.shiftY, 0) << slot.column;
+    EXPECT_NEAR(std::fabs(slot.residualX), 25.0 / 300, 1e-15) << slot.column;
+  }
+}
+
 TEST(ShiftReach, AxisEditStopsAtTheEdgeAndKeepsTheOtherAxis) {
   const Polygon square = Square(-0.5, 0.5);
   double x = 0, y = 0;

@@ -244,6 +244,16 @@ UpdateServer::UpdateServer(const TestCertificates* tls) : tls_(tls != nullptr) {
       case BodyMode::Whole:
         response.set_content(*body, "application/octet-stream");
         break;
+      case BodyMode::Endless:
+        response.set_chunked_content_provider(
+            "application/octet-stream", [this, body](size_t, httplib::DataSink& sink) {
+              {
+                std::lock_guard lock(mutex_);
+                if (released_) return false;
+              }
+              return sink.write(body->data(), body->size());
+            });
+        break;
       case BodyMode::DropHalfway:
       case BodyMode::StallHalfway:
         response.set_content_provider(

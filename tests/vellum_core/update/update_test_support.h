@@ -100,6 +100,7 @@ enum class BodyMode {
   Whole,         // the body as it is
   DropHalfway,   // Content-Length of the whole body, the connection closed after half of it
   StallHalfway,  // half of the body, then nothing until the server ends
+  Endless,       // the body over and over without end and without a Content-Length
 };
 
 struct Route {

@@ -80,8 +80,12 @@ std::shared_ptr<const std::vector<uint8_t>> AcquireImage(const std::filesystem::
 
 }  // namespace
 
-CatalogueConnection::CatalogueConnection(sqlite3* handle, std::shared_ptr<const std::vector<uint8_t>> image)
-    : handle_(handle), image_(std::move(image)) {}
+CatalogueConnection::CatalogueConnection(sqlite3* handle, std::shared_ptr<const std::vector<uint8_t>> image,
+                                         uint64_t workBudget)
+    : handle_(handle), image_(std::move(image)) {
+  meter_.budget = workBudget;
+  InstallCatalogueWorkMeter(handle_, &meter_);
+}
 
 CatalogueConnection::~CatalogueConnection() {
   if (handle_) sqlite3_close(handle_);
@@ -113,21 +117,24 @@ std::string ReadTextColumn(sqlite3_stmt* statement, int column) {
 }
 
 std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std::filesystem::path& path) {
+  // Both forms open through the catalogue's file-system layer, which caps temporary files.
   if (IsPlainSqliteFile(path)) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, CatalogueVfsName()) != SQLITE_OK) {
       if (db) sqlite3_close(db);
       return nullptr;
     }
     ApplyCatalogueConnectionSafety(db);
-    return std::make_unique<CatalogueConnection>(db, nullptr);
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    return std::make_unique<CatalogueConnection>(db, nullptr, CatalogueWorkBudget(ec ? 0 : size));
   }
 
   std::shared_ptr<const std::vector<uint8_t>> image = AcquireImage(path);
   if (!image || image->empty()) return nullptr;
 
   sqlite3* db = nullptr;
-  if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+  if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, CatalogueVfsName()) != SQLITE_OK) {
     if (db) sqlite3_close(db);
     return nullptr;
   }
@@ -139,7 +146,8 @@ std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std
     sqlite3_close(db);
     return nullptr;
   }
-  return std::make_unique<CatalogueConnection>(db, std::move(image));
+  const uint64_t budget = CatalogueWorkBudget(image->size());
+  return std::make_unique<CatalogueConnection>(db, std::move(image), budget);
 }
 
 }  // namespace vellum_core

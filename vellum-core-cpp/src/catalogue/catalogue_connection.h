@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_work_limits.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -16,19 +18,23 @@ namespace vellum_core {
 
 // A catalogue connection together with the decrypted image it reads (none for a plain file). The
 // image stays alive until the connection is closed, even when the cache entry is replaced meanwhile.
-// Closing happens in the destructor, on the thread that owns the object.
+// Closing happens in the destructor, on the thread that owns the object. The connection runs at most
+// `workBudget` steps (see catalogue_work_limits.h); past them its statements are interrupted.
 class CatalogueConnection {
  public:
-  CatalogueConnection(sqlite3* handle, std::shared_ptr<const std::vector<uint8_t>> image);
+  CatalogueConnection(sqlite3* handle, std::shared_ptr<const std::vector<uint8_t>> image, uint64_t workBudget);
   ~CatalogueConnection();
   CatalogueConnection(const CatalogueConnection&) = delete;
   CatalogueConnection& operator=(const CatalogueConnection&) = delete;
 
   sqlite3* Handle() const { return handle_; }
+  // True once the step budget is spent: the statement that failed was interrupted for it.
+  bool WorkBudgetSpent() const { return meter_.exhausted; }
 
  private:
   sqlite3* handle_;
   std::shared_ptr<const std::vector<uint8_t>> image_;
+  CatalogueWorkMeter meter_;
 };
 
 // True when the file's first 16 bytes are "SQLite format 3" and a zero byte.

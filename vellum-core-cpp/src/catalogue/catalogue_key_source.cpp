@@ -1,12 +1,18 @@
-// Key file reading for the enciphered catalogue. The key never appears in a log line or error text.
+// Key file reading for the enciphered catalogue. The key never appears in a log line or error text;
+// a key file that cannot be used is named on the console once, with the reason.
 #include "catalogue/catalogue_key_source.h"
 
 #include <openssl/crypto.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <string>
+
+#include "catalogue/catalogue_log.h"
 
 namespace vellum_core {
 namespace {
@@ -44,6 +50,22 @@ void Wipe(std::vector<uint8_t>& bytes) {
   bytes.clear();
 }
 
+constexpr size_t kMaxKeyFileBytes = 4096;
+
+// Says on the console why the key file cannot be used, once per file and reason.
+bool RefuseKeyFile(const std::string& file, const char* reason) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  const std::string line = "[Projector] catalogue key file " + file + " cannot be used: " + reason;
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    first = said.insert(line).second;
+  }
+  if (first) LogCatalogueLine(line);
+  return false;
+}
+
 }  // namespace
 
 CatalogueKeyMaterial::~CatalogueKeyMaterial() {
@@ -66,12 +88,24 @@ bool ParseCatalogueKeyFile(std::string_view text, CatalogueKeyMaterial& out) {
 bool LoadCatalogueKeyMaterial(CatalogueKeyMaterial& out) {
   const char* file = std::getenv(kCatalogueKeyFileVariable);
   if (file == nullptr || *file == '\0') return false;
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return RefuseKeyFile(file, "it does not exist");
+  if (ec || status.type() != std::filesystem::file_type::regular) return RefuseKeyFile(file, "it cannot be read");
   std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const bool ok = text.size() <= 4096 && ParseCatalogueKeyFile(text, out);
+  if (!in) return RefuseKeyFile(file, "it cannot be read");
+  std::string text;
+  text.resize(kMaxKeyFileBytes + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (in.bad()) {
+    OPENSSL_cleanse(text.data(), text.size());
+    return RefuseKeyFile(file, "it cannot be read");
+  }
+  const bool ok = text.size() <= kMaxKeyFileBytes && ParseCatalogueKeyFile(text, out);
   if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
-  return ok;
+  if (!ok) return RefuseKeyFile(file, "it is not a line of 64 hex digits followed by a line of 32 hex digits");
+  return true;
 }
 
 }  // namespace vellum_core

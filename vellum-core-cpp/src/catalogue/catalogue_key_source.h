@@ -24,7 +24,9 @@ struct CatalogueKeyMaterial {
 bool ParseCatalogueKeyFile(std::string_view text, CatalogueKeyMaterial& out);
 
 // Reads the key file named by KESTROVE_CATALOGUE_KEY_FILE. False ("no key material") when the
-// variable is unset or empty, or the file is missing or malformed. Any thread may call it.
+// variable is unset or empty, or the file is missing, unreadable or malformed; for those three the
+// console says once per file and reason why the key file cannot be used (its path and the reason,
+// never its content). Any thread may call it.
 bool LoadCatalogueKeyMaterial(CatalogueKeyMaterial& out);
 
 }  // namespace vellum_core

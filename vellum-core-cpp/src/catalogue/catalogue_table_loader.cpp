@@ -1,6 +1,8 @@
 // ProjectorDatabase::LoadAll: reads every catalogue table through one connection, with the fallback
 // statements of older schema generations. A missing table or column reads as empty; a database that
-// cannot be read (not a database, a corrupt page, a step error) fails the whole load.
+// cannot be read (not a database, a corrupt page, a step error) fails the whole load, and so does one
+// whose record tables are not plain tables or whose reading runs past the connection's work limits
+// (those two with a console line saying why).
 #include <sqlite3.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <utility>
 
 #include "catalogue/catalogue_columns.h"
+#include "catalogue/catalogue_log.h"
 #include "catalogue/projector_database.h"
 
 namespace vellum_core {
@@ -143,6 +146,35 @@ ProjectorRecord ReadProjectorRow(sqlite3_stmt* s, size_t columnSet) {
 
 using LensLossTable = std::unordered_map<int32_t, std::pair<double, double>>;
 
+// Every table the snapshot reads. Each must be a plain table: a view or a virtual table runs code of
+// the file's choosing on every read (a recursive view never ends).
+const char* const kRecordTables[] = {
+    "Brands",       "ChassisColor",        "LensMounting",         "Series",         "ChipTechnology",
+    "LampType",     "LensType",            "AccessoryType",        "Projectors",     "Lenses",
+    "Relations",    "Accessories",         "RelationAccessories",  "ProjectorAccessories",
+    "FrameType",    "AccessoryFrame",      "RelationAccessoryConflict", "PbrMaterial", "Model3DMaterial"};
+
+enum class TableCheck { Ok, Refused, Unreadable };
+
+// Looks the record tables up in the schema (names compare without case, as SQLite's do); `refused`
+// receives the first that exists but is not a plain table.
+TableCheck CheckRecordTables(sqlite3* db, std::string& refused) {
+  std::string sql = "SELECT name FROM sqlite_schema WHERE lower(name) IN (";
+  for (const char* table : kRecordTables) {
+    if (sql.back() != '(') sql += ", ";
+    sql += "lower('" + std::string(table) + "')";
+  }
+  sql += ") AND (type <> 'table' OR sql LIKE 'CREATE VIRTUAL%') ORDER BY name LIMIT 1";
+  Statement statement;
+  if (Prepare(db, sql, statement) != Prepared::Ok) return TableCheck::Unreadable;
+  const int rc = sqlite3_step(statement.get());
+  if (rc == SQLITE_ROW) {
+    refused = ReadTextColumn(statement.get(), 0);
+    return TableCheck::Refused;
+  }
+  return rc == SQLITE_DONE ? TableCheck::Ok : TableCheck::Unreadable;
+}
+
 }  // namespace
 
 bool ProjectorDatabase::LoadAll() {
@@ -154,7 +186,15 @@ bool ProjectorDatabase::LoadAll() {
     return false;
   }
   sqlite3* db = connection->Handle();
-  const auto unreadable = [this]() {
+  const auto refuse = [this](const std::string& why) {
+    LogCatalogueLine("[Projector] database " + path_.string() + " cannot be read: " + why);
+    status_ = kDatabaseStatusUnreadable;
+    return false;
+  };
+  // A failed read; when the connection's work limits ended it, the console says so.
+  const auto unreadable = [&]() {
+    if (connection->WorkBudgetSpent()) return refuse("reading it takes far more work than any catalogue needs");
+    if (sqlite3_errcode(db) == SQLITE_FULL) return refuse("reading it needs more temporary storage than any catalogue");
     status_ = kDatabaseStatusUnreadable;
     return false;
   };
@@ -170,6 +210,17 @@ bool ProjectorDatabase::LoadAll() {
   if (schema_.major != kSupportedSchemaMajor) {
     status_ = kDatabaseStatusSchemaRefused;
     return false;
+  }
+  {
+    std::string refused;
+    switch (CheckRecordTables(db, refused)) {
+      case TableCheck::Ok:
+        break;
+      case TableCheck::Refused:
+        return refuse("its record table " + refused + " is not a plain table");
+      case TableCheck::Unreadable:
+        return unreadable();
+    }
   }
 
   if (!ReadLookupTable(db, "SELECT IdBrand, Label FROM Brands ORDER BY Label", brands_) ||
@@ -310,12 +361,15 @@ bool ProjectorDatabase::LoadAll() {
         sqlite3_clear_bindings(s);
         sqlite3_bind_text(s, 1, relation.ImageCirclePolygon.data(), static_cast<int>(relation.ImageCirclePolygon.size()),
                           SQLITE_TRANSIENT);
-        while (sqlite3_step(s) == SQLITE_ROW) {
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
           if (sqlite3_column_type(s, 0) == SQLITE_NULL || sqlite3_column_type(s, 1) == SQLITE_NULL) continue;
           const double x = ColumnDouble(s, 0, NAN);
           const double y = ColumnDouble(s, 1, NAN);
           if (std::isfinite(x) && std::isfinite(y)) relation.ImageCirclePoints.push_back({x, y});
         }
+        // Malformed JSON ends this relation's points only; running out of limits ends the load.
+        if (connection->WorkBudgetSpent() || (rc & 0xff) == SQLITE_FULL) return unreadable();
       }
     }
   }

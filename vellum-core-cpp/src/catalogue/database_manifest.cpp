@@ -69,8 +69,10 @@ bool ReadManifest(const std::filesystem::path& path, DatabaseManifest& manifest,
   }
   std::stringstream buffer;
   buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  return ParseManifest(buffer.str(), manifest, error);
+}
 
+bool ParseManifest(std::string_view text, DatabaseManifest& manifest, std::string* error) {
   const auto version = FindManifestValue(text, "version");
   const auto sha256 = FindManifestValue(text, "sha256");
   const auto sizeBytes = FindManifestValue(text, "size_bytes");

@@ -26,6 +26,10 @@ struct DatabaseManifest {
 // line feed, trimmed of white space. Nothing when the needle does not occur.
 std::optional<std::string> FindManifestValue(std::string_view text, std::string_view key);
 
+// Reads manifest text into `manifest`, with the rules and failure texts of ReadManifest below (all
+// but the one about opening the file).
+bool ParseManifest(std::string_view text, DatabaseManifest& manifest, std::string* error);
+
 // Reads the manifest file into `manifest`. False with "unable to open manifest file", "manifest is
 // missing required keys" (version, sha256, size_bytes, encrypted) or a size_bytes text that is not
 // an unsigned decimal number ("manifest size_bytes is not an unsigned decimal number", "manifest

@@ -3,7 +3,10 @@
 // the (d, h) plane, so the shape is symmetric in h. The counts follow from that structure:
 // points 2 + 6 + 27 x 9 + 6 = 257; polygons 6 + (6 + 3) + 26 x 9 + (6 + 3) + 6 = 264, of which the
 // two fans and the 3 + 3 triangles where a ring of 6 meets a ring of 9 are the 18 triangles. The unit
-// shape is finally fitted exactly into the probe's bounding box.
+// shape is fitted exactly into the probe's bounding box, three ring points (with their mirror
+// partners) are set to the probe drawing's own values, and points and polygons are then numbered as
+// in the drawing's tables: the handle-end pole is point 32 with its fan in rows 0 to 5, the top fan
+// fills rows 132 to 137, and the six lone triangles sit in rows 44, 70, 100, 176, 202 and 232.
 #include "models/probe_mesh.h"
 
 #include <algorithm>
@@ -146,11 +149,126 @@ void FitIntoBox(PolygonMesh& mesh) {
   mesh.points.back()[2] = kMaxV;
 }
 
+// Points of the probe drawing that the lathe's ring points take over exactly: the front point
+// (angle 0) of a grip ring, a back point (angle 160 degrees, its partner at 200) of the ring below the
+// neck, and a front point of the head (angle 320 degrees, its partner at 40). Each goes to the ring
+// of nine whose height is nearest.
+struct DrawnPoint {
+  int32_t index;       // number in the finished table
+  int32_t ringPoint;   // k on its ring of nine; the mirror partner is 9 - k
+  std::array<double, 3> value;
+};
+constexpr DrawnPoint kDrawnPoints[] = {
+    {0, 0, {0.00419190827, 0, -0.664684314}},
+    {1, 4, {-0.136806942, 0.0502201354, -0.496023768}},
+    {2, 8, {0.066880357, -0.106432242, 0.186490854}},
+};
+
+// The top of the head, the last point.
+constexpr std::array<double, 3> kTopOfHead{0.00426837613, 0, 0.25157457};
+
+// Numbers of the handle-end pole and of its ring's points as the fan meets them.
+constexpr int32_t kBottomPoleIndex = 32;
+constexpr int32_t kBottomFanRing[4] = {137, 116, 123, 131};
+// Rows of the lone triangles where the rings of six meet the rings of nine, bottom then top.
+constexpr int32_t kBottomJoinTriangleRows[3] = {44, 70, 100};
+constexpr int32_t kTopJoinTriangleRows[3] = {176, 202, 232};
+constexpr int32_t kBottomFanFirstRow = 0;
+constexpr int32_t kTopFanFirstRow = 132;
+
+bool IsTriangle(const std::vector<int32_t>& polygon) { return polygon[2] == polygon[3]; }
+
+// Takes the drawn points over, then renumbers points and orders polygons as the drawing's tables do.
+PolygonMesh NumberLikeTheDrawing(const PolygonMesh& lathe) {
+  const std::vector<Section> sections = ProbeSections();
+  std::vector<int32_t> starts;
+  int32_t next = 1;
+  for (const Section& section : sections) {
+    starts.push_back(next);
+    next += section.count;
+  }
+  std::vector<std::array<double, 3>> points = lathe.points;
+
+  // Lathe point -> table number; -1 until given.
+  std::vector<int32_t> number(points.size(), -1);
+  std::vector<bool> taken(points.size(), false);
+  auto give = [&](int32_t lathePoint, int32_t index) {
+    number[lathePoint] = index;
+    taken[index] = true;
+  };
+  for (const DrawnPoint& drawn : kDrawnPoints) {
+    size_t best = 0;
+    for (size_t i = 1; i < sections.size(); ++i) {
+      if (sections[i].count == 9 &&
+          std::fabs(points[starts[i]][2] - drawn.value[2]) < std::fabs(points[starts[best]][2] - drawn.value[2])) {
+        best = i;
+      }
+    }
+    const int32_t at = starts[best] + drawn.ringPoint;
+    points[at] = drawn.value;
+    if (drawn.ringPoint != 0) {
+      points[starts[best] + 9 - drawn.ringPoint] = {drawn.value[0], -drawn.value[1], drawn.value[2]};
+    }
+    give(at, drawn.index);
+  }
+  give(0, kBottomPoleIndex);
+  // The bottom fan runs from ring point 0 backwards round the ring (see the fan below).
+  const int32_t fanOrder[4] = {0, 5, 4, 3};
+  for (int i = 0; i < 4; ++i) give(starts[0] + fanOrder[i], kBottomFanRing[i]);
+  points.back() = kTopOfHead;
+  give(static_cast<int32_t>(points.size()) - 1, kProbePointCount - 1);
+  int32_t free = 0;
+  for (int32_t& n : number) {
+    if (n >= 0) continue;
+    while (taken[free]) ++free;
+    n = free;
+    taken[free] = true;
+  }
+
+  PolygonMesh mesh;
+  mesh.points.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) mesh.points[number[i]] = points[i];
+
+  // Polygons in lathe order are: the bottom fan, the joins ring by ring, the top fan. Triangles go to
+  // their rows; quads fill the other rows in lathe order.
+  const size_t count = lathe.polygons.size();
+  std::vector<std::vector<int32_t>> rows(count);
+  std::vector<bool> filled(count, false);
+  auto place = [&](size_t row, const std::vector<int32_t>& polygon) {
+    std::vector<int32_t> renumbered;
+    for (int32_t i : polygon) renumbered.push_back(number[i]);
+    rows[row] = std::move(renumbered);
+    filled[row] = true;
+  };
+  const size_t bottomFan = 6, topFan = 6;
+  // Bottom fan, from the triangle that starts at ring point 0 and going backwards round the ring.
+  for (size_t k = 0; k < bottomFan; ++k) place(kBottomFanFirstRow + k, lathe.polygons[bottomFan - 1 - k]);
+  for (size_t k = 0; k < topFan; ++k) place(kTopFanFirstRow + k, lathe.polygons[count - topFan + k]);
+  int bottomJoin = 0, topJoin = 0;
+  std::vector<size_t> quads;
+  for (size_t i = bottomFan; i < count - topFan; ++i) {
+    if (!IsTriangle(lathe.polygons[i])) {
+      quads.push_back(i);
+    } else if (i < count / 2) {
+      place(kBottomJoinTriangleRows[bottomJoin++], lathe.polygons[i]);
+    } else {
+      place(kTopJoinTriangleRows[topJoin++], lathe.polygons[i]);
+    }
+  }
+  size_t row = 0;
+  for (size_t i : quads) {
+    while (filled[row]) ++row;
+    place(row, lathe.polygons[i]);
+  }
+  mesh.polygons = std::move(rows);
+  return mesh;
+}
+
 const PolygonMesh& UnitProbe() {
   static const PolygonMesh probe = [] {
     PolygonMesh mesh = BuildUnitProbe();
     FitIntoBox(mesh);
-    return mesh;
+    return NumberLikeTheDrawing(mesh);
   }();
   return probe;
 }

@@ -18,21 +18,6 @@ constexpr int kRingDirections = 64;
 
 using Polygon = std::vector<Point2>;
 
-// Every slot's rectangle (half sizes already reduced by the margin) fits at (x, y).
-bool EverySlotFits(double x, double y, double hw, double hh, const Polygon& polygon, const Polygon* offsets,
-                   bool boundary) {
-  if (!ImageRectInsideCircle(polygon, boundary, x, y, hw, hh)) return false;
-  if (offsets == nullptr) return true;
-  for (const Point2& o : *offsets) {
-    if (!ImageRectInsideCircle(polygon, boundary, x + o.x, y + o.y, hw, hh)) return false;
-  }
-  return true;
-}
-
-bool StrictFit(Point2 p, double hw, double hh, const Polygon& polygon, const Polygon* offsets) {
-  return EverySlotFits(p.x, p.y, hw, hh, polygon, offsets, false);
-}
-
 double Squared(double x) { return x * x; }
 
 double DistanceSquared(Point2 a, Point2 b) { return Squared(a.x - b.x) + Squared(a.y - b.y); }
@@ -43,6 +28,175 @@ Point2 NearestOnSegment(Point2 a, Point2 d, Point2 q) {
   double t = length <= 1e-24 ? 0.0 : ((q.x - a.x) * d.x + (q.y - a.y) * d.y) / length;
   t = std::clamp(t, 0.0, 1.0);
   return {a.x + t * d.x, a.y + t * d.y};
+}
+
+// Work done once per envelope and reused by every rectangle test of one search: each edge with its
+// bounding box, and for each horizontal slab between consecutive vertex heights the edges that span
+// it, so that a crossing count visits only the edges at the query's height. Every answer is the one
+// PointInPolygon and ImageRectInsideCircle give: the same edges are counted with the same
+// arithmetic, and only edges or points that provably cannot change the answer are skipped.
+class EnvelopeIndex {
+ public:
+  explicit EnvelopeIndex(const Polygon& polygon);
+
+  bool RectInside(bool boundary, double x, double y, double hw, double hh) const;
+
+  const Polygon& points;
+
+ private:
+  struct Edge {
+    Point2 a;
+    double dx, dy;
+    double minX, maxX, minY, maxY;
+  };
+  // Toggles inside[c] for every edge crossed to the right of (xs[c], y): the crossing-number test of
+  // both points at once.
+  void CountCrossings(const double xs[2], double y, bool inside[2]) const;
+  // Within 1e-9 of some edge: the boundary option's second chance for a point the count put outside.
+  bool NearAnEdge(Point2 p) const;
+
+  std::vector<Edge> edges_;
+  std::vector<double> heights_;         // distinct vertex heights, ascending
+  std::vector<uint32_t> slabStart_;     // slab k's edges: slabEdges_[slabStart_[k] .. slabStart_[k + 1])
+  std::vector<uint32_t> slabEdges_;
+  double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
+  double nearSlack_ = 0;  // beyond this distance from an edge's box no point is within 1e-9 of the edge
+  bool indexed_ = false;  // false for fewer than three points or a non-finite one: the plain tests answer
+};
+
+EnvelopeIndex::EnvelopeIndex(const Polygon& polygon) : points(polygon) {
+  const size_t n = polygon.size();
+  if (n < 3) return;
+  double largest = 0;
+  for (const Point2& p : polygon) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+  }
+  indexed_ = true;
+  nearSlack_ = 1e-8 + 1e-12 * largest;
+  edges_.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Point2& a = polygon[i];
+    const Point2& b = polygon[(i + 1) % n];
+    edges_.push_back({a, b.x - a.x, b.y - a.y, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
+                      std::max(a.y, b.y)});
+  }
+  for (const Point2& p : polygon) heights_.push_back(p.y);
+  std::sort(heights_.begin(), heights_.end());
+  heights_.erase(std::unique(heights_.begin(), heights_.end()), heights_.end());
+  minX_ = std::min_element(edges_.begin(), edges_.end(), [](const Edge& l, const Edge& r) { return l.minX < r.minX; })->minX;
+  maxX_ = std::max_element(edges_.begin(), edges_.end(), [](const Edge& l, const Edge& r) { return l.maxX < r.maxX; })->maxX;
+  minY_ = heights_.front();
+  maxY_ = heights_.back();
+  // An edge counts at height y when minY <= y < maxY: exactly the slabs from its lower vertex's
+  // height up to, not including, its upper vertex's height.
+  const size_t slabs = heights_.size() - 1;
+  auto slabOf = [&](double y) {
+    return static_cast<size_t>(std::lower_bound(heights_.begin(), heights_.end(), y) - heights_.begin());
+  };
+  std::vector<uint32_t> counts(slabs + 1, 0);
+  for (const Edge& e : edges_) {
+    if (!(e.minY < e.maxY)) continue;
+    for (size_t k = slabOf(e.minY); k < slabOf(e.maxY); ++k) ++counts[k];
+  }
+  slabStart_.assign(slabs + 1, 0);
+  for (size_t k = 0; k < slabs; ++k) slabStart_[k + 1] = slabStart_[k] + counts[k];
+  slabEdges_.resize(slabStart_[slabs]);
+  std::vector<uint32_t> fill(slabStart_.begin(), slabStart_.end() - 1);
+  for (size_t i = 0; i < edges_.size(); ++i) {
+    const Edge& e = edges_[i];
+    if (!(e.minY < e.maxY)) continue;
+    for (size_t k = slabOf(e.minY); k < slabOf(e.maxY); ++k) slabEdges_[fill[k]++] = static_cast<uint32_t>(i);
+  }
+}
+
+void EnvelopeIndex::CountCrossings(const double xs[2], double y, bool inside[2]) const {
+  // Below the lowest or at or above the highest vertex no edge counts.
+  if (!(y >= minY_ && y < maxY_)) return;
+  const size_t k = static_cast<size_t>(std::upper_bound(heights_.begin(), heights_.end(), y) - heights_.begin()) - 1;
+  for (uint32_t i = slabStart_[k]; i < slabStart_[k + 1]; ++i) {
+    const Edge& e = edges_[slabEdges_[i]];
+    const double x = e.a.x + (y - e.a.y) * e.dx / e.dy;
+    if (x > xs[0]) inside[0] = !inside[0];
+    if (x > xs[1]) inside[1] = !inside[1];
+  }
+}
+
+bool EnvelopeIndex::NearAnEdge(Point2 p) const {
+  // Farther than the slack from the bounding box, the point is near no edge.
+  if (p.x < minX_ - nearSlack_ || p.x > maxX_ + nearSlack_ || p.y < minY_ - nearSlack_ || p.y > maxY_ + nearSlack_ ||
+      std::isnan(p.x) || std::isnan(p.y)) {
+    return false;
+  }
+  for (const Edge& e : edges_) {
+    if (p.x < e.minX - nearSlack_ || p.x > e.maxX + nearSlack_ || p.y < e.minY - nearSlack_ ||
+        p.y > e.maxY + nearSlack_) {
+      continue;
+    }
+    const Point2 nearest = NearestOnSegment(e.a, {e.dx, e.dy}, p);
+    if (DistanceSquared(nearest, p) <= 1e-18) return true;
+  }
+  return false;
+}
+
+bool EnvelopeIndex::RectInside(bool boundary, double x, double y, double hw, double hh) const {
+  if (!indexed_) return ImageRectInsideCircle(points, boundary, x, y, hw, hh);
+  ++t_rectangleTests;
+  // The two corners of a row share their height, so one walk over the edges at that height counts
+  // the crossings of both.
+  const double xs[2] = {x - hw, x + hw};
+  for (const double cornerY : {y - hh, y + hh}) {
+    bool inside[2] = {false, false};
+    CountCrossings(xs, cornerY, inside);
+    for (int c = 0; c < 2; ++c) {
+      if (!inside[c] && !(boundary && NearAnEdge({xs[c], cornerY}))) return false;
+    }
+  }
+  const double left = x - hw + 1e-9;
+  const double right = x + hw - 1e-9;
+  const double bottom = y - hh + 1e-9;
+  const double top = y + hh - 1e-9;
+  if (top <= bottom || right <= left) return true;
+  for (const Edge& e : edges_) {
+    // An edge wholly on the far side of one side of the rectangle leaves t1 - t0 <= 0 below.
+    if (e.maxX <= left || e.minX >= right || e.maxY <= bottom || e.minY >= top) continue;
+    const double p[4] = {-e.dx, e.dx, -e.dy, e.dy};
+    const double q[4] = {e.a.x - left, right - e.a.x, e.a.y - bottom, top - e.a.y};
+    double t0 = 0, t1 = 1;
+    bool misses = false;
+    for (int side = 0; side < 4; ++side) {
+      if (p[side] == 0) {
+        if (q[side] <= 0) {
+          misses = true;
+          break;
+        }
+        continue;
+      }
+      const double r = q[side] / p[side];
+      if (p[side] < 0) {
+        if (r > t0) t0 = r;
+      } else if (r < t1) {
+        t1 = r;
+      }
+    }
+    if (!misses && t1 - t0 > 1e-12) return false;
+  }
+  return true;
+}
+
+// Every slot's rectangle (half sizes already reduced by the margin) fits at (x, y).
+bool EverySlotFits(double x, double y, double hw, double hh, const EnvelopeIndex& envelope, const Polygon* offsets,
+                   bool boundary) {
+  if (!envelope.RectInside(boundary, x, y, hw, hh)) return false;
+  if (offsets == nullptr) return true;
+  for (const Point2& o : *offsets) {
+    if (!envelope.RectInside(boundary, x + o.x, y + o.y, hw, hh)) return false;
+  }
+  return true;
+}
+
+bool StrictFit(Point2 p, double hw, double hh, const EnvelopeIndex& envelope, const Polygon* offsets) {
+  return EverySlotFits(p.x, p.y, hw, hh, envelope, offsets, false);
 }
 
 // Nearest point of a closed polygon's boundary to q; the first of equal distances wins.
@@ -297,7 +451,7 @@ bool ImageRectInsideCircle(const std::vector<Point2>& polygon, bool boundary, do
 
 bool ShiftFitsEnvelope(double x, double y, double hw, double hh, const std::vector<Point2>& polygon, double margin,
                        const std::vector<Point2>* slotOffsets) {
-  return EverySlotFits(x, y, hw - margin, hh - margin, polygon, slotOffsets, false);
+  return EverySlotFits(x, y, hw - margin, hh - margin, EnvelopeIndex(polygon), slotOffsets, false);
 }
 
 std::vector<Point2> ConvexEnvelopePolygon(const std::vector<Point2>& polygon) {
@@ -410,7 +564,9 @@ Point2 EnvelopeShiftRange(double hw, double hh, const std::vector<Point2>& polyg
   return {box.hiX - box.loX, box.hiY - box.loY};
 }
 
-void SampleFeasibleShifts(const ShiftBox& box, double hw, double hh, const std::vector<Point2>& polygon, double margin,
+namespace {
+
+void SampleFeasibleShiftsIndexed(const ShiftBox& box, double hw, double hh, const EnvelopeIndex& envelope, double margin,
                           const std::vector<Point2>* slotOffsets, std::vector<Point2>& out) {
   out.clear();
   if (!box.valid) return;
@@ -419,12 +575,12 @@ void SampleFeasibleShifts(const ShiftBox& box, double hw, double hh, const std::
     const double y = box.loY + (j + 0.5) * (box.hiY - box.loY) / kSteps;
     for (int i = 0; i < kSteps; ++i) {
       const double x = box.loX + (i + 0.5) * (box.hiX - box.loX) / kSteps;
-      if (EverySlotFits(x, y, hw - margin, hh - margin, polygon, slotOffsets, false)) out.push_back({x, y});
+      if (EverySlotFits(x, y, hw - margin, hh - margin, envelope, slotOffsets, false)) out.push_back({x, y});
     }
   }
 }
 
-bool FindAnyFeasibleShift(double hw, double hh, const std::vector<Point2>& polygon, double margin,
+bool FindAnyFeasibleShiftIndexed(double hw, double hh, const EnvelopeIndex& envelope, double margin,
                           const std::vector<Point2>* slotOffsets, double& outX, double& outY) {
   const double w = hw - margin;
   const double h = hh - margin;
@@ -437,13 +593,14 @@ bool FindAnyFeasibleShift(double hw, double hh, const std::vector<Point2>& polyg
     start.x /= static_cast<double>(slotOffsets->size());
     start.y /= static_cast<double>(slotOffsets->size());
   }
-  if (StrictFit(start, w, h, polygon, slotOffsets)) {
+  if (StrictFit(start, w, h, envelope, slotOffsets)) {
     outX = start.x;
     outY = start.y;
     return true;
   }
   std::vector<Point2> samples;
-  SampleFeasibleShifts(BuildShiftBox(hw, hh, polygon, margin, slotOffsets), hw, hh, polygon, margin, slotOffsets,
+  SampleFeasibleShiftsIndexed(BuildShiftBox(hw, hh, envelope.points, margin, slotOffsets), hw, hh, envelope, margin,
+                              slotOffsets,
                        samples);
   if (samples.empty()) return false;
   Point2 mean;
@@ -453,7 +610,7 @@ bool FindAnyFeasibleShift(double hw, double hh, const std::vector<Point2>& polyg
   }
   mean.x /= static_cast<double>(samples.size());
   mean.y /= static_cast<double>(samples.size());
-  if (StrictFit(mean, w, h, polygon, slotOffsets)) {
+  if (StrictFit(mean, w, h, envelope, slotOffsets)) {
     outX = mean.x;
     outY = mean.y;
     return true;
@@ -472,13 +629,13 @@ bool FindAnyFeasibleShift(double hw, double hh, const std::vector<Point2>& polyg
   return true;
 }
 
-Point2 BisectReachableShift(Point2 start, Point2 target, double hw, double hh, const std::vector<Point2>& polygon,
+Point2 BisectReachableShiftIndexed(Point2 start, Point2 target, double hw, double hh, const EnvelopeIndex& envelope,
                             double margin, const std::vector<Point2>* slotOffsets) {
   const Point2 d{target.x - start.x, target.y - start.y};
   double lo = 0, hi = 1;
   for (int i = 0; i < 20; ++i) {
     const double mid = (lo + hi) / 2;
-    if (StrictFit({start.x + mid * d.x, start.y + mid * d.y}, hw - margin, hh - margin, polygon, slotOffsets)) {
+    if (StrictFit({start.x + mid * d.x, start.y + mid * d.y}, hw - margin, hh - margin, envelope, slotOffsets)) {
       lo = mid;
     } else {
       hi = mid;
@@ -487,11 +644,11 @@ Point2 BisectReachableShift(Point2 start, Point2 target, double hw, double hh, c
   return {start.x + lo * d.x, start.y + lo * d.y};
 }
 
-double ReachAlongAxis(double target, double start, double other, bool axisIsX, double hw, double hh,
-                      const std::vector<Point2>& polygon, double margin, const std::vector<Point2>* slotOffsets) {
+double ReachAlongAxisIndexed(double target, double start, double other, bool axisIsX, double hw, double hh,
+                      const EnvelopeIndex& envelope, double margin, const std::vector<Point2>* slotOffsets) {
   auto fits = [&](double value) {
     const Point2 p = axisIsX ? Point2{value, other} : Point2{other, value};
-    return StrictFit(p, hw - margin, hh - margin, polygon, slotOffsets);
+    return StrictFit(p, hw - margin, hh - margin, envelope, slotOffsets);
   };
   if (fits(target)) return target;
   double lo = 0, hi = 1;
@@ -508,8 +665,9 @@ double ReachAlongAxis(double target, double start, double other, bool axisIsX, d
 
 // ---- Searches
 
-bool FindNearestFeasibleShift(double qx, double qy, double hw, double hh, const std::vector<Point2>& polygon,
+bool FindNearestFeasibleShiftIndexed(double qx, double qy, double hw, double hh, const EnvelopeIndex& envelope,
                               double margin, const std::vector<Point2>* slotOffsets, double& outX, double& outY) {
+  const Polygon& polygon = envelope.points;
   const size_t n = polygon.size();
   if (n < 3) return false;
   const double w = hw - margin;
@@ -577,12 +735,12 @@ bool FindNearestFeasibleShift(double qx, double qy, double hw, double hh, const 
         c.y > box.hiY + kBoxSlack) {
       return;
     }
-    if (!EverySlotFits(c.x, c.y, w, h, polygon, slotOffsets, true)) return;
+    if (!EverySlotFits(c.x, c.y, w, h, envelope, slotOffsets, true)) return;
     // The candidate sits on a boundary; a nudge of 1e-8 moves it inside for the strict test.
     static constexpr Point2 kNudges[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
     for (const Point2& direction : kNudges) {
       const Point2 moved{c.x + 1e-8 * direction.x, c.y + 1e-8 * direction.y};
-      if (StrictFit(moved, w, h, polygon, slotOffsets)) {
+      if (StrictFit(moved, w, h, envelope, slotOffsets)) {
         bestDistance = distance;
         best = moved;
         found = true;
@@ -594,20 +752,18 @@ bool FindNearestFeasibleShift(double qx, double qy, double hw, double hh, const 
     for (int k = 0; k < kRingDirections; ++k) {
       const double angle = 2 * kPi * k / kRingDirections;
       const Point2 moved{c.x + 1e-8 * std::cos(angle), c.y + 1e-8 * std::sin(angle)};
-      if (StrictFit(moved, w, h, polygon, slotOffsets)) {
+      if (StrictFit(moved, w, h, envelope, slotOffsets)) {
         bestDistance = distance;
         best = moved;
         found = true;
         return;
       }
     }
-    // Only a candidate that passes the strict test itself is an answer: callers rely on a reported
-    // shift fitting the same test they use.
-    if (StrictFit(c, w, h, polygon, slotOffsets)) {
-      bestDistance = distance;
-      best = c;
-      found = true;
-    }
+    // No opening at all (the region of fitting shifts is this single point or a line through it):
+    // the candidate itself, which fits with edges counting as inside, is the answer.
+    bestDistance = distance;
+    best = c;
+    found = true;
   };
 
   for (size_t rank = 0; rank < count; ++rank) {
@@ -635,38 +791,38 @@ bool FindNearestFeasibleShift(double qx, double qy, double hw, double hh, const 
   return true;
 }
 
-bool FindReachableShift(double qx, double qy, double hw, double hh, const std::vector<Point2>& polygon, double margin,
+bool FindReachableShiftIndexed(double qx, double qy, double hw, double hh, const EnvelopeIndex& envelope, double margin,
                         const std::vector<Point2>* slotOffsets, double& outX, double& outY) {
   const double w = hw - margin;
   const double h = hh - margin;
   const Point2 q{qx, qy};
-  if (StrictFit(q, w, h, polygon, slotOffsets)) {
+  if (StrictFit(q, w, h, envelope, slotOffsets)) {
     outX = qx;
     outY = qy;
     return true;
   }
-  const Polygon convex = ConvexEnvelopePolygon(polygon);
+  const Polygon convex = ConvexEnvelopePolygon(envelope.points);
   Polygon region;
   if (!convex.empty()) region = CornerRegion(convex, w, h, slotOffsets);
-  if (region.empty() && FindNearestFeasibleShift(qx, qy, hw, hh, polygon, margin, slotOffsets, outX, outY)) {
+  if (region.empty() && FindNearestFeasibleShiftIndexed(qx, qy, hw, hh, envelope, margin, slotOffsets, outX, outY)) {
     return true;
   }
   Point2 inner;
-  if (!FindAnyFeasibleShift(hw, hh, polygon, margin, slotOffsets, inner.x, inner.y)) return false;
+  if (!FindAnyFeasibleShiftIndexed(hw, hh, envelope, margin, slotOffsets, inner.x, inner.y)) return false;
   Point2 answer;
   if (region.empty()) {
-    answer = BisectReachableShift(inner, q, hw, hh, polygon, margin, slotOffsets);
+    answer = BisectReachableShiftIndexed(inner, q, hw, hh, envelope, margin, slotOffsets);
   } else {
     const Point2 edge = NearestOnBoundary(region, q);
     const Point2 towardInner{inner.x - edge.x, inner.y - edge.y};
     const Point2 slightly{edge.x + 1e-9 * towardInner.x, edge.y + 1e-9 * towardInner.y};
     const Point2 further{edge.x + 1e-7 * towardInner.x, edge.y + 1e-7 * towardInner.y};
-    if (StrictFit(slightly, w, h, polygon, slotOffsets)) {
+    if (StrictFit(slightly, w, h, envelope, slotOffsets)) {
       answer = slightly;
-    } else if (StrictFit(further, w, h, polygon, slotOffsets)) {
+    } else if (StrictFit(further, w, h, envelope, slotOffsets)) {
       answer = further;
     } else {
-      answer = BisectReachableShift(inner, edge, hw, hh, polygon, margin, slotOffsets);
+      answer = BisectReachableShiftIndexed(inner, edge, hw, hh, envelope, margin, slotOffsets);
     }
   }
   outX = answer.x;
@@ -674,8 +830,8 @@ bool FindReachableShift(double qx, double qy, double hw, double hh, const std::v
   return true;
 }
 
-bool FindReachableShiftOnAxis(bool axisIsX, double edited, double other, double hw, double hh,
-                              const std::vector<Point2>& polygon, double margin, const std::vector<Point2>* slotOffsets,
+bool FindReachableShiftOnAxisIndexed(bool axisIsX, double edited, double other, double hw, double hh,
+                              const EnvelopeIndex& envelope, double margin, const std::vector<Point2>* slotOffsets,
                               double& outX, double& outY) {
   const double w = hw - margin;
   const double h = hh - margin;
@@ -684,10 +840,10 @@ bool FindReachableShiftOnAxis(bool axisIsX, double edited, double other, double 
     return axisIsX ? Point2{primary, secondary} : Point2{secondary, primary};
   };
   auto fits = [&](double primary, double secondary) {
-    return StrictFit(toXY(primary, secondary), w, h, polygon, slotOffsets);
+    return StrictFit(toXY(primary, secondary), w, h, envelope, slotOffsets);
   };
   auto reach = [&](double start, double secondary) {
-    return ReachAlongAxis(edited, start, secondary, axisIsX, hw, hh, polygon, margin, slotOffsets);
+    return ReachAlongAxisIndexed(edited, start, secondary, axisIsX, hw, hh, envelope, margin, slotOffsets);
   };
   auto answer = [&](double primary, double secondary) {
     const Point2 p = toXY(primary, secondary);
@@ -700,18 +856,18 @@ bool FindReachableShiftOnAxis(bool axisIsX, double edited, double other, double 
 
   bool haveNearest = false;
   double nearestPrimary = 0, nearestSecondary = 0;
-  if (!HasConvexEnvelope(polygon)) {
+  if (!HasConvexEnvelope(envelope.points)) {
     double x = 0, y = 0;
-    if (FindNearestFeasibleShift(axisIsX ? edited : other, axisIsX ? other : edited, hw, hh, polygon, margin,
+    if (FindNearestFeasibleShiftIndexed(axisIsX ? edited : other, axisIsX ? other : edited, hw, hh, envelope, margin,
                                  slotOffsets, x, y)) {
       haveNearest = true;
       nearestPrimary = axisIsX ? x : y;
       nearestSecondary = axisIsX ? y : x;
     }
   }
-  const ShiftBox box = BuildShiftBox(hw, hh, polygon, margin, slotOffsets);
+  const ShiftBox box = BuildShiftBox(hw, hh, envelope.points, margin, slotOffsets);
   std::vector<Point2> samples;
-  SampleFeasibleShifts(box, hw, hh, polygon, margin, slotOffsets, samples);
+  SampleFeasibleShiftsIndexed(box, hw, hh, envelope, margin, slotOffsets, samples);
   if (samples.empty()) {
     if (haveNearest) return answer(nearestPrimary, nearestSecondary);
     return false;
@@ -771,6 +927,45 @@ bool FindReachableShiftOnAxis(bool axisIsX, double edited, double other, double 
     return answer(nearestPrimary, nearestSecondary);
   }
   return answer(reached, v);
+}
+
+}  // namespace
+
+void SampleFeasibleShifts(const ShiftBox& box, double hw, double hh, const std::vector<Point2>& polygon, double margin,
+                          const std::vector<Point2>* slotOffsets, std::vector<Point2>& out) {
+  SampleFeasibleShiftsIndexed(box, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets, out);
+}
+
+bool FindAnyFeasibleShift(double hw, double hh, const std::vector<Point2>& polygon, double margin,
+                          const std::vector<Point2>* slotOffsets, double& outX, double& outY) {
+  return FindAnyFeasibleShiftIndexed(hw, hh, EnvelopeIndex(polygon), margin, slotOffsets, outX, outY);
+}
+
+Point2 BisectReachableShift(Point2 start, Point2 target, double hw, double hh, const std::vector<Point2>& polygon,
+                            double margin, const std::vector<Point2>* slotOffsets) {
+  return BisectReachableShiftIndexed(start, target, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets);
+}
+
+double ReachAlongAxis(double target, double start, double other, bool axisIsX, double hw, double hh,
+                      const std::vector<Point2>& polygon, double margin, const std::vector<Point2>* slotOffsets) {
+  return ReachAlongAxisIndexed(target, start, other, axisIsX, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets);
+}
+
+bool FindNearestFeasibleShift(double qx, double qy, double hw, double hh, const std::vector<Point2>& polygon,
+                              double margin, const std::vector<Point2>* slotOffsets, double& outX, double& outY) {
+  return FindNearestFeasibleShiftIndexed(qx, qy, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets, outX, outY);
+}
+
+bool FindReachableShift(double qx, double qy, double hw, double hh, const std::vector<Point2>& polygon, double margin,
+                        const std::vector<Point2>* slotOffsets, double& outX, double& outY) {
+  return FindReachableShiftIndexed(qx, qy, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets, outX, outY);
+}
+
+bool FindReachableShiftOnAxis(bool axisIsX, double edited, double other, double hw, double hh,
+                              const std::vector<Point2>& polygon, double margin, const std::vector<Point2>* slotOffsets,
+                              double& outX, double& outY) {
+  return FindReachableShiftOnAxisIndexed(axisIsX, edited, other, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets,
+                                         outX, outY);
 }
 
 uint64_t ShiftRectangleTests() { return t_rectangleTests; }

@@ -175,8 +175,9 @@ double ReachAlongAxis(double target, double start, double other, bool axisIsX, d
 // Nearest shift for any envelope, convex or not: the candidate nearest to the request among the
 // places where a rectangle corner meets an edge or a rectangle side meets a vertex, that fits with
 // edges counting as inside, nudged by 1e-8 (along the axes and diagonals, then a finer ring of 64
-// directions) so that it passes the strict test. A candidate that no nudge brings inside is passed
-// over for the next nearest. False when no candidate can be made to pass the strict test.
+// directions) so that it passes the strict test. When no nudge passes, the candidate itself is the
+// answer: it then fits only with edges counting as inside (for example when the image rectangle is
+// the whole envelope). False when no candidate fits even with edges counting as inside.
 bool FindNearestFeasibleShift(double qx, double qy, double hw, double hh, const std::vector<Point2>& polygon,
                               double margin, const std::vector<Point2>* slotOffsets, double& outX, double& outY);
 // The request unchanged when every slot fits there; otherwise the nearest shift at which every slot

@@ -5,10 +5,15 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <fstream>
+
+#include "common/atomic_file_write.h"
 
 #include "update/catalogue_install.h"
 #include "update/update_work_folder.h"
+#include "update/verified_update.h"
 
 namespace vellum_core {
 namespace {
@@ -42,7 +47,51 @@ bool ScanInt(std::string_view text, size_t& pos, int32_t& value) {
   return true;
 }
 
+std::string ReadSmallFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  char buffer[4096];
+  while (in && text.size() < kMaxManifestBytes) {
+    in.read(buffer, sizeof buffer);
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+  }
+  return text;
+}
+
 }  // namespace
+
+std::string ReadReleaseHash(const std::filesystem::path& manifestPath) {
+  std::string hash = FindManifestValue(ReadSmallFile(manifestPath), "release_hash").value_or(std::string());
+  std::transform(hash.begin(), hash.end(), hash.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return hash;
+}
+
+bool IsUsableVersionText(const std::string& text) {
+  if (text.empty() || text.size() > 64 || text[0] == '.') return false;
+  for (const char c : text) {
+    const bool allowed = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+                         c == '_' || c == '-' || c == '/' || c == '\\';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+bool ParseStrictSchemaVersion(const std::string& text, SchemaVersion& version) {
+  const size_t dot = text.find('.');
+  const std::string majorText = text.substr(0, dot);
+  const std::string minorText = dot == std::string::npos ? "0" : text.substr(dot + 1);
+  const auto number = [](const std::string& digits, int32_t& out) {
+    if (digits.empty() || digits.size() > 9) return false;
+    for (const char c : digits)
+      if (c < '0' || c > '9') return false;
+    out = std::stoi(digits);
+    return true;
+  };
+  SchemaVersion parsed;
+  if (!number(majorText, parsed.major) || !number(minorText, parsed.minor)) return false;
+  version = parsed;
+  return true;
+}
 
 std::string FormatSchemaVersion(const SchemaVersion& version) {
   return std::to_string(version.major) + "." + std::to_string(version.minor);
@@ -62,13 +111,15 @@ CatalogueVersion ParseCatalogueVersion(std::string_view text) {
   return version;
 }
 
-bool IsUpdateAvailable(const DatabaseManifest& local, const DatabaseManifest& remote) {
+bool IsUpdateAvailable(const DatabaseManifest& local, const DatabaseManifest& remote,
+                       const std::string& localReleaseHash) {
   const CatalogueVersion l = ParseCatalogueVersion(local.version);
   const CatalogueVersion r = ParseCatalogueVersion(remote.version);
   if (r.major != l.major) return r.major > l.major;
   if (r.minor != l.minor) return r.minor > l.minor;
   if (r.patch != l.patch) return r.patch > l.patch;
-  return !local.sha256.empty() && !remote.sha256.empty() && local.sha256 != remote.sha256;
+  const std::string& localHash = localReleaseHash.empty() ? local.sha256 : localReleaseHash;
+  return !localHash.empty() && !remote.sha256.empty() && localHash != remote.sha256;
 }
 
 DatabaseUpdateChecker::DatabaseUpdateChecker(std::string baseUrl, std::filesystem::path localDatabasePath,
@@ -146,7 +197,8 @@ UpdateCheckResult DatabaseUpdateChecker::Check() {
     result.newerClientRequired = true;
     return result;
   }
-  result.updateAvailable = IsUpdateAvailable(local, remote);
+  result.updateAvailable = IsUpdateAvailable(local, remote, ReadReleaseHash(localManifestPath_));
+  remoteSha256_ = remote.sha256;
   return result;
 }
 
@@ -163,7 +215,15 @@ UpdateResult DatabaseUpdateChecker::Update() {
     result.version = check.localVersion;
     return result;
   }
-  if (check.updateAvailable) return FullUpdate();
+  if (check.updateAvailable) {
+    if (payloadKey_.empty()) return FullUpdate();
+    const UpdateResult delta = DeltaUpdate(check.localVersion, check.remoteVersion, remoteSha256_);
+    if (delta.ok) return delta;
+    UpdateResult full = FullUpdate();
+    if (!full.ok && !delta.message.empty())
+      full.message = "delta failed (" + delta.message + "); full-DB fallback failed (" + full.message + ")";
+    return full;
+  }
   result.ok = true;
   result.version = check.localVersion;
   return result;
@@ -171,10 +231,6 @@ UpdateResult DatabaseUpdateChecker::Update() {
 
 UpdateResult DatabaseUpdateChecker::FullUpdate() {
   UpdateResult result;
-  if (!payloadKey_.empty()) {
-    result.message = "Updates that decipher with a payload key are not supported by this client.";
-    return result;
-  }
   std::filesystem::path folder;
   std::string folderError;
   if (!PrepareWorkFolder(kFullUpdateFolder, folder, &folderError)) {
@@ -219,10 +275,22 @@ UpdateResult DatabaseUpdateChecker::FullUpdate() {
       return;
     }
     std::string installError;
-    if (!InstallEncryptedDownload(catalogueFile, manifestFile, localDatabasePath_, localManifestPath_,
-                                  &installError)) {
-      result.message = "Failed to install encrypted DB: " + installError;
-      return;
+    if (payloadKey_.empty()) {
+      if (!InstallEncryptedDownload(catalogueFile, manifestFile, localDatabasePath_, localManifestPath_,
+                                    &installError)) {
+        result.message = "Failed to install encrypted DB: " + installError;
+        return;
+      }
+    } else {
+      if (!ApplyVerifiedUpdate(catalogueFile, manifestFile, localDatabasePath_, payloadKey_, payloadIv_,
+                               &installError)) {
+        result.message = "Failed to apply full DB: " + installError;
+        return;
+      }
+      // The manifest follows through a staging copy and a rename, so it is never left cut short.
+      std::string copyError;
+      if (!WriteFileAtomically(localManifestPath_, ReadSmallFile(manifestFile), &copyError))
+        result.message = "Warning: DB replaced but manifest update failed: " + copyError;
     }
     result.ok = true;
     DatabaseManifest installed;

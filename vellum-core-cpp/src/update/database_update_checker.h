@@ -1,8 +1,9 @@
 // DatabaseUpdateChecker: the client of the catalogue update server. It compares the local manifest
 // with the server's (Check), downloads and installs the whole enciphered catalogue (FullUpdate), or
-// does the first when the second is due (Update). Every transfer is one HTTPS GET whose body goes
-// straight into a file; the client follows redirects itself so that its credential reaches only the
-// configured origin.
+// does the first when the second is due (Update). With a payload key it keeps the catalogue as plain
+// SQLite, first tries a signed delta package (DeltaUpdate) and deciphers full downloads before
+// installing them. Every transfer is one HTTPS GET whose body goes straight into a file; the client
+// follows redirects itself so that its credential reaches only the configured origin.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,7 @@ struct UpdateCheckResult {
 struct UpdateResult {
   bool ok = false;
   bool newerClientRequired = false;
-  int32_t changeCount = 0;  // always 0: every update here downloads the whole catalogue
+  int32_t changeCount = 0;  // changes applied by a delta; 0 for every other outcome
   std::string version;      // the installed catalogue's version after the run
   std::string message;      // the failure, when not ok
 };
@@ -53,14 +54,28 @@ struct CatalogueVersion {
 CatalogueVersion ParseCatalogueVersion(std::string_view text);
 
 // True when the remote catalogue is newer: a greater (major, minor, patch), or equal numbers with two
-// non-empty sha256 texts that differ.
-bool IsUpdateAvailable(const DatabaseManifest& local, const DatabaseManifest& remote);
+// non-empty sha256 texts that differ. `localReleaseHash` (the "release_hash" of a manifest written
+// after a delta: the server's sha256 of that version) stands for the local sha256 when not empty.
+bool IsUpdateAvailable(const DatabaseManifest& local, const DatabaseManifest& remote,
+                       const std::string& localReleaseHash = {});
+
+// The "release_hash" value of the manifest at `manifestPath` in lower case; empty when absent.
+std::string ReadReleaseHash(const std::filesystem::path& manifestPath);
+
+// True when `text` may name a version in a package name, address or manifest: after "/" and "\"
+// become "_", 1 to 64 characters of [0-9A-Za-z._-], not starting with ".".
+bool IsUsableVersionText(const std::string& text);
+
+// Reads a delta's schema_to strictly: "major" or "major.minor", decimal digits only. False for any
+// other text.
+bool ParseStrictSchemaVersion(const std::string& text, SchemaVersion& version);
 
 class DatabaseUpdateChecker {
  public:
   // `baseUrl` is one channel's address without a trailing slash; the server paths are appended to
-  // it. The payload key and IV select the decrypting install path, which this build does not offer:
-  // pass them empty. No I/O.
+  // it. A non-empty payload key (32 bytes, with a 16-byte IV) and the Ed25519 public key (PEM) of the
+  // delta signer select the plain-catalogue path: delta packages first, deciphered full downloads
+  // as fallback. Empty keys: every update downloads the whole enciphered file. No I/O.
   DatabaseUpdateChecker(std::string baseUrl, std::filesystem::path localDatabasePath,
                         std::filesystem::path localManifestPath, std::string deltaPublicKey,
                         std::vector<uint8_t> payloadKey, std::vector<uint8_t> payloadIv);
@@ -82,14 +97,26 @@ class DatabaseUpdateChecker {
   // Compares the local manifest with the server's; the fetched manifest stays in the work folder
   // "vellum-core-check" under the temporary folder. Failures are in the result's error.
   UpdateCheckResult Check();
-  // Check, then FullUpdate when the server's catalogue is newer; ok with the local version when it
-  // is not, or when it needs a newer client (nothing is downloaded then).
+  // Check, then, when the server's catalogue is newer, DeltaUpdate (with a payload key) and FullUpdate
+  // when that fails ("delta failed (...); full-DB fallback failed (...)" when both fail); ok with the
+  // local version when it is not newer, or when it needs a newer client (nothing is downloaded then).
   UpdateResult Update();
   // Downloads the server's manifest and catalogue into "vellum-core-full-update" under the temporary
-  // folder and installs them (InstallEncryptedDownload), whatever the versions; the work folder is
-  // removed at the end. Failures are in the result's message; the installed files then stay as they
-  // were (see InstallEncryptedDownload for the one exception).
+  // folder and installs them, whatever the versions: unchanged (InstallEncryptedDownload), or with a
+  // payload key deciphered and verified against the manifest (ApplyVerifiedUpdate), the manifest then
+  // replaced through a staging copy. The work folder is removed at the end. Failures are in the
+  // result's message; the installed files then stay as they were.
   UpdateResult FullUpdate();
+  // Brings the installed plain catalogue from `fromVersion` to `toVersion` with the signed package
+  // "<base>/delta/projectors_delta_<from>_to_<to>.zip" (at most 32 MiB). Runs only when the local
+  // manifest reads, names fromVersion and describes the installed file (size and sha256), when the
+  // signed version_from/version_to are the requested ones and toVersion is newer. The changes are
+  // applied to an owner-only copy beside the catalogue that one rename installs; its manifest (with
+  // `releaseHash`, the server's sha256 of toVersion, when given) follows by a second rename. Any
+  // failure leaves the installed pair as it was and has a text; leftovers of a killed run are
+  // removed by the next. Never throws.
+  UpdateResult DeltaUpdate(const std::string& fromVersion, const std::string& toVersion,
+                           const std::string& releaseHash = {});
 
  private:
   // One GET of `url` into `destination` with the client's credential and settings (FetchUrlToFile):
@@ -104,6 +131,7 @@ class DatabaseUpdateChecker {
   std::vector<uint8_t> payloadKey_;
   std::vector<uint8_t> payloadIv_;
   TransferSettings transfer_;  // the authorization value, time-outs, trust and stop request
+  std::string remoteSha256_;   // the server manifest's sha256 as the last Check read it
 };
 
 }  // namespace vellum_core

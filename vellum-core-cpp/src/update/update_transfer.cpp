@@ -1,13 +1,16 @@
-// The update client's transfer over cpp-httplib: one client per hop, headers chosen per origin, the
-// body buffered into the file, a stop request wired to the library's socket shutdown.
+// The update client's transfer over cpp-httplib: one client per hop, headers chosen per origin,
+// plain http read from the socket in large steps, the body buffered into the file, a stop request
+// wired to the library's socket shutdown.
 #include "update/update_transfer.h"
 
 #include <httplib.h>
 #include <openssl/ssl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +22,10 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 constexpr size_t kWriteBufferBytes = 256 * 1024;
+// The library reads a body in steps of at most 4 KiB (its receive buffer, fixed when the system's
+// shared library was built), each after its own readiness poll. On plain http the socket is read in
+// steps of this size instead, and the library's small reads are served from that buffer.
+constexpr size_t kSocketReadBytes = 256 * 1024;
 
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -70,6 +77,63 @@ struct BodyWriter {
   }
 };
 
+// A stream that reads its inner stream in large steps and hands them out in whatever pieces the
+// library asks for. Writes and addresses go to the inner stream.
+class LargeReadStream : public httplib::Stream {
+ public:
+  explicit LargeReadStream(httplib::Stream& inner) : inner_(inner), buffer_(kSocketReadBytes) {}
+
+  bool is_readable() const override { return begin_ < end_ || inner_.is_readable(); }
+  bool is_writable() const override { return inner_.is_writable(); }
+  ssize_t read(char* ptr, size_t size) override {
+    if (begin_ == end_) {
+      if (size >= buffer_.size()) return inner_.read(ptr, size);
+      const ssize_t got = inner_.read(buffer_.data(), buffer_.size());
+      if (got <= 0) return got;
+      begin_ = 0;
+      end_ = static_cast<size_t>(got);
+    }
+    const size_t n = std::min(size, end_ - begin_);
+    std::memcpy(ptr, buffer_.data() + begin_, n);
+    begin_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override { return inner_.write(ptr, size); }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { inner_.get_remote_ip_and_port(ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { inner_.get_local_ip_and_port(ip, port); }
+  socket_t socket() const override { return inner_.socket(); }
+
+ private:
+  httplib::Stream& inner_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};
+
+// The library's plain http client over LargeReadStream: the connection's stream is wrapped before
+// the request is written, so the status line, headers and body all come through the large reads.
+class LargeReadHttpClient : public httplib::ClientImpl {
+ public:
+  LargeReadHttpClient(const std::string& host, int port) : httplib::ClientImpl(host, port) {}
+
+ private:
+  bool process_socket(const Socket& socket, std::function<bool(httplib::Stream&)> callback) override {
+    return httplib::detail::process_client_socket(socket.sock, read_timeout_sec_, read_timeout_usec_,
+                                                  write_timeout_sec_, write_timeout_usec_,
+                                                  [&callback](httplib::Stream& stream) {
+                                                    LargeReadStream large(stream);
+                                                    return callback(large);
+                                                  });
+  }
+};
+
+// The host as the library's client takes it: an IPv6 literal without its brackets.
+std::string ClientHost(const UpdateUrl& url) {
+  if (url.host.size() >= 2 && url.host.front() == '[' && url.host.back() == ']')
+    return url.host.substr(1, url.host.size() - 2);
+  return url.host;
+}
+
 }  // namespace
 
 int FetchUrlToFile(const TransferSettings& settings, const std::string& url, const std::filesystem::path& destination,
@@ -114,20 +178,25 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
       SetError(error, "Plain http is refused for a host that is not a loopback address.");
       return -1;
     }
-    httplib::Client client(ClientAddress(current));
-    client.set_follow_location(false);
-    client.set_connection_timeout(std::chrono::duration_cast<std::chrono::microseconds>(settings.timeouts.connect));
-    client.set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(settings.timeouts.read));
+    std::unique_ptr<httplib::ClientImpl> owned;
     if (current.scheme == "https") {
-      client.enable_server_certificate_verification(true);
+      auto tls = std::make_unique<httplib::SSLClient>(ClientHost(current), current.port);
+      tls->enable_server_certificate_verification(true);
       if (!settings.extraCaFile.empty()) {
-        SSL_CTX* context = client.ssl_context();
+        SSL_CTX* context = tls->ssl_context();
         if (!context || SSL_CTX_load_verify_locations(context, settings.extraCaFile.c_str(), nullptr) != 1) {
           SetError(error, "Cannot load the trusted certificate file " + settings.extraCaFile.string());
           return -1;
         }
       }
+      owned = std::move(tls);
+    } else {
+      owned = std::make_unique<LargeReadHttpClient>(ClientHost(current), current.port);
     }
+    httplib::ClientImpl& client = *owned;
+    client.set_follow_location(false);
+    client.set_connection_timeout(std::chrono::duration_cast<std::chrono::microseconds>(settings.timeouts.connect));
+    client.set_read_timeout(std::chrono::duration_cast<std::chrono::microseconds>(settings.timeouts.read));
 
     httplib::Headers headers;
     if (!settings.authorization.empty() && hasConfiguredOrigin && UrlOrigin(current) == configuredOrigin)

@@ -1,0 +1,79 @@
+// Fuzz target: the stored-ZIP reader and the delta document reader on the raw input; a document that
+// reads is applied to a copy of a small sample catalogue, which must keep all its rows when the
+// application fails (all or nothing).
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sample_catalogue.h"
+#include "update/delta_apply.h"
+#include "update/delta_package.h"
+
+namespace {
+
+struct Workspace {
+  std::filesystem::path folder;
+  std::filesystem::path base;
+  std::filesystem::path scratch;
+  Workspace() {
+    folder = std::filesystem::temp_directory_path() / ("delta_package_fuzz_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    base = folder / "base.db";
+    scratch = folder / "scratch.db";
+    catalogue_maker::SampleCatalogueOptions options;
+    options.projectorCount = 3;
+    if (!catalogue_maker::WriteSampleCatalogue(base, options, nullptr)) std::abort();
+  }
+  ~Workspace() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+// The number of rows of every table a delta can change, as one text.
+std::string RowCounts(const std::filesystem::path& database) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::string counts;
+  for (const char* table : {"Brands", "Lenses", "Projectors", "Relations", "Accessories", "AccessoryFrame",
+                            "RelationAccessories", "ProjectorAccessories", "RelationAccessoryConflict"}) {
+    sqlite3_stmt* s = nullptr;
+    const std::string sql = std::string("SELECT count(*), total(rowid) FROM ") + table;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+      counts += std::to_string(sqlite3_column_int64(s, 0)) + ":" + std::to_string(sqlite3_column_double(s, 1)) + ",";
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return counts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Workspace workspace;
+  static const std::string baseCounts = RowCounts(workspace.base);
+  const std::vector<uint8_t> bytes(data, data + size);
+  std::vector<uint8_t> entry;
+  vellum_core::ReadStoredZipEntry(bytes, "delta.enc", entry, nullptr);
+  vellum_core::ReadStoredZipEntry(bytes, "delta.sig", entry, nullptr);
+
+  vellum_core::DeltaDocument document;
+  if (!vellum_core::ParseDeltaDocument(std::string(bytes.begin(), bytes.end()), document, nullptr)) return 0;
+  std::error_code ec;
+  std::filesystem::copy_file(workspace.base, workspace.scratch, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) std::abort();
+  vellum_core::DatabaseWriterOptions options;
+  options.rollbackJournal = true;
+  options.mustExist = true;
+  std::string error;
+  const int applied = vellum_core::ApplyDeltaChanges(document, workspace.scratch, &error, options);
+  if (applied < 0 && RowCounts(workspace.scratch) != baseCounts) std::abort();  // a failed delta left rows behind
+  if (applied >= 0 && static_cast<size_t>(applied) != document.changes.size()) std::abort();
+  return 0;
+}

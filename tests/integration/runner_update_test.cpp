@@ -1,0 +1,136 @@
+// The host runner's catalogue update end to end: the built runner and module on a plugin root of
+// their own, against an HTTPS server on 127.0.0.1 whose certificate comes from a test authority.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "update_test_support.h"
+
+using namespace update_test;
+
+namespace {
+
+const std::string kCataloguePath = std::string(kChannelPath) + "/full/projectors.db.enc";
+
+std::string Sha256Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr), 1);
+  static const char* kHex = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < size; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
+
+// A plugin root with the built module and resources, and the catalogue files of the test's own.
+class RunnerUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReleaseA();  // makes the releases and points the key setting at their key
+    const fs::path built(KESTROVE_PLUGIN_ROOT);
+    fs::create_symlink(built / "kestrove.so", root_.PluginRoot() / "kestrove.so");
+    fs::create_directory_symlink(built / "res", root_.PluginRoot() / "res");
+  }
+
+  // Runs the runner on the test's plugin root; returns its exit status and output.
+  int Run(const std::string& arguments, std::string& output) {
+    const std::string command = std::string(KESTROVE_RUNNER) + " --plugin-root " + root_.PluginRoot().string() + " " +
+                                arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    std::array<char, 4096> buf;
+    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
+    return pclose(pipe);
+  }
+  std::string InstalledHash() const { return Sha256Hex(ReadFile(root_.InstalledCatalogue())); }
+
+  TestRoot root_;
+  TestCertificates certificates_{root_.Path()};
+  ScopedEnv caSetting_{"KESTROVE_UPDATE_CA_FILE", certificates_.CaFile().string()};
+  ScopedEnv tokenSetting_{"KESTROVE_UPDATE_TOKEN", std::nullopt};
+};
+
+}  // namespace
+
+TEST_F(RunnerUpdate, StartUpInstallsTheServedCatalogueAndAFailedRunKeepsIt) {
+  InstallRelease(root_, ReleaseA());
+  std::string output;
+  {
+    UpdateServer server(&certificates_);
+    server.ServeRelease(ReleaseB());
+    ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+    ASSERT_EQ(Run("", output), 0) << output;
+    const auto paths = server.RequestedPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), kCataloguePath), 1);
+  }
+  EXPECT_NE(output.find("Waiting up to 120 s for background work to finish: projector database update\n"),
+            std::string::npos) << output;
+  EXPECT_NE(output.find("[Projector] database ready (2025.2, 0 change(s))\n"), std::string::npos) << output;
+  EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
+
+  // The server is down: the run fails, says so, and the installed pair stays.
+  output.clear();
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", "https://127.0.0.1:" + std::to_string(ClosedPort()));
+  ASSERT_EQ(Run("", output), 0) << output;
+  EXPECT_NE(output.find("[Projector] db sync failed: "), std::string::npos) << output;
+  EXPECT_EQ(output.find("[message box]"), std::string::npos) << output;  // not a first run: no dialog
+  EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
+}
+
+TEST_F(RunnerUpdate, FirstRunWithoutAServerShowsTheDownloadFailedMessage) {
+  std::string output;
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", "https://127.0.0.1:" + std::to_string(ClosedPort()));
+  ASSERT_EQ(Run("", output), 0) << output;
+  EXPECT_NE(output.find("[message box] Kestrove could not download the projector database.\n\n"), std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(root_.InstalledCatalogue()));
+}
+
+TEST_F(RunnerUpdate, ForceDatabaseUpdateFromTheCommandLineReplacesACatalogueTheCheckCallsCurrent) {
+  // The manifest says 2025.2, so the start-up check finds nothing to do; the file is 2025.1's.
+  WriteFile(root_.InstalledCatalogue(), ReleaseA().catalogue);
+  WriteFile(root_.InstalledManifest(), ReleaseB().manifest);
+  UpdateServer server(&certificates_);
+  server.ServeRelease(ReleaseB());
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  std::string output;
+  ASSERT_EQ(Run("--command \"Force Database Update\"", output), 0) << output;
+  const size_t ready = output.find("[Projector] database ready (2025.2, 0 change(s))\n");
+  const size_t running = output.find("Running command Force Database Update\n");
+  const size_t updated = output.find("[message box] Projector database updated to version 2025.2.\n");
+  EXPECT_NE(ready, std::string::npos) << output;
+  EXPECT_NE(updated, std::string::npos) << output;
+  EXPECT_LT(ready, running);
+  EXPECT_LT(running, updated);
+  EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
+
+  output.clear();
+  EXPECT_NE(Run("--command \"No Such Command\"", output), 0);
+  EXPECT_NE(output.find("no command named No Such Command"), std::string::npos) << output;
+}
+
+TEST_F(RunnerUpdate, WaitLimitEndsTheHostWhileTheDownloadStalls) {
+  UpdateServer server(&certificates_);
+  server.Serve(std::string(kChannelPath) + "/manifest/projectors.manifest", Route(200, ReleaseB().manifest));
+  server.Serve(kCataloguePath, Route(200, ReleaseB().catalogue, BodyMode::StallHalfway));
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  std::string output;
+  ASSERT_EQ(Run("--wait-limit 1", output), 0) << output;
+  EXPECT_NE(output.find("Background work still running after 1 s, ending the host: projector database update\n"),
+            std::string::npos) << output;
+  EXPECT_NE(output.find("[Projector] db sync failed: Failed to download full DB (HTTP -1): Transfer cancelled."),
+            std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(root_.InstalledCatalogue()));
+
+  output.clear();
+  EXPECT_EQ(Run("--wait-limit soon", output), 2 << 8);
+}

@@ -1,0 +1,267 @@
+// The delta update end to end: a payload-key client against the HTTPS test server, 2025.1 installed
+// as plain SQLite, the server at 2025.2 with its delta package; every failure once with the full
+// download answering 404 and once with a good one; a run killed half-way through the changes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "delta_maker.h"
+#include "delta_test_support.h"
+#include "update/catalogue_install.h"
+#include "update/database_update_checker.h"
+#include "update/delta_apply.h"
+
+namespace {
+
+using namespace update_test;
+using vellum_core::DatabaseUpdateChecker;
+using vellum_core::UpdateResult;
+
+const std::string kDeltaPath = std::string(kChannelPath) + "/delta/projectors_delta_2025.1_to_2025.2.zip";
+
+std::string Document(const std::string& from, const std::string& to, const std::string& schemaTo,
+                     const std::string& changes) {
+  return delta_maker::MakeDeltaDocument(from, to, schemaTo, changes);
+}
+
+class DeltaUpdateTest : public ::testing::Test {
+ protected:
+  DeltaUpdateTest() : certificates_(root_.Path()), server_(&certificates_) {}
+
+  void SetUp() override {
+    InstallPlainRelease(root_, PlainReleaseOne());
+    ServeReleaseTwo(true);
+  }
+
+  // The server at 2025.2: its manifest and, when `fullAvailable`, the enciphered catalogue.
+  void ServeReleaseTwo(bool fullAvailable, const std::string& version = "2025.2") {
+    server_.Serve(std::string(kChannelPath) + "/manifest/projectors.manifest",
+                  Route{200, WithManifestValue(PlainReleaseTwo().manifest, "version", version)});
+    server_.Serve(std::string(kChannelPath) + "/full/projectors.db.enc",
+                  fullAvailable ? Route{200, PlainReleaseTwo().enciphered} : Route{404, ""});
+  }
+
+  std::unique_ptr<DatabaseUpdateChecker> Client() {
+    const DeltaKeys& keys = TestDeltaKeys();
+    auto client = std::make_unique<DatabaseUpdateChecker>(server_.ChannelUrl(), root_.InstalledCatalogue(),
+                                                          root_.InstalledManifest(), keys.publicPem, keys.key, keys.iv);
+    client->SetExtraTrustedCaFile(certificates_.CaFile());
+    client->SetBearerToken("token");
+    return client;
+  }
+
+  bool LeavesNoWorkFiles() const {
+    const fs::path catalogue = root_.InstalledCatalogue();
+    for (const fs::path& path : {root_.Tmp() / "vellum-core-delta-update", root_.Tmp() / "vellum-core-full-update",
+                                 fs::path(catalogue.string() + ".delta"), fs::path(catalogue.string() + ".new"),
+                                 fs::path(root_.InstalledManifest().string() + ".delta")}) {
+      if (fs::exists(path)) return false;
+    }
+    return true;
+  }
+
+  TestRoot root_;
+  TestCertificates certificates_;
+  UpdateServer server_;
+};
+
+TEST_F(DeltaUpdateTest, DeltaBringsThePlainCatalogueToTheServersRelease) {
+  server_.Serve(kDeltaPath, Route{200, GenuineDeltaOneToTwo()});
+  const UpdateResult result = Client()->Update();
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_GT(result.changeCount, 0);
+  EXPECT_EQ(result.version, "2025.2");
+  EXPECT_EQ(CatalogueRowsText(root_.InstalledCatalogue()), CatalogueRowsText(PlainReleaseTwo().plainFile));
+  const std::string manifest = ReadFile(root_.InstalledManifest());
+  EXPECT_NE(manifest.find("version=2025.2\n"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find("encrypted=0\n"), std::string::npos);
+  EXPECT_NE(manifest.find("schema=1.10\n"), std::string::npos);
+  EXPECT_NE(manifest.find("sha256=" + vellum_core::Sha256File(root_.InstalledCatalogue()) + "\n"), std::string::npos);
+  vellum_core::DatabaseManifest served;
+  WriteFile(root_.Path() / "served.manifest", PlainReleaseTwo().manifest);
+  ASSERT_TRUE(vellum_core::ReadManifest(root_.Path() / "served.manifest", served, nullptr));
+  EXPECT_NE(manifest.find("release_hash=" + served.sha256 + "\n"), std::string::npos);
+  EXPECT_TRUE(LeavesNoWorkFiles());
+  // No full download after the delta: the next check is up to date.
+  const auto check = Client()->Check();
+  EXPECT_TRUE(check.error.empty()) << check.error;
+  EXPECT_FALSE(check.updateAvailable);
+  for (const std::string& path : server_.RequestedPaths()) EXPECT_EQ(path.find("/full/"), std::string::npos);
+}
+
+TEST_F(DeltaUpdateTest, SchemaTargetsOfMajorOneAndEmptyPass) {
+  for (const char* schema : {"1.3", ""}) {
+    InstallPlainRelease(root_, PlainReleaseOne());
+    server_.Serve(kDeltaPath, Route{200, DeltaPackage(Document("2025.1", "2025.2", schema, "[]"))});
+    const UpdateResult result = Client()->DeltaUpdate("2025.1", "2025.2");
+    EXPECT_TRUE(result.ok) << schema << ": " << result.message;
+    EXPECT_EQ(result.changeCount, 0);
+  }
+}
+
+TEST_F(DeltaUpdateTest, SlashesInVersionsBecomeUnderscoresInTheAddress) {
+  WriteFile(root_.InstalledManifest(), WithManifestValue(PlainReleaseOne().manifest, "version", "2024/05"));
+  Client()->DeltaUpdate("2024/05", "2024/06");
+  const auto paths = server_.RequestedPaths();
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.back(), std::string(kChannelPath) + "/delta/projectors_delta_2024_05_to_2024_06.zip");
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(DeltaUpdateTest&, const TestRoot&, UpdateServer&)> arrange;
+  std::string expected;  // a part of the delta's message
+};
+
+class DeltaFailureTest : public DeltaUpdateTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+std::string Package(const std::string& from, const std::string& to, const std::string& schemaTo,
+                    const std::string& changes = "[]") {
+  return DeltaPackage(Document(from, to, schemaTo, changes));
+}
+
+const std::vector<FailureCase>& FailureCases() {
+  static const std::vector<FailureCase> cases = {
+      {"404", [](auto&, auto&, UpdateServer& s) { s.Serve(kDeltaPath, Route{404, "gone"}); },
+       "Failed to download delta (HTTP 404): "},
+      {"dropped", [](auto&, auto&, UpdateServer& s) {
+         s.Serve(kDeltaPath, Route{200, GenuineDeltaOneToTwo(), BodyMode::DropHalfway});
+       }, "Failed to download delta (HTTP -1)"},
+      {"stalled", [](auto&, auto&, UpdateServer& s) {
+         s.Serve(kDeltaPath, Route{200, GenuineDeltaOneToTwo(), BodyMode::StallHalfway});
+       }, "Failed to download delta (HTTP -1)"},
+      {"endless", [](auto&, auto&, UpdateServer& s) {
+         s.Serve(kDeltaPath, Route{200, std::string(1 << 20, 'x'), BodyMode::Endless});
+       }, "Response body exceeds the expected size."},
+      {"flipped byte", [](auto&, auto&, UpdateServer& s) {
+         std::string package = GenuineDeltaOneToTwo();
+         package[100] ^= 1;
+         s.Serve(kDeltaPath, Route{200, package});
+       }, "Ed25519 signature verification failed — delta may be tampered."},
+      {"truncated", [](auto&, auto&, UpdateServer& s) {
+         s.Serve(kDeltaPath, Route{200, GenuineDeltaOneToTwo().substr(0, GenuineDeltaOneToTwo().size() - 30)});
+       }, "EOCD not found — not a valid ZIP."},
+      {"other signer", [](auto&, auto&, UpdateServer& s) {
+         std::string signer, ignored;
+         delta_maker::GenerateSigningKey(signer, ignored);
+         const DeltaKeys& k = TestDeltaKeys();
+         s.Serve(kDeltaPath, Route{200, DeltaPackageWith(Document("2025.1", "2025.2", "1.10", "[]"), k.key, k.iv, signer)});
+       }, "Ed25519 signature verification failed"},
+      {"other payload key", [](auto&, auto&, UpdateServer& s) {
+         const DeltaKeys& k = TestDeltaKeys();
+         std::vector<uint8_t> key = k.key;
+         for (auto& b : key) b ^= 0x5a;
+         s.Serve(kDeltaPath, Route{200, DeltaPackageWith(Document("2025.1", "2025.2", "1.10", "[]"), key, k.iv, k.signingPem)});
+       }, ""},
+      {"not JSON", [](auto&, auto&, UpdateServer& s) { s.Serve(kDeltaPath, Route{200, DeltaPackage("not json")}); },
+       "JSON parse error: "},
+      {"foreign key", [](auto&, auto&, UpdateServer& s) {
+         s.Serve(kDeltaPath, Route{200, Package("2025.1", "2025.2", "1.10",
+             R"([{"table":"relation_accessory_conflicts","action":"insert","pk":{"IdProjector":1,"IdLens":1,"IdAccessory":999999},"row":{}}])")});
+       }, "Failed to apply change [relation_accessory_conflicts/insert]: FOREIGN KEY constraint failed"},
+      {"signed from 2024.9", [](auto&, auto&, UpdateServer& s) {
+         s.Serve(kDeltaPath, Route{200, Package("2024.9", "2025.2", "1.10")});
+       }, "Signed delta versions (2024.9 to 2025.2) are not the requested 2025.1 to 2025.2."},
+      {"installed file altered", [](auto&, const TestRoot& r, UpdateServer& s) {
+         std::string bytes = PlainReleaseOne().plain;
+         bytes[bytes.size() - 1] ^= 1;
+         WriteFile(r.InstalledCatalogue(), bytes);
+         s.Serve(kDeltaPath, Route{200, GenuineDeltaOneToTwo()});
+       }, "Local database does not match its manifest; a full download is required."},
+      {"replayed", [](DeltaUpdateTest& t, const TestRoot& r, UpdateServer& s) {
+         WriteFile(r.InstalledManifest(), WithManifestValue(PlainReleaseOne().manifest, "version", "2025.2"));
+         s.Serve(std::string(kChannelPath) + "/delta/projectors_delta_2025.2_to_2025.3.zip",
+                 Route{200, GenuineDeltaOneToTwo()});
+       }, "Signed delta versions (2025.1 to 2025.2) are not the requested 2025.2 to 2025.3."},
+      {"schema 2", [](auto&, auto&, UpdateServer& s) { s.Serve(kDeltaPath, Route{200, Package("2025.1", "2025.2", "2")}); },
+       "Delta targets database schema 2, unsupported by this client (supports 1.10)."},
+      {"schema 2.0", [](auto&, auto&, UpdateServer& s) { s.Serve(kDeltaPath, Route{200, Package("2025.1", "2025.2", "2.0")}); },
+       "Delta targets database schema 2.0, unsupported by this client (supports 1.10)."},
+      {"version ../x", [](auto&, const TestRoot& r, auto&) {
+         WriteFile(r.InstalledManifest(), WithManifestValue(PlainReleaseOne().manifest, "version", "../x"));
+       }, "Delta refused: a version text"},
+      {"version 1:2", [](auto&, const TestRoot& r, auto&) {
+         WriteFile(r.InstalledManifest(), WithManifestValue(PlainReleaseOne().manifest, "version", "1:2"));
+       }, "Delta refused: a version text"},
+      {"version a b", [](auto&, const TestRoot& r, auto&) {
+         WriteFile(r.InstalledManifest(), WithManifestValue(PlainReleaseOne().manifest, "version", "a b"));
+       }, "Delta refused: a version text"},
+  };
+  return cases;
+}
+
+TEST_P(DeltaFailureTest, FailedDeltaFallsBackToTheFullDownload) {
+  const FailureCase& c = FailureCases()[static_cast<size_t>(std::get<0>(GetParam()))];
+  const bool fullAvailable = std::get<1>(GetParam());
+  const bool replay = std::string(c.name) == "replayed";
+  ServeReleaseTwo(fullAvailable, replay ? "2025.3" : "2025.2");
+  c.arrange(*this, root_, server_);
+  const std::string catalogueBefore = ReadFile(root_.InstalledCatalogue());
+  const std::string manifestBefore = ReadFile(root_.InstalledManifest());
+  auto client = Client();
+  client->SetTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1000)});
+  const UpdateResult result = client->Update();
+  SCOPED_TRACE(c.name);
+  if (fullAvailable) {
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.changeCount, 0);
+    EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), PlainReleaseTwo().plain);
+  } else {
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message.rfind("delta failed (", 0), 0u) << result.message;
+    EXPECT_NE(result.message.find(c.expected), std::string::npos) << result.message;
+    const std::string tail = "); full-DB fallback failed (Failed to download full DB (HTTP 404): )";
+    ASSERT_GE(result.message.size(), tail.size());
+    EXPECT_EQ(result.message.substr(result.message.size() - tail.size()), tail);
+    EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), catalogueBefore);
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), manifestBefore);
+  }
+  EXPECT_TRUE(LeavesNoWorkFiles());
+  if (std::string(c.name).rfind("version ", 0) == 0) {
+    for (const std::string& path : server_.RequestedPaths()) EXPECT_EQ(path.find("/delta/"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFailure, DeltaFailureTest,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(FailureCases().size())),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           std::string name = FailureCases()[static_cast<size_t>(std::get<0>(info.param))].name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name + (std::get<1>(info.param) ? "_FullGood" : "_Full404");
+                         });
+
+TEST_F(DeltaUpdateTest, WithoutALocalManifestTheDeltaIsRefused) {
+  fs::remove(root_.InstalledManifest());
+  server_.Serve(kDeltaPath, Route{200, GenuineDeltaOneToTwo()});
+  const UpdateResult result = Client()->DeltaUpdate("2025.1", "2025.2");
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message.rfind("Cannot read local manifest: ", 0), 0u) << result.message;
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), PlainReleaseOne().plain);
+  EXPECT_TRUE(server_.RequestedPaths().empty());
+}
+
+TEST_F(DeltaUpdateTest, KilledHalfWayLeavesTheInstalledPairAndTheNextRunApplies) {
+  server_.Serve(kDeltaPath, Route{200, GenuineDeltaOneToTwo()});
+  const std::string catalogueBefore = ReadFile(root_.InstalledCatalogue());
+  const std::string manifestBefore = ReadFile(root_.InstalledManifest());
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        vellum_core::SetDeltaApplyHookForTesting([](size_t index, size_t count) {
+          if (index == count / 2) ::raise(SIGKILL);
+        });
+        Client()->Update();
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), catalogueBefore);
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), manifestBefore);
+  const UpdateResult result = Client()->Update();
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_GT(result.changeCount, 0);
+  EXPECT_EQ(CatalogueRowsText(root_.InstalledCatalogue()), CatalogueRowsText(PlainReleaseTwo().plainFile));
+  EXPECT_TRUE(LeavesNoWorkFiles());
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The transfer over plain http reads the socket in large steps: every way a body can be framed
+// (a length, chunks, the connection's close) arrives whole, however the server splits its writes.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "update/update_transfer.h"
+#include "update_test_support.h"
+
+using namespace update_test;
+
+namespace {
+
+// Answers one request on 127.0.0.1 with fixed bytes, written in pieces of `piece` bytes.
+class OneAnswerServer {
+ public:
+  OneAnswerServer(std::string answer, size_t piece) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::listen(listener_, 1), 0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, answer = std::move(answer), piece] {
+      const int peer = ::accept(listener_, nullptr, nullptr);
+      if (peer < 0) return;
+      std::string request;
+      char buffer[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = ::recv(peer, buffer, sizeof(buffer), 0);
+        if (got <= 0) break;
+        request.append(buffer, static_cast<size_t>(got));
+      }
+      for (size_t at = 0; at < answer.size(); at += piece) {
+        if (::send(peer, answer.data() + at, std::min(piece, answer.size() - at), MSG_NOSIGNAL) < 0) break;
+      }
+      ::close(peer);
+    });
+  }
+  ~OneAnswerServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 977) & 0xff);
+  return bytes;
+}
+
+std::string Chunked(const std::string& body, size_t chunk) {
+  std::string out;
+  char size[32];
+  for (size_t at = 0; at < body.size(); at += chunk) {
+    const size_t n = std::min(chunk, body.size() - at);
+    std::snprintf(size, sizeof(size), "%zx\r\n", n);
+    out += size + body.substr(at, n) + "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
+enum class Framing { Length, Chunks, Close };
+
+}  // namespace
+
+TEST(UpdateTransfer, EveryBodyFramingArrivesWholeOverPlainHttp) {
+  TestRoot root;
+  const fs::path destination = root.Tmp() / "body.bin";
+  const size_t sizes[] = {0, 1, 4095, 4097, 300 * 1024, (1 << 20) + 3};
+  const size_t pieces[] = {997, 1 << 20};
+  for (const Framing framing : {Framing::Length, Framing::Chunks, Framing::Close}) {
+    for (const size_t size : sizes) {
+      for (const size_t piece : pieces) {
+        const std::string body = Pattern(size);
+        std::string answer = "HTTP/1.1 200 OK\r\n";
+        if (framing == Framing::Length) answer += "Content-Length: " + std::to_string(size) + "\r\n\r\n" + body;
+        if (framing == Framing::Chunks) answer += "Transfer-Encoding: chunked\r\n\r\n" + Chunked(body, 5000);
+        if (framing == Framing::Close) answer += "Connection: close\r\n\r\n" + body;
+        OneAnswerServer server(answer, piece);
+        vellum_core::TransferSettings settings;
+        std::string error;
+        SCOPED_TRACE("framing " + std::to_string(static_cast<int>(framing)) + ", size " + std::to_string(size) +
+                     ", piece " + std::to_string(piece));
+        EXPECT_EQ(vellum_core::FetchUrlToFile(settings, server.Url(), destination, &error, UINT64_MAX), 200) << error;
+        EXPECT_TRUE(ReadFile(destination) == body);
+      }
+    }
+  }
+}

@@ -1,0 +1,43 @@
+// Limits a catalogue connection sets on its own work, so that a crafted catalogue (a record table
+// that is an endlessly recursive view, say) cannot run or grow without bound. Real catalogues stay
+// far below both: loading one takes about 0.2 virtual-machine steps per database byte.
+#pragma once
+
+#include <cstdint>
+
+struct sqlite3;
+
+namespace vellum_core {
+
+// Steps of SQLite's virtual machine a connection may run over its whole life: a fixed base plus a
+// share per byte of the database it reads.
+constexpr uint64_t kCatalogueBaseWorkSteps = 20'000'000;
+constexpr uint64_t kCatalogueWorkStepsPerByte = 32;
+
+// Largest size of one temporary file of a catalogue connection (sorts, materialised subqueries,
+// transient tables): twice the largest packed image, far beyond what sorting a real table takes.
+constexpr uint64_t kCatalogueTempFileLimit = 1024ull * 1024 * 1024;
+
+// The step budget of a connection over a database of `databaseBytes` bytes.
+uint64_t CatalogueWorkBudget(uint64_t databaseBytes);
+
+// Name of the file-system layer every catalogue connection opens through: the default layer, with
+// temporary files refused writes past the temporary-file limit (the statement fails with
+// SQLITE_FULL). Registered on first use; any thread may call it.
+const char* CatalogueVfsName();
+
+// Replaces the temporary-file limit and returns the previous one. Tests lower it to show the limit
+// without writing a gigabyte; the catalogue code never calls it.
+uint64_t SetCatalogueTempFileLimit(uint64_t bytes);
+
+// Counts the steps a connection runs, in blocks of a thousand, and once `budget` is spent interrupts
+// the running statement and every later one at its first block (SQLITE_INTERRUPT). `state` must
+// outlive the connection's statements.
+struct CatalogueWorkMeter {
+  uint64_t budget = 0;
+  uint64_t spent = 0;
+  bool exhausted = false;
+};
+void InstallCatalogueWorkMeter(sqlite3* handle, CatalogueWorkMeter* state);
+
+}  // namespace vellum_core

@@ -1,0 +1,270 @@
+// DatabaseUpdateChecker::DeltaUpdate: the base and version checks, the bounded download of one
+// package, its signature and payload read from the same bytes, and the staged apply: the changes go
+// into an owner-only copy of the catalogue ("<catalogue>.delta", rollback journal) that one rename
+// installs, followed by its manifest ("<manifest>.delta") by a second rename.
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "update/catalogue_install.h"
+#include "update/database_update_checker.h"
+#include "update/delta_apply.h"
+#include "update/delta_package.h"
+#include "update/update_work_folder.h"
+#include "update/verified_update.h"
+
+namespace vellum_core {
+namespace {
+
+constexpr const char* kDeltaFolder = "vellum-core-delta-update";
+constexpr uint64_t kMaxPackageBytes = 32ull * 1024 * 1024;
+
+std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
+  std::filesystem::path out = path;
+  out += suffix;
+  return out;
+}
+
+void RemoveQuietly(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+std::string Sanitized(std::string text) {
+  for (char& c : text)
+    if (c == '/' || c == '\\') c = '_';
+  return text;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Copies `source` into a new owner-only `destination` (created exclusively, never through a link),
+// hashing the bytes as they are written. False with the system's text.
+bool CopyExclusive(const std::filesystem::path& source, const std::filesystem::path& destination,
+                   std::string& sha256, std::string& error) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
+    error = std::strerror(errno);
+    ::close(in);
+    return false;
+  }
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  bool ok = digest && EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) == 1;
+  std::vector<char> buffer(256 * 1024);
+  while (ok) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    ok = EVP_DigestUpdate(digest.get(), buffer.data(), static_cast<size_t>(got)) == 1 &&
+         WriteAll(out, buffer.data(), static_cast<size_t>(got));
+  }
+  if (!ok) error = std::strerror(errno ? errno : EIO);
+  ok = ::close(out) == 0 && ok;
+  ::close(in);
+  if (!ok) return false;
+  unsigned char bytes[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(digest.get(), bytes, &length) != 1) {
+    error = "digest failed";
+    return false;
+  }
+  static const char* digits = "0123456789abcdef";
+  sha256.clear();
+  for (unsigned int i = 0; i < length; ++i) {
+    sha256 += digits[bytes[i] >> 4];
+    sha256 += digits[bytes[i] & 15];
+  }
+  return true;
+}
+
+bool SyncFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
+}
+
+}  // namespace
+
+UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, const std::string& toVersion,
+                                                const std::string& releaseHash) {
+  UpdateResult result;
+  const std::filesystem::path staging = WithSuffix(localDatabasePath_, ".delta");
+  const std::filesystem::path stagingJournal = WithSuffix(localDatabasePath_, ".delta-journal");
+  const std::filesystem::path manifestStaging = WithSuffix(localManifestPath_, ".delta");
+  std::filesystem::path folder;
+  // Whatever happens, no staging file or work folder outlives the run.
+  struct Cleanup {
+    std::vector<std::filesystem::path> files;
+    std::filesystem::path* folder;
+    ~Cleanup() {
+      for (const auto& file : files) RemoveQuietly(file);
+      if (!folder->empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(*folder, ec);
+      }
+    }
+  } cleanup{{staging, stagingJournal, manifestStaging}, &folder};
+
+  try {
+    const std::string fromName = Sanitized(fromVersion);
+    const std::string toName = Sanitized(toVersion);
+    if (!IsUsableVersionText(fromVersion) || !IsUsableVersionText(toVersion) || fromName[0] == '.' ||
+        toName[0] == '.') {
+      result.message = "Delta refused: a version text is not 1 to 64 characters of [0-9A-Za-z._-].";
+      return result;
+    }
+    // Leftovers of a run that was killed are removed before anything else.
+    for (const auto& file : cleanup.files) RemoveQuietly(file);
+
+    DatabaseManifest local;
+    std::string text;
+    if (!ReadManifest(localManifestPath_, local, &text)) {
+      result.message = "Cannot read local manifest: " + text + "; a full download is required.";
+      return result;
+    }
+    if (local.version != fromVersion) {
+      result.message = "Version mismatch: local=" + local.version + " fromVersion=" + fromVersion +
+                       ". Cannot apply out-of-order delta.";
+      return result;
+    }
+    if (local.schema.major != kClientSchemaVersion.major) {
+      result.message = "Local database schema " + FormatSchemaVersion(local.schema) +
+                       " is incompatible with the supported schema " + FormatSchemaVersion(kClientSchemaVersion) +
+                       "; a full download is required.";
+      return result;
+    }
+    if (toVersion == fromVersion) {
+      result.message = "Delta refused: the target version is the installed version.";
+      return result;
+    }
+    const CatalogueVersion from = ParseCatalogueVersion(fromVersion);
+    const CatalogueVersion to = ParseCatalogueVersion(toVersion);
+    if (std::tie(to.major, to.minor, to.patch) < std::tie(from.major, from.minor, from.patch)) {
+      result.message = "Delta refused: the target version " + toVersion + " is older than " + fromVersion + ".";
+      return result;
+    }
+    std::error_code ec;
+    const auto installedSize = std::filesystem::file_size(localDatabasePath_, ec);
+    if (ec || installedSize != local.size_bytes) {
+      result.message = "Local database does not match its manifest; a full download is required.";
+      return result;
+    }
+
+    if (!PrepareWorkFolder(kDeltaFolder, folder, &text)) {
+      result.message = "Cannot prepare work folder: " + text;
+      return result;
+    }
+    const std::string packageName = "projectors_delta_" + fromName + "_to_" + toName + ".zip";
+    const std::filesystem::path packageFile = folder / packageName;
+    std::string fetchError;
+    const int status = FetchToFile(baseUrl_ + "/delta/" + packageName, packageFile, &fetchError, kMaxPackageBytes);
+    if (status != 200) {
+      result.message = "Failed to download delta (HTTP " + std::to_string(status) + "): " + fetchError;
+      return result;
+    }
+
+    // One read: the signature and the payload come from the same bytes.
+    std::vector<uint8_t> package;
+    ReadWholeFile(packageFile, package, &text, kMaxPackageBytes);
+    if (package.empty()) {
+      result.message = "Cannot read ZIP: " + text;
+      return result;
+    }
+    if (!VerifyDeltaSignatureBytes(package, deltaPublicKey_, &result.message)) {
+      if (result.message.empty()) result.message = "Ed25519 verification could not be set up.";
+      return result;
+    }
+    DeltaDocument document;
+    if (!DecryptDeltaChangesBytes(package, payloadKey_, payloadIv_, document, &result.message)) {
+      if (result.message.empty()) result.message = "The delta payload is empty.";
+      return result;
+    }
+    package = {};
+    if (document.version_from != fromVersion || document.version_to != toVersion) {
+      result.message = "Signed delta versions (" + document.version_from + " to " + document.version_to +
+                       ") are not the requested " + fromVersion + " to " + toVersion + ".";
+      return result;
+    }
+    if (!document.schema_to.empty()) {
+      SchemaVersion target;
+      if (!ParseStrictSchemaVersion(document.schema_to, target) || target.major != kClientSchemaVersion.major) {
+        result.message = "Delta targets database schema " + document.schema_to +
+                         ", unsupported by this client (supports " + FormatSchemaVersion(kClientSchemaVersion) +
+                         ").";
+        return result;
+      }
+    }
+
+    // The base: an owner-only copy of the installed file, which must be the file the manifest names.
+    std::string copyHash;
+    if (!CopyExclusive(localDatabasePath_, staging, copyHash, text)) {
+      result.message = "Cannot copy the local database for the delta: " + text;
+      return result;
+    }
+    if (copyHash != local.sha256) {
+      result.message = "Local database does not match its manifest; a full download is required.";
+      return result;
+    }
+    DatabaseWriterOptions options;
+    options.rollbackJournal = true;
+    options.mustExist = true;
+    const int count = ApplyDeltaChanges(document, staging, &result.message, options);
+    if (count < 0) return result;
+    if (!SyncFile(staging)) {
+      result.message = "Cannot sync the updated database.";
+      return result;
+    }
+    if (!WriteManifest(staging, manifestStaging, toVersion, false, &text, releaseHash)) {
+      result.message = "Cannot write the manifest of the updated database: " + text;
+      return result;
+    }
+    std::filesystem::rename(staging, localDatabasePath_, ec);
+    if (ec) {
+      result.message = "Cannot install the updated database: " + ec.message();
+      return result;
+    }
+    // A crash here leaves the new catalogue under the old manifest: the next delta's base check
+    // refuses it and the full download repairs the pair.
+    std::filesystem::rename(manifestStaging, localManifestPath_, ec);
+    SyncFolder(localDatabasePath_.parent_path());
+    if (ec) {
+      result.message = "Database updated but manifest update failed: " + ec.message();
+      return result;
+    }
+    result.ok = true;
+    result.changeCount = count;
+    result.version = toVersion;
+    result.message.clear();
+    return result;
+  } catch (const std::exception& e) {
+    result = UpdateResult();
+    result.message = std::string("Delta update failed: ") + e.what();
+    return result;
+  } catch (...) {
+    result = UpdateResult();
+    result.message = "Delta update failed.";
+    return result;
+  }
+}
+
+}  // namespace vellum_core
