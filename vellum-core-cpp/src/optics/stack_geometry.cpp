@@ -11,6 +11,28 @@ namespace vellum_core {
 
 namespace {
 
+// Liang-Barsky clip of the segment a + t (dx, dy), t in [0, 1], against the open rectangle: true when
+// a piece of positive length lies inside it.
+inline bool SegmentEntersRect(double ax, double ay, double dx, double dy, double left, double right, double bottom,
+                              double top) {
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - left, right - ax, ay - bottom, top - ay};
+  double t0 = 0, t1 = 1;
+  for (int side = 0; side < 4; ++side) {
+    if (p[side] == 0) {
+      if (q[side] <= 0) return false;
+      continue;
+    }
+    const double r = q[side] / p[side];
+    if (p[side] < 0) {
+      if (r > t0) t0 = r;
+    } else if (r < t1) {
+      t1 = r;
+    }
+  }
+  return t1 - t0 > 1e-12;
+}
+
 thread_local uint64_t t_rectangleTests = 0;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -160,26 +182,7 @@ bool EnvelopeIndex::RectInside(bool boundary, double x, double y, double hw, dou
   for (const Edge& e : edges_) {
     // An edge wholly on the far side of one side of the rectangle leaves t1 - t0 <= 0 below.
     if (e.maxX <= left || e.minX >= right || e.maxY <= bottom || e.minY >= top) continue;
-    const double p[4] = {-e.dx, e.dx, -e.dy, e.dy};
-    const double q[4] = {e.a.x - left, right - e.a.x, e.a.y - bottom, top - e.a.y};
-    double t0 = 0, t1 = 1;
-    bool misses = false;
-    for (int side = 0; side < 4; ++side) {
-      if (p[side] == 0) {
-        if (q[side] <= 0) {
-          misses = true;
-          break;
-        }
-        continue;
-      }
-      const double r = q[side] / p[side];
-      if (p[side] < 0) {
-        if (r > t0) t0 = r;
-      } else if (r < t1) {
-        t1 = r;
-      }
-    }
-    if (!misses && t1 - t0 > 1e-12) return false;
+    if (SegmentEntersRect(e.a.x, e.a.y, e.dx, e.dy, left, right, bottom, top)) return false;
   }
   return true;
 }
@@ -425,26 +428,7 @@ bool ImageRectInsideCircle(const std::vector<Point2>& polygon, bool boundary, do
     const Point2& b = polygon[(i + 1) % n];
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - left, right - a.x, a.y - bottom, top - a.y};
-    double t0 = 0, t1 = 1;
-    bool misses = false;
-    for (int side = 0; side < 4; ++side) {
-      if (p[side] == 0) {
-        if (q[side] <= 0) {
-          misses = true;
-          break;
-        }
-        continue;
-      }
-      const double r = q[side] / p[side];
-      if (p[side] < 0) {
-        if (r > t0) t0 = r;
-      } else if (r < t1) {
-        t1 = r;
-      }
-    }
-    if (!misses && t1 - t0 > 1e-12) return false;
+    if (SegmentEntersRect(a.x, a.y, dx, dy, left, right, bottom, top)) return false;
   }
   return true;
 }
