@@ -127,6 +127,11 @@ void ReadProjector(const json& o, ProjectorRecord& r) {
   TakeOptionalInteger(o, "IdSerie", r.IdSerie);
 }
 
+// The projector ids that ReadProjector reads only when not null.
+bool IsOptionalId(const std::string& column) {
+  return column == "IdChassisColor" || column == "IdLensMounting" || column == "IdPbrMaterial" || column == "IdSerie";
+}
+
 void ReadLens(const json& o, LensRecord& r) {
   TakeText(o, "Ref", r.Ref);
   TakeText(o, "Label", r.Label);
@@ -223,12 +228,16 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
     if (remove) return writer.DeleteProjector(id, out);
     CheckRowId(o, "IdProjector", id);
     ProjectorRecord record;
-    bool found = false;
-    if (!insert && !writer.LoadProjector(id, record, found, out)) return false;
-    if (!insert && !found) return true;
     ReadProjector(o, record);
     record.IdProjector = id;
-    return insert ? writer.AddProjector(record, out) >= 0 : writer.UpdateProjector(id, record, out);
+    if (insert) return writer.AddProjector(record, out) >= 0;
+    // An update writes the columns it carries and nothing else, without reading the stored row; a
+    // null id that ReadProjector skips keeps the stored one.
+    std::vector<std::string> columns;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      if (!(it->is_null() && IsOptionalId(it.key()))) columns.push_back(it.key());
+    }
+    return writer.UpdateProjectorColumns(id, record, columns, out);
   }
   if (table == "relations") {
     const int32_t projector = KeyColumn(change, "IdProjector");

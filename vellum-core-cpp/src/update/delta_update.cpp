@@ -228,6 +228,7 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
     DatabaseWriterOptions options;
     options.rollbackJournal = true;
     options.mustExist = true;
+    options.callerSyncs = true;  // SyncFile below, before the rename
     const int count = ApplyDeltaChanges(document, staging, &result.message, options);
     if (count < 0) return result;
     if (!SyncFile(staging)) {
