@@ -2,6 +2,7 @@
 // exceptions become "JSON: " details), and the single transaction around all changes.
 #include "update/delta_apply.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -320,17 +321,21 @@ int ApplyDeltaChanges(const DeltaDocument& delta, const std::filesystem::path& d
     SetError(error, "BeginTransaction failed: " + text);
     return -1;
   }
-  std::vector<DeltaChange> changes = delta.changes;
-  SortDeltaChanges(changes);
+  // The order of application, as SortDeltaChanges gives it, without copying the changes.
+  std::vector<size_t> order(delta.changes.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return DeltaChangePriority(delta.changes[a]) < DeltaChangePriority(delta.changes[b]);
+  });
   DeltaApplyHook hook;
   {
     std::lock_guard lock(g_hookMutex);
     hook = g_hook;
   }
   int count = 0;
-  for (size_t i = 0; i < changes.size(); ++i) {
-    const DeltaChange& change = changes[i];
-    if (hook) hook(i, changes.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const DeltaChange& change = delta.changes[order[i]];
+    if (hook) hook(i, order.size());
     std::string detail;
     bool applied = false;
     try {
