@@ -8,6 +8,7 @@
 // release 2 record for record. Peak memory of the same number of changes applied to a catalogue of
 // `--large-scale` models shows whether the apply grows with the catalogue. Target: ratio
 // apply/write of at most 0.20, peak memory within 10 %.
+#include <fcntl.h>
 #include <httplib.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -227,7 +228,17 @@ int ChildSetup(char** argv) {
   return 0;
 }
 
-// Puts release 1 back in place with the manifest a client keeps for it.
+// Writes a file's data to the disk, so that no measured run waits behind the writeback of a file
+// that an earlier step wrote.
+void SyncToDisk(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Puts release 1 back in place with the manifest a client keeps for it, on the disk as an installed
+// catalogue is.
 bool Install(const Setup& setup, std::string* error) {
   std::error_code ec;
   fs::copy_file(setup.release1, setup.installed, fs::copy_options::overwrite_existing, ec);
@@ -235,8 +246,13 @@ bool Install(const Setup& setup, std::string* error) {
     if (error) *error = "cannot install release 1: " + ec.message();
     return false;
   }
-  return catalogue_maker::WriteCatalogueManifest(setup.manifest, setup.installed, setup.installed, kFromVersion, false,
-                                                 error);
+  if (!catalogue_maker::WriteCatalogueManifest(setup.manifest, setup.installed, setup.installed, kFromVersion, false,
+                                               error)) {
+    return false;
+  }
+  SyncToDisk(setup.installed);
+  SyncToDisk(setup.manifest);
+  return true;
 }
 
 // Every table of both files holds the same rows (as sets, with equal counts). Empty when equal,
@@ -399,6 +415,7 @@ int main(int argc, char** argv) {
     one = RunChild({KESTROVE_MAKE_CATALOGUE, "--scale", std::to_string(scale), "--revision", "2", "--form", "plain",
                     "--output", written.string()});
     if (one.status != 0) return Fail("make_catalogue failed");
+    SyncToDisk(written);
     KeepBest(write, one, run == 0);
   }
 
