@@ -194,11 +194,13 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
   const bool remove = change.action == "delete";
   const bool insert = change.action == "insert";
   std::string* out = &detail;
-  json body;
+  // An insert reads its "row", an update its "fields", as the document reader kept them; one that
+  // lacks it fails. A body that is no object carries no columns.
   const json* object = nullptr;
   if (!remove) {
-    body = json::parse(insert ? change.row : change.fields);
-    if (body.is_object()) object = &body;
+    const json* body = insert ? change.row.get() : change.fields.get();
+    if (!body) throw json::out_of_range::create(403, std::string("key '") + (insert ? "row" : "fields") + "' not found", nullptr);
+    if (body->is_object()) object = body;
   }
   static const json kEmpty = json::object();
   const json& o = object ? *object : kEmpty;
