@@ -2,6 +2,8 @@
 // on packages from the delta maker, the document's key rules and the order of application.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "delta_maker.h"
 #include "delta_test_support.h"
 #include "update/delta_package.h"
@@ -151,9 +153,10 @@ TEST(DeltaPackageTest, RowAndFieldsAreKeptOnlyForTheirActions) {
       R"({"changes":[{"table":"brands","action":"insert","pk":1,"row":{"Label":"Ä"},"fields":{"x":1}},
                      {"table":"brands","action":"Insert","pk":2,"row":{"Label":"B"}}]})",
       document, &error));
-  EXPECT_EQ(document.changes[0].row, "{\"Label\":\"Ä\"}");
-  EXPECT_EQ(document.changes[0].fields, "");
-  EXPECT_EQ(document.changes[1].row, "");
+  ASSERT_TRUE(document.changes[0].row);
+  EXPECT_EQ(document.changes[0].row->dump(), "{\"Label\":\"Ä\"}");
+  EXPECT_FALSE(document.changes[0].fields);
+  EXPECT_FALSE(document.changes[1].row);
 }
 
 TEST(DeltaPackageTest, ChangesSortByTableRankWithDeletesReversed) {

@@ -14,6 +14,8 @@ void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
+constexpr size_t kMaxCachedStatements = 64;
+
 // The columns of AccessoryFrame, shared by its creation and its rebuild.
 const std::string& AccessoryFrameColumns() {
   static const std::string columns =
@@ -46,6 +48,8 @@ bool DatabaseWriter::Open(std::string* error) {
 
 void DatabaseWriter::Close() {
   if (!db_) return;
+  for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+  statements_.clear();
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -84,13 +88,32 @@ sqlite3_stmt* DatabaseWriter::Prepare(const char* sql, std::string* error) {
     SetError(error, "database not open");
     return nullptr;
   }
+  auto cached = statements_.find(sql);
+  if (cached != statements_.end()) {
+    sqlite3_clear_bindings(cached->second);
+    return cached->second;
+  }
+  // Updates of chosen columns make one statement per column set; a package cannot grow the cache
+  // without bound. Every kept statement is reset here, so none is in use.
+  if (statements_.size() >= kMaxCachedStatements) {
+    for (auto& [text, kept] : statements_) sqlite3_finalize(kept);
+    statements_.clear();
+  }
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
     SetError(error, sqlite3_errmsg(db_));
     sqlite3_finalize(statement);
     return nullptr;
   }
+  statements_.emplace(sql, statement);
   return statement;
+}
+
+bool DatabaseWriter::StepAndReset(sqlite3_stmt* statement, std::string* error) {
+  const int step = sqlite3_step(statement);
+  if (step != SQLITE_DONE) SetError(error, sqlite3_errmsg(db_));
+  sqlite3_reset(statement);
+  return step == SQLITE_DONE;
 }
 
 bool DatabaseWriter::HasColumn(const char* table, const char* column, bool mustBeNotNull) {
@@ -110,6 +133,7 @@ bool DatabaseWriter::HasColumn(const char* table, const char* column, bool mustB
 void DatabaseWriter::RunMigrations() {
   const auto run = [this](const std::string& sql) { sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); };
   run(options_.rollbackJournal ? "PRAGMA journal_mode=DELETE;" : "PRAGMA journal_mode=WAL;");
+  if (options_.callerSyncs) run("PRAGMA synchronous=OFF;");
   run("PRAGMA foreign_keys=ON;");
   run("ALTER TABLE ProjectorColor RENAME TO ChassisColor;");
   run("ALTER TABLE ChassisColor RENAME COLUMN IdProjectorColor TO IdChassisColor;");
@@ -117,11 +141,15 @@ void DatabaseWriter::RunMigrations() {
   run("CREATE TABLE IF NOT EXISTS ChassisColor (IdChassisColor INTEGER PRIMARY KEY AUTOINCREMENT, "
       "Label TEXT NOT NULL UNIQUE);");
   run("ALTER TABLE Projectors ADD COLUMN IdChassisColor INTEGER REFERENCES ChassisColor(IdChassisColor);");
-  run("INSERT OR IGNORE INTO ChassisColor (Label) VALUES ('Black'), ('White');");
+  // Seeds go in only when missing: a statement that writes nothing commits nothing, so opening an
+  // up-to-date file costs no journal or sync, and the tables' AUTOINCREMENT counters stay as they are.
+  run("INSERT INTO ChassisColor (Label) SELECT column1 FROM (VALUES ('Black'), ('White')) "
+      "WHERE column1 NOT IN (SELECT Label FROM ChassisColor);");
   run("CREATE TABLE IF NOT EXISTS LensMounting (IdLensMounting INTEGER PRIMARY KEY AUTOINCREMENT, "
       "Label TEXT NOT NULL UNIQUE);");
   run("ALTER TABLE Projectors ADD COLUMN IdLensMounting INTEGER REFERENCES LensMounting(IdLensMounting);");
-  run("INSERT OR IGNORE INTO LensMounting (Label) VALUES ('Interchangeable'), ('Built-In');");
+  run("INSERT INTO LensMounting (Label) SELECT column1 FROM (VALUES ('Interchangeable'), ('Built-In')) "
+      "WHERE column1 NOT IN (SELECT Label FROM LensMounting);");
   run("CREATE TABLE IF NOT EXISTS Series (IdSerie INTEGER PRIMARY KEY AUTOINCREMENT, "
       "IdBrand INTEGER NOT NULL REFERENCES Brands(IdBrand), Label TEXT NOT NULL, UNIQUE(IdBrand, Label));");
   run("ALTER TABLE Projectors ADD COLUMN IdSerie INTEGER REFERENCES Series(IdSerie);");

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "catalogue/catalogue_records.h"
 
@@ -25,6 +27,10 @@ struct DatabaseWriterOptions {
   bool rollbackJournal = false;
   // Refuse to create a missing file ("unable to open database file").
   bool mustExist = false;
+  // Commits without syncing (SQLite's synchronous=OFF), for a private copy that the caller syncs
+  // after Close and discards after a crash: the delta's staged file. A crash may then leave the file
+  // itself broken, never an installed catalogue.
+  bool callerSyncs = false;
 };
 
 class DatabaseWriter {
@@ -64,6 +70,11 @@ class DatabaseWriter {
   // Writes the record's IdProjector when it is above 0 (SQLite chooses one otherwise); the row's id.
   int64_t AddProjector(const ProjectorRecord& record, std::string* error);
   bool UpdateProjector(int32_t idProjector, const ProjectorRecord& record, std::string* error);
+  // Writes only the named columns of `record` (each by its column's rule) to the row `idProjector`,
+  // leaving every other column as stored; names that are not Projectors columns (after IdProjector)
+  // are ignored, and with none left nothing is written.
+  bool UpdateProjectorColumns(int32_t idProjector, const ProjectorRecord& record,
+                              const std::vector<std::string>& columns, std::string* error);
   bool DeleteProjector(int32_t idProjector, std::string* error);
   // Writes the record's IdLens when it is above 0 (SQLite chooses one otherwise); the row's id.
   int64_t AddLens(const LensRecord& record, std::string* error);
@@ -101,12 +112,18 @@ class DatabaseWriter {
   void MigrateFrameStacking();
   void MigrateLuminosityLoss();
   bool HasColumn(const char* table, const char* column, bool mustBeNotNull);
-  // Prepares `sql`; null with the connection's message (or "database not open").
+  // The prepared statement of `sql`, made on first use and kept until Close (at most 64 are kept),
+  // with its bindings cleared; valid until the next Prepare; null with the connection's message (or "database not open"). A delta runs the same few
+  // statements once per row, so preparing each only once keeps the parser out of the per-row cost.
   sqlite3_stmt* Prepare(const char* sql, std::string* error);
+  // Steps a statement from Prepare once and resets it for its next use; true only for SQLITE_DONE,
+  // else false with the connection's message.
+  bool StepAndReset(sqlite3_stmt* statement, std::string* error);
 
   std::filesystem::path path_;
   DatabaseWriterOptions options_;
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;  // by SQL text; finalised by Close
 };
 
 }  // namespace vellum_core

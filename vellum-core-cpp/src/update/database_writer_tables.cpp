@@ -1,9 +1,11 @@
-// The catalogue writer's table operations: one prepared statement per operation with values bound by
-// the column rules (unknown markers become NULL), and the row readers that updates start from.
+// The catalogue writer's table operations: one prepared statement per operation, prepared once per
+// connection and reset after each row, with values bound by the column rules (unknown markers become
+// NULL), and the row readers that updates start from.
 // Inserts are upserts "ON CONFLICT(key) DO UPDATE": unlike INSERT OR REPLACE they never delete the old
 // row, so the foreign-key cascades (an accessory's frame and conflicts, a relation's conflicts) stay.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -71,21 +73,60 @@ std::string ColumnText(sqlite3_stmt* s, int i) {
   return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, i))) : std::string();
 }
 
-constexpr const char* kProjectorColumns =
-    "IdBrand, Label, Ref, MatrixH, MatrixV, Width, Height, Depth, Model3DName, StackMaxWNF, IdChipTechnology, "
-    "ChipSizeD, IdLampType, LumensNormalISO, LumensNormalANSI, LumensEcoISO, LumensEcoANSI, ImageRatioH, "
-    "ImageRatioV, Weight, PowerNormal220, PowerEco220, HasQuadPixelDrive, IdPbrMaterial, RefreshRate, "
-    "ContrastRatio, VInclination, HInclination, PowerStrike220, ChipSizeL, StackHeightWNF, IdChassisColor, "
-    "IdLensMounting, IdSerie";
+// The projector columns after IdProjector, in table order, each with its binding rule.
+struct ProjectorColumn {
+  const char* name;
+  void (*bind)(Binder&, const ProjectorRecord&);
+};
+const ProjectorColumn kProjectorColumnRules[] = {
+    {"IdBrand", [](Binder& b, const ProjectorRecord& r) { b.Int(r.IdBrand); }},
+    {"Label", [](Binder& b, const ProjectorRecord& r) { b.Text(r.Label); }},
+    {"Ref", [](Binder& b, const ProjectorRecord& r) { b.Text(r.Ref); }},
+    {"MatrixH", [](Binder& b, const ProjectorRecord& r) { b.Int(r.MatrixH); }},
+    {"MatrixV", [](Binder& b, const ProjectorRecord& r) { b.Int(r.MatrixV); }},
+    {"Width", [](Binder& b, const ProjectorRecord& r) { b.Real(r.Width); }},
+    {"Height", [](Binder& b, const ProjectorRecord& r) { b.Real(r.Height); }},
+    {"Depth", [](Binder& b, const ProjectorRecord& r) { b.Real(r.Depth); }},
+    {"Model3DName", [](Binder& b, const ProjectorRecord& r) { b.OptText(r.Model3DName); }},
+    {"StackMaxWNF", [](Binder& b, const ProjectorRecord& r) { b.Int(r.StackMaxWNF); }},
+    {"IdChipTechnology", [](Binder& b, const ProjectorRecord& r) { b.NumText(r.IdChipTechnology); }},
+    {"ChipSizeD", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.ChipSizeD); }},
+    {"IdLampType", [](Binder& b, const ProjectorRecord& r) { b.NumText(r.IdLampType); }},
+    {"LumensNormalISO", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.LumensNormalISO); }},
+    {"LumensNormalANSI", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.LumensNormalANSI); }},
+    {"LumensEcoISO", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.LumensEcoISO); }},
+    {"LumensEcoANSI", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.LumensEcoANSI); }},
+    {"ImageRatioH", [](Binder& b, const ProjectorRecord& r) { b.Real(r.ImageRatioH); }},
+    {"ImageRatioV", [](Binder& b, const ProjectorRecord& r) { b.Real(r.ImageRatioV); }},
+    {"Weight", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.Weight); }},
+    {"PowerNormal220", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.PowerNormal220); }},
+    {"PowerEco220", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.PowerEco220); }},
+    {"HasQuadPixelDrive", [](Binder& b, const ProjectorRecord& r) { b.Int(r.HasQuadPixelDrive ? 1 : 0); }},
+    {"IdPbrMaterial", [](Binder& b, const ProjectorRecord& r) { b.Id(r.IdPbrMaterial); }},
+    {"RefreshRate", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.RefreshRate); }},
+    {"ContrastRatio", [](Binder& b, const ProjectorRecord& r) { b.Count(r.ContrastRatio); }},
+    {"VInclination", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.VInclination); }},
+    {"HInclination", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.HInclination); }},
+    {"PowerStrike220", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.PowerStrike220); }},
+    {"ChipSizeL", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.ChipSizeL); }},
+    {"StackHeightWNF", [](Binder& b, const ProjectorRecord& r) { b.Measure(r.StackHeightWNF); }},
+    {"IdChassisColor", [](Binder& b, const ProjectorRecord& r) { b.Id(r.IdChassisColor); }},
+    {"IdLensMounting", [](Binder& b, const ProjectorRecord& r) { b.Id(r.IdLensMounting); }},
+    {"IdSerie", [](Binder& b, const ProjectorRecord& r) { b.Id(r.IdSerie); }},
+};
+
+// "IdBrand, Label, ..." in the order of kProjectorColumnRules.
+const std::string& ProjectorColumnList() {
+  static const std::string list = [] {
+    std::string out;
+    for (const ProjectorColumn& column : kProjectorColumnRules) out += (out.empty() ? "" : ", ") + std::string(column.name);
+    return out;
+  }();
+  return list;
+}
 
 void BindProjector(Binder& b, const ProjectorRecord& r) {
-  b.Int(r.IdBrand).Text(r.Label).Text(r.Ref).Int(r.MatrixH).Int(r.MatrixV).Real(r.Width).Real(r.Height)
-      .Real(r.Depth).OptText(r.Model3DName).Int(r.StackMaxWNF).NumText(r.IdChipTechnology).Measure(r.ChipSizeD)
-      .NumText(r.IdLampType).Measure(r.LumensNormalISO).Measure(r.LumensNormalANSI).Measure(r.LumensEcoISO)
-      .Measure(r.LumensEcoANSI).Real(r.ImageRatioH).Real(r.ImageRatioV).Measure(r.Weight).Measure(r.PowerNormal220)
-      .Measure(r.PowerEco220).Int(r.HasQuadPixelDrive ? 1 : 0).Id(r.IdPbrMaterial).Measure(r.RefreshRate)
-      .Count(r.ContrastRatio).Measure(r.VInclination).Measure(r.HInclination).Measure(r.PowerStrike220)
-      .Measure(r.ChipSizeL).Measure(r.StackHeightWNF).Id(r.IdChassisColor).Id(r.IdLensMounting).Id(r.IdSerie);
+  for (const ProjectorColumn& column : kProjectorColumnRules) column.bind(b, r);
 }
 
 void BindLens(Binder& b, const LensRecord& r) {
@@ -137,39 +178,39 @@ bool DatabaseWriter::UpsertBrand(int32_t idBrand, const std::string& label, std:
       error);
   if (!s) return false;
   Binder(s).Int(idBrand).Text(label);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::UpdateBrand(int32_t idBrand, const std::string& label, std::string* error) {
   sqlite3_stmt* s = Prepare("UPDATE Brands SET Label=? WHERE IdBrand=?;", error);
   if (!s) return false;
   Binder(s).Text(label).Int(idBrand);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::DeleteBrand(int32_t idBrand, std::string* error) {
   sqlite3_stmt* s = Prepare("DELETE FROM Brands WHERE IdBrand=?;", error);
   if (!s) return false;
   Binder(s).Int(idBrand);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 int64_t DatabaseWriter::AddProjector(const ProjectorRecord& record, std::string* error) {
-  static const std::string sql = std::string("INSERT INTO Projectors (IdProjector, ") + kProjectorColumns +
-                                 ") VALUES (" + Placeholders(35) + ") ON CONFLICT(IdProjector) DO UPDATE SET " +
-                                 ExcludedAssignments(kProjectorColumns) + ";";
+  static const std::string sql = "INSERT INTO Projectors (IdProjector, " + ProjectorColumnList() + ") VALUES (" +
+                                 Placeholders(35) + ") ON CONFLICT(IdProjector) DO UPDATE SET " +
+                                 ExcludedAssignments(ProjectorColumnList()) + ";";
   sqlite3_stmt* s = Prepare(sql.c_str(), error);
   if (!s) return -1;
   Binder b(s);
   b.Id(record.IdProjector);
   BindProjector(b, record);
-  if (!StepAndFinalize(s, error)) return -1;
+  if (!StepAndReset(s, error)) return -1;
   return record.IdProjector > 0 ? record.IdProjector : sqlite3_last_insert_rowid(db_);
 }
 
 bool DatabaseWriter::UpdateProjector(int32_t idProjector, const ProjectorRecord& record, std::string* error) {
   static const std::string sql = [] {
-    std::string assignments = ExcludedAssignments(kProjectorColumns);
+    std::string assignments = ExcludedAssignments(ProjectorColumnList());
     // "a=excluded.a" becomes "a=?".
     std::string out;
     size_t at = 0;
@@ -187,14 +228,37 @@ bool DatabaseWriter::UpdateProjector(int32_t idProjector, const ProjectorRecord&
   Binder b(s);
   BindProjector(b, record);
   b.Int(idProjector);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
+}
+
+bool DatabaseWriter::UpdateProjectorColumns(int32_t idProjector, const ProjectorRecord& record,
+                                            const std::vector<std::string>& columns, std::string* error) {
+  if (!db_) {
+    SetError(error, "database not open");
+    return false;
+  }
+  std::vector<const ProjectorColumn*> chosen;
+  std::string sql = "UPDATE Projectors SET ";
+  for (const ProjectorColumn& column : kProjectorColumnRules) {
+    if (std::find(columns.begin(), columns.end(), column.name) == columns.end()) continue;
+    sql += (chosen.empty() ? "" : ", ") + std::string(column.name) + "=?";
+    chosen.push_back(&column);
+  }
+  if (chosen.empty()) return true;
+  sql += " WHERE IdProjector=?;";
+  sqlite3_stmt* s = Prepare(sql.c_str(), error);
+  if (!s) return false;
+  Binder b(s);
+  for (const ProjectorColumn* column : chosen) column->bind(b, record);
+  b.Int(idProjector);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::DeleteProjector(int32_t idProjector, std::string* error) {
   sqlite3_stmt* s = Prepare("DELETE FROM Projectors WHERE IdProjector=?;", error);
   if (!s) return false;
   Binder(s).Int(idProjector);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 int64_t DatabaseWriter::AddLens(const LensRecord& record, std::string* error) {
@@ -209,7 +273,7 @@ int64_t DatabaseWriter::AddLens(const LensRecord& record, std::string* error) {
   Binder b(s);
   b.Id(record.IdLens);
   BindLens(b, record);
-  if (!StepAndFinalize(s, error)) return -1;
+  if (!StepAndReset(s, error)) return -1;
   return record.IdLens > 0 ? record.IdLens : sqlite3_last_insert_rowid(db_);
 }
 
@@ -222,14 +286,14 @@ bool DatabaseWriter::UpdateLens(int32_t idLens, const LensRecord& record, std::s
   Binder b(s);
   BindLens(b, record);
   b.Int(idLens);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::DeleteLens(int32_t idLens, std::string* error) {
   sqlite3_stmt* s = Prepare("DELETE FROM Lenses WHERE IdLens=?;", error);
   if (!s) return false;
   Binder(s).Int(idLens);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::UpsertRelation(const RelationRecord& record, std::string* error) {
@@ -249,7 +313,7 @@ bool DatabaseWriter::UpsertRelation(const RelationRecord& record, std::string* e
   Binder b(s);
   b.Int(record.IdProjector).Int(record.IdLens);
   BindRelationValues(b, record);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::UpdateRelation(int32_t idProjector, int32_t idLens, const RelationRecord& record,
@@ -263,14 +327,14 @@ bool DatabaseWriter::UpdateRelation(int32_t idProjector, int32_t idLens, const R
   Binder b(s);
   BindRelationValues(b, record);
   b.Int(idProjector).Int(idLens);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::DeleteRelation(int32_t idProjector, int32_t idLens, std::string* error) {
   sqlite3_stmt* s = Prepare("DELETE FROM Relations WHERE IdProjector=? AND IdLens=?;", error);
   if (!s) return false;
   Binder(s).Int(idProjector).Int(idLens);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::UpsertAccessory(int32_t idAccessory, const AccessoryRecord& record, std::string* error) {
@@ -284,7 +348,7 @@ bool DatabaseWriter::UpsertAccessory(int32_t idAccessory, const AccessoryRecord&
   Binder b(s);
   b.Int(idAccessory);
   BindAccessoryValues(b, record);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::UpdateAccessory(int32_t idAccessory, const AccessoryRecord& record, std::string* error) {
@@ -296,14 +360,14 @@ bool DatabaseWriter::UpdateAccessory(int32_t idAccessory, const AccessoryRecord&
   Binder b(s);
   BindAccessoryValues(b, record);
   b.Int(idAccessory);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::DeleteAccessory(int32_t idAccessory, std::string* error) {
   sqlite3_stmt* s = Prepare("DELETE FROM Accessories WHERE IdAccessory=?;", error);
   if (!s) return false;
   Binder(s).Int(idAccessory);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::UpsertRelationAccessory(const RelationAccessoryRecord& record, std::string* error) {
@@ -312,7 +376,7 @@ bool DatabaseWriter::UpsertRelationAccessory(const RelationAccessoryRecord& reco
       error);
   if (!s) return false;
   Binder(s).Int(record.IdProjector).Int(record.IdLens).Int(record.IdAccessory);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::DeleteRelationAccessory(int32_t idProjector, int32_t idLens, int32_t idAccessory,
@@ -321,7 +385,7 @@ bool DatabaseWriter::DeleteRelationAccessory(int32_t idProjector, int32_t idLens
       Prepare("DELETE FROM RelationAccessories WHERE IdProjector=? AND IdLens=? AND IdAccessory=?;", error);
   if (!s) return false;
   Binder(s).Int(idProjector).Int(idLens).Int(idAccessory);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::UpsertProjectorAccessory(const ProjectorAccessoryRecord& record, std::string* error) {
@@ -329,14 +393,14 @@ bool DatabaseWriter::UpsertProjectorAccessory(const ProjectorAccessoryRecord& re
       "INSERT INTO ProjectorAccessories (IdProjector, IdAccessory) VALUES (?,?) ON CONFLICT DO NOTHING;", error);
   if (!s) return false;
   Binder(s).Int(record.IdProjector).Int(record.IdAccessory);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::DeleteProjectorAccessory(int32_t idProjector, int32_t idAccessory, std::string* error) {
   sqlite3_stmt* s = Prepare("DELETE FROM ProjectorAccessories WHERE IdProjector=? AND IdAccessory=?;", error);
   if (!s) return false;
   Binder(s).Int(idProjector).Int(idAccessory);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::UpsertAccessoryFrame(const AccessoryFrameRecord& record, std::string* error) {
@@ -369,14 +433,14 @@ bool DatabaseWriter::UpsertAccessoryFrame(const AccessoryFrameRecord& record, st
       .Count(record.StackMaxTableMount)
       .Count(record.StackMaxCeilingMount)
       .Measure(record.StackHeight);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::DeleteAccessoryFrame(int32_t idAccessory, std::string* error) {
   sqlite3_stmt* s = Prepare("DELETE FROM AccessoryFrame WHERE IdAccessory=?;", error);
   if (!s) return false;
   Binder(s).Int(idAccessory);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::UpsertAccessoryConflict(const AccessoryConflictRecord& record, std::string* error) {
@@ -394,7 +458,7 @@ bool DatabaseWriter::UpsertAccessoryConflict(const AccessoryConflictRecord& reco
       error);
   if (!s) return false;
   Binder(s).Int(record.IdProjector).Int(record.IdLens).Int(record.IdAccessory).Int(record.ConflictType);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 bool DatabaseWriter::DeleteAccessoryConflict(int32_t idProjector, int32_t idLens, int32_t idAccessory,
@@ -403,12 +467,13 @@ bool DatabaseWriter::DeleteAccessoryConflict(int32_t idProjector, int32_t idLens
       Prepare("DELETE FROM RelationAccessoryConflict WHERE IdProjector=? AND IdLens=? AND IdAccessory=?;", error);
   if (!s) return false;
   Binder(s).Int(idProjector).Int(idLens).Int(idAccessory);
-  return StepAndFinalize(s, error);
+  return StepAndReset(s, error);
 }
 
 // Row loaders: one SELECT each; `read` fills the record from the row.
 namespace {
 
+// The statement comes from Prepare and is reset for its next use.
 template <typename Read>
 bool LoadRow(sqlite3* db, sqlite3_stmt* s, bool& found, std::string* error, Read read) {
   found = false;
@@ -417,12 +482,9 @@ bool LoadRow(sqlite3* db, sqlite3_stmt* s, bool& found, std::string* error, Read
     found = true;
     read(s);
   }
-  sqlite3_finalize(s);
-  if (step != SQLITE_ROW && step != SQLITE_DONE) {
-    SetError(error, sqlite3_errmsg(db));
-    return false;
-  }
-  return true;
+  if (step != SQLITE_ROW && step != SQLITE_DONE) SetError(error, sqlite3_errmsg(db));
+  sqlite3_reset(s);
+  return step == SQLITE_ROW || step == SQLITE_DONE;
 }
 
 }  // namespace
@@ -436,7 +498,7 @@ bool DatabaseWriter::LoadBrandLabel(int32_t idBrand, std::string& label, bool& f
 
 bool DatabaseWriter::LoadProjector(int32_t idProjector, ProjectorRecord& r, bool& found, std::string* error) {
   static const std::string sql =
-      std::string("SELECT ") + kProjectorColumns + " FROM Projectors WHERE IdProjector=?;";
+      "SELECT " + ProjectorColumnList() + " FROM Projectors WHERE IdProjector=?;";
   sqlite3_stmt* s = Prepare(sql.c_str(), error);
   if (!s) return false;
   Binder(s).Int(idProjector);

@@ -2,6 +2,7 @@
 // exceptions become "JSON: " details), and the single transaction around all changes.
 #include "update/delta_apply.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -127,6 +128,11 @@ void ReadProjector(const json& o, ProjectorRecord& r) {
   TakeOptionalInteger(o, "IdSerie", r.IdSerie);
 }
 
+// The projector ids that ReadProjector reads only when not null.
+bool IsOptionalId(const std::string& column) {
+  return column == "IdChassisColor" || column == "IdLensMounting" || column == "IdPbrMaterial" || column == "IdSerie";
+}
+
 void ReadLens(const json& o, LensRecord& r) {
   TakeText(o, "Ref", r.Ref);
   TakeText(o, "Label", r.Label);
@@ -188,11 +194,13 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
   const bool remove = change.action == "delete";
   const bool insert = change.action == "insert";
   std::string* out = &detail;
-  json body;
+  // An insert reads its "row", an update its "fields", as the document reader kept them; one that
+  // lacks it fails. A body that is no object carries no columns.
   const json* object = nullptr;
   if (!remove) {
-    body = json::parse(insert ? change.row : change.fields);
-    if (body.is_object()) object = &body;
+    const json* body = insert ? change.row.get() : change.fields.get();
+    if (!body) throw json::out_of_range::create(403, std::string("key '") + (insert ? "row" : "fields") + "' not found", nullptr);
+    if (body->is_object()) object = body;
   }
   static const json kEmpty = json::object();
   const json& o = object ? *object : kEmpty;
@@ -223,12 +231,16 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
     if (remove) return writer.DeleteProjector(id, out);
     CheckRowId(o, "IdProjector", id);
     ProjectorRecord record;
-    bool found = false;
-    if (!insert && !writer.LoadProjector(id, record, found, out)) return false;
-    if (!insert && !found) return true;
     ReadProjector(o, record);
     record.IdProjector = id;
-    return insert ? writer.AddProjector(record, out) >= 0 : writer.UpdateProjector(id, record, out);
+    if (insert) return writer.AddProjector(record, out) >= 0;
+    // An update writes the columns it carries and nothing else, without reading the stored row; a
+    // null id that ReadProjector skips keeps the stored one.
+    std::vector<std::string> columns;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      if (!(it->is_null() && IsOptionalId(it.key()))) columns.push_back(it.key());
+    }
+    return writer.UpdateProjectorColumns(id, record, columns, out);
   }
   if (table == "relations") {
     const int32_t projector = KeyColumn(change, "IdProjector");
@@ -311,17 +323,21 @@ int ApplyDeltaChanges(const DeltaDocument& delta, const std::filesystem::path& d
     SetError(error, "BeginTransaction failed: " + text);
     return -1;
   }
-  std::vector<DeltaChange> changes = delta.changes;
-  SortDeltaChanges(changes);
+  // The order of application, as SortDeltaChanges gives it, without copying the changes.
+  std::vector<size_t> order(delta.changes.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return DeltaChangePriority(delta.changes[a]) < DeltaChangePriority(delta.changes[b]);
+  });
   DeltaApplyHook hook;
   {
     std::lock_guard lock(g_hookMutex);
     hook = g_hook;
   }
   int count = 0;
-  for (size_t i = 0; i < changes.size(); ++i) {
-    const DeltaChange& change = changes[i];
-    if (hook) hook(i, changes.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const DeltaChange& change = delta.changes[order[i]];
+    if (hook) hook(i, order.size());
     std::string detail;
     bool applied = false;
     try {

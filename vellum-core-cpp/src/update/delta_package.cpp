@@ -66,17 +66,25 @@ std::string OptionalText(const json& object, const char* key) {
   return it == object.end() ? std::string() : it->get<std::string>();
 }
 
-void ReadDocument(const json& root, DeltaDocument& document) {
+// Moves the value of `key` out of `object` into a shared body; null when the key is absent.
+std::shared_ptr<const json> TakeBody(json& object, const char* key) {
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : std::make_shared<const json>(std::move(*it));
+}
+
+// Reads `root` into `document`, moving the changes' bodies out of `root` rather than copying them.
+void ReadDocument(json& root, DeltaDocument& document) {
   if (!root.is_object()) throw json::type_error::create(302, std::string("document must be an object, but is ") + root.type_name(), &root);
   document.version_from = OptionalText(root, "version_from");
   document.version_to = OptionalText(root, "version_to");
   document.generated_at = OptionalText(root, "generated_at");
   document.schema_to = OptionalText(root, "schema_to");
   document.changes.clear();
-  const json& changes = root.at("changes");
+  json& changes = root.at("changes");
   if (!changes.is_array() && !changes.is_object() && !changes.is_null())
     throw json::type_error::create(302, std::string("changes must be an array, but is ") + changes.type_name(), &changes);
-  for (const json& element : changes) {
+  document.changes.reserve(changes.size());
+  for (json& element : changes) {
     if (!element.is_object())
       throw json::type_error::create(302, std::string("change must be an object, but is ") + element.type_name(), &element);
     DeltaChange change;
@@ -88,49 +96,14 @@ void ReadDocument(const json& root, DeltaDocument& document) {
     } else {
       change.pk = KeyNumber(pk);
     }
-    if (change.action == "insert" && element.contains("row")) change.row = element["row"].dump();
-    if (change.action == "update" && element.contains("fields")) change.fields = element["fields"].dump();
+    if (change.action == "insert") change.row = TakeBody(element, "row");
+    if (change.action == "update") change.fields = TakeBody(element, "fields");
     document.changes.push_back(std::move(change));
   }
 }
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-}  // namespace
-
-int32_t DeltaChange::PkValue(const std::string& column) const {
-  auto it = pkColumns.find(column);
-  return it == pkColumns.end() ? 0 : it->second;
-}
-
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string* error,
-                   uint64_t maxBytes) {
-  bytes.clear();
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    SetError(error, "Cannot open file: " + path.string());
-    return false;
-  }
-  const std::streamoff size = in.tellg();
-  if (size < 0) {
-    SetError(error, "Cannot open file: " + path.string());
-    return false;
-  }
-  if (static_cast<uint64_t>(size) > maxBytes) {
-    SetError(error, "File too large: " + path.string());
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(size));
-  in.seekg(0);
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    bytes.clear();
-    SetError(error, "Cannot open file: " + path.string());
-    return false;
-  }
-  return true;
-}
-
-bool ReadStoredZipEntry(const std::vector<uint8_t>& package, const std::string& name, std::vector<uint8_t>& entry,
+// Finds the stored entry `name` of the ZIP image `package`: its data are package[start, start + size).
+bool FindStoredZipEntry(const std::vector<uint8_t>& package, const std::string& name, uint64_t& start, uint64_t& size,
                         std::string* error) {
   const uint64_t length = package.size();
   if (length < kEndOfDirectoryBytes) {
@@ -173,14 +146,12 @@ bool ReadStoredZipEntry(const std::vector<uint8_t>& package, const std::string& 
         SetError(error, "Compressed entries not supported (expected STORE).");
         return false;
       }
-      const uint64_t size = Read32(package, local + 22);
-      const uint64_t start = local + kLocalHeaderBytes + Read16(package, local + 26) + Read16(package, local + 28);
+      size = Read32(package, local + 22);
+      start = local + kLocalHeaderBytes + Read16(package, local + 26) + Read16(package, local + 28);
       if (start + size > length) {
         SetError(error, "Entry data out of range.");
         return false;
       }
-      entry.assign(package.begin() + static_cast<std::ptrdiff_t>(start),
-                   package.begin() + static_cast<std::ptrdiff_t>(start + size));
       return true;
     }
     header += kDirectoryHeaderBytes + nameLength + extraLength + commentLength;
@@ -189,11 +160,57 @@ bool ReadStoredZipEntry(const std::vector<uint8_t>& package, const std::string& 
   return false;
 }
 
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+}  // namespace
+
+int32_t DeltaChange::PkValue(const std::string& column) const {
+  auto it = pkColumns.find(column);
+  return it == pkColumns.end() ? 0 : it->second;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string* error,
+                   uint64_t maxBytes) {
+  bytes.clear();
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    SetError(error, "Cannot open file: " + path.string());
+    return false;
+  }
+  const std::streamoff size = in.tellg();
+  if (size < 0) {
+    SetError(error, "Cannot open file: " + path.string());
+    return false;
+  }
+  if (static_cast<uint64_t>(size) > maxBytes) {
+    SetError(error, "File too large: " + path.string());
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    bytes.clear();
+    SetError(error, "Cannot open file: " + path.string());
+    return false;
+  }
+  return true;
+}
+
+bool ReadStoredZipEntry(const std::vector<uint8_t>& package, const std::string& name, std::vector<uint8_t>& entry,
+                        std::string* error) {
+  uint64_t start = 0, size = 0;
+  if (!FindStoredZipEntry(package, name, start, size, error)) return false;
+  entry.assign(package.begin() + static_cast<std::ptrdiff_t>(start),
+               package.begin() + static_cast<std::ptrdiff_t>(start + size));
+  return true;
+}
+
 bool VerifyDeltaSignatureBytes(const std::vector<uint8_t>& package, const std::string& publicKeyPem,
                                std::string* error) {
-  std::vector<uint8_t> payload, signature;
-  if (!ReadStoredZipEntry(package, kPayloadEntry, payload, error)) return false;
-  if (!ReadStoredZipEntry(package, kSignatureEntry, signature, error)) return false;
+  // Both entries are read in place.
+  uint64_t payloadStart = 0, payloadSize = 0, signatureStart = 0, signatureSize = 0;
+  if (!FindStoredZipEntry(package, kPayloadEntry, payloadStart, payloadSize, error)) return false;
+  if (!FindStoredZipEntry(package, kSignatureEntry, signatureStart, signatureSize, error)) return false;
   std::unique_ptr<BIO, decltype(&BIO_free)> bio(
       BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())), BIO_free);
   if (!bio) {
@@ -209,7 +226,8 @@ bool VerifyDeltaSignatureBytes(const std::vector<uint8_t>& package, const std::s
   }
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-  if (EVP_DigestVerify(context.get(), signature.data(), signature.size(), payload.data(), payload.size()) != 1) {
+  if (EVP_DigestVerify(context.get(), package.data() + signatureStart, signatureSize, package.data() + payloadStart,
+                       payloadSize) != 1) {
     SetError(error, "Ed25519 signature verification failed — delta may be tampered.");
     return false;
   }
@@ -229,8 +247,9 @@ bool VerifyDeltaSignature(const std::filesystem::path& package, const std::strin
 
 bool DecryptDeltaChangesBytes(const std::vector<uint8_t>& package, const std::vector<uint8_t>& key,
                               const std::vector<uint8_t>& iv, DeltaDocument& document, std::string* error) {
-  std::vector<uint8_t> cipher;
-  if (!ReadStoredZipEntry(package, kPayloadEntry, cipher, error)) return false;
+  // The payload is deciphered in place of the package, without a copy of its own.
+  uint64_t cipherStart = 0, cipherSize = 0;
+  if (!FindStoredZipEntry(package, kPayloadEntry, cipherStart, cipherSize, error)) return false;
   if (key.size() != 32 || iv.size() != 16) {
     SetError(error, kDecryptFailed);
     return false;
@@ -240,11 +259,11 @@ bool DecryptDeltaChangesBytes(const std::vector<uint8_t>& package, const std::ve
     SetError(error, "EVP_CIPHER_CTX_new failed.");
     return false;
   }
-  std::string plain(cipher.size() + 16, '\0');
+  std::string plain(cipherSize + 16, '\0');
   int written = 0, last = 0;
   auto* out = reinterpret_cast<unsigned char*>(plain.data());
   if (EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1 ||
-      EVP_DecryptUpdate(context.get(), out, &written, cipher.data(), static_cast<int>(cipher.size())) != 1 ||
+      EVP_DecryptUpdate(context.get(), out, &written, package.data() + cipherStart, static_cast<int>(cipherSize)) != 1 ||
       EVP_DecryptFinal_ex(context.get(), out + written, &last) != 1) {
     SetError(error, kDecryptFailed);
     return false;
@@ -268,7 +287,8 @@ bool DecryptDeltaChanges(const std::filesystem::path& package, const std::vector
 
 bool ParseDeltaDocument(const std::string& text, DeltaDocument& document, std::string* error) {
   try {
-    ReadDocument(json::parse(text, nullptr, true, false), document);
+    json root = json::parse(text, nullptr, true, false);
+    ReadDocument(root, document);
     return true;
   } catch (const json::exception& e) {
     SetError(error, std::string("JSON parse error: ") + e.what());

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,10 @@ struct DeltaChange {
   std::string action;  // "insert", "update" or "delete"
   int32_t pk = 0;      // the key when the document gives it as one number, else 0
   std::map<std::string, int32_t> pkColumns;  // the key columns when the document gives an object
-  std::string row;     // compact JSON of "row" for an insert; empty otherwise
-  std::string fields;  // compact JSON of "fields" for an update; empty otherwise
+  // The document's "row" of an insert and "fields" of an update, as read (null otherwise). The change
+  // application reads them directly, so the document is parsed once; copies of a change share them.
+  std::shared_ptr<const nlohmann::json> row;
+  std::shared_ptr<const nlohmann::json> fields;
 
   // The value of key column `column`, 0 when the key has no such column.
   int32_t PkValue(const std::string& column) const;

@@ -78,6 +78,9 @@ bool CopyExclusive(const std::filesystem::path& source, const std::filesystem::p
          WriteAll(out, buffer.data(), static_cast<size_t>(got));
   }
   if (!ok) error = std::strerror(errno ? errno : EIO);
+  // The copy starts on its way to the disk now, while the changes are applied, so that the sync
+  // before the rename has little left to wait for.
+  if (ok) ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
   ok = ::close(out) == 0 && ok;
   ::close(in);
   if (!ok) return false;
@@ -228,6 +231,7 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
     DatabaseWriterOptions options;
     options.rollbackJournal = true;
     options.mustExist = true;
+    options.callerSyncs = true;  // SyncFile below, before the rename
     const int count = ApplyDeltaChanges(document, staging, &result.message, options);
     if (count < 0) return result;
     if (!SyncFile(staging)) {
