@@ -32,12 +32,11 @@
 #include <vector>
 
 #include "catalogue_key_file.h"
+#include "child_process.h"
 #include "delta_maker.h"
 #include "manifest_writer.h"
 #include "sample_catalogue.h"
 #include "update/database_update_checker.h"
-
-extern char** environ;
 
 namespace {
 
@@ -58,35 +57,12 @@ struct ChildRun {
 
 // Runs `args` as a child process with its standard output captured.
 ChildRun RunChild(const std::vector<std::string>& args) {
+  const kestrove_bench::ChildProcessRun child = kestrove_bench::RunChildProcess(args);
   ChildRun run;
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (spawned != 0) {
-    ::close(pipeFds[0]);
-    return run;
-  }
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0) run.output.append(buffer, static_cast<size_t>(got));
-  ::close(pipeFds[0]);
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKiB = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.seconds = child.seconds;
+  run.peakKiB = child.peakKiB;
+  run.status = child.status;
+  run.output = child.output;
   return run;
 }
 

@@ -20,61 +20,21 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "update/catalogue_install.h"
 #include "update/update_transfer.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ChildRun {
-  double seconds = 0;
-  long peakKiB = 0;
-  int status = -1;
-  std::string output;
-};
-
-// Runs `args` as a child process with its standard output captured.
-ChildRun RunChild(const std::vector<std::string>& args) {
-  ChildRun run;
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return run;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (spawned != 0) {
-    ::close(pipeFds[0]);
-    return run;
-  }
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0) run.output.append(buffer, static_cast<size_t>(got));
-  ::close(pipeFds[0]);
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKiB = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using ChildRun = kestrove_bench::ChildProcessRun;
 
 // The best time of `runs` runs, and the highest peak memory among them.
 ChildRun Best(const std::vector<std::string>& args, int runs) {
   ChildRun best;
   for (int i = 0; i < runs; ++i) {
-    ChildRun run = RunChild(args);
+    ChildRun run = kestrove_bench::RunChildProcess(args);
     if (run.status != 0) return run;
     if (i == 0 || run.seconds < best.seconds) {
       const long peak = std::max(best.peakKiB, run.peakKiB);
