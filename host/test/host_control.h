@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -70,14 +71,23 @@ class Host {
 
   // Runs main-thread jobs until none is left (bounded); returns how many ran.
   static int DrainJobs();
-  // Drains jobs and fires due work until idle; returns how many jobs ran.
+  // Drains jobs and fires due timers (due time at or before the clock) until idle; returns how many
+  // jobs and timers ran.
   static int Pump();
   // Evaluates the document: calls GetVirtualObjects of every generator (depth first, also of
   // generators inside new caches); a returned root other than the current cache replaces it and the
-  // old cache is freed. Returns how many build calls were made.
+  // old cache is freed. Each object with object data first gets CheckDirty(op, doc). Returns how
+  // many build calls were made.
   static int Evaluate(cinema::BaseDocument* doc);
-  // Advances the virtual clock and runs what became due.
+  // Advances the virtual clock by `ms`, stopping at each timer that falls due on the way: the clock
+  // is set to the timer's due time and it fires (timers armed by a firing job fire too when they
+  // fall due inside the step); then the clock reaches the end and main-thread jobs are drained.
   static void Advance(Int32 ms);
+  // One-shot timers still pending, and timers fired since the last Reset.
+  static int PendingTimers();
+  static int FiredTimers();
+  // DrawViews calls since the last Reset: their flags, in order.
+  static std::vector<Int32> DrawViewsCalls();
   static void SetClock(Int32 ms);
   // Forces GeIsMainThread's answer for the calling thread (nullopt: the real answer).
   static void SetMainThreadAnswer(std::optional<bool> answer);
@@ -205,15 +215,50 @@ class Config {
 
 class Nodes {
  public:
+  // Gives an object a generated cache as if a build had returned it: the host takes `cache` (a free
+  // object, removed first if linked), frees the old cache and raises the object's cache counter.
+  // The build stamps are left alone, so the generator still builds on the next evaluation unless
+  // the test evaluates first. Null removes the cache.
+  static void SetCache(cinema::BaseObject* op, cinema::BaseObject* cache);
   // MSG_UPDATE messages the node received since it was allocated.
   static unsigned UpdateMessages(const cinema::GeListNode* node);
   // Makes a node containerless (GetDataInstance null) or gives its container back.
   static void SetContainerless(cinema::BaseList2D* node, bool on);
 };
 
-// The Attribute Manager's two sessions the module's objects answer to.
+// One element of an Attribute-Manager snapshot.
+struct AmElement {
+  Int32 id = 0;        // first level of the DescID
+  Int32 dtype = 0;     // data type (the last level's)
+  Int32 creator = 0;   // creator of the last level (0 for static elements)
+  Int32 parent = 0;    // parent group id (0: top level)
+  std::string name;       // DESC_NAME, UTF-8
+  std::string shortName;  // DESC_SHORT_NAME, UTF-8
+  bool hidden = false;    // DESC_HIDE
+  bool enabled = true;    // GetDEnabling's answer for the element's current value
+  Int32 customGui = 0;    // DESC_CUSTOMGUI (0 when absent)
+  std::vector<std::pair<Int32, std::string>> cycle;  // DESC_CYCLE entries in order
+  cinema::BaseContainer settings;                     // every setting as written
+};
+
+// What the Attribute Manager would show for one node.
+struct AmSnapshot {
+  bool described = false;  // GetDDescription answered true
+  bool loaded = false;     // it added the loaded flag (2)
+  std::vector<AmElement> elements;  // in description order
+  // The element with this id, or null.
+  const AmElement* Find(Int32 id) const;
+  // Ids of the elements whose parent is `group`, in order.
+  std::vector<Int32> Children(Int32 group) const;
+};
+
+// The Attribute Manager's sessions the module's objects answer to.
 class Am {
  public:
+  // Runs the node data's GetDDescription on a fresh description (flags 0), then GetDEnabling for
+  // every element with its current parameter value (GetParameter; nil when unreadable). A node
+  // without node data, or a false GetDDescription, gives `described` false and no elements.
+  static AmSnapshot Show(cinema::BaseList2D* node);
   // A button press: Message(18) with the button's description id; the node's answer.
   static bool Press(cinema::BaseList2D* node, Int32 id);
   // A user edit: SetParameter as a user interaction, then Message(19) with the id.
@@ -221,6 +266,22 @@ class Am {
   // Runs the node data's GetDDescription; the element's hide flag (15), or nullopt when the
   // description failed or lacks the element.
   static std::optional<bool> Hidden(cinema::BaseList2D* node, Int32 id);
+};
+
+// The input timeline GetInputState reads (cinema/gui.h). Reset releases the button and clears the
+// script.
+class Input {
+ public:
+  // The left button is down from virtual time `fromMs` (inclusive) to `untilMs` (exclusive), on the
+  // host's 64-bit clock (Host::SetClock/Advance/GeSleep move it). Intervals add up; a test can
+  // script several presses.
+  static void PressLeftButton(long long fromMs, long long untilMs);
+  // Down (or up) from now on, until changed: replaces the script.
+  static void SetLeftButton(bool down);
+  // Forgets the script: the button is up.
+  static void Clear();
+  // How often GetInputState was called since the last Reset.
+  static int Reads();
 };
 
 }  // namespace cinema_test

@@ -7,6 +7,7 @@
 namespace cinema {
 
 class BaseMaterial;
+class BaseSceneHook;
 
 class BaseDocument : public BaseList2D {
  public:
@@ -27,12 +28,34 @@ class BaseDocument : public BaseList2D {
   BaseDocument* GetDocument() const override { return const_cast<BaseDocument*>(this); }
   void SetChanged();
 
+  // The document's instance of the registered scene hook `id`, or null when no scene hook of that
+  // id is registered or its allocation fails (fault site "BaseSceneHook.Alloc"). A document holds at
+  // most one instance per registered hook; the host makes it on first request (Alloc then Init)
+  // and owns it until the document is freed (our choice: lazily, so that documents made before
+  // registration get their hooks too). The hook's data container is saved and loaded with the
+  // document's scene file, as are its node data's Write and Read.
+  BaseSceneHook* FindSceneHook(Int32 id) const;
+
  private:
   BaseDocument();
   ~BaseDocument() override;
   friend class HostNodeAccess;
   GeListNode* objectRoot_ = nullptr;  // heads the top-level objects
   GeListNode* materialRoot_ = nullptr;  // heads the materials
+  GeListNode* sceneHookRoot_ = nullptr;  // heads the scene hook instances (made on first use)
+};
+
+// A document's instance of a registered scene hook plugin: a node with a data container and the
+// hook's node data. GetDocument answers the owning document.
+class BaseSceneHook : public BaseList2D {
+ public:
+  BaseDocument* GetDocument() const override;
+
+ private:
+  explicit BaseSceneHook(Int32 type) : BaseList2D(type) {}
+  ~BaseSceneHook() override = default;
+  friend class HostNodeAccess;
+  BaseDocument* owner_ = nullptr;
 };
 
 // Hands a document to the host's list (the host then owns it).
@@ -54,5 +77,19 @@ Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags = 0);
 
 // Global change notification (counted; marks evaluation pending).
 void EventAdd(Int32 flags = 0);
+
+// Redraw flags of DrawViews (our values; recorded, otherwise without effect).
+enum : Int32 {
+  DRAWFLAGS_NONE = 0,
+  DRAWFLAGS_NO_THREAD = 2,
+  DRAWFLAGS_NO_ANIMATION = 4,
+  DRAWFLAGS_ONLY_ACTIVE_VIEW = 8,
+  DRAWFLAGS_FORCEFULLREDRAW = 16,
+};
+
+// Redraws the views of the active document. The stand-in draws nothing: each call is counted with
+// its flags (test control Host::DrawViewsCalls, log kind "drawViews" with the flags as id). Main
+// thread only: from another thread it answers false and logs "threadViolation". True otherwise.
+Bool DrawViews(Int32 flags = DRAWFLAGS_NONE);
 
 }  // namespace cinema

@@ -14,6 +14,14 @@ class BaseDocument;
 class Description;
 class BaseTag;
 class HierarchyHelp;
+class AliasTrans;
+
+// Clone flags (our values). The stand-in copies the same way whatever the flags; they reach CopyTo.
+enum : Int32 {
+  COPYFLAGS_NONE = 0,
+  COPYFLAGS_NO_HIERARCHY = 4,
+  COPYFLAGS_DOCUMENT = 1024,
+};
 
 // Parameter and description flags (our values).
 enum : Int32 {
@@ -178,6 +186,17 @@ class BaseObject : public BaseList2D {
   void KillTag(Int32 type, Int32 nr = 0);
 
   BaseDocument* GetDocument() const override;
+
+  // A free deep copy of the object with its children (unless COPYFLAGS_NO_HIERARCHY) and tags, or
+  // null on failure (fault site "BaseObject.GetClone", then "BaseObject.Alloc" per copied object).
+  // Each copied plugin object follows the clone life cycle: Alloc, Init(isCloneInit = true), the
+  // source's container replaces the copy's, then the source's CopyTo into the copy; a false Init or
+  // CopyTo anywhere fails the whole clone (nothing leaks). Copied: name, container, bits, node bits,
+  // local matrix. Not copied (our choice): the generated cache and the build stamps, so the copy
+  // builds on its first evaluation; the unique marker and the GUID, which are fresh. Links inside
+  // the copied set point to the copies; links outside stay. `trans` may be null and is not used.
+  // Main thread or any thread that owns the source.
+  BaseObject* GetClone(Int32 flags = COPYFLAGS_NONE, AliasTrans* trans = nullptr) const;
 
  protected:
   explicit BaseObject(Int32 type) : BaseList2D(type) {}

@@ -60,6 +60,10 @@ class ObjectData : public NodeData {
   // [false]
   virtual Bool AddToExecution(BaseObject* op, void* list) { return false; }
   virtual Int32 Execute(BaseObject* op, BaseDocument* doc, void* thread, Int32 priority, Int32 flags) { return 0; }
+  // [nothing] Called by the host's evaluation for every object with object data, just before the
+  // object's build call (also for objects that are not generators, which then get no build call);
+  // an object that marks itself dirty here is rebuilt in the same evaluation.
+  virtual void CheckDirty(BaseObject* op, BaseDocument* doc) {}
 };
 
 class ShaderData : public NodeData {};

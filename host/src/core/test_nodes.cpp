@@ -40,3 +40,24 @@ std::optional<bool> Am::Hidden(cinema::BaseList2D* node, Int32 id) {
 }
 
 }  // namespace cinema_test
+
+namespace cinema_test {
+
+void Nodes::SetCache(cinema::BaseObject* op, cinema::BaseObject* cache) {}
+
+const AmElement* AmSnapshot::Find(Int32 id) const {
+  for (const auto& e : elements)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+std::vector<Int32> AmSnapshot::Children(Int32 group) const {
+  std::vector<Int32> out;
+  for (const auto& e : elements)
+    if (e.parent == group) out.push_back(e.id);
+  return out;
+}
+
+AmSnapshot Am::Show(cinema::BaseList2D* node) { return {}; }
+
+}  // namespace cinema_test
