@@ -1,0 +1,119 @@
+// Bounded C-locale formatting and the small datasheet texts. The C locale is made once and
+// installed per thread only around each formatting call, so a host that set another numeric
+// locale never changes a decimal point.
+#include "projector/datasheet_texts.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <locale.h>
+
+namespace cinema {
+
+namespace {
+
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+std::string VFormat(const char* format, va_list args) {
+  const locale_t c = CLocale();
+  const locale_t previous = c ? uselocale(c) : static_cast<locale_t>(nullptr);
+  char small[256];
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(small, sizeof small, format, args);
+  std::string out;
+  if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
+    out.assign(small, static_cast<std::size_t>(n));
+  } else if (n >= 0) {
+    out.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, again);
+    out.resize(static_cast<std::size_t>(n));
+  }
+  va_end(again);
+  if (c) uselocale(previous);
+  return out;
+}
+
+// A lumen or power value, or "-" for a measure the catalogue lacks (below 0 or not finite).
+std::string ValueOrDash(const char* format, Float value) {
+  if (!std::isfinite(value) || value < 0) return "-";
+  return FormatBounded(256, format, value);
+}
+
+}  // namespace
+
+std::string CutUtf8(const std::string& text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t cut = maxBytes;
+  // Back up over continuation bytes so the sequence that straddles the cut is dropped whole.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+std::string FormatBounded(std::size_t bufferSize, const char* format, ...) {
+  if (bufferSize == 0 || !format) return {};
+  va_list args;
+  va_start(args, format);
+  std::string out = VFormat(format, args);
+  va_end(args);
+  return CutUtf8(out, bufferSize - 1);
+}
+
+std::string DashIfEmpty(const std::string& text) { return text.empty() ? std::string("-") : text; }
+
+String DatasheetText(const std::string& text) { return String(DashIfEmpty(text)); }
+
+std::string LumenPairLine(Float first, Float second) {
+  const bool firstKnown = std::isfinite(first) && first > 0;
+  const bool secondKnown = std::isfinite(second) && second > 0;
+  if (!firstKnown && !secondKnown) return "-";
+  return CutUtf8(ValueOrDash("%.0f", first) + " / " + ValueOrDash("%.0f", second) + " lm", 255);
+}
+
+String LumenPairText(Float first, Float second) { return String(LumenPairLine(first, second)); }
+
+std::string StackLimitLine(const vellum_core::StackInfo& stack) {
+  if (stack.customFrame) return " A custom frame has no stack limit.";
+  if (!stack.hasFrame) {
+    if (stack.modelStackLimit > 1) return FormatBounded(256, " Model max %d without frame.", stack.modelStackLimit);
+    return " The datasheet gives no stack limit.";
+  }
+  const int table = stack.frameStackMaxTable;
+  const int hung = stack.frameStackMaxCeiling;
+  if (table >= 1 && hung < 1) return FormatBounded(256, " The frame takes %d on a table.", table);
+  if (table >= 1) return FormatBounded(256, " The frame takes %d on a table, %d hung.", table, hung);
+  if (hung >= 1) return FormatBounded(256, " The frame takes %d hung.", hung);
+  return " The frame's stack limit is not published.";
+}
+
+String StackLimitSentence(const vellum_core::StackInfo& stack) { return String(StackLimitLine(stack)); }
+
+String FormatNumberText(const char* format, Float value) { return String(FormatBounded(256, format, value)); }
+
+void ResetDatasheetTexts(BaseObject* object) {
+  BaseContainer* data = object ? object->GetDataInstance() : nullptr;
+  if (!data) return;
+  for (const Int32 id : kDatasheetTextIds) StoreText(*data, id, "-");
+}
+
+Float FiniteOr(Float value, Float absent) { return std::isfinite(value) ? value : absent; }
+
+Float ReadFiniteFloat(const BaseContainer& data, Int32 id, Float absent) {
+  const GeData* stored = data.GetData(id);
+  if (!stored) return absent;
+  return FiniteOr(stored->GetFloat(absent), absent);
+}
+
+Bool StoreText(BaseContainer& data, Int32 id, const std::string& utf8) {
+  const GeData* stored = data.GetData(id);
+  const String text(utf8);
+  if (stored && stored->GetType() == DA_STRING && stored->GetString() == text) return false;
+  data.SetString(id, text);
+  return true;
+}
+
+}  // namespace cinema
