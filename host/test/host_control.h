@@ -233,7 +233,7 @@ struct AmElement {
   Int32 creator = 0;   // creator of the last level (0 for static elements)
   Int32 parent = 0;    // parent group id (0: top level)
   std::string name;       // DESC_NAME, UTF-8
-  std::string shortName;  // DESC_SHORT_NAME, UTF-8
+  std::string shortName;  // DESC_SHORT_NAME, UTF-8 (the name when absent)
   bool hidden = false;    // DESC_HIDE
   bool enabled = true;    // GetDEnabling's answer for the element's current value
   Int32 customGui = 0;    // DESC_CUSTOMGUI (0 when absent)

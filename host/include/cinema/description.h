@@ -4,9 +4,9 @@
 //   {"elements": [{"id": 2002, "type": 19, "parent": 2000, "name": "Width", ...settings}]}
 // "id" (required) and "type" (data type, default 0) make the element's one-level DescID; "parent"
 // is the group's id (0 or absent: top level). Optional settings, each stored under its setting id:
-//   "name" 1, "shortName" 2 (String; absent short name = the name), "default" 3 (number: Float for
-//   type 19, Int32 for 15/400006001 and Bool for 400006001's ticks; string: String), "step" 9
-//   (Float), "animate" 10 (Int32), "unit" 12 (a four-character code such as "fpct", or an Int32),
+//   "name" 1, "shortName" 2 (String; the Attribute Manager shows the name when it is absent),
+//   "default" 3 (true/false: Bool; an integer: Int32, Float for type 19; a fraction: Float; a
+//   string: String; [x, y, z]: Vector), "step" 9 (Float), "animate" 10 (Int32), "unit" 12 (a four-character code such as "fpct", or an Int32),
 //   "cycle" 14 ([[id, "label"], ...] in order: a sub-container of Int32 id -> String label), "hide"
 //   15 (Bool), "customGui" 21 (Int32), "columns" 22 (Int32), "scaleH" 30 (Bool). Unknown keys are
 //   ignored; a malformed element fails the load. Every loaded element also holds
@@ -49,7 +49,8 @@ class Description {
   Bool LoadDescription(Int32 id);
   // Settings of an element, or null when the element is missing.
   BaseContainer* GetParameterI(const DescID& id);
-  // Adds (or replaces, in place) an element. The element keeps the whole DescID: its last level's
+  // Adds (or replaces, in place) an element. The element keeps the whole DescID (matching compares
+  // ids only, so an element added with a creator replaces a static one): its last level's
   // data type becomes the element's type and its creator is kept (Element::id). Settings are
   // copied as given; DESC_PARENTGROUP is set to the parent's id.
   Bool SetParameter(const DescID& id, const BaseContainer& settings, const DescID& parentGroup);

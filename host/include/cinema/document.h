@@ -69,7 +69,9 @@ void KillDocument(BaseDocument*& doc);
 
 // Scene files (the stand-in's own JSON format, "*.scene.json"): a document with its objects, their
 // containers, names, markers, GUIDs, bits, matrices and node data, polygon objects' points and
-// polygons, tags in order (UVW entries, selections) and materials in order with their shaders. LoadDocument gives null with an
+// polygons, tags in order (UVW entries, selections), materials in order with their shaders, and the
+// document's scene hook instances (identity, container, node data; a hook whose plugin is not
+// registered at load time is skipped). LoadDocument gives null with an
 // error text for a missing or corrupt file, and sends MSG_DOCUMENTINFO (kind 1001) to every loaded
 // object. SaveDocument writes a temporary file beside the target and renames it over the target.
 BaseDocument* LoadDocument(const Filename& name, Int32 flags = 3, void* thread = nullptr, String* error = nullptr);

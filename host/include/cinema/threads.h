@@ -40,7 +40,8 @@ class HostTimer {
 // by `delaySeconds` (rounded to whole milliseconds; 0 makes it due at once). Nothing fires by
 // itself: due timers fire inside Host::Advance and Host::Pump, in order of their due time (equal
 // times in creation order), each with the clock set to its due time. Callable from any thread.
-// Null on failure: fault site "Timer.Create", or a negative or non-finite delay (our choice). The
+// Null on failure: fault site "Timer.Create", no job, or a delay that is negative, non-finite or
+// longer than 2^31 - 1 ms (our choice). Log kinds "timerCreated", "timerFired", "timerCancelled". The
 // job owns its captured data and is destroyed after it ran or when the timer is cancelled.
 std::unique_ptr<HostTimer> CreateTimer(Float64 delaySeconds, std::function<void()> job);
 

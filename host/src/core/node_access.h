@@ -30,7 +30,9 @@ class HostNodeAccess {
   static BaseList2D* NewPageNode(Int32 type);
   static BaseDocument* NewDocument();
   // Attaches node data and runs Init; false (node data deleted) when Init fails.
-  static bool AttachNodeData(GeListNode* node, NodeData* data);
+  static bool AttachNodeData(GeListNode* node, NodeData* data, bool isCloneInit = false);
+  // BaseObject::Alloc with the Init flag of the clone life cycle (fault site "BaseObject.Alloc").
+  static BaseObject* AllocObject(Int32 type, bool isCloneInit);
   static void MakeRoot(GeListNode* node, BaseDocument* doc) { node->isRoot_ = true; node->rootDocument_ = doc; }
   static GeListNode* RawUp(const GeListNode* node) { return node->up_; }
   static bool IsRoot(const GeListNode* node) { return node->isRoot_; }
@@ -52,6 +54,16 @@ class HostNodeAccess {
   static BaseTag* NewTag(Int32 type);
   static BaseShader* NewShader(Int32 type);
   static BaseMaterial* NewMaterial(Int32 type);
+  // A scene hook node of the type for the document (no node data yet).
+  static BaseSceneHook* NewSceneHook(Int32 type, BaseDocument* doc);
+  // The list head of a document's scene hooks (made on first use when `create`).
+  static GeListNode* SceneHookRoot(BaseDocument* doc, bool create);
+  // The object's cache slots and build stamps.
+  static void SetCache(BaseObject* op, BaseObject* cache);
+  static void CopyMatrix(BaseObject* dst, const BaseObject* src) { dst->ml_ = src->ml_; }
+  static void SetDataRaw(BaseList2D* node, const BaseContainer& bc) { node->data_ = bc; }
+  static void SetNameRaw(BaseList2D* node, const String& name) { node->name_ = name; }
+  static bool Containerless(const BaseList2D* node) { return node->containerless_; }
 };
 
 inline BaseList2D* ListOwner(const GeListNode* node) {

@@ -244,7 +244,9 @@ void BaseList2D::SetDirty(Int32 flags) {
   }
 }
 
-BaseObject* BaseObject::Alloc(Int32 type) {
+BaseObject* BaseObject::Alloc(Int32 type) { return HostNodeAccess::AllocObject(type, false); }
+
+BaseObject* HostNodeAccess::AllocObject(Int32 type, bool isCloneInit) {
   if (host::FaultHit("BaseObject.Alloc")) return nullptr;
   host::ObjectPluginEntry entry;
   {
@@ -255,7 +257,7 @@ BaseObject* BaseObject::Alloc(Int32 type) {
   }
   if (entry.alloc && entry.kind == "object") {
     BaseObject* op = HostNodeAccess::NewObject(type);
-    if (!HostNodeAccess::AttachNodeData(op, entry.alloc())) {
+    if (!HostNodeAccess::AttachNodeData(op, entry.alloc(), isCloneInit)) {
       HostNodeAccess::DeleteNode(op);
       return nullptr;
     }
@@ -338,11 +340,11 @@ BaseList2D* FindNodeByGuid(UInt64 guid) {
 BaseObject* HostNodeAccess::NewObject(Int32 type) { return new PlainObject(type); }
 BaseList2D* HostNodeAccess::NewPageNode(Int32 type) { return new PageNode(type); }
 
-bool HostNodeAccess::AttachNodeData(GeListNode* node, NodeData* data) {
+bool HostNodeAccess::AttachNodeData(GeListNode* node, NodeData* data, bool isCloneInit) {
   if (!data) return false;
   node->nodeData_ = data;
   data->node_ = node;
-  if (!data->Init(node, false)) {
+  if (!data->Init(node, isCloneInit)) {
     node->nodeData_ = nullptr;
     delete data;
     return false;

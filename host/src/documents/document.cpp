@@ -20,6 +20,8 @@ BaseDocument::~BaseDocument() {
   objectRoot_ = nullptr;
   delete materialRoot_;
   materialRoot_ = nullptr;
+  delete sceneHookRoot_;  // the scene hooks go last: objects may still reach them while freed
+  sceneHookRoot_ = nullptr;
 }
 
 BaseMaterial* BaseDocument::GetFirstMaterial() const { return static_cast<BaseMaterial*>(materialRoot_->GetDown()); }

@@ -1,6 +1,7 @@
-// Document evaluation: every generator's GetVirtualObjects is called, depth first; a returned root
-// that differs from the current cache replaces it (the old cache is freed), and the generator's
-// dirty counters are stamped so that CheckCache and IsDirty tell whether anything changed since.
+// Document evaluation, depth first: each object with object data gets CheckDirty, then, when it is
+// a generator, GetVirtualObjects; a returned root that differs from the current cache replaces it
+// (the old cache is freed), and the generator's dirty counters are stamped so that CheckCache and
+// IsDirty tell whether anything changed since.
 #include "core/host_state.h"
 #include "core/node_access.h"
 
@@ -19,6 +20,13 @@ void EvaluateList(BaseObject* first, const HierarchyHelp& hh, int& calls);
 
 void EvaluateObject(BaseObject* op, const HierarchyHelp& hh, int& calls) {
   auto* data = dynamic_cast<ObjectData*>(op->GetNodeData());
+  if (data) {
+    try {
+      data->CheckDirty(op, op->GetDocument());
+    } catch (...) {
+      host::LogEvent("fatal", "exception escaped CheckDirty", op->GetType());
+    }
+  }
   if (data && (op->GetInfo() & OBJECT_GENERATOR)) {
     BaseObject* result = nullptr;
     try {
@@ -40,17 +48,7 @@ void EvaluateList(BaseObject* first, const HierarchyHelp& hh, int& calls) {
 }  // namespace
 
 void HostNodeAccess::FinishBuild(BaseObject* op, BaseObject* result) {
-  if (result != op->cache_) {
-    BaseObject* old = op->cache_;
-    op->cache_ = nullptr;
-    if (old) delete old;
-    if (result) {
-      result->Remove();
-      result->cacheOwner_ = op;
-    }
-    op->cache_ = result;
-    op->SetDirty(DIRTYFLAGS_CACHE);
-  }
+  SetCache(op, result);
   op->built_ = true;
   StampCounters(op, op->builtCounters_);
 }

@@ -485,6 +485,27 @@ bool CreateObjects(const json& list, BaseDocument* doc, BaseObject* parent, std:
   return true;
 }
 
+// Scene hooks: the document's instance of each saved hook takes the saved identity, container and
+// node data; a hook whose plugin is not registered now is skipped.
+bool CreateSceneHooks(const json& list, BaseDocument* doc, std::vector<Pending>& pending, std::string& error) {
+  if (!list.is_array()) {
+    error = "malformed scene hooks";
+    return false;
+  }
+  for (const json& j : list) {
+    Int32 type = 0;
+    if (!ReadTypeOf(j, type)) {
+      error = "scene hook without a type";
+      return false;
+    }
+    BaseSceneHook* hook = doc->FindSceneHook(type);
+    if (!hook) continue;
+    ReadIdentity(hook, j);
+    pending.push_back({hook, &j, false});
+  }
+  return true;
+}
+
 bool FillObject(const Pending& p, std::string& error) {
   const json& j = *p.j;
   if (j.contains("data")) {
@@ -528,6 +549,10 @@ Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags) {
   json materials = json::array();
   for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext()) materials.push_back(MaterialJson(mat));
   root["materials"] = materials;
+  json hooks = json::array();
+  if (GeListNode* hookRoot = HostNodeAccess::SceneHookRoot(doc, false))
+    for (GeListNode* n = hookRoot->GetDown(); n; n = n->GetNext()) hooks.push_back(NodeJson(static_cast<BaseList2D*>(n)));
+  root["sceneHooks"] = hooks;
   const std::string text = root.dump(2);
   const std::string target = name.GetPath();
   const std::string temp = target + ".tmp";
@@ -568,6 +593,7 @@ BaseDocument* LoadDocument(const Filename& name, Int32 flags, void* thread, Stri
   if (root.contains("guid") && ReadGuid(root["guid"], guid)) doc->SetGUID(guid);
   if (root.contains("materials")) ok = CreateMaterials(root["materials"], doc, pending, why);
   if (ok && root.contains("objects")) ok = CreateObjects(root["objects"], doc, nullptr, pending, why);
+  if (ok && root.contains("sceneHooks")) ok = CreateSceneHooks(root["sceneHooks"], doc, pending, why);
   std::map<UInt64, BaseList2D*> loaded;
   loaded[doc->GetGUID()] = doc;
   for (const Pending& p : pending) loaded[p.op->GetGUID()] = p.op;

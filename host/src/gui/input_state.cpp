@@ -1,17 +1,66 @@
 // The input state the module polls: the left mouse button, scripted over virtual time.
+#include <limits>
+
 #include "core/host_state.h"
 
 namespace cinema {
 
-Bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) { return false; }
+Bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
+  auto& st = host::GetState();
+  bool down = false;
+  {
+    std::lock_guard lock(st.inputMutex);
+    ++st.inputReads;
+    const Int64 now = st.clockMs.load();
+    for (const auto& [from, until] : st.leftButtonDown) down = down || (from <= now && now < until);
+  }
+  if (device != BFM_INPUT_MOUSE || channel != BFM_INPUT_MOUSELEFT) return false;
+  if (host::FaultHit("Input.Read")) return false;
+  result = BaseContainer();
+  result.SetInt32(BFM_INPUT_CHANNEL, channel);
+  result.SetBool(BFM_INPUT_VALUE, down);
+  result.SetInt32(BFM_INPUT_QUALIFIER, 0);
+  return true;
+}
+
+namespace host {
+
+void ResetInput() {
+  auto& st = GetState();
+  std::lock_guard lock(st.inputMutex);
+  st.leftButtonDown.clear();
+  st.inputReads = 0;
+}
+
+}  // namespace host
 
 }  // namespace cinema
 
 namespace cinema_test {
 
-void Input::PressLeftButton(long long fromMs, long long untilMs) {}
-void Input::SetLeftButton(bool down) {}
-void Input::Clear() {}
-int Input::Reads() { return 0; }
+void Input::PressLeftButton(long long fromMs, long long untilMs) {
+  auto& st = cinema::host::GetState();
+  std::lock_guard lock(st.inputMutex);
+  if (fromMs < untilMs) st.leftButtonDown.emplace_back(fromMs, untilMs);
+}
+
+void Input::SetLeftButton(bool down) {
+  auto& st = cinema::host::GetState();
+  std::lock_guard lock(st.inputMutex);
+  st.leftButtonDown.clear();
+  if (down) st.leftButtonDown.emplace_back(st.clockMs.load(), std::numeric_limits<cinema::Int64>::max());
+}
+
+void Input::Clear() {
+  auto& st = cinema::host::GetState();
+  std::lock_guard lock(st.inputMutex);
+  st.leftButtonDown.clear();
+}
+
+int Input::Reads() {
+  auto& st = cinema::host::GetState();
+  std::lock_guard lock(st.inputMutex);
+  return st.inputReads;
+}
 
 }  // namespace cinema_test
