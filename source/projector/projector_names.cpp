@@ -12,6 +12,9 @@ constexpr char kEnDashSeparator[] = " \xE2\x80\x93 ";  // blank, U+2013, blank
 
 Bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The host string as UTF-8; empty when it has no text.
+std::string NameUtf8(const String& text) { return text.IsEmpty() ? std::string() : text.ToUtf8(); }
+
 }  // namespace
 
 CatalogueNames CatalogueNamesOf(const vellum_core::ProjectorDatabase& snapshot, Int32 projectorId, Int32 lensId) {
@@ -81,12 +84,10 @@ void ReplaceWholeWords(std::string& text, const std::string& from, const std::st
   }
 }
 
-std::string ToUtf8String(const String& text) { return text.IsEmpty() ? std::string() : text.ToUtf8(); }
-
 void AutoNameProjector(BaseObject* object, Bool onlyIfAutoNamed) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data || IsCustomProjector(data)) return;
-  const std::string last = ToUtf8String(data->GetString(PROJECTOR_AUTO_NAME));
+  const std::string last = NameUtf8(data->GetString(PROJECTOR_AUTO_NAME));
   if (onlyIfAutoNamed && last.empty()) return;
   const Int64 key = (static_cast<Int64>(data->GetInt32(PROJECTOR_CATALOGUE_ID)) << 32) |
                     static_cast<Int64>(static_cast<UInt32>(data->GetInt32(PROJECTOR_LENS_ID)));
@@ -94,7 +95,7 @@ void AutoNameProjector(BaseObject* object, Bool onlyIfAutoNamed) {
   const CatalogueNames names = GetCatalogueNames(object);
   if (names.displayName.empty()) return;
 
-  const std::string current = ToUtf8String(object->GetName());
+  const std::string current = NameUtf8(object->GetName());
   std::string newAuto = ComposeAutoName(names);
   std::string candidate = current;
   if (last.empty() || current == last) {

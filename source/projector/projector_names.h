@@ -36,9 +36,6 @@ std::pair<std::string, std::string> SplitAutoName(const std::string& text);
 // ends or blanks) by `to`. Nothing for an empty `from`.
 void ReplaceWholeWords(std::string& text, const std::string& from, const std::string& to);
 
-// The host string as UTF-8; empty when it has no text.
-std::string ToUtf8String(const String& text);
-
 // Renames a catalogue projector after its catalogue choice when the choice changed since the last
 // automatic name (1005, key 1006); with `onlyIfAutoNamed` only a projector named automatically
 // before. Nothing for a null object or a custom projector.
