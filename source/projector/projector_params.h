@@ -196,8 +196,7 @@ enum ProjectorParamId : Int32 {
 // Ids written on the stack unit objects of the generated scene, not on the projector.
 inline constexpr Int32 kStackUnitIdFirst = 60020;
 inline constexpr Int32 kStackUnitIdSecond = 60021;
-// The Test Pattern shader type and the offset from a proxy id to its Test Pattern id.
-inline constexpr Int32 kTestPatternShaderId = 1069758;
+// The offset from a Test Pattern proxy id to the Test Pattern parameter it stands for.
 inline constexpr Int32 kTestPatternProxyOffset = 41000;
 
 // The projector's data container; null for a null or containerless object.
