@@ -217,8 +217,8 @@ class Nodes {
  public:
   // Gives an object a generated cache as if a build had returned it: the host takes `cache` (a free
   // object, removed first if linked), frees the old cache and raises the object's cache counter.
-  // The build stamps are left alone, so the generator still builds on the next evaluation unless
-  // the test evaluates first. Null removes the cache.
+  // The build stamps are left alone: IsDirty answers as before the call (true for an object never
+  // built), so a test that wants to keep the cache does not evaluate. Null removes the cache.
   static void SetCache(cinema::BaseObject* op, cinema::BaseObject* cache);
   // MSG_UPDATE messages the node received since it was allocated.
   static unsigned UpdateMessages(const cinema::GeListNode* node);

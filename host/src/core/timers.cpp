@@ -82,6 +82,8 @@ bool FireNextTimer(Int64 until) {
   return true;
 }
 
+// Timer ids are not reused across resets, so a handle kept from before a reset (a module static)
+// can never cancel a newer timer.
 void ResetTimers() {
   auto& st = GetState();
   std::map<std::pair<Int64, UInt64>, std::function<void()>> dropped;
