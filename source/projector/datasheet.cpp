@@ -8,7 +8,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "catalogue/catalogue_handle.h"
+#include "projector/pass_snapshot.h"
 #include "projector/datasheet_texts.h"
 #include "projector/lens_ranges.h"
 #include "projector/projector_params.h"
@@ -156,7 +156,7 @@ void BuildDatasheetText(BaseObject* object) {
   std::array<std::string, 24> lines;
   lines.fill("-");
   if (!IsCustomProjector(data) && sheet.projectorId >= 1) {
-    if (const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase()) {
+    if (const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot()) {
       MakeDatasheetLines(*db, sheet.projectorId, sheet.lensId, lines);
     }
   }
@@ -226,7 +226,7 @@ void FillThrowRatioScale(const BaseObject* object, const ThrowScaleInputs& input
   if (!(out.scaleMin < out.scaleMax)) out.scaleMax = out.scaleMin * 1.01 + 1e-4;
 
   if (!custom && lensId > 0) {
-    if (const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase()) {
+    if (const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot()) {
       if (const vellum_core::LensRecord* lens = db->FindLens(lensId)) {
         const std::string& name = !lens->Ref.empty() ? lens->Ref : !lens->Model3DName.empty() ? lens->Model3DName : lens->Label;
         const std::string cut = CutUtf8(name, kLensLabelBytes - 1);

@@ -17,6 +17,7 @@
 #include "projector/explanation_texts.h"
 #include "projector/lens_fit_and_illuminance.h"
 #include "projector/lens_ranges.h"
+#include "projector/pass_snapshot.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/stack_checks.h"
@@ -105,6 +106,7 @@ Int32 XprFactor(const BaseContainer* data, const ModelSpec* spec) {
 void UpdateDerivedValues(BaseObject* object, const ModelSpec* spec, Bool aimDragging) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data) return;
+  const PassSnapshot pin;
   const Bool custom = IsCustomProjector(data);
 
   // Record.
@@ -317,7 +319,7 @@ void UpdateDerivedValues(BaseObject* object, const ModelSpec* spec, Bool aimDrag
   FillThrowRatioScaleData(object, scale);
 
   BuildDatasheetText(object);
-  BuildStackingExplanation(object);
+  BuildStackingExplanationWith(object, validRecord);
   StoreText(*data, PROJECTOR_STATUS, StatusLine(*data, custom));
 }
 

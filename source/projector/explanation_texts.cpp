@@ -173,17 +173,23 @@ std::array<std::string, 8> SlotTableLines(const vellum_core::StackInfo& stack, F
   return lines;
 }
 
-void BuildStackingExplanation(BaseObject* object) {
+void BuildStackingExplanation(BaseObject* object) { BuildStackingExplanationWith(object, nullptr); }
+
+void BuildStackingExplanationWith(BaseObject* object, const ModelSpec* validRecord) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data) return;
-  ModelSpec essentials;
-  FillSpecEssentials(object, essentials);
+  const Bool known = validRecord && validRecord->valid && !IsCustomProjector(data);
+  ModelSpec filled;
+  if (!known) FillSpecEssentials(object, filled);
+  const ModelSpec& essentials = known ? *validRecord : filled;
 
   std::shared_ptr<const ModelSpec> cached;
-  const ModelSpec* stacking = nullptr;
-  if (ProjectorGenerator* generator = ProjectorGenerator::From(object); generator && !IsCustomProjector(data)) {
-    cached = generator->GetModelSpec(object);
-    if (cached && cached->valid) stacking = cached.get();
+  const ModelSpec* stacking = known ? validRecord : nullptr;
+  if (!known) {
+    if (ProjectorGenerator* generator = ProjectorGenerator::From(object); generator && !IsCustomProjector(data)) {
+      cached = generator->GetModelSpec(object);
+      if (cached && cached->valid) stacking = cached.get();
+    }
   }
   if (!stacking && essentials.valid) stacking = &essentials;
   const vellum_core::StackInfo stack = ResolveStacking(object, stacking);

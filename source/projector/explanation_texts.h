@@ -26,5 +26,8 @@ std::string FrameLine(const BaseContainer& data, const ModelSpec* essentials);
 
 // Fills 7010, 7011, 7012, 7031 and 7020 to 7027. Nothing without an object or its data container.
 void BuildStackingExplanation(BaseObject* object);
+// The same with the projector's valid model record already at hand (the derived-values pass): it
+// stands for both the essentials and the stacking record. Null: both are looked up.
+void BuildStackingExplanationWith(BaseObject* object, const ModelSpec* validRecord);
 
 }  // namespace cinema

@@ -1,7 +1,7 @@
 // Catalogue names and the automatic name of a projector.
 #include "projector/projector_names.h"
 
-#include "catalogue/catalogue_handle.h"
+#include "projector/pass_snapshot.h"
 #include "projector/projector_params.h"
 
 namespace cinema {
@@ -37,7 +37,7 @@ CatalogueNames GetCatalogueNames(const BaseObject* object) {
   if (!data) return {};
   const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
   if (projectorId < 1) return {};
-  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase();
+  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot();
   if (!db) return {};
   return CatalogueNamesOf(*db, projectorId, data->GetInt32(PROJECTOR_LENS_ID));
 }
