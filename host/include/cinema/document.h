@@ -29,11 +29,12 @@ class BaseDocument : public BaseList2D {
   void SetChanged();
 
   // The document's instance of the registered scene hook `id`, or null when no scene hook of that
-  // id is registered or its allocation fails (fault site "BaseSceneHook.Alloc"). A document holds at
-  // most one instance per registered hook; the host makes it on first request (Alloc then Init)
-  // and owns it until the document is freed (our choice: lazily, so that documents made before
-  // registration get their hooks too). The hook's data container is saved and loaded with the
-  // document's scene file, as are its node data's Write and Read.
+  // id is registered, its allocation fails (fault site "BaseSceneHook.Alloc") or its Init answers
+  // false. A document holds at most one instance per registered hook; the host makes it on first
+  // request (Alloc then Init) and owns it until the document is freed (our choice: lazily, so that
+  // documents made before registration get their hooks too). A hook registered without an
+  // allocator has no node data. The hook's data container is saved and loaded with the document's
+  // scene file, as are its node data's Write and Read.
   BaseSceneHook* FindSceneHook(Int32 id) const;
 
  private:
