@@ -2,6 +2,8 @@
 // projector, so a scene of 200 catalogue projectors (3 x 4 stacks with an image circle, formula
 // lenses, automatic lens choice, all four driving modes) is timed once per round, each round changing
 // a driving value so every pass recomputes, and printed as a fraction of a 16 ms frame (goal 0.25).
+// The Attribute Manager asks for a projector's description with its catalogue cycles whenever it
+// redraws; one request is printed as a fraction of the frame too (goal 0.05).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "catalogue/projector_database.h"
 #include "host_control.h"
 #include "projector/derived_values.h"
+#include "projector/pass_snapshot.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "sample_catalogue.h"
@@ -77,6 +80,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   cinema_test::Host::Reset();
+  cinema_test::Host::SetPluginPath(KESTROVE_SOURCE_DIR);  // res/description/projector.json
   if (!RegisterProjectorGenerator() || !RegisterAmGadgets()) {
     std::fprintf(stderr, "projector_object_bench: registration failed\n");
     return 1;
@@ -119,6 +123,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     const double step = (round % 2 ? 1 : -1) * 7.5;
     const auto start = Clock::now();
+    const PassSnapshot pin;  // one catalogue snapshot for the scene's pass
     for (BaseObject* op : projectors) {
       BaseContainer* data = op->GetDataInstance();
       switch (data->GetInt32(PROJECTOR_INPUT_MODE)) {
@@ -137,6 +142,23 @@ int main(int argc, char** argv) {
               projectors.size(), withFormulas);
   std::printf("derived pass, whole scene: %.3f ms = %.3f of a 16 ms frame (goal <= 0.25), %.1f us per projector\n",
               scene * 1e3, scene / kFrameSeconds, scene / projectors.size() * 1e6);
+
+  std::vector<double> descriptions;
+  BaseObject* shown = projectors.front();
+  for (int round = 0; round < rounds; ++round) {
+    Description description;
+    Int32 flags = 0;
+    const auto start = Clock::now();
+    const Bool built = ProjectorGenerator::From(shown)->GetDDescription(shown, &description, flags);
+    descriptions.push_back(Seconds(Clock::now() - start));
+    if (!built) {
+      std::fprintf(stderr, "projector_object_bench: no description\n");
+      return 1;
+    }
+  }
+  const double description = Median(descriptions);
+  std::printf("description with its cycles: %.3f ms = %.4f of a 16 ms frame (goal <= 0.05)\n", description * 1e3,
+              description / kFrameSeconds);
 
   for (BaseObject* op : projectors) BaseObject::Free(op);
   vellum_core::StopLensPrefetch();
