@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <numeric>
 
 #include "projector/pass_snapshot.h"
@@ -49,6 +51,25 @@ Float Measure(Float value) { return std::isfinite(value) ? value : -1; }
 // A value of a slash-separated line, or "-" when the catalogue lacks it.
 std::string PartOrDash(const char* format, Float value) {
   return value < 0 ? std::string("-") : FormatBounded(256, format, value);
+}
+
+// The lines of a projector and lens in a snapshot, made once per snapshot and choice on this thread:
+// they depend on nothing else, and every derived-values pass asks for them again. The lines of
+// another snapshot are dropped as soon as a new one is seen.
+const std::array<std::string, 24>& LinesOf(const std::shared_ptr<const vellum_core::ProjectorDatabase>& snapshot,
+                                           Int32 projectorId, Int32 lensId) {
+  struct Memo {
+    std::weak_ptr<const vellum_core::ProjectorDatabase> snapshot;
+    std::map<std::pair<Int32, Int32>, std::array<std::string, 24>> lines;
+  };
+  thread_local Memo memo;
+  if (memo.snapshot.lock() != snapshot || memo.lines.size() >= 4096) {
+    memo.snapshot = snapshot;
+    memo.lines.clear();
+  }
+  const auto [it, added] = memo.lines.try_emplace({projectorId, lensId});
+  if (added) MakeDatasheetLines(*snapshot, projectorId, lensId, it->second);
+  return it->second;
 }
 
 }  // namespace
@@ -153,14 +174,15 @@ void BuildDatasheetText(BaseObject* object) {
     data->SetData(PROJECTOR_INFO_SHEET, GeData(CUSTOMDATATYPE_INFOSHEET, sheet));
   }
 
-  std::array<std::string, 24> lines;
-  lines.fill("-");
+  std::array<std::string, 24> dashes;
+  dashes.fill("-");
+  const std::array<std::string, 24>* lines = &dashes;
   if (!IsCustomProjector(data) && sheet.projectorId >= 1) {
     if (const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot()) {
-      MakeDatasheetLines(*db, sheet.projectorId, sheet.lensId, lines);
+      lines = &LinesOf(db, sheet.projectorId, sheet.lensId);
     }
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) StoreText(*data, kDatasheetTextIds[i], lines[i]);
+  for (std::size_t i = 0; i < lines->size(); ++i) StoreText(*data, kDatasheetTextIds[i], (*lines)[i]);
 }
 
 void FillThrowRatioScale(const BaseObject* object, const ThrowScaleInputs& inputs, ThrowRatioScaleData& out) {
