@@ -3,6 +3,7 @@
 // written back into its parameters, with the gadget data, datasheet and explanation texts. Also the
 // width edit that keeps the throw distance, the lens-count reader and the pixel-shift factor.
 // Runs on the caller's thread (evaluation or main) and writes only the one object's container.
+// Some parts of the projector call XprFactor XprResolutionFactor.
 #pragma once
 
 #include "cinema/cinema.h"
