@@ -13,6 +13,8 @@
 
 namespace cinema {
 
+struct CalcBlockData;
+
 inline constexpr Int32 kProjectorId = 1067157;
 // The disk level of the projector's file state: Read takes the six values from level 1 on.
 inline constexpr Int32 kProjectorDiskLevel = 1;
@@ -27,6 +29,33 @@ struct ProjectorAimState {
   Float targetDistance = 0;
   Float lensDistance = 0;
   Bool hasDirection = false;
+  // The lens as of the last build or lens change: its point and axis in model coordinates, and
+  // where that point lies in the world.
+  Vector lastLensPoint;
+  Vector lastLensAxis{0, 0, -1};
+  Bool lastLensValid = false;
+  Vector worldLensPoint;
+  Bool worldLensPointValid = false;
+  // Set when the projector moved itself, so the next build does not take the move for a user's.
+  Bool selfMoved = false;
+  // The rotation (offset zero) of the global matrix after the last turn made through
+  // SetMatrixUnprotected; valid while orientationCached.
+  Matrix cachedRotation;
+};
+
+// What a handle activation resets or prepares for the drag that follows.
+struct ProjectorHandleDragState {
+  Bool bodyDragInitialised = false;
+  Bool duplicateOnDrag = false;
+  Bool hasAxisConstraint = false;
+  Vector axisConstraint;  // unit, world
+  // Width handle (3): width and throw distance at the start, and whether the pointer start was taken.
+  Float startWidth = 0;
+  Float startDistance = 0;
+  Bool pointerStartTaken = false;
+  // Shift map (4) and throw-ratio scale (7 to 9).
+  Bool shiftMapDragStarted = false;
+  Bool scaleDragArmed = false;
 };
 
 // The object's global matrix: the parent's global matrix (identity for a top-level object) times
@@ -112,6 +141,8 @@ class ProjectorGenerator : public ObjectData {
   Vector GetPivotOffset(const BaseObject* object) const;
   ProjectorAimState& AimState() { return aim; }
   const ProjectorAimState& AimState() const { return aim; }
+  ProjectorHandleDragState& HandleDrag() { return drag; }
+  const ProjectorHandleDragState& HandleDrag() const { return drag; }
 
   // Pivot restore of objects whose pivot state was not read from their file.
   Bool IsPivotStateLoaded() const { return pivotStateLoaded; }
@@ -136,6 +167,37 @@ class ProjectorGenerator : public ObjectData {
   Bool HasLensFrame() const { return lensFrameValid; }
   const Matrix& GetLensFrame() const { return lensFrame; }
 
+  // ---- Stack re-anchoring and throw edit rules (stacking_behaviour.cpp, throw_edit_rules.cpp) ----
+  // Keeps the machines in place after a stack change: moves the projector by the change of the
+  // stack reference point along its root's world axes and moves the lens shift back by the same
+  // amount; stores the reference in 60025. Only once the pivot state is loaded; the move needs the
+  // generated tree (without it 60025 stays). True when it moved the projector. Main thread.
+  Bool ReanchorStack(BaseObject* object);
+  // Applies the rest of a Calculation Block edit by the driving mode 2001 (the caller set 2001 from
+  // the block): illuminance 2005, pixel size 2004, the distance (ApplyDistanceEdit) or the image
+  // width keeping the distance. A non-finite typed target changes nothing. True when it changed a
+  // parameter.
+  Bool ApplyCalcBlockEdit(BaseObject* object, const CalcBlockData& data);
+  // A typed throw distance: 2003 in free orientation or without a target; while aiming at a target,
+  // on the main thread only, the projector moves along the line to the target so that it is that far
+  // and a lens choice becomes pending. True when it changed the distance or moved the projector.
+  Bool ApplyDistanceEdit(BaseObject* object, const CalcBlockData& data);
+  // The shift (image widths) to store for a wanted value on one axis, keeping every machine's image
+  // inside the envelope copy: the other axis gives way first, then the edited one; the current shift
+  // when nothing fits; rounded to the shift steps. Unrounded without an envelope polygon.
+  vellum_core::Point2 ConstrainShiftEdit(Bool horizontal, Float currentX, Float currentY, Float wanted) const;
+  // Set by a distance edit that moved the projector; the message reactions take it (clearing it)
+  // and then pick a lens.
+  void SetLensChoicePending(Bool on) { lensChoicePending = on; }
+  Bool TakeLensChoicePending() {
+    const Bool pending = lensChoicePending;
+    lensChoicePending = false;
+    return pending;
+  }
+  // The time of the last custom-casing edit (host millisecond timer) that the casing settle waits on.
+  void SetSettleStartTime(Int32 ms) { settleStartTime = ms; }
+  Int32 GetSettleStartTime() const { return settleStartTime; }
+
   // The body materials match the current casing and colour.
   Bool AreBodyMaterialsReady() const { return bodyMaterialsReady; }
   void SetBodyMaterialsReady(Bool ready) { bodyMaterialsReady = ready; }
@@ -154,9 +216,7 @@ class ProjectorGenerator : public ObjectData {
   // 2. The active handle (0 = body).
   Int32 activeHandle = 0;
   // 3. Handle-drag start values.
-  Float dragStartWidth = 0;
-  Float dragStartDistance = 0;
-  Bool dragShiftHeld = false;
+  ProjectorHandleDragState drag;
   Bool shiftDragStarted = false;
   vellum_core::Point2 dragStartShift;
   // 4. to 6. Body origin and pivot restore.
@@ -189,6 +249,8 @@ class ProjectorGenerator : public ObjectData {
   std::vector<vellum_core::Point2> slotShiftOffsets;
   // 15. The heads-up panel scale.
   Float hudScale = 1.0;
+  // 16. A lens choice asked for by a distance edit, taken by the message reactions.
+  Bool lensChoicePending = false;
 };
 
 // Registers the projector object; the host's result.
