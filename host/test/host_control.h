@@ -86,6 +86,15 @@ class Host {
   // One-shot timers still pending, and timers fired since the last Reset.
   static int PendingTimers();
   static int FiredTimers();
+  // Evaluation (BaseDocument::ExecutePasses). The build priority: passes below it run before the
+  // cache build, passes at or above it after (Reset: 4500).
+  static void SetBuildPriority(Int32 priority);
+  // Worker mode: passes and builds run on `threads` new threads per phase (0: on the calling main
+  // thread, the default after Reset).
+  static void SetEvaluationWorkers(int threads);
+  // Sends MSG_DOCUMENTINFO {kind, doc, object} to every object of the document, depth first (not
+  // inside caches); returns how many objects got it.
+  static int SendDocumentInfo(cinema::BaseDocument* doc, Int32 kind, cinema::BaseList2D* object = nullptr);
   // DrawViews calls since the last Reset: their flags, in order.
   static std::vector<Int32> DrawViewsCalls();
   static void SetClock(Int32 ms);
@@ -182,13 +191,30 @@ struct ModalRecord {
   bool mainThread = true;
 };
 
+// One file dialog (Filename::FileSelect).
+struct FileSelectRecord {
+  std::string mode;         // "load", "save" or "directory" (the flags; "load" for unknown ones)
+  Int32 type = 0;           // FILESELECTTYPE_*
+  std::string title;        // UTF-8
+  std::string suffix;       // the forced suffix, empty for none
+  std::string defaultName;  // the file name's text before the call
+  bool cancelled = true;
+  std::string path;         // the chosen path as returned (forced suffix applied); empty when cancelled
+  bool scripted = false;    // false: unscripted, cancelled and logged "unexpectedModal"
+  bool mainThread = true;   // false: refused as a thread violation
+};
+
 class Modals {
  public:
   // Answers for the next modal calls, first in first out (appended to unused ones).
   static void ScriptAnswers(const std::vector<Int32>& answers);
   // Every modal shown since the last Clear, in order.
   static std::vector<ModalRecord> Records();
-  // Forgets the records and unused answers.
+  // The next file dialog's answer, first in first out: a path, or nullopt for cancel.
+  static void ScriptFileSelect(const std::optional<std::string>& path);
+  // Every file dialog since the last Clear, in order.
+  static std::vector<FileSelectRecord> FileSelects();
+  // Forgets the records and unused answers (of message boxes and file dialogs).
   static void Clear();
 };
 
@@ -224,6 +250,36 @@ class Nodes {
   static unsigned UpdateMessages(const cinema::GeListNode* node);
   // Makes a node containerless (GetDataInstance null) or gives its container back.
   static void SetContainerless(cinema::BaseList2D* node, bool on);
+  // Sets the object's own bounding box (centre and half size, object space), which then wins over
+  // points and caches in GetMp/GetRad; `set` false forgets it.
+  static void SetBoundingBox(cinema::BaseObject* op, const cinema::Vector& mp, const cinema::Vector& rad,
+                             bool set = true);
+};
+
+// Undo history of a document (BaseDocument::StartUndo ...).
+struct UndoEntryRecord {
+  Int32 type = 0;                // UNDOTYPE_*
+  unsigned long long serial = 0; // the node's serial
+};
+class Undo {
+ public:
+  // Steps that can be undone, and redone.
+  static int StepCount(const cinema::BaseDocument* doc);
+  static int RedoCount(const cinema::BaseDocument* doc);
+  // The entries of the last undoable step, in the order they were added (empty without one).
+  static std::vector<UndoEntryRecord> LastStep(const cinema::BaseDocument* doc);
+};
+
+// Views of documents (cinema/draw.h).
+class Views {
+ public:
+  // Appends a new view (0, 0, 640, 480, editor camera at the origin looking along +Z); returns it.
+  static cinema::BaseDraw* Add(cinema::BaseDocument* doc);
+  // Frees every view of the document: it then has none (GetActiveBaseDraw null).
+  static void RemoveAll(cinema::BaseDocument* doc);
+  // Makes the view with this index the active one (ignored outside the range).
+  static void SetActive(cinema::BaseDocument* doc, int index);
+  static void SetFrame(cinema::BaseDraw* view, Int32 left, Int32 top, Int32 right, Int32 bottom);
 };
 
 // One element of an Attribute-Manager snapshot.
@@ -268,8 +324,8 @@ class Am {
   static std::optional<bool> Hidden(cinema::BaseList2D* node, Int32 id);
 };
 
-// The input timeline GetInputState reads (cinema/gui.h). Reset releases the button and clears the
-// script.
+// The input timeline GetInputState reads (cinema/gui.h). Reset releases the button and the
+// qualifiers and clears the script.
 class Input {
  public:
   // The left button is down from virtual time `fromMs` (inclusive) to `untilMs` (exclusive), on the
@@ -278,7 +334,12 @@ class Input {
   static void PressLeftButton(long long fromMs, long long untilMs);
   // Down (or up) from now on, until changed: replaces the script.
   static void SetLeftButton(bool down);
-  // Forgets the script: the button is up.
+  // Qualifier keys (QSHIFT | QCTRL) held from `fromMs` (inclusive) to `untilMs` (exclusive); the
+  // bits of overlapping intervals add up.
+  static void HoldQualifiers(Int32 qualifiers, long long fromMs, long long untilMs);
+  // Qualifiers held from now on, until changed: replaces the qualifier script (0 releases all).
+  static void SetQualifiers(Int32 qualifiers);
+  // Forgets the script: the button is up and no qualifier is held.
   static void Clear();
   // How often GetInputState was called since the last Reset.
   static int Reads();

@@ -8,6 +8,8 @@ namespace cinema {
 
 class BaseMaterial;
 class BaseSceneHook;
+class BaseDraw;
+class BaseThread;
 
 class BaseDocument : public BaseList2D {
  public:
@@ -36,6 +38,79 @@ class BaseDocument : public BaseList2D {
   // allocator has no node data. The hook's data container is saved and loaded with the document's
   // scene file, as are its node data's Write and Read.
   BaseSceneHook* FindSceneHook(Int32 id) const;
+
+  // ---- Evaluation ----
+  // Evaluates the document in three parts (main thread; `thread` is passed on to Execute):
+  // 1. The priority list: every object whose info has OBJECT_CALL_ADDEXECUTION and whose node data
+  //    is ObjectData is asked AddToExecution (depth first, top-level objects in order, not inside
+  //    generated caches), then each registered scene hook's instance in this document (in
+  //    registration order; FindSceneHook makes missing ones).
+  // 2. With `expressions`, the passes run in ascending priority; entries of one priority run in
+  //    the order they were added (a stable sort).
+  // 3. With `caches`, the cache build runs as one phase at the build priority (our choice: 4500 by
+  //    default, test control Host::SetBuildPriority): passes below it run before the build, passes
+  //    at or above it after. So the module's 1000 and 3000 passes come before the build and its
+  //    4999 and 5001 passes after it. The build is the one Host::Evaluate describes (CheckDirty,
+  //    then GetVirtualObjects of each generator, depth first).
+  // `animation` and `flags` are accepted and have no effect (the stand-in has no animation).
+  // Worker mode (Host::SetEvaluationWorkers(n), n > 0): the passes of one priority are shared out
+  // among n new threads, and the build phase shares out the top-level objects (each with its
+  // subtree); the next priority starts only after every thread finished (a barrier), so the order
+  // between priorities holds while passes of one priority run at the same time. On these threads
+  // GeIsMainThread() is false. An exception escaping Execute, CheckDirty or GetVirtualObjects is
+  // logged as "fatal"; a result other than EXECUTIONRESULT_OK is logged as "executeResult" with the
+  // result as id. False when called off the main thread ("threadViolation") or while an evaluation
+  // of any document runs (no re-entry; logged "error"), true otherwise.
+  Bool ExecutePasses(BaseThread* thread, Bool animation, Bool expressions, Bool caches, Int32 flags);
+
+  // ---- Undo ----
+  // An undo step groups the entries added between StartUndo and the matching EndUndo; nested
+  // pairs join the outermost group. A step is kept only when its group holds at least one entry.
+  // Each entry captures the node's state when it is added (the state to return to), and undo puts
+  // it back in place: address, serial, marker and GUID stay, so links and pointers stay valid, and
+  // later edits of that node that no entry recorded are reverted too. The node is found again by
+  // its serial; an entry whose node was freed meanwhile is skipped. Undo and redo raise the node's
+  // data and matrix counters (a change like any other). A new step discards every step that could
+  // be redone. Main thread only: elsewhere each call answers false and logs "threadViolation".
+  // Log kind "undo": "step" (id = entries) at EndUndo, "undo" and "redo" (id = entries restored).
+  //
+  // Opens a group (or a nested pair inside one). True.
+  Bool StartUndo();
+  // Adds an entry for `data` (a BaseList2D of this document, or a free node for UNDOTYPE_NEW) to the
+  // open group:
+  // - UNDOTYPE_CHANGE: container, name, bits, node bits and, for objects, local matrix, editor mode
+  //   and tags; node data through the clone life cycle into a hidden snapshot node of the same type
+  //   (Alloc, Init(true), the node data's CopyTo into the snapshot), restored by the snapshot's CopyTo
+  //   back into the node. Restored tags keep their identity when they still exist; a tag freed
+  //   meanwhile comes back as a copy with fresh identity, a tag added meanwhile is freed (our choice).
+  // - UNDOTYPE_CHANGE_SMALL: the container only.
+  // - UNDOTYPE_NEW: an object just inserted; undo removes it (the step then owns it), redo inserts
+  //   it again under the same parent after the same predecessor when they still exist (else first
+  //   at the top level).
+  // - UNDOTYPE_BITS: object bits and node bits.
+  // False (nothing added) without an open group (logged "error"), for a null node, an unknown type,
+  // UNDOTYPE_NEW of a node that is not an object of this document, or a failed snapshot (fault site
+  // "Undo.Snapshot", or CopyTo answering false).
+  Bool AddUndo(Int32 type, void* data);
+  // Closes the group opened by the matching StartUndo. False without an open group.
+  Bool EndUndo();
+  // Undoes the last step: its entries in reverse order, each first capturing the node's present
+  // state for redo. `multipleSteps` is accepted for compatibility and does not change this (our
+  // choice). False when there is no step or a group is open.
+  Bool DoUndo(Bool multipleSteps = false);
+  // Redoes the step undone last: its entries in order. False when there is none or a group is open.
+  Bool DoRedo();
+
+  // ---- Views ----
+  // A document has one view until a test adds more or removes them all (test control Views). The
+  // views are made on first request (our choice) and owned by the document.
+  // The active view, or null when the document has none.
+  BaseDraw* GetActiveBaseDraw();
+  // The view renders use: the active view (our choice).
+  BaseDraw* GetRenderBaseDraw();
+  Int32 GetBaseDrawCount();
+  // The view with index i (0-based), or null outside the range.
+  BaseDraw* GetBaseDraw(Int32 index);
 
  private:
   BaseDocument();

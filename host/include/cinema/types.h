@@ -116,6 +116,18 @@ class String {
 std::u32string DecodeUtf8(std::string_view utf8);
 std::string EncodeUtf8(std::u32string_view chars);
 
+// File dialog kinds and modes (Filename::FileSelect).
+enum : Int32 {
+  FILESELECTTYPE_ANYTHING = 0,
+  FILESELECTTYPE_IMAGES = 1,
+  FILESELECTTYPE_SCENES = 2,
+};
+enum : Int32 {
+  FILESELECT_LOAD = 0,
+  FILESELECT_SAVE = 1,
+  FILESELECT_DIRECTORY = 2,
+};
+
 // A file path as UTF-8 text (the host's file system code page is UTF-8 here). Also carries the
 // address of a RAM-disk file ("ramdisk://<id>/<name>").
 class Filename {
@@ -138,6 +150,17 @@ class Filename {
   bool IsPopulated() const { return !path_.empty(); }
   bool IsEmpty() const { return path_.empty(); }
   bool operator==(const Filename& o) const = default;
+
+  // The host's file dialog (modal; main thread only: elsewhere false and a "threadViolation").
+  // `type` is a FILESELECTTYPE_*, `flags` a FILESELECT_* mode; the name's present text is the
+  // dialog's default name. The stand-in answers from the test's script (test control
+  // Modals::ScriptFileSelect, first in first out): a path replaces the name and gives true; a
+  // cancel leaves the name as it was and gives false, as does an unscripted dialog (logged
+  // "unexpectedModal"). In save mode a non-empty `forceSuffix` is given to a chosen path whose
+  // suffix differs (our choice: the dialog forces it as the user would see it). Each call is
+  // recorded with its mode, type, title, suffix and default name (Modals::FileSelects) and
+  // logged as "fileSelect".
+  Bool FileSelect(Int32 type, Int32 flags, const String& title, const String& forceSuffix = String());
 
  private:
   std::string path_;
