@@ -56,6 +56,11 @@ struct ProjectorHandleDragState {
   // Shift map (4) and throw-ratio scale (7 to 9).
   Bool shiftMapDragStarted = false;
   Bool scaleDragArmed = false;
+  // Set by the handle calls during a drag and cleared by its start (1021543) or end (32) message.
+  Bool dragStarted = false;
+  Bool bankingDrag = false;
+  Bool shiftHeld = false;  // Shift was down when the drag started
+  Bool prefsChangedInDrag = false;  // the heads-up panel or scale wrote a preference
 };
 
 // The object's global matrix: the parent's global matrix (identity for a top-level object) times
@@ -197,6 +202,15 @@ class ProjectorGenerator : public ObjectData {
   // The time of the last custom-casing edit (host millisecond timer) that the casing settle waits on.
   void SetSettleStartTime(Int32 ms) { settleStartTime = ms; }
   Int32 GetSettleStartTime() const { return settleStartTime; }
+
+  // ---- Casing settle (scene/casing_settle_timer.cpp) ----
+  // Arms the settle timer (500 ms; ignored while one armed less than 2000 ms ago is pending), which
+  // runs CasingSettle once edits paused. Main thread only; ignored elsewhere and for a null object.
+  void ScheduleCasingSettle(BaseObject* object);
+  // The timer's bookkeeping: the armed time (0 = none) and the timer handle (replacing cancels).
+  Int32 GetSettleArmedTime() const { return settleArmedTime; }
+  void SetSettleArmedTime(Int32 ms) { settleArmedTime = ms; }
+  void ReplaceSettleTimer(std::unique_ptr<HostTimer> timer) { settleTimer = std::move(timer); }
 
   // The body materials match the current casing and colour.
   Bool AreBodyMaterialsReady() const { return bodyMaterialsReady; }
