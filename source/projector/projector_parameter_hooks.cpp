@@ -73,8 +73,8 @@ Bool SetTestPatternProxy(BaseObject* object, Int32 id, const GeData& value) {
 }
 
 // The calculation block's driving mode becomes 2001; the rest of its edit is applied by the throw
-// edit rules.
-Bool SetCalcBlock(BaseObject* object, BaseContainer& data, const GeData& value) {
+// edit rules. The block itself is not stored: the next derived-values pass rewrites 2015.
+Bool SetCalcBlock(ProjectorGenerator& generator, BaseObject* object, BaseContainer& data, const GeData& value) {
   const auto* block = static_cast<const CalcBlockData*>(value.GetCustomDataType(CUSTOMDATATYPE_CALCBLOCK));
   if (!block) return false;
   if (block->drivingMode != data.GetInt32(PROJECTOR_INPUT_MODE)) {
@@ -82,6 +82,7 @@ Bool SetCalcBlock(BaseObject* object, BaseContainer& data, const GeData& value) 
     object->SetDirty(DIRTYFLAGS_DESCRIPTION);
     object->SetDirty(DIRTYFLAGS_DATA);
   }
+  if (generator.ApplyCalcBlockEdit(object, *block)) object->SetDirty(DIRTYFLAGS_DATA);
   return true;
 }
 
@@ -122,7 +123,15 @@ Bool SetShift(ProjectorGenerator& generator, BaseObject* object, Int32 id, const
                          CustomShiftLimit(*data, PROJECTOR_CUSTOM_SHIFT_UP) * halfAspect);
     }
   }
-  data->SetFloat(horizontal ? PROJECTOR_SHIFT_X : PROJECTOR_SHIFT_Y, shift);
+  if (generator.GetShiftEnvelope().points.empty()) {
+    data->SetFloat(horizontal ? PROJECTOR_SHIFT_X : PROJECTOR_SHIFT_Y, shift);
+    return true;
+  }
+  // Every stacked machine's image stays inside the envelope: the other axis gives way first.
+  const vellum_core::Point2 kept = generator.ConstrainShiftEdit(horizontal, FiniteFloat(*data, PROJECTOR_SHIFT_X),
+                                                                FiniteFloat(*data, PROJECTOR_SHIFT_Y), shift);
+  data->SetFloat(PROJECTOR_SHIFT_X, kept.x);
+  data->SetFloat(PROJECTOR_SHIFT_Y, kept.y);
   return true;
 }
 
@@ -241,7 +250,7 @@ Bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
     // Without a slide Test Pattern the value would be lost: the set is not reported as done.
     handled = SetTestPatternProxy(object, first, value);
   } else if (first == PROJECTOR_CALC_BLOCK) {
-    handled = SetCalcBlock(object, *data, value);
+    handled = SetCalcBlock(*this, object, *data, value);
   } else if (first == PROJECTOR_THROW_SCALE) {
     handled = SetThrowScale(object, *data, value);
   } else if (IsHorizontalShiftId(first) || IsVerticalShiftId(first)) {
