@@ -203,6 +203,18 @@ class ProjectorGenerator : public ObjectData {
   void SetSettleStartTime(Int32 ms) { settleStartTime = ms; }
   Int32 GetSettleStartTime() const { return settleStartTime; }
 
+  // ---- Messages and execution passes (projector_messages.cpp, execution_passes.cpp) ----
+  // Keeps the parameters consistent after Attribute-Manager edits (message 19), runs the
+  // description buttons (18), answers the host's messages 22, 32, 1001078, 1021543, 1028476 and
+  // takes MsgProjectorConfigApplied (1069549). Always true. Main thread.
+  Bool Message(GeListNode* node, Int32 type, void* data) override;
+  // Adds the passes at 1000, 4999 and 5001 (no flags); always true.
+  Bool AddToExecution(BaseObject* op, PriorityList* list) override;
+  // 1000: body materials (main thread) or a redraw request; 4999: registry, pivot restore after a
+  // load or stack re-anchoring; 5001: camera and lights hidden, display scale, the generated tree
+  // hidden while inactive, map cameras. Always EXECUTIONRESULT_OK. Evaluation threads.
+  Int32 Execute(BaseObject* op, BaseDocument* doc, BaseThread* thread, Int32 priority, Int32 flags) override;
+
   // ---- Casing settle (scene/casing_settle_timer.cpp) ----
   // Arms the settle timer (500 ms; ignored while one armed less than 2000 ms ago is pending), which
   // runs CasingSettle once edits paused. Main thread only; ignored elsewhere and for a null object.
