@@ -163,7 +163,7 @@ TEST(InputState, AFailedReadLeavesTheResultUntouched) {
   state.SetInt32(1, 42);
   Faults::Arm("Input.Read");
   EXPECT_FALSE(GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state));
-  EXPECT_FALSE(GetInputState(BFM_INPUT_KEYBOARD, BFM_INPUT_MOUSELEFT, state));
+  EXPECT_FALSE(GetInputState(/*device=*/0, BFM_INPUT_MOUSELEFT, state));
   EXPECT_EQ(state.GetCount(), 1);
   EXPECT_TRUE(GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state));
   EXPECT_TRUE(state.GetBool(BFM_INPUT_VALUE));

@@ -103,7 +103,8 @@ class GeListNode {
   GeListNode* down_ = nullptr;
   GeListNode* next_ = nullptr;
   GeListNode* pred_ = nullptr;
-  UInt64 nbits_ = 0;
+  UInt64 nbits_ = 0;      // node bits 0-63
+  UInt64 nbitsHigh_ = 0;  // node bits 64-127
   Bool isRoot_ = false;  // a document's list head; its children are top-level nodes
   BaseDocument* rootDocument_ = nullptr;
   UInt32 updateMessages_ = 0;  // MSG_UPDATE received (counted for tests)
@@ -198,7 +199,8 @@ class BaseObject : public BaseList2D {
   Vector GetRad() const;
 
   // Visibility in the editor (MODE_ON, MODE_OFF, MODE_UNDEF; MODE_UNDEF after allocation). Stored
-  // only (the stand-in draws nothing); travels with clones, scene files and UNDOTYPE_CHANGE.
+  // only (the stand-in draws nothing); a change raises the data counter. Travels with clones,
+  // scene files and UNDOTYPE_CHANGE.
   Int32 GetEditorMode() const { return editorMode_; }
   void SetEditorMode(Int32 mode);
 
@@ -249,6 +251,8 @@ class BaseObject : public BaseList2D {
   BaseObject* cacheOwner_ = nullptr;
   GeListNode* tagRoot_ = nullptr;  // heads the tag list (allocated on the first tag)
   Int32 editorMode_ = MODE_UNDEF;
+  Bool boxSet_ = false;  // a test-set bounding box (Nodes::SetBoundingBox)
+  Vector boxMp_, boxRad_;
   Bool built_ = false;
   UInt32 builtCounters_[8] = {};   // dirty counters stamped after the last build call
 };

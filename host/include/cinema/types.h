@@ -156,8 +156,9 @@ class Filename {
   // dialog's default name. The stand-in answers from the test's script (test control
   // Modals::ScriptFileSelect, first in first out): a path replaces the name and gives true; a
   // cancel leaves the name as it was and gives false, as does an unscripted dialog (logged
-  // "unexpectedModal"). In save mode a non-empty `forceSuffix` is given to a chosen path whose
-  // suffix differs (our choice: the dialog forces it as the user would see it). Each call is
+  // "unexpectedModal"). In save mode a non-empty `forceSuffix` is appended (with a dot) to a
+  // chosen path whose suffix differs (our choice: appended, never replacing part of the name).
+  // Each call is
   // recorded with its mode, type, title, suffix and default name (Modals::FileSelects) and
   // logged as "fileSelect".
   Bool FileSelect(Int32 type, Int32 flags, const String& title, const String& forceSuffix = String());

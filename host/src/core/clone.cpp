@@ -17,7 +17,7 @@ void CopyIdentityFree(const BaseList2D* src, BaseList2D* dst) {
   if (const BaseContainer* bc = src->GetDataInstance()) HostNodeAccess::SetDataRaw(dst, *bc);
   HostNodeAccess::SetContainerless(dst, HostNodeAccess::Containerless(src));
   HostNodeAccess::SetBits(dst, HostNodeAccess::Bits(src));
-  HostNodeAccess::SetNBits(dst, HostNodeAccess::NBits(src));
+  HostNodeAccess::CopyNBits(dst, src);
 }
 
 BaseTag* CloneTag(const BaseTag* src) {
@@ -48,6 +48,7 @@ BaseObject* CloneObject(const BaseObject* src, Int32 flags, CopyMap& copies) {
   if (!copy) return nullptr;
   CopyIdentityFree(src, copy);
   HostNodeAccess::CopyMatrix(copy, src);
+  HostNodeAccess::SetEditorModeRaw(copy, src->GetEditorMode());
   if (src->GetType() == 5100) {
     const auto* from = static_cast<const PolygonObject*>(src);
     auto* to = static_cast<PolygonObject*>(copy);

@@ -65,6 +65,8 @@ struct State {
   // Input timeline: intervals [from, until) in which the left mouse button is down.
   std::mutex inputMutex;
   std::vector<std::pair<Int64, Int64>> leftButtonDown;
+  struct QualifierSpan { Int64 from = 0, until = 0; Int32 bits = 0; };
+  std::vector<QualifierSpan> qualifiersHeld;
   int inputReads = 0;
 
   // DrawViews calls (flags, in order; guarded by inputMutex).
@@ -137,6 +139,7 @@ bool FireNextTimer(Int64 until);
 
 // Forget the modal records, scripted answers and configuration variables (for Host::Reset).
 void ResetModals();
+void ResetFileSelects();
 void ResetConfig();
 
 }  // namespace cinema::host

@@ -43,6 +43,19 @@ class HostNodeAccess {
   static void SetBits(BaseList2D* node, Int32 bits) { node->bits_ = bits; }
   static UInt64 NBits(const GeListNode* node) { return node->nbits_; }
   static void SetNBits(GeListNode* node, UInt64 bits) { node->nbits_ = bits; }
+  static UInt64 NBitsHigh(const GeListNode* node) { return node->nbitsHigh_; }
+  static void SetNBitsHigh(GeListNode* node, UInt64 bits) { node->nbitsHigh_ = bits; }
+  // Copies node bits 0-127.
+  static void CopyNBits(GeListNode* dst, const GeListNode* src) {
+    dst->nbits_ = src->nbits_;
+    dst->nbitsHigh_ = src->nbitsHigh_;
+  }
+  static void SetEditorModeRaw(BaseObject* op, Int32 mode) { op->editorMode_ = mode; }
+  static void SetBox(BaseObject* op, const Vector& mp, const Vector& rad, bool set) {
+    op->boxSet_ = set;
+    op->boxMp_ = mp;
+    op->boxRad_ = rad;
+  }
   static void CountUpdate(GeListNode* node) { ++node->updateMessages_; }
   static UInt32 UpdateCount(const GeListNode* node) { return node->updateMessages_; }
   // Tag and shader lists.

@@ -246,6 +246,7 @@ json NodeJson(BaseList2D* node) {
   j["guid"] = GuidText(node->GetGUID());
   j["bits"] = HostNodeAccess::Bits(node);
   j["nbits"] = GuidText(HostNodeAccess::NBits(node));
+  if (HostNodeAccess::NBitsHigh(node)) j["nbitsHigh"] = GuidText(HostNodeAccess::NBitsHigh(node));
   const BaseContainer* bc = node->GetDataInstance();
   j["data"] = ContainerJson(bc ? *bc : BaseContainer());
   if (NodeData* nd = node->GetNodeData()) {
@@ -289,6 +290,7 @@ json MaterialJson(BaseMaterial* mat) {
 json ObjectJson(BaseObject* op) {
   json j = NodeJson(op);
   j["ml"] = MatrixJson(op->GetMl());
+  if (op->GetEditorMode() != MODE_UNDEF) j["editorMode"] = op->GetEditorMode();
   if (op->GetType() == 5100) {
     const auto* poly = static_cast<const PolygonObject*>(op);
     json points = json::array(), polygons = json::array();
@@ -325,6 +327,7 @@ void ReadIdentity(BaseList2D* node, const json& j) {
     node->SetUniqueMarker(marker);
   if (j.contains("guid") && ReadGuid(j["guid"], guid)) node->SetGUID(guid);
   if (j.contains("nbits") && ReadGuid(j["nbits"], nbits)) HostNodeAccess::SetNBits(node, nbits);
+  if (j.contains("nbitsHigh") && ReadGuid(j["nbitsHigh"], nbits)) HostNodeAccess::SetNBitsHigh(node, nbits);
   if (j.contains("bits") && j["bits"].is_number_integer()) HostNodeAccess::SetBits(node, j["bits"].get<Int32>());
   if (j.contains("name") && j["name"].is_string()) node->SetName(String(j["name"].get<std::string>()));
 }
@@ -454,6 +457,8 @@ bool CreateObjects(const json& list, BaseDocument* doc, BaseObject* parent, std:
     ReadIdentity(op, j);
     Matrix ml;
     if (j.contains("ml") && ReadMatrix(j["ml"], ml)) op->SetMl(ml);
+    if (j.contains("editorMode") && j["editorMode"].is_number_integer())
+      op->SetEditorMode(j["editorMode"].get<Int32>());
     if (op->GetType() == 5100 && j.contains("points") && j.contains("polygons")) {
       const json& pts = j["points"];
       const json& polys = j["polygons"];
