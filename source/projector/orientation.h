@@ -60,7 +60,7 @@ void StoreTargetDistance(BaseObject* object, Bool skip);
 // After a lens change: slides the projector along its old lens axis so that the image stays, and
 // records the new lens point and axis. Only for a valid model, 1010 = 1, catalogue mode, not
 // anchored (or anchored with the axis-centre handle 6), with a valid world lens point and last lens
-// reference. An aiming projector's rotation is left to its next build. Main thread.
+// reference. An aiming projector's rotation is left to its next build.
 void KeepImageOnLensChange(BaseObject* object, const ModelSpec* model);
 
 // The lens point and axis of a model in model coordinates (the point where the lens sits, the axis
