@@ -183,6 +183,7 @@ void Host::Reset() {
   host::ResetFonts();
   host::ResetGuiColours();
   host::ResetModals();
+  host::ResetEvaluation();
   host::ResetFileSelects();
   host::ResetConfig();
   st.outOfBoundsPixelWrites = 0;

@@ -139,6 +139,8 @@ bool FireNextTimer(Int64 until);
 
 // Forget the modal records, scripted answers and configuration variables (for Host::Reset).
 void ResetModals();
+// Back to the default build priority and no worker threads (for Host::Reset; evaluation.cpp).
+void ResetEvaluation();
 void ResetFileSelects();
 void ResetConfig();
 
