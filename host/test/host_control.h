@@ -74,10 +74,11 @@ class Host {
   // Drains jobs and fires due timers (due time at or before the clock) until idle; returns how many
   // jobs and timers ran.
   static int Pump();
-  // Evaluates the document: calls GetVirtualObjects of every generator (depth first, also of
-  // generators inside new caches); a returned root other than the current cache replaces it and the
-  // old cache is freed. Each object with object data first gets CheckDirty(op, doc). Returns how
-  // many build calls were made.
+  // Evaluates the document as ExecutePasses(null, true, true, true, 0) does (passes, and the build:
+  // GetVirtualObjects of every generator, depth first, also of generators inside new caches; a
+  // returned root other than the current cache replaces it and the old cache is freed; each object
+  // with object data first gets CheckDirty(op, doc)). Returns how many build calls were made (0,
+  // logged "error", during another evaluation).
   static int Evaluate(cinema::BaseDocument* doc);
   // Advances the virtual clock by `ms`, stopping at each timer that falls due on the way: the clock
   // is set to the timer's due time and it fires (timers armed by a firing job fire too when they

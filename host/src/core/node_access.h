@@ -61,6 +61,8 @@ class HostNodeAccess {
   // Tag and shader lists.
   static GeListNode* TagRoot(BaseObject* op, bool create);
   static GeListNode* ShaderRoot(BaseMaterial* mat, bool create);
+  // A priority list that adds entries for `asking` only to the host's list `entries`.
+  static PriorityList MakePriorityList(void* entries, GeListNode* asking);
   // Replaces the generator's cache (freeing the old one) and stamps its counters.
   static void FinishBuild(BaseObject* op, BaseObject* result);
   static BaseObject* NewTypedObject(Int32 type);
