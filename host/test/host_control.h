@@ -346,4 +346,54 @@ class Input {
   static int Reads();
 };
 
+// ---- Parallel loops, break threads and shader sampling ----
+
+// Modes of cinema::ParallelFor (Reset: Sequential).
+enum class ParallelForMode {
+  Sequential,       // one job on the calling thread
+  Threads,          // `value` real threads take chunks dynamically (1 or less: as Sequential)
+  FailBeforeStart,  // an error before any chunk runs
+  FailAfterChunks,  // `value` chunks run (sequentially), then the loop stops with an error
+};
+
+class Threads {
+ public:
+  static void SetParallelFor(ParallelForMode mode, int value = 0);
+  // A scripted thread for break tests, owned by the host until Reset: TestBreak answers true from
+  // poll `breakAtPoll` on (1-based; 0 never) or once GeGetMilliSeconds() >= `breakAtMs` (below 0
+  // never).
+  static cinema::BaseThread* MakeBreakThread(long long breakAtPoll, double breakAtMs = -1);
+  // TestBreak calls of the thread so far.
+  static long long Polls(const cinema::BaseThread* thread);
+};
+
+// A synthetic render context for Shaders::SampleGrid: every sample gets `vd` (its fields as set).
+struct SampleOptions {
+  cinema::BaseDocument* doc = nullptr;  // InitRenderStruct's document
+  bool linearWorkflow = false;          // InitRenderStruct's flag
+  cinema::VolumeData* vd = nullptr;     // null: samples without render context
+};
+
+struct SampledGrid {
+  Int32 initResult = 0;  // what InitRender answered (no samples unless 0)
+  Int32 width = 0, height = 0;
+  std::vector<cinema::Vector> colours;  // row by row, top row (v near 0) first
+};
+
+// Drives shaders the way a render and the material preview do.
+class Shaders {
+ public:
+  // InitRender, then Output at the centre of every cell of a w x h grid over uv 0..1 (u = (x + 0.5)
+  // / w, v = (y + 0.5) / h, deltas 1 / w and 1 / h), then FreeRender. A shader without ShaderData
+  // gives initResult -102.
+  static SampledGrid SampleGrid(cinema::BaseShader* shader, Int32 w, Int32 h, const SampleOptions& options = {});
+  // The grid as a 24-bit bitmap (each channel clamped to 0..1, times 255, rounded; no encoding);
+  // the caller frees it. Null when the grid is empty.
+  static cinema::BaseBitmap* ToBitmap(const SampledGrid& grid);
+  // The shader-to-bitmap call and the bitmap-size query of the shader's ShaderData; false without.
+  static bool ShaderToBitmap(cinema::BaseShader* shader, cinema::BaseDocument* doc, cinema::BaseThread* thread,
+                             cinema::BaseBitmap* bitmap, bool linearWorkflow);
+  static bool BitmapSize(cinema::BaseShader* shader, Int32 sizeCode, bool keepFullSize, Int32& w, Int32& h);
+};
+
 }  // namespace cinema_test

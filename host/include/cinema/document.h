@@ -30,6 +30,11 @@ class BaseDocument : public BaseList2D {
   BaseDocument* GetDocument() const override { return const_cast<BaseDocument*>(this); }
   void SetChanged();
 
+  // The folder the document's scene file lies in; empty for a document that was never loaded or
+  // saved (our choice: the stand-in's loader does not set it; tests and the module set it).
+  Filename GetDocumentPath() const { return documentPath_; }
+  void SetDocumentPath(const Filename& path) { documentPath_ = path; }
+
   // The document's instance of the registered scene hook `id`, or null when no scene hook of that
   // id is registered, its allocation fails (fault site "BaseSceneHook.Alloc") or its Init answers
   // false. A document holds at most one instance per registered hook; the host makes it on first
@@ -119,6 +124,7 @@ class BaseDocument : public BaseList2D {
   GeListNode* objectRoot_ = nullptr;  // heads the top-level objects
   GeListNode* materialRoot_ = nullptr;  // heads the materials
   GeListNode* sceneHookRoot_ = nullptr;  // heads the scene hook instances (made on first use)
+  Filename documentPath_;
 };
 
 // A document's instance of a registered scene hook plugin: a node with a data container and the

@@ -96,6 +96,12 @@ Bool GeGetFileTime(const Filename& name, Int32 mode, LocalFileTime* out);
 Bool GeFKill(const Filename& name);
 Bool GeFCreateDir(const Filename& name);
 
+// Memory-read mode: makes `name` read the caller's `size` bytes at `data` in place (nothing is
+// copied; the caller keeps the bytes alive and unchanged while the name is used). Such a name works
+// with BaseBitmap::Init(Filename) and ReadFileBytes; its text is "<memory>" and it cannot be written
+// or listed. A null `data` or a size of 0 or less makes `name` empty.
+void SetMemoryReadMode(Filename& name, const void* data, Int64 size);
+
 // Whole-file access through the virtual layer (OS paths and RAM-disk URLs).
 Bool ReadFileBytes(const Filename& name, std::vector<unsigned char>& out);
 Bool WriteFileBytes(const Filename& name, const void* data, size_t size);

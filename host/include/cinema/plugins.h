@@ -95,7 +95,7 @@ class ObjectData : public NodeData {
   virtual void CheckDirty(BaseObject* op, BaseDocument* doc) {}
 };
 
-class ShaderData : public NodeData {};
+// ShaderData, the node data of shaders, is declared with the render context in cinema/render.h.
 
 // A scene hook: one instance per document (BaseDocument::FindSceneHook).
 class SceneHookData : public NodeData {

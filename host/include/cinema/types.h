@@ -163,8 +163,15 @@ class Filename {
   // logged as "fileSelect".
   Bool FileSelect(Int32 type, Int32 flags, const String& title, const String& forceSuffix = String());
 
+  // Memory-read mode (files.h SetMemoryReadMode): the bytes the name reads in place, or null.
+  const void* GetMemoryReadData() const { return memoryData_; }
+  Int64 GetMemoryReadSize() const { return memorySize_; }
+
  private:
+  friend void SetMemoryReadMode(Filename& name, const void* data, Int64 size);
   std::string path_;
+  const void* memoryData_ = nullptr;
+  Int64 memorySize_ = 0;
 };
 
 }  // namespace cinema

@@ -186,6 +186,7 @@ void Host::Reset() {
   host::ResetEvaluation();
   host::ResetFileSelects();
   host::ResetConfig();
+  host::ResetParallelFor();
   st.outOfBoundsPixelWrites = 0;
   host::RegisterHostCustomTypes();
   Faults::Clear();

@@ -143,5 +143,7 @@ void ResetModals();
 void ResetEvaluation();
 void ResetFileSelects();
 void ResetConfig();
+// Back to the sequential ParallelFor and no break threads (for Host::Reset; parallel_for.cpp).
+void ResetParallelFor();
 
 }  // namespace cinema::host
