@@ -7,6 +7,7 @@
 
 #include "core/command_icons.h"
 #include "core/registration.h"
+#include "shader/test_pattern_refresh.h"
 
 namespace cinema {
 
@@ -126,9 +127,9 @@ void MarkAllGeneratorsDirty(BaseDocument* document) {
 
 void RefreshAllTestPatterns(BaseDocument* document) {
   if (!document || !GeIsMainThread()) return;
-  // A projector's slide and its Test Pattern are built by the generated scene; until a projector
-  // has one there is nothing to bring in step, so each projector is only sent an update.
-  ForEachProjector(document->GetFirstObject(), [](BaseObject* op) { op->Message(MSG_UPDATE); });
+  // Until the generated scene keeps each slide in step itself, the card preferences are written
+  // into the slide's Test Pattern directly; a projector without slide material is left alone.
+  ForEachProjector(document->GetFirstObject(), [](BaseObject* op) { ApplyTestPatternPreferences(op); });
 }
 
 }  // namespace cinema
