@@ -84,9 +84,10 @@ class BaseDocument : public BaseList2D {
   // Adds an entry for `data` (a BaseList2D of this document, or a free node for UNDOTYPE_NEW) to the
   // open group:
   // - UNDOTYPE_CHANGE: container, name, bits, node bits and, for objects, local matrix, editor mode
-  //   and tags; node data through the clone life cycle into a hidden snapshot node of the same type
-  //   (Alloc, Init(true), the node data's CopyTo into the snapshot), restored by the snapshot's CopyTo
-  //   back into the node. Restored tags keep their identity when they still exist; a tag freed
+  //   and tags; an object's node data through the clone life cycle into a hidden snapshot object of
+  //   the same type (Alloc, Init(true), the node data's CopyTo into the snapshot), restored by the
+  //   snapshot's CopyTo back into the node (other kinds: no node data, our choice). Restored tags
+  //   keep their identity when they still exist (container, name and bits come back); a tag freed
   //   meanwhile comes back as a copy with fresh identity, a tag added meanwhile is freed (our choice).
   // - UNDOTYPE_CHANGE_SMALL: the container only.
   // - UNDOTYPE_NEW: an object just inserted; undo removes it (the step then owns it), redo inserts

@@ -24,7 +24,8 @@ enum : Int32 {
 // screen x = cx + s x / z, y = cy - s y / z, with depth z. A z of exactly 0 divides by 1e-12
 // instead (our choice: huge but finite). When the camera's 1001 is not 0 the projection is
 // parallel: x = cx + k x, y = cy - k y with k = s / 1000 (our choice: the perspective scale at a
-// depth of 1000 units), depth z. Reads only: any thread.
+// depth of 1000 units), depth z. A frame narrower than 1 pixel counts as 1 wide. Reads only: any
+// thread.
 class BaseDraw : public BaseList2D {
  public:
   // The view's frame in pixels, left, top, right, bottom (0, 0, 640, 480 unless a test sets it

@@ -20,7 +20,7 @@ void CopyIdentityFree(const BaseList2D* src, BaseList2D* dst) {
   HostNodeAccess::CopyNBits(dst, src);
 }
 
-BaseTag* CloneTag(const BaseTag* src) {
+BaseTag* CopyTagFree(const BaseTag* src) {
   BaseTag* copy = nullptr;
   if (src->GetType() == Tuvw) {
     const auto* uvw = static_cast<const UVWTag*>(src);
@@ -74,7 +74,7 @@ BaseObject* CloneObject(const BaseObject* src, Int32 flags, CopyMap& copies) {
   copies[src->GetSerial()] = copy;
   BaseTag* lastTag = nullptr;
   for (BaseTag* tag = src->GetFirstTag(); tag; tag = tag->GetNext()) {
-    BaseTag* t = CloneTag(tag);
+    BaseTag* t = CopyTagFree(tag);
     if (!t) {
       BaseObject::Free(copy);
       return nullptr;
@@ -122,6 +122,8 @@ BaseObject* BaseObject::GetClone(Int32 flags, AliasTrans*) const {
     if (BaseContainer* bc = node->GetDataInstance()) TranslateLinks(*bc, copies);
   return copy;
 }
+
+BaseTag* HostNodeAccess::CloneTag(const BaseTag* src) { return src ? CopyTagFree(src) : nullptr; }
 
 void HostNodeAccess::SetCache(BaseObject* op, BaseObject* cache) {
   if (cache == op->cache_) return;

@@ -61,6 +61,19 @@ class HostNodeAccess {
   // Tag and shader lists.
   static GeListNode* TagRoot(BaseObject* op, bool create);
   static GeListNode* ShaderRoot(BaseMaterial* mat, bool create);
+  // Free a document's undo history (with what its steps own) and its views; for ~BaseDocument.
+  static void DropUndoHistory(const BaseDocument* doc);
+  static void DropViews(BaseDocument* doc);
+  // A new view of the document (not yet in its list).
+  static BaseDraw* NewView(BaseDocument* doc);
+  static void SetViewFrame(BaseDraw* view, Int32 l, Int32 t, Int32 r, Int32 b) {
+    view->frame_[0] = l;
+    view->frame_[1] = t;
+    view->frame_[2] = r;
+    view->frame_[3] = b;
+  }
+  // A free copy of a tag (container, name, bits, UVW entries, selection) with fresh identity, or null.
+  static BaseTag* CloneTag(const BaseTag* src);
   // A priority list that adds entries for `asking` only to the host's list `entries`.
   static PriorityList MakePriorityList(void* entries, GeListNode* asking);
   // Replaces the generator's cache (freeing the old one) and stamps its counters.

@@ -16,6 +16,8 @@ BaseDocument::BaseDocument() : BaseList2D(kDocumentType) {
 }
 
 BaseDocument::~BaseDocument() {
+  HostNodeAccess::DropUndoHistory(this);
+  HostNodeAccess::DropViews(this);
   delete objectRoot_;  // frees every object below it
   objectRoot_ = nullptr;
   delete materialRoot_;
