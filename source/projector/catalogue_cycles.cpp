@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "projector/lens_ranges.h"
@@ -23,12 +26,53 @@ std::string LabelOrRef(const std::string& label, const std::string& ref, const c
   return fallback;
 }
 
-void WriteCycle(Description* description, Int32 id, const std::vector<CycleEntry>& entries) {
-  BaseContainer* settings = description->GetParameterI(DescID(id));
-  if (!settings) return;
+// The cycle container of a list, held in a GeData so that every description it goes into shares it.
+GeData CycleData(const std::vector<CycleEntry>& entries) {
   BaseContainer cycle;
   for (const CycleEntry& entry : entries) cycle.SetString(entry.id, String(entry.label));
-  settings->SetContainer(DESC_CYCLE, cycle);
+  return GeData(cycle);
+}
+
+void WriteCycle(Description* description, Int32 id, const GeData& cycle) {
+  if (BaseContainer* settings = description->GetParameterI(DescID(id))) settings->SetData(DESC_CYCLE, cycle);
+}
+
+// The brand list and the model lists of one snapshot, made once: they depend on nothing else, and
+// the Attribute Manager asks for the description on every redraw. A new snapshot drops them.
+class SnapshotCycles {
+ public:
+  GeData Brands(const std::shared_ptr<const vellum_core::ProjectorDatabase>& db) {
+    std::lock_guard lock(mutex_);
+    Refresh(db);
+    if (!brands_) brands_ = CycleData(BuildBrandCycle(*db));
+    return *brands_;
+  }
+  GeData Models(const std::shared_ptr<const vellum_core::ProjectorDatabase>& db, Int32 brandId) {
+    if (brandId < 1) brandId = 0;  // every model
+    std::lock_guard lock(mutex_);
+    Refresh(db);
+    const auto [it, added] = models_.try_emplace(brandId);
+    if (added) it->second = CycleData(BuildModelCycle(*db, brandId));
+    return it->second;
+  }
+
+ private:
+  void Refresh(const std::shared_ptr<const vellum_core::ProjectorDatabase>& db) {
+    if (snapshot_.lock() == db) return;
+    snapshot_ = db;
+    brands_.reset();
+    models_.clear();
+  }
+
+  std::mutex mutex_;
+  std::weak_ptr<const vellum_core::ProjectorDatabase> snapshot_;
+  std::optional<GeData> brands_;
+  std::unordered_map<Int32, GeData> models_;
+};
+
+SnapshotCycles& SharedCycles() {
+  static SnapshotCycles cycles;
+  return cycles;
 }
 
 }  // namespace
@@ -106,11 +150,10 @@ std::vector<CycleEntry> BuildLensCycle(const vellum_core::ProjectorDatabase& db,
   std::vector<CycleEntry> entries{{0, "(auto)"}};
   if (modelId < 1) return entries;
   std::vector<LensCycleEntry> lenses;
-  for (const vellum_core::RelationRecord& relation : db.GetRelations()) {
-    if (relation.IdProjector != modelId) continue;
-    const vellum_core::LensRecord* lens = db.FindLens(relation.IdLens);
+  for (const vellum_core::RelationRecord* relation : db.GetRelationsOfProjector(modelId)) {
+    const vellum_core::LensRecord* lens = db.FindLens(relation->IdLens);
     if (!lens) continue;
-    lenses.push_back({relation.IdLens, LabelOrRef(lens->Label, lens->Ref, "Lens"), &relation});
+    lenses.push_back({relation->IdLens, LabelOrRef(lens->Label, lens->Ref, "Lens"), relation});
   }
   SortLensCycleEntries(lenses);
   std::unordered_map<Int32, const vellum_core::LensThrowRange*> byLens;
@@ -153,14 +196,14 @@ std::vector<CycleEntry> BuildFrameCycle(const vellum_core::ProjectorDatabase& db
 }
 
 void FillCatalogueChoiceCycles(ProjectorGenerator& generator, BaseObject* object, const BaseContainer& data,
-                               Description* description, const vellum_core::ProjectorDatabase& db) {
-  if (!description) return;
+                               Description* description, const std::shared_ptr<const vellum_core::ProjectorDatabase>& db) {
+  if (!description || !db) return;
   const Int32 modelId = data.GetInt32(PROJECTOR_CATALOGUE_ID);
   if (description->GetParameterI(DescID(PROJECTOR_BRAND_FILTER))) {
-    WriteCycle(description, PROJECTOR_BRAND_FILTER, BuildBrandCycle(db));
+    WriteCycle(description, PROJECTOR_BRAND_FILTER, SharedCycles().Brands(db));
   }
   if (description->GetParameterI(DescID(PROJECTOR_CATALOGUE_ID))) {
-    WriteCycle(description, PROJECTOR_CATALOGUE_ID, BuildModelCycle(db, data.GetInt32(PROJECTOR_BRAND_FILTER)));
+    WriteCycle(description, PROJECTOR_CATALOGUE_ID, SharedCycles().Models(db, data.GetInt32(PROJECTOR_BRAND_FILTER)));
   }
   if (description->GetParameterI(DescID(PROJECTOR_LENS_ID))) {
     Bool filterOn = false;
@@ -177,12 +220,12 @@ void FillCatalogueChoiceCycles(ProjectorGenerator& generator, BaseObject* object
       }
     }
     WriteCycle(description, PROJECTOR_LENS_ID,
-               BuildLensCycle(db, modelId, data.GetInt32(PROJECTOR_LENS_ID), filterOn, throwRatio, ranges));
+               CycleData(BuildLensCycle(*db, modelId, data.GetInt32(PROJECTOR_LENS_ID), filterOn, throwRatio, ranges)));
   }
   if (description->GetParameterI(DescID(PROJECTOR_FRAME_CHOICE))) {
     const std::shared_ptr<const ModelSpec> cached = generator.CachedModelSpec();
     const Int32 lensId = cached && cached->valid ? cached->lensId : data.GetInt32(PROJECTOR_LENS_ID);
-    WriteCycle(description, PROJECTOR_FRAME_CHOICE, BuildFrameCycle(db, modelId, lensId));
+    WriteCycle(description, PROJECTOR_FRAME_CHOICE, CycleData(BuildFrameCycle(*db, modelId, lensId)));
   }
 }
 

@@ -1,10 +1,11 @@
 // The choice lists (cycles) of the projector's four catalogue parameters, built from the shared
-// catalogue snapshot on every description request: brands, the chosen brand's models, the lenses
+// catalogue snapshot for a description request: brands, the chosen brand's models, the lenses
 // the model accepts (filtered by the throw ratio for an automatic lens) and the model's frames.
 // The orders are plain functions over plain entries; equal labels are ordered by id so every
 // request gives the same list.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,10 @@ std::vector<CycleEntry> BuildLensCycle(const vellum_core::ProjectorDatabase& db,
 std::vector<CycleEntry> BuildFrameCycle(const vellum_core::ProjectorDatabase& db, Int32 modelId, Int32 lensId);
 
 // Writes the four cycles (brand, model, lens, frame) into the description, each only when the
-// description holds that parameter. Caller's thread; reads the projector's cached model.
+// description holds that parameter. The brand and model lists are made once per snapshot (and
+// brand filter) and shared by every description they go into. Any thread; reads the projector's
+// cached model. Nothing without a description or a snapshot.
 void FillCatalogueChoiceCycles(ProjectorGenerator& generator, BaseObject* object, const BaseContainer& data,
-                               Description* description, const vellum_core::ProjectorDatabase& db);
+                               Description* description, const std::shared_ptr<const vellum_core::ProjectorDatabase>& db);
 
 }  // namespace cinema

@@ -168,7 +168,7 @@ Bool ProjectorGenerator::GetDDescription(const GeListNode* node, Description* de
 
   if (!custom) {
     if (const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase()) {
-      FillCatalogueChoiceCycles(*this, object, *data, description, *db);
+      FillCatalogueChoiceCycles(*this, object, *data, description, db);
     }
   }
 

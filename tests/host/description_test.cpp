@@ -142,6 +142,28 @@ TEST_F(Descriptions, AddedElementsKeepTheirLevelAndReplaceInPlace) {
   EXPECT_EQ(desc.GetElements().size(), 6u);
 }
 
+TEST_F(Descriptions, EachLoadIsAFreshCopyOfTheFileAsItIsNow) {
+  Description first;
+  ASSERT_TRUE(first.LoadDescription(String("probe")));
+  first.GetParameterI(DescID(2001))->GetContainerInstance(DESC_CYCLE)->SetString(1, String("Changed"));
+  first.GetParameterI(DescID(2002))->SetString(DESC_NAME, String("Changed"));
+  // What one description did to its copy is not in the next.
+  Description second;
+  ASSERT_TRUE(second.LoadDescription(String("probe")));
+  EXPECT_EQ(second.GetParameterI(DescID(2002))->GetString(DESC_NAME).ToUtf8(), "Width");
+  EXPECT_EQ(second.GetParameterI(DescID(2001))->GetContainer(DESC_CYCLE).GetString(1).ToUtf8(), "Width");
+  // A rewritten file is read anew (whatever its write time says), and one that no longer parses
+  // fails the load.
+  Write("probe", R"({"elements": [{"id": 2002, "type": 19, "name": "Wide"}]})");
+  Description third;
+  ASSERT_TRUE(third.LoadDescription(String("probe")));
+  ASSERT_EQ(third.GetElements().size(), 1u);
+  EXPECT_EQ(third.GetParameterI(DescID(2002))->GetString(DESC_NAME).ToUtf8(), "Wide");
+  Write("probe", R"({"elements": [{"id": 2002, "type": 19, "name": "Wide"}])");
+  Description fourth;
+  EXPECT_FALSE(fourth.LoadDescription(String("probe")));
+}
+
 TEST_F(Descriptions, DefaultSettingsPerDataType) {
   struct Case {
     Int32 dtype;

@@ -45,6 +45,8 @@ class Description {
   };
 
   // Loads the registered description with this resource name (or plugin id); false when unknown.
+  // The host parses each file once and hands out copies while the file's bytes stay the same (a
+  // rewritten file is parsed again); a file that fails to parse is never kept.
   Bool LoadDescription(const String& name);
   Bool LoadDescription(Int32 id);
   // Settings of an element, or null when the element is missing.

@@ -1,6 +1,10 @@
-// Descriptions: registered resource names, their element lists read from the module's data files,
-// and the preference default initialiser.
+// Descriptions: registered resource names, their element lists read from the module's data files
+// (each file parsed once while its bytes stay the same), and the preference default initialiser.
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -79,6 +83,28 @@ bool ReadElement(const json& e, Description::Element& el) {
   return true;
 }
 
+// A parsed description file and the bytes it was parsed from.
+struct ParsedDescription {
+  std::string bytes;
+  std::vector<Description::Element> elements;
+};
+
+// Parsed files by path. A host loads a static description once and hands out copies; the bytes are
+// compared on every load so a rewritten file is parsed again whatever its write time says.
+std::mutex g_parsedMutex;
+std::map<std::string, ParsedDescription> g_parsed;
+
+Bool ParseDescription(const std::string& bytes, std::vector<Description::Element>& out) {
+  const nlohmann::json doc = nlohmann::json::parse(bytes, nullptr, false);
+  if (!doc.is_object() || !doc.contains("elements") || !doc["elements"].is_array()) return false;
+  for (const auto& e : doc["elements"]) {
+    Description::Element el;
+    if (!ReadElement(e, el)) return false;
+    out.push_back(std::move(el));
+  }
+  return true;
+}
+
 }  // namespace
 
 Bool LoadDescriptionData(const String& name, std::vector<Description::Element>& out) {
@@ -91,15 +117,24 @@ Bool LoadDescriptionData(const String& name, std::vector<Description::Element>& 
   }
   if (root.empty()) return true;
   const Filename file = Filename(root) + Filename("res/description/" + name.ToUtf8() + ".json");
-  std::ifstream in(file.GetPath(), std::ios::binary);
+  const std::string path = file.GetPath();
+  std::ifstream in(path, std::ios::binary);
   if (!in) return true;  // a description without a data file has no elements
-  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (!doc.is_object() || !doc.contains("elements") || !doc["elements"].is_array()) return false;
-  for (const auto& e : doc["elements"]) {
-    Description::Element el;
-    if (!ReadElement(e, el)) return false;
-    out.push_back(std::move(el));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  {
+    std::lock_guard lock(g_parsedMutex);
+    auto found = g_parsed.find(path);
+    if (found != g_parsed.end() && found->second.bytes == bytes) {
+      out = found->second.elements;
+      return true;
+    }
   }
+  std::vector<Description::Element> elements;
+  if (!ParseDescription(bytes, elements)) return false;
+  out = elements;
+  std::lock_guard lock(g_parsedMutex);
+  g_parsed[path] = ParsedDescription{std::move(bytes), std::move(elements)};
   return true;
 }
 
