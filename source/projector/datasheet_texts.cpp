@@ -3,6 +3,8 @@
 // locale never changes a decimal point.
 #include "projector/datasheet_texts.h"
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
@@ -44,6 +46,18 @@ std::string ValueOrDash(const char* format, Float value) {
   return FormatBounded(256, format, value);
 }
 
+// Whether the text is plain ASCII and, when `stored` is given, whether it holds exactly those
+// characters (set in `same`). One pass over the text.
+bool AsciiText(const std::string& utf8, const std::u32string* stored, bool& same) {
+  same = stored && stored->size() == utf8.size();
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x80) return false;
+    if (same && (*stored)[i] != c) same = false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string CutUtf8(const std::string& text, std::size_t maxBytes) {
@@ -63,6 +77,19 @@ std::string FormatBounded(std::size_t bufferSize, const char* format, ...) {
   return CutUtf8(out, bufferSize - 1);
 }
 
+std::string FormatFixed(Float value, int decimals, Bool plusSign) {
+  decimals = std::clamp(decimals, 0, 17);
+  if (std::isfinite(value)) {
+    char buffer[400];  // the largest double has 309 integer digits
+    char* first = buffer;
+    if (plusSign && !std::signbit(value)) *first++ = '+';
+    const std::to_chars_result made =
+        std::to_chars(first, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (made.ec == std::errc()) return std::string(buffer, made.ptr);
+  }
+  return FormatBounded(512, plusSign ? "%+.*f" : "%.*f", decimals, value);
+}
+
 std::string DashIfEmpty(const std::string& text) { return text.empty() ? std::string("-") : text; }
 
 String DatasheetText(const std::string& text) { return String(DashIfEmpty(text)); }
@@ -79,14 +106,14 @@ String LumenPairText(Float first, Float second) { return String(LumenPairLine(fi
 std::string StackLimitLine(const vellum_core::StackInfo& stack) {
   if (stack.customFrame) return " A custom frame has no stack limit.";
   if (!stack.hasFrame) {
-    if (stack.modelStackLimit > 1) return FormatBounded(256, " Model max %d without frame.", stack.modelStackLimit);
+    if (stack.modelStackLimit > 1) return " Model max " + std::to_string(stack.modelStackLimit) + " without frame.";
     return " The datasheet gives no stack limit.";
   }
   const int table = stack.frameStackMaxTable;
   const int hung = stack.frameStackMaxCeiling;
-  if (table >= 1 && hung < 1) return FormatBounded(256, " The frame takes %d on a table.", table);
-  if (table >= 1) return FormatBounded(256, " The frame takes %d on a table, %d hung.", table, hung);
-  if (hung >= 1) return FormatBounded(256, " The frame takes %d hung.", hung);
+  if (table >= 1 && hung < 1) return " The frame takes " + std::to_string(table) + " on a table.";
+  if (table >= 1) return " The frame takes " + std::to_string(table) + " on a table, " + std::to_string(hung) + " hung.";
+  if (hung >= 1) return " The frame takes " + std::to_string(hung) + " hung.";
   return " The frame's stack limit is not published.";
 }
 
@@ -108,11 +135,20 @@ Float ReadFiniteFloat(const BaseContainer& data, Int32 id, Float absent) {
   return FiniteOr(stored->GetFloat(absent), absent);
 }
 
+String HostText(const std::string& utf8) {
+  bool same = false;
+  if (!AsciiText(utf8, nullptr, same)) return String(utf8);
+  return String(std::u32string(utf8.begin(), utf8.end()));  // ASCII decodes to the same code points
+}
+
 Bool StoreText(BaseContainer& data, Int32 id, const std::string& utf8) {
   const GeData* stored = data.GetData(id);
-  const String text(utf8);
-  if (stored && stored->GetType() == DA_STRING && stored->GetString() == text) return false;
-  data.SetString(id, text);
+  if (stored && stored->GetType() == DA_STRING) {
+    const String text = stored->GetString();
+    bool same = false;
+    if (AsciiText(utf8, &text.Chars(), same) ? same : text == String(utf8)) return false;
+  }
+  data.SetString(id, HostText(utf8));
   return true;
 }
 

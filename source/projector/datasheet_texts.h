@@ -31,6 +31,10 @@ inline constexpr std::array<Int32, 24> kDatasheetTextIds{
 // Any thread.
 std::string FormatBounded(std::size_t bufferSize, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// printf's "%.<decimals>f" (with plusSign "%+.<decimals>f") of the value in the C locale, made
+// without printf; uncut. Decimals are clamped to 0..17. Any thread.
+std::string FormatFixed(Float value, int decimals, Bool plusSign = false);
+
 // The text cut to at most maxBytes bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(const std::string& text, std::size_t maxBytes);
 
@@ -58,8 +62,11 @@ Float FiniteOr(Float value, Float absent);
 // A Float parameter; `absent` when it is missing or not finite.
 Float ReadFiniteFloat(const BaseContainer& data, Int32 id, Float absent = 0);
 
+// The host string of a UTF-8 text, exactly as String(utf8) decodes it (ASCII without decoding).
+String HostText(const std::string& utf8);
+
 // Stores a text parameter only when it differs from what is stored, so a pass that changes nothing
-// rewrites nothing. True when it wrote.
+// rewrites nothing; the stored text is compared without decoding a new one. True when it wrote.
 Bool StoreText(BaseContainer& data, Int32 id, const std::string& utf8);
 
 }  // namespace cinema

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "optics/throw_ratio_formula.h"
@@ -270,26 +271,27 @@ void UpdateDerivedValues(BaseObject* object, const ModelSpec* spec, Bool aimDrag
   StoreFloat(*data, PROJECTOR_RESULT_WIDTH, width);
   StoreFloat(*data, PROJECTOR_RESULT_HEIGHT, std::max(width * aspect, 0.0));
 
-  // Texts.
-  const std::string resolution = FormatBounded(128, "%d x %d", h, v);
-  const std::string range = FormatBounded(128, "%.2f - %.2f", rangeMin, rangeMax);
+  // Texts, built without printf as the pass runs after every edit: each is what the printf format
+  // in its comment gives in a buffer of the size shown.
+  const std::string resolution = std::to_string(h) + " x " + std::to_string(v);  // "%d x %d", 128
+  const std::string range = CutUtf8(FormatFixed(rangeMin, 2) + " - " + FormatFixed(rangeMax, 2), 127);  // "%.2f - %.2f"
   if (!custom && !valid) {
     StoreText(*data, PROJECTOR_INFO_RESOLUTION, resolution + " (DB fallback)");
-    StoreText(*data, PROJECTOR_INFO_LUMENS, FormatBounded(128, "%.0f lumens (DB fallback)", totalLumens));
+    StoreText(*data, PROJECTOR_INFO_LUMENS, CutUtf8(FormatFixed(totalLumens, 0) + " lumens (DB fallback)", 127));
     StoreText(*data, PROJECTOR_INFO_THROW_RANGE,
               FormatBounded(128, "Projector #%d / Lens #%d", data->GetInt32(PROJECTOR_CATALOGUE_ID),
                             data->GetInt32(PROJECTOR_LENS_ID)));
     StoreText(*data, PROJECTOR_INFO_LENS_RANGE, "-");
   } else {
     StoreText(*data, PROJECTOR_INFO_RESOLUTION, resolution);
-    StoreText(*data, PROJECTOR_INFO_LUMENS, FormatBounded(128, "%.0f lumens", totalLumens));
+    StoreText(*data, PROJECTOR_INFO_LUMENS, CutUtf8(FormatFixed(totalLumens, 0) + " lumens", 127));  // "%.0f lumens"
     StoreText(*data, PROJECTOR_INFO_THROW_RANGE, range);
     StoreText(*data, PROJECTOR_INFO_LENS_RANGE, custom ? std::string("N/A (Custom)") : range);
   }
-  StoreText(*data, PROJECTOR_INFO_WIDTH, FormatBounded(64, "%.2f m", width / 100));
-  StoreText(*data, PROJECTOR_INFO_DISTANCE, FormatBounded(64, "%.2f m", distance / 100));
-  StoreText(*data, PROJECTOR_INFO_PIXEL_SIZE, FormatBounded(64, "%.2f mm", pixelSize));
-  StoreText(*data, PROJECTOR_INFO_ILLUMINANCE, FormatBounded(64, "%.0f lux", illuminance));
+  StoreText(*data, PROJECTOR_INFO_WIDTH, CutUtf8(FormatFixed(width / 100, 2) + " m", 63));           // "%.2f m", 64
+  StoreText(*data, PROJECTOR_INFO_DISTANCE, CutUtf8(FormatFixed(distance / 100, 2) + " m", 63));     // "%.2f m", 64
+  StoreText(*data, PROJECTOR_INFO_PIXEL_SIZE, CutUtf8(FormatFixed(pixelSize, 2) + " mm", 63));       // "%.2f mm", 64
+  StoreText(*data, PROJECTOR_INFO_ILLUMINANCE, CutUtf8(FormatFixed(illuminance, 0) + " lux", 63));   // "%.0f lux", 64
 
   // Calculation block.
   CalcBlockData block;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "projector/datasheet_texts.h"
 #include "projector/lens_fit_and_illuminance.h"
@@ -47,13 +48,17 @@ std::string StackingLine(const BaseContainer& data, const vellum_core::StackInfo
   const Float rowPitch = FiniteOr(stack.rowPitch, 0) / 100, columnPitch = FiniteOr(stack.columnPitch, 0) / 100;
   const char* source = RowPitchSourceName(stack.rowPitchSource);
   std::string text;
-  if (rows >= 2 && columns >= 2) {
-    text = FormatBounded(256, "%d piled up x %d side by side, %.2f m apart (%s) and %.2f m across.", rows, columns,
-                         rowPitch, source, columnPitch);
-  } else if (rows >= 2) {
-    text = FormatBounded(256, "%d machines piled up, %.2f m apart (%s).", rows, rowPitch, source);
-  } else {
-    text = FormatBounded(256, "%d machines side by side, %.2f m across.", columns, columnPitch);
+  // Built without printf (the pass makes it every time); each is its printf format in 256 bytes.
+  if (rows >= 2 && columns >= 2) {  // "%d piled up x %d side by side, %.2f m apart (%s) and %.2f m across."
+    text = CutUtf8(std::to_string(rows) + " piled up x " + std::to_string(columns) + " side by side, " +
+                       FormatFixed(rowPitch, 2) + " m apart (" + source + ") and " + FormatFixed(columnPitch, 2) +
+                       " m across.",
+                   255);
+  } else if (rows >= 2) {  // "%d machines piled up, %.2f m apart (%s)."
+    text = CutUtf8(std::to_string(rows) + " machines piled up, " + FormatFixed(rowPitch, 2) + " m apart (" + source + ").",
+                   255);
+  } else {  // "%d machines side by side, %.2f m across."
+    text = CutUtf8(std::to_string(columns) + " machines side by side, " + FormatFixed(columnPitch, 2) + " m across.", 255);
   }
   text += StackLimitLine(stack);
   Bool present = false;
@@ -82,17 +87,20 @@ std::string PhotometryLine(const BaseContainer& data, const vellum_core::StackIn
   const Float total = rated * FiniteOr(stack.machineCount, 1);
   Float onScreen = total > 0 ? total : 0;
   if (onScreen > 0 && loss > 0) onScreen *= 1 - std::min(loss, 100.0) / 100;
+  // Built without printf (the pass makes it every time); each is its printf format in 256 bytes.
+  const std::string lensLoss = loss > 0 ? ", less " + FormatFixed(loss, 1) + " % in the lens at TR " + FormatFixed(ratio, 2) +
+                                              " = " + FormatFixed(onScreen, 0) + " lm on screen."
+                                        : std::string();
   if (SeveralMachines(stack)) {
-    std::string text = loss > 0 ? FormatBounded(256, "%d x %.0f lm = %.0f lm, less %.1f %% in the lens at TR %.2f = %.0f lm on screen.",
-                                                 machines, rated, total, loss, ratio, onScreen)
-                                 : FormatBounded(256, "%d x %.0f lm = %.0f lm on screen.", machines, rated, total);
-    return CutUtf8(text + " Black level adds up too.", 255);
+    // "%d x %.0f lm = %.0f lm, less %.1f %% in the lens at TR %.2f = %.0f lm on screen." or
+    // "%d x %.0f lm = %.0f lm on screen."
+    const std::string text = std::to_string(machines) + " x " + FormatFixed(rated, 0) + " lm = " + FormatFixed(total, 0) +
+                             (loss > 0 ? " lm" + lensLoss : std::string(" lm on screen."));
+    return CutUtf8(CutUtf8(text, 255) + " Black level adds up too.", 255);
   }
-  if (loss > 0) {
-    return FormatBounded(256, "%.0f lm rated, less %.1f %% in the lens at TR %.2f = %.0f lm on screen.", rated, loss,
-                         ratio, onScreen);
-  }
-  return FormatBounded(256, "%.0f lm on screen (rated output).", rated);
+  // "%.0f lm rated, less %.1f %% in the lens at TR %.2f = %.0f lm on screen."
+  if (loss > 0) return CutUtf8(FormatFixed(rated, 0) + " lm rated" + lensLoss, 255);
+  return CutUtf8(FormatFixed(rated, 0) + " lm on screen (rated output).", 255);  // "%.0f lm on screen (rated output)."
 }
 
 std::string WeightPowerLine(const vellum_core::StackInfo& stack, const ModelSpec& essentials) {
@@ -101,10 +109,10 @@ std::string WeightPowerLine(const vellum_core::StackInfo& stack, const ModelSpec
   const Float machines = SeveralMachines(stack) ? MachineCount(stack) : 1;
   std::string text;
   if (weight > 0) {
-    text = FormatBounded(256, "%.0f kg", weight * machines);
+    text = CutUtf8(FormatFixed(weight * machines, 0) + " kg", 255);  // "%.0f kg"
     if (power > 0) text += ", ";
   }
-  if (power > 0) text += FormatBounded(256, "%.0f W at 220 V", power * machines);
+  if (power > 0) text += CutUtf8(FormatFixed(power * machines, 0) + " W at 220 V", 255);  // "%.0f W at 220 V"
   text += SeveralMachines(stack) ? " in the frame." : " for this machine.";
   return CutUtf8(text, 255);
 }
@@ -152,21 +160,27 @@ std::array<std::string, 8> SlotTableLines(const vellum_core::StackInfo& stack, F
   std::size_t made = 0;
   for (const vellum_core::StackSlot& slot : slots) {
     if (made == 7 && slots.size() > 8) {
-      lines[7] = FormatBounded(256, "... and %d more machines -- see the report for the whole rig.",
-                               static_cast<int>(slots.size() - 7));
+      lines[7] = "... and " + std::to_string(static_cast<int>(slots.size() - 7)) +
+                 " more machines -- see the report for the whole rig.";
       break;
     }
     if (made == 8) break;
-    std::string label;
-    if (manyRows) label = FormatBounded(64, "row %d", slot.row + 1);
-    if (manyRows && manyColumns) label += ", ";
-    if (manyColumns) label += FormatBounded(64, "col %d", slot.column + 1);
-    std::string line = FormatBounded(256, "%-16s H %+.2f %%  V %+.2f %%", label.c_str(),
-                                     vellum_core::ShiftPercent(slot.shiftX, true, pixelsH, pixelsV),
-                                     vellum_core::ShiftPercent(slot.shiftY, false, pixelsH, pixelsV));
+    // Built without printf: the table is made on every pass. The same text as
+    // "%-16s H %+.2f %%  V %+.2f %%" of "row %d, col %d", then "  lens runs out -- lands %.1f cm off".
+    std::string line;
+    if (manyRows) line = "row " + std::to_string(slot.row + 1);
+    if (manyRows && manyColumns) line += ", ";
+    if (manyColumns) line += "col " + std::to_string(slot.column + 1);
+    if (line.size() < 16) line.append(16 - line.size(), ' ');
+    line += " H ";
+    line += FormatFixed(vellum_core::ShiftPercent(slot.shiftX, true, pixelsH, pixelsV), 2, true);
+    line += " %  V ";
+    line += FormatFixed(vellum_core::ShiftPercent(slot.shiftY, false, pixelsH, pixelsV), 2, true);
+    line += " %";
     if (width > 1e-6 && slot.HasResidual()) {
-      line += FormatBounded(256, "  lens runs out -- lands %.1f cm off",
-                            width * std::sqrt(slot.residualX * slot.residualX + slot.residualY * slot.residualY));
+      line += "  lens runs out -- lands ";
+      line += FormatFixed(width * std::sqrt(slot.residualX * slot.residualX + slot.residualY * slot.residualY), 1);
+      line += " cm off";
     }
     lines[made++] = CutUtf8(line, 255);
   }

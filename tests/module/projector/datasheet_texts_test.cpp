@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "optics/lens_fitting.h"
 #include "projector/datasheet.h"
@@ -40,6 +41,54 @@ TEST(DatasheetTextTest, BoundedFormattingCutsOnACharacterBoundary) {
   EXPECT_EQ(CutUtf8("\xE2\x80\x93x", 2), "");
   EXPECT_EQ(FormatBounded(256, "%.2f m", 6.25), "6.25 m");
   EXPECT_EQ(DashIfEmpty(""), "-");
+}
+
+TEST(DatasheetTextTest, FixedFormattingIsWhatPrintfGives) {
+  struct Case {
+    double value;
+    int decimals;
+    bool plus;
+    const char* text;
+  };
+  // Exact binary ties round to even as printf does; a negative zero keeps its sign.
+  const Case cases[] = {{6.25, 2, false, "6.25"},    {0.125, 2, false, "0.12"},  {0.375, 2, false, "0.38"},
+                        {2.5, 0, false, "2"},        {3.5, 0, false, "4"},       {1111.4999, 0, false, "1111"},
+                        {-0.001, 2, false, "-0.00"}, {-0.0, 2, true, "-0.00"},   {0.0, 2, true, "+0.00"},
+                        {-54, 2, true, "-54.00"},    {28.4444, 2, true, "+28.44"}, {1e21, 1, false, "1000000000000000000000.0"},
+                        {NAN, 2, true, "+nan"},      {-INFINITY, 1, false, "-inf"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatFixed(c.value, c.decimals, c.plus), c.text) << c.value;
+    EXPECT_EQ(FormatFixed(c.value, c.decimals, c.plus), FormatBounded(512, c.plus ? "%+.*f" : "%.*f", c.decimals, c.value));
+  }
+  // A sweep over magnitudes and fractions, against printf itself.
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double mantissa = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+    const double value = std::ldexp(mantissa, static_cast<int>(state % 80) - 40);
+    const int decimals = static_cast<int>((state >> 7) % 4);
+    ASSERT_EQ(FormatFixed(value, decimals, i % 2 == 0), FormatBounded(512, i % 2 == 0 ? "%+.*f" : "%.*f", decimals, value))
+        << value << " " << decimals;
+  }
+}
+
+TEST(DatasheetTextTest, StoredTextIsRewrittenOnlyWhenItChanges) {
+  BaseContainer data;
+  data.SetFloat(7010, 1.5);  // not a text yet: written
+  EXPECT_TRUE(StoreText(data, 7010, "6.25 m"));
+  EXPECT_FALSE(StoreText(data, 7010, "6.25 m"));
+  EXPECT_TRUE(StoreText(data, 7010, "6.26 m"));
+  EXPECT_TRUE(StoreText(data, 7010, "6.26 m "));
+  EXPECT_EQ(data.GetString(7010).ToUtf8(), "6.26 m ");
+  // Texts beyond ASCII, a cut sequence and an embedded NUL compare and store as the host decodes them.
+  const std::string texts[] = {"\xC3\xA9t\xC3\xA9 \xE2\x80\x93 5\xC2\xB0", "cut \xE2\x80", std::string("a\0b", 3), ""};
+  for (const std::string& text : texts) {
+    EXPECT_EQ(HostText(text), String(text));
+    EXPECT_TRUE(StoreText(data, 7011, text + "x"));
+    EXPECT_TRUE(StoreText(data, 7011, text));
+    EXPECT_FALSE(StoreText(data, 7011, text));
+    EXPECT_EQ(data.GetString(7011), String(text));
+  }
 }
 
 TEST(DatasheetTextTest, StackLimitSentences) {
@@ -118,6 +167,25 @@ TEST(DatasheetTextTest, SlotTableOfAThreeByFourStack) {
   const std::array<std::string, 8> one = SlotTableLines(single, 500, 0, 0, none, true, 1920, 1080);
   EXPECT_EQ(one[0], "One machine: the shift on the Optics tab is the whole of it.");
   EXPECT_TRUE(one[1].empty());
+}
+
+TEST(DatasheetTextTest, SlotTableNamesTheMachinesWhoseShiftRunsOut) {
+  // Three machines 50 cm apart under a 100 cm image; the lens reaches a quarter image width either
+  // way, so the outer two land a quarter width (25 cm) off.
+  vellum_core::StackInfo stack;
+  stack.enabled = true;
+  stack.rows = 1;
+  stack.columns = 3;
+  stack.columnPitch = 50;
+  vellum_core::ShiftEnvelope envelope;
+  envelope.points = {{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}};
+  envelope.referenceWidth = 0.5;
+  envelope.aspect = 0.5;
+  const std::array<std::string, 8> lines = SlotTableLines(stack, 100, 0, 0, envelope, false, 1920, 1080);
+  EXPECT_EQ(lines[0], "col 1            H -50.00 %  V +0.00 %  lens runs out -- lands 25.0 cm off");
+  EXPECT_EQ(lines[1], "col 2            H +0.00 %  V +0.00 %");
+  EXPECT_EQ(lines[2], "col 3            H +50.00 %  V +0.00 %  lens runs out -- lands 25.0 cm off");
+  EXPECT_TRUE(lines[3].empty());
 }
 
 TEST(DatasheetTextTest, FrameSentenceOfACatalogueFrame) {
