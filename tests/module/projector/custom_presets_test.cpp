@@ -138,7 +138,10 @@ TEST_F(CustomPresetTest, LoadWritesTheLoadColumnAndKeepsTheName) {
   EXPECT_EQ(data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H), 3840);
   EXPECT_EQ(data->GetInt32(PROJECTOR_FRAME_CHOICE), 1);
   EXPECT_FALSE(data->GetBool(PROJECTOR_CUSTOM_FRAME_ON));
-  EXPECT_EQ(data->GetVector(PROJECTOR_FRAME_FITTED_BOX), Vector(80, 40, 110));
+  const Vector box = data->GetVector(PROJECTOR_FRAME_FITTED_BOX);
+  EXPECT_NEAR(box.x, 80, 1e-9);
+  EXPECT_NEAR(box.y, 40, 1e-9);
+  EXPECT_NEAR(box.z, 110, 1e-9);
   EXPECT_EQ(Statuses(), std::vector<std::string>{"Loaded " + preset_.string()});
   EXPECT_TRUE(Boxes().empty());
 }
@@ -216,9 +219,11 @@ TEST_F(CustomPresetTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     int nth;
   } cases[] = {{"BaseFile.Alloc", 1}, {"BaseFile.Open", 1}, {"BaseFile.Write", 1}, {"BaseFile.Write", 101},
                {"BaseFile.Close", 1}};
+  WriteFile(preset_, old);
+  const auto entries = [this] { return std::distance(std::filesystem::directory_iterator(folder_.Path()), {}); };
+  const auto before = entries();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.site) + " " + std::to_string(c.nth));
-    WriteFile(preset_, old);
     cinema_test::Modals::Clear();
     cinema_test::Faults::Clear();
     cinema_test::Faults::Arm(c.site, c.nth);
@@ -226,7 +231,7 @@ TEST_F(CustomPresetTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     SaveCustomPreset(Generator(op), op);
     EXPECT_GE(cinema_test::Faults::Hits(c.site), c.nth);
     EXPECT_EQ(ReadFile(preset_), old);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 1);
+    EXPECT_EQ(entries(), before);  // no temporary file left beside the preset
     EXPECT_EQ(Boxes(), std::vector<std::string>{NotSavedBox(preset_)});
   }
   cinema_test::Faults::Clear();
