@@ -2,12 +2,22 @@
 #include "scene/active_view_redraw.h"
 
 #include <atomic>
+#include <memory>
 
 namespace cinema {
 
 namespace {
 
 std::atomic<bool> redrawPending{false};
+
+// Travels with the posted job: a job the host drops without running (a queue flushed at shutdown)
+// clears the flag too, or no redraw could ever be asked for again.
+struct PendingRedraw {
+  bool ran = false;
+  ~PendingRedraw() {
+    if (!ran) redrawPending.store(false);
+  }
+};
 
 }  // namespace
 
@@ -18,7 +28,12 @@ void RunActiveViewRedraw() {
 
 void RequestActiveViewRedraw() {
   if (redrawPending.exchange(true)) return;
-  if (!PostMainThreadJob([] { RunActiveViewRedraw(); })) redrawPending.store(false);
+  auto pending = std::make_shared<PendingRedraw>();
+  const Bool posted = PostMainThreadJob([pending] {
+    pending->ran = true;
+    RunActiveViewRedraw();
+  });
+  if (!posted) redrawPending.store(false);
 }
 
 }  // namespace cinema

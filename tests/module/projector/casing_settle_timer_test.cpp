@@ -106,4 +106,11 @@ TEST_F(CasingSettleTimerTest, ConcurrentRedrawRequestsPostOneJob) {
   EXPECT_EQ(Host::DrainJobs(), 1);
 }
 
+TEST_F(CasingSettleTimerTest, ARedrawJobTheHostDroppedDoesNotBlockTheNextRequest) {
+  RequestActiveViewRedraw();
+  Host::Reset();  // the queue goes without running the job
+  RequestActiveViewRedraw();
+  EXPECT_EQ(Host::DrainJobs(), 1);
+}
+
 }  // namespace

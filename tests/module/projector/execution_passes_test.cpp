@@ -93,18 +93,18 @@ TEST(DisplayScale, HysteresisKeepsASlightlySmallerScale) {
 
 TEST_F(ExecutionPassTest, ViewportPassSizesTheDrawingToTheSceneAndAsksForOneRedraw) {
   BaseObject* op = BuiltProjector();
-  BoxAhead(10000 - 50);  // farthest corner 100 m ahead
+  BaseObject* wall = BoxAhead(10000 - 50);  // farthest corner 100 m ahead
   EXPECT_EQ(Run(op, doc_, kPassViewport), EXECUTIONRESULT_OK);
   EXPECT_NEAR(Scale(op), 6.118, 1e-3);
   Host::Pump();
   EXPECT_EQ(Host::DrawViewsCalls().size(), 1u);
 
   // The scene shrinks a little: the scale stays; much more: it follows.
-  doc_->GetFirstObject()->GetNext()->SetRelPos(Vector(0, 0, 9000 - 50));
+  wall->SetRelPos(Vector(0, 0, 9000 - 50));
   Host::Advance(kSceneExtentValidMs + 1);
   Run(op, doc_, kPassViewport);
   EXPECT_NEAR(Scale(op), 6.118, 1e-3);
-  doc_->GetFirstObject()->GetNext()->SetRelPos(Vector(0, 0, 7000 - 50));
+  wall->SetRelPos(Vector(0, 0, 7000 - 50));
   Host::Advance(kSceneExtentValidMs + 1);
   Run(op, doc_, kPassViewport);
   EXPECT_NEAR(Scale(op), 4.023, 1e-3);
@@ -284,13 +284,32 @@ TEST_F(ExecutionPassTest, CameraMappingFollowsThePreferenceAndTheRealLight) {
   EXPECT_FALSE(UsesCameraMapping(nullptr));
 }
 
-TEST_F(ExecutionPassTest, AddsItsThreePasses) {
+TEST_F(ExecutionPassTest, AnEvaluationRunsThePassesOfEveryProjector) {
   BaseObject* op = BuiltProjector();
-  (void)op;
-  // The passes as the host runs them: materials before the build, registry and viewport after.
-  ASSERT_TRUE(doc_->ExecutePasses(nullptr, false, true, true, 0));
+  BoxAhead(10000 - 50);
+  ASSERT_TRUE(doc_->ExecutePasses(nullptr, false, true, false, 0));
   EXPECT_EQ(PendingSceneOperations().ensureBodyMaterials.load(), 1);
   EXPECT_EQ(PendingSceneOperations().registerProjectorWithHook.load(), 1);
+  EXPECT_NEAR(Scale(op), 6.118, 1e-3);
+}
+
+TEST_F(ExecutionPassTest, WorkerThreadsNeverMakeMaterialsAndShareOneExtent) {
+  std::vector<BaseObject*> projectors;
+  for (int i = 0; i < 12; ++i) {
+    BaseObject* op = BuiltProjector();
+    BaseObject* map = Named(kCamera, "Map");
+    map->GetDataInstance()->SetInt32(1067157, 1);
+    map->InsertUnder(op);
+    projectors.push_back(op);
+  }
+  BoxAhead(10000 - 50);
+  Host::SetEvaluationWorkers(4);
+  ASSERT_TRUE(doc_->ExecutePasses(nullptr, false, true, false, 0));
+  Host::SetEvaluationWorkers(0);
+  EXPECT_EQ(PendingSceneOperations().ensureBodyMaterials.load(), 0);
+  EXPECT_EQ(PendingSceneOperations().registerProjectorWithHook.load(), 12);
+  for (BaseObject* op : projectors) EXPECT_NEAR(Scale(op), 6.118, 1e-3);
+  EXPECT_EQ(Host::DrainJobs(), 1);  // one redraw for every pass that asked
 }
 
 }  // namespace
