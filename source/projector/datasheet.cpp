@@ -53,14 +53,15 @@ std::string PartOrDash(const char* format, Float value) {
   return value < 0 ? std::string("-") : FormatBounded(256, format, value);
 }
 
-// The lines of a projector and lens in a snapshot, made once per snapshot and choice on this thread:
-// they depend on nothing else, and every derived-values pass asks for them again. The lines of
-// another snapshot are dropped as soon as a new one is seen.
-const std::array<std::string, 24>& LinesOf(const std::shared_ptr<const vellum_core::ProjectorDatabase>& snapshot,
-                                           Int32 projectorId, Int32 lensId) {
+// The lines of a projector and lens in a snapshot, made once per snapshot and choice on this thread
+// as host texts: they depend on nothing else, and every derived-values pass compares them with what
+// is stored (and, when they differ, stores a shared copy). The lines of another snapshot are dropped
+// as soon as a new one is seen.
+const std::array<GeData, 24>& LinesOf(const std::shared_ptr<const vellum_core::ProjectorDatabase>& snapshot,
+                                      Int32 projectorId, Int32 lensId) {
   struct Memo {
     std::weak_ptr<const vellum_core::ProjectorDatabase> snapshot;
-    std::map<std::pair<Int32, Int32>, std::array<std::string, 24>> lines;
+    std::map<std::pair<Int32, Int32>, std::array<GeData, 24>> lines;
   };
   thread_local Memo memo;
   if (memo.snapshot.lock() != snapshot || memo.lines.size() >= 4096) {
@@ -68,7 +69,11 @@ const std::array<std::string, 24>& LinesOf(const std::shared_ptr<const vellum_co
     memo.lines.clear();
   }
   const auto [it, added] = memo.lines.try_emplace({projectorId, lensId});
-  if (added) MakeDatasheetLines(*snapshot, projectorId, lensId, it->second);
+  if (added) {
+    std::array<std::string, 24> lines;
+    MakeDatasheetLines(*snapshot, projectorId, lensId, lines);
+    for (std::size_t i = 0; i < lines.size(); ++i) it->second[i] = GeData(HostText(lines[i]));
+  }
   return it->second;
 }
 
@@ -174,15 +179,17 @@ void BuildDatasheetText(BaseObject* object) {
     data->SetData(PROJECTOR_INFO_SHEET, GeData(CUSTOMDATATYPE_INFOSHEET, sheet));
   }
 
-  std::array<std::string, 24> dashes;
-  dashes.fill("-");
-  const std::array<std::string, 24>* lines = &dashes;
   if (!IsCustomProjector(data) && sheet.projectorId >= 1) {
     if (const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot()) {
-      lines = &LinesOf(db, sheet.projectorId, sheet.lensId);
+      const std::array<GeData, 24>& lines = LinesOf(db, sheet.projectorId, sheet.lensId);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const GeData* stored = FindStoredParameter(*data, kDatasheetTextIds[i]);
+        if (!stored || !(*stored == lines[i])) data->SetData(kDatasheetTextIds[i], lines[i]);
+      }
+      return;
     }
   }
-  for (std::size_t i = 0; i < lines->size(); ++i) StoreText(*data, kDatasheetTextIds[i], (*lines)[i]);
+  for (const Int32 id : kDatasheetTextIds) StoreText(*data, id, "-");
 }
 
 void FillThrowRatioScale(const BaseObject* object, const ThrowScaleInputs& inputs, ThrowRatioScaleData& out) {

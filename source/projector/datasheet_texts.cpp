@@ -127,10 +127,24 @@ void ResetDatasheetTexts(BaseObject* object) {
   for (const Int32 id : kDatasheetTextIds) StoreText(*data, id, "-");
 }
 
+const GeData* FindStoredParameter(const BaseContainer& data, Int32 id) {
+  struct Hint {
+    Int32 id = -1;
+    Int32 index = -1;
+  };
+  thread_local std::array<Hint, 512> hints;
+  Hint& hint = hints[static_cast<UInt32>(id) % hints.size()];
+  if (hint.id == id && data.GetIndexId(hint.index) == id) return data.GetIndexData(hint.index);
+  const Int32 index = data.FindIndex(id);
+  if (index < 0) return nullptr;
+  hint = {id, index};
+  return data.GetIndexData(index);
+}
+
 Float FiniteOr(Float value, Float absent) { return std::isfinite(value) ? value : absent; }
 
 Float ReadFiniteFloat(const BaseContainer& data, Int32 id, Float absent) {
-  const GeData* stored = data.GetData(id);
+  const GeData* stored = FindStoredParameter(data, id);
   if (!stored) return absent;
   return FiniteOr(stored->GetFloat(absent), absent);
 }
@@ -142,7 +156,7 @@ String HostText(const std::string& utf8) {
 }
 
 Bool StoreText(BaseContainer& data, Int32 id, const std::string& utf8) {
-  const GeData* stored = data.GetData(id);
+  const GeData* stored = FindStoredParameter(data, id);
   if (stored && stored->GetType() == DA_STRING) {
     const String text = stored->GetString();
     bool same = false;

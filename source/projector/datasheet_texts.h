@@ -57,6 +57,12 @@ String FormatNumberText(const char* format, Float value);
 // Writes "-" into each of the 24 datasheet text parameters. Nothing without a data container.
 void ResetDatasheetTexts(BaseObject* object);
 
+// The stored value of a parameter, or null when absent; like BaseContainer::GetData, but found
+// through the position the id had last time on this thread (projectors keep their parameters in one
+// order, so the derived pass's many reads do not search the whole container). The position is
+// checked against the id before it is used. Valid until the container changes.
+const GeData* FindStoredParameter(const BaseContainer& data, Int32 id);
+
 // A stored or catalogue number that is not finite reads as absent: `absent` is returned instead.
 Float FiniteOr(Float value, Float absent);
 // A Float parameter; `absent` when it is missing or not finite.

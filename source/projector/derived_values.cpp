@@ -32,13 +32,13 @@ namespace {
 // Writes a Float only when it is finite and differs from what is stored.
 void StoreFloat(BaseContainer& data, Int32 id, Float value) {
   if (!std::isfinite(value)) return;
-  const GeData* stored = data.GetData(id);
+  const GeData* stored = FindStoredParameter(data, id);
   if (stored && stored->GetType() == DA_REAL && stored->GetFloat() == value) return;
   data.SetFloat(id, value);
 }
 
 void StoreInt32(BaseContainer& data, Int32 id, Int32 value) {
-  const GeData* stored = data.GetData(id);
+  const GeData* stored = FindStoredParameter(data, id);
   if (stored && stored->GetType() == DA_LONG && stored->GetInt32() == value) return;
   data.SetInt32(id, value);
 }
