@@ -70,7 +70,9 @@ void ReorientOnAimToggle(BaseObject* object, Bool freeOrientation) {
   const Matrix rotation = RotationPart(ComputeGlobalMatrix(object));
   const BaseObject* parent = object->GetUp();
   const Matrix parentRotation = parent ? RotationPart(ComputeGlobalMatrix(parent)) : Matrix();
-  const Matrix lensFrame = generator->HasLensFrame() ? generator->GetLensFrame() : Matrix();
+  // Before the first build the lens is taken to throw along the object's +Z, where the target and
+  // the handles put the image: the level frame.
+  const Matrix lensFrame = generator->HasLensFrame() ? generator->GetLensFrame() : level;
   const Matrix lens = rotation * lensFrame;
 
   if (freeOrientation) {

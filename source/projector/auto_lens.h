@@ -31,7 +31,8 @@ AutoLensChoice ChooseAutoLens(const std::vector<vellum_core::LensThrowRange>& ca
 // Called after 2014 changed, with its new value. Switched on: the lens keeps pointing where it
 // points (the rotation set through SetMatrixUnprotected). Switched off: the target is placed at
 // width x throw ratio along the lens axis, a fresh aim reference is stored and the current roll
-// becomes the banking 2013. An anchored pivot goes back to the body first; the body handle becomes
+// becomes the banking 2013. Before the first build (no lens frame yet) the lens is taken to throw
+// along the object's +Z. An anchored pivot goes back to the body first; the body handle becomes
 // active; the pivot state is stored. Main thread; nothing without node data or container.
 void ReorientOnAimToggle(BaseObject* object, Bool freeOrientation);
 

@@ -223,6 +223,7 @@ TEST_F(TargetDistanceTest, AimOnPlacesTheTargetAndKeepsTheRollAsBanking) {
   Matrix m = AimMatrixWithRoll(u, up, 0.3);
   m.off = Vector(40, 30, 20);
   op->SetMl(m);
+  generator->SetLensFrame(Matrix());  // the lens throws along the object's -Z
   op->GetDataInstance()->SetBool(PROJECTOR_FREE_ORIENTATION, false);
 
   ReorientOnAimToggle(op, false);
@@ -237,6 +238,23 @@ TEST_F(TargetDistanceTest, AimOnPlacesTheTargetAndKeepsTheRollAsBanking) {
   ASSERT_TRUE(ReadPivotState(op->GetDataInstance(), stored));
   EXPECT_TRUE(stored.hasTarget);
   EXPECT_FALSE(stored.hasAnchor);
+}
+
+TEST_F(TargetDistanceTest, BeforeTheFirstBuildTheLensThrowsAlongPlusZ) {
+  BaseObject* free = Aiming(1, 600);
+  Matrix m = HPBToMatrix(Vector(0.4, -0.3, 0.2));
+  m.off = Vector(5, 6, 7);
+  free->SetMl(m);
+  ReorientOnAimToggle(free, true);
+  ExpectNear(free->GetMl().v1, m.v1, 1e-9);  // nothing turns
+  ExpectNear(free->GetMl().v3, m.v3, 1e-9);
+
+  BaseObject* aiming = Aiming(1, 0);
+  ProjectorGenerator::From(aiming)->StoreTargetPoint(Vector(), false);
+  aiming->SetMl(m);
+  ReorientOnAimToggle(aiming, false);
+  ExpectNear(ProjectorGenerator::From(aiming)->GetStoredTargetPoint(), m.off + m.v3.GetNormalized() * 600, 1e-9);
+  EXPECT_NEAR(aiming->GetDataInstance()->GetFloat(PROJECTOR_BANKING), 0.2, 1e-9);
 }
 
 TEST_F(TargetDistanceTest, FreeOrientationKeepsTheLensPointing) {
