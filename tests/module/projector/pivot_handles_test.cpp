@@ -143,6 +143,15 @@ TEST_F(PivotTest, GeneratedObjectsAndMapCamerasDoNotJump) {
   ExpectNear(userChild->GetMg().off, userWorld + Vector(0, 0, 600));  // not generated: moves along
 }
 
+TEST_F(PivotTest, TargetHandleWithoutAnyTargetLeavesThePivotOnTheBody) {
+  BaseObject* op = Projector();
+  op->GetDataInstance()->SetFloat(PROJECTOR_IMAGE_WIDTH, 0);  // no image centre to make a target at
+  SetActiveHandle(op, 2);
+  EXPECT_FALSE(Generator(op)->HasTargetPoint());
+  ExpectNear(ComputeGlobalMatrix(op).off, Vector(20, 0, 0));  // not moved to the world origin
+  EXPECT_EQ(Generator(op)->GetActiveHandle(), 2);
+}
+
 TEST_F(PivotTest, StoredStateReadsZeroAndNonFiniteVectorsAsAbsent) {
   const Float nan = std::numeric_limits<Float>::quiet_NaN();
   BaseContainer data;
