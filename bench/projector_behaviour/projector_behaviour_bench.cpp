@@ -199,6 +199,7 @@ int main(int argc, char** argv) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (nlohmann::json::parse(bytes, nullptr, false).is_discarded()) Fail("padded preset does not parse");
   });
+  if (!cinema_test::Modals::Records().empty()) Fail("a preset button showed a failure box");
   std::printf("preset load of %zu bytes: %.3f ms against read and parse %.3f ms = %.2fx (goal <= 1.5)\n",
               big_text.size(), load * 1e3, parse * 1e3, load / parse);
   unsetenv("QV_PRESET_FILE");
