@@ -7,6 +7,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector_fixture.h"
+#include "shader/testpattern_shader.h"
 
 using namespace cinema;
 using cinema_test::Am;
@@ -61,7 +62,20 @@ TEST_F(ProjectorDescriptionTest, VisibilityTable) {
 }
 
 TEST_F(ProjectorDescriptionTest, CaptionNamesAndAddedElements) {
-  BaseObject* op = NewProjector();
+  // The caption counts the slide's Test Pattern switches too; a slide whose pattern has them all off
+  // keeps the count to the projector's own switches, whatever the process-wide defaults hold.
+  ASSERT_TRUE(RegisterTestPatternShader());
+  BaseDocument* doc = BaseDocument::Alloc();
+  InsertBaseDocument(doc);
+  BaseObject* op = BaseObject::Alloc(kProjectorId);
+  doc->InsertObject(op);
+  BaseMaterial* slide = BaseMaterial::Alloc(Mmaterial);
+  doc->InsertMaterial(slide);
+  BaseShader* pattern = BaseShader::Alloc(kTestPatternShaderId);
+  ASSERT_NE(pattern, nullptr);
+  slide->InsertShader(pattern);
+  op->GetDataInstance()->SetLink(PROJECTOR_SLIDE_MATERIAL, slide);
+  for (Int32 id : {1030, 1102, 1020, 1031, 1033, 1103, 1104, 1105}) pattern->GetDataInstance()->SetBool(id, false);
   cinema_test::AmSnapshot shown = Am::Show(op);
   ASSERT_TRUE(shown.described);
   EXPECT_TRUE(shown.loaded);
@@ -84,6 +98,8 @@ TEST_F(ProjectorDescriptionTest, CaptionNamesAndAddedElements) {
   op->GetDataInstance()->SetBool(4005, true);
   op->GetDataInstance()->SetBool(4009, true);
   EXPECT_EQ(Am::Show(op).Find(4020)->name, "3 of 16 drawn");
+  pattern->GetDataInstance()->SetBool(1102, true);
+  EXPECT_EQ(Am::Show(op).Find(4020)->name, "4 of 16 drawn");
 
   op->GetDataInstance()->SetInt32(5000, 0);
   shown = Am::Show(op);
