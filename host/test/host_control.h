@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -70,18 +71,37 @@ class Host {
 
   // Runs main-thread jobs until none is left (bounded); returns how many ran.
   static int DrainJobs();
-  // Drains jobs and fires due work until idle; returns how many jobs ran.
+  // Drains jobs and fires due timers (due time at or before the clock) until idle; returns how many
+  // jobs and timers ran.
   static int Pump();
-  // Evaluates the document: calls GetVirtualObjects of every generator (depth first, also of
-  // generators inside new caches); a returned root other than the current cache replaces it and the
-  // old cache is freed. Returns how many build calls were made.
+  // Evaluates the document as ExecutePasses(null, true, true, true, 0) does (passes, and the build:
+  // GetVirtualObjects of every generator, depth first, also of generators inside new caches; a
+  // returned root other than the current cache replaces it and the old cache is freed; each object
+  // with object data first gets CheckDirty(op, doc)). Returns how many build calls were made (0,
+  // logged "error", during another evaluation).
   static int Evaluate(cinema::BaseDocument* doc);
-  // Advances the virtual clock and runs what became due.
+  // Advances the virtual clock by `ms`, stopping at each timer that falls due on the way: the clock
+  // is set to the timer's due time and it fires (timers armed by a firing job fire too when they
+  // fall due inside the step); then the clock reaches the end and main-thread jobs are drained.
   static void Advance(Int32 ms);
   // The names of the module threads (cinema::C4DThread) whose Main has not returned yet, in the
   // order they were started; the runner keeps the host alive while this is not empty. Reset does
   // not touch it: a running thread is real.
   static std::vector<std::string> RunningThreadNames();
+  // One-shot timers still pending, and timers fired since the last Reset.
+  static int PendingTimers();
+  static int FiredTimers();
+  // Evaluation (BaseDocument::ExecutePasses). The build priority: passes below it run before the
+  // cache build, passes at or above it after (Reset: 4500).
+  static void SetBuildPriority(Int32 priority);
+  // Worker mode: passes and builds run on `threads` new threads per phase (0: on the calling main
+  // thread, the default after Reset).
+  static void SetEvaluationWorkers(int threads);
+  // Sends MSG_DOCUMENTINFO {kind, doc, object} to every object of the document, depth first (not
+  // inside caches); returns how many objects got it.
+  static int SendDocumentInfo(cinema::BaseDocument* doc, Int32 kind, cinema::BaseList2D* object = nullptr);
+  // DrawViews calls since the last Reset: their flags, in order.
+  static std::vector<Int32> DrawViewsCalls();
   static void SetClock(Int32 ms);
   // Forces GeIsMainThread's answer for the calling thread (nullopt: the real answer).
   static void SetMainThreadAnswer(std::optional<bool> answer);
@@ -176,13 +196,30 @@ struct ModalRecord {
   bool mainThread = true;
 };
 
+// One file dialog (Filename::FileSelect).
+struct FileSelectRecord {
+  std::string mode;         // "load", "save" or "directory" (the flags; "load" for unknown ones)
+  Int32 type = 0;           // FILESELECTTYPE_*
+  std::string title;        // UTF-8
+  std::string suffix;       // the forced suffix, empty for none
+  std::string defaultName;  // the file name's text before the call
+  bool cancelled = true;
+  std::string path;         // the chosen path as returned (forced suffix applied); empty when cancelled
+  bool scripted = false;    // false: unscripted, cancelled and logged "unexpectedModal"
+  bool mainThread = true;   // false: refused as a thread violation
+};
+
 class Modals {
  public:
   // Answers for the next modal calls, first in first out (appended to unused ones).
   static void ScriptAnswers(const std::vector<Int32>& answers);
   // Every modal shown since the last Clear, in order.
   static std::vector<ModalRecord> Records();
-  // Forgets the records and unused answers.
+  // The next file dialog's answer, first in first out: a path, or nullopt for cancel.
+  static void ScriptFileSelect(const std::optional<std::string>& path);
+  // Every file dialog since the last Clear, in order.
+  static std::vector<FileSelectRecord> FileSelects();
+  // Forgets the records and unused answers (of message boxes and file dialogs).
   static void Clear();
 };
 
@@ -209,15 +246,80 @@ class Config {
 
 class Nodes {
  public:
+  // Gives an object a generated cache as if a build had returned it: the host takes `cache` (a free
+  // object, removed first if linked), frees the old cache and raises the object's cache counter.
+  // The build stamps are left alone: IsDirty answers as before the call (true for an object never
+  // built), so a test that wants to keep the cache does not evaluate. Null removes the cache.
+  static void SetCache(cinema::BaseObject* op, cinema::BaseObject* cache);
   // MSG_UPDATE messages the node received since it was allocated.
   static unsigned UpdateMessages(const cinema::GeListNode* node);
   // Makes a node containerless (GetDataInstance null) or gives its container back.
   static void SetContainerless(cinema::BaseList2D* node, bool on);
+  // Sets the object's own bounding box (centre and half size, object space), which then wins over
+  // points and caches in GetMp/GetRad; `set` false forgets it.
+  static void SetBoundingBox(cinema::BaseObject* op, const cinema::Vector& mp, const cinema::Vector& rad,
+                             bool set = true);
 };
 
-// The Attribute Manager's two sessions the module's objects answer to.
+// Undo history of a document (BaseDocument::StartUndo ...).
+struct UndoEntryRecord {
+  Int32 type = 0;                // UNDOTYPE_*
+  unsigned long long serial = 0; // the node's serial
+};
+class Undo {
+ public:
+  // Steps that can be undone, and redone.
+  static int StepCount(const cinema::BaseDocument* doc);
+  static int RedoCount(const cinema::BaseDocument* doc);
+  // The entries of the last undoable step, in the order they were added (empty without one).
+  static std::vector<UndoEntryRecord> LastStep(const cinema::BaseDocument* doc);
+};
+
+// Views of documents (cinema/draw.h).
+class Views {
+ public:
+  // Appends a new view (0, 0, 640, 480, editor camera at the origin looking along +Z); returns it.
+  static cinema::BaseDraw* Add(cinema::BaseDocument* doc);
+  // Frees every view of the document: it then has none (GetActiveBaseDraw null).
+  static void RemoveAll(cinema::BaseDocument* doc);
+  // Makes the view with this index the active one (ignored outside the range).
+  static void SetActive(cinema::BaseDocument* doc, int index);
+  static void SetFrame(cinema::BaseDraw* view, Int32 left, Int32 top, Int32 right, Int32 bottom);
+};
+
+// One element of an Attribute-Manager snapshot.
+struct AmElement {
+  Int32 id = 0;        // first level of the DescID
+  Int32 dtype = 0;     // data type (the last level's)
+  Int32 creator = 0;   // creator of the last level (0 for static elements)
+  Int32 parent = 0;    // parent group id (0: top level)
+  std::string name;       // DESC_NAME, UTF-8
+  std::string shortName;  // DESC_SHORT_NAME, UTF-8 (the name when absent)
+  bool hidden = false;    // DESC_HIDE
+  bool enabled = true;    // GetDEnabling's answer for the element's current value
+  Int32 customGui = 0;    // DESC_CUSTOMGUI (0 when absent)
+  std::vector<std::pair<Int32, std::string>> cycle;  // DESC_CYCLE entries in order
+  cinema::BaseContainer settings;                     // every setting as written
+};
+
+// What the Attribute Manager would show for one node.
+struct AmSnapshot {
+  bool described = false;  // GetDDescription answered true
+  bool loaded = false;     // it added the loaded flag (2)
+  std::vector<AmElement> elements;  // in description order
+  // The element with this id, or null.
+  const AmElement* Find(Int32 id) const;
+  // Ids of the elements whose parent is `group`, in order.
+  std::vector<Int32> Children(Int32 group) const;
+};
+
+// The Attribute Manager's sessions the module's objects answer to.
 class Am {
  public:
+  // Runs the node data's GetDDescription on a fresh description (flags 0), then GetDEnabling for
+  // every element with its current parameter value (GetParameter; nil when unreadable). A node
+  // without node data, or a false GetDDescription, gives `described` false and no elements.
+  static AmSnapshot Show(cinema::BaseList2D* node);
   // A button press: Message(18) with the button's description id; the node's answer.
   static bool Press(cinema::BaseList2D* node, Int32 id);
   // A user edit: SetParameter as a user interaction, then Message(19) with the id.
@@ -225,6 +327,77 @@ class Am {
   // Runs the node data's GetDDescription; the element's hide flag (15), or nullopt when the
   // description failed or lacks the element.
   static std::optional<bool> Hidden(cinema::BaseList2D* node, Int32 id);
+};
+
+// The input timeline GetInputState reads (cinema/gui.h). Reset releases the button and the
+// qualifiers and clears the script.
+class Input {
+ public:
+  // The left button is down from virtual time `fromMs` (inclusive) to `untilMs` (exclusive), on the
+  // host's 64-bit clock (Host::SetClock/Advance/GeSleep move it). Intervals add up; a test can
+  // script several presses.
+  static void PressLeftButton(long long fromMs, long long untilMs);
+  // Down (or up) from now on, until changed: replaces the script.
+  static void SetLeftButton(bool down);
+  // Qualifier keys (QSHIFT | QCTRL) held from `fromMs` (inclusive) to `untilMs` (exclusive); the
+  // bits of overlapping intervals add up.
+  static void HoldQualifiers(Int32 qualifiers, long long fromMs, long long untilMs);
+  // Qualifiers held from now on, until changed: replaces the qualifier script (0 releases all).
+  static void SetQualifiers(Int32 qualifiers);
+  // Forgets the script: the button is up and no qualifier is held.
+  static void Clear();
+  // How often GetInputState was called since the last Reset.
+  static int Reads();
+};
+
+// ---- Parallel loops, break threads and shader sampling ----
+
+// Modes of cinema::ParallelFor (Reset: Sequential).
+enum class ParallelForMode {
+  Sequential,       // one job on the calling thread
+  Threads,          // `value` real threads take chunks dynamically (1 or less: as Sequential)
+  FailBeforeStart,  // an error before any chunk runs
+  FailAfterChunks,  // `value` chunks run (sequentially), then the loop stops with an error
+};
+
+class Threads {
+ public:
+  static void SetParallelFor(ParallelForMode mode, int value = 0);
+  // A scripted thread for break tests, owned by the host until Reset: TestBreak answers true from
+  // poll `breakAtPoll` on (1-based; 0 never) or once GeGetMilliSeconds() >= `breakAtMs` (below 0
+  // never).
+  static cinema::BaseThread* MakeBreakThread(long long breakAtPoll, double breakAtMs = -1);
+  // TestBreak calls of the thread so far.
+  static long long Polls(const cinema::BaseThread* thread);
+};
+
+// A synthetic render context for Shaders::SampleGrid: every sample gets `vd` (its fields as set).
+struct SampleOptions {
+  cinema::BaseDocument* doc = nullptr;  // InitRenderStruct's document
+  bool linearWorkflow = false;          // InitRenderStruct's flag
+  cinema::VolumeData* vd = nullptr;     // null: samples without render context
+};
+
+struct SampledGrid {
+  Int32 initResult = 0;  // what InitRender answered (no samples unless 0)
+  Int32 width = 0, height = 0;
+  std::vector<cinema::Vector> colours;  // row by row, top row (v near 0) first
+};
+
+// Drives shaders the way a render and the material preview do.
+class Shaders {
+ public:
+  // InitRender, then Output at the centre of every cell of a w x h grid over uv 0..1 (u = (x + 0.5)
+  // / w, v = (y + 0.5) / h, deltas 1 / w and 1 / h), then FreeRender. A shader without ShaderData
+  // gives initResult -102.
+  static SampledGrid SampleGrid(cinema::BaseShader* shader, Int32 w, Int32 h, const SampleOptions& options = {});
+  // The grid as a 24-bit bitmap (each channel clamped to 0..1, times 255, rounded; no encoding);
+  // the caller frees it. Null when the grid is empty.
+  static cinema::BaseBitmap* ToBitmap(const SampledGrid& grid);
+  // The shader-to-bitmap call and the bitmap-size query of the shader's ShaderData; false without.
+  static bool ShaderToBitmap(cinema::BaseShader* shader, cinema::BaseDocument* doc, cinema::BaseThread* thread,
+                             cinema::BaseBitmap* bitmap, bool linearWorkflow);
+  static bool BitmapSize(cinema::BaseShader* shader, Int32 sizeCode, bool keepFullSize, Int32& w, Int32& h);
 };
 
 }  // namespace cinema_test

@@ -20,6 +20,7 @@
 #include "objects/openbox.h"
 #include "objects/projector_builder.h"
 #include "objects/sonde_generator.h"
+#include "projector/deferred_message.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_scenehook.h"
 #include "report/report_builder_command.h"
@@ -174,6 +175,8 @@ Bool PluginMessage(Int32 id, void* data) {
 void PluginEnd() {
   StopUpdateWorker();
   vellum_core::StopLensPrefetch();
+  // A pending warning's timer would run module code after the module ended.
+  EndDeferredMessages();
   // The sink lives in this module: nothing may call it once the module is gone.
   vellum_core::SetCatalogueLogSink(nullptr);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "catalogue/catalogue_handle.h"
+#include "projector/pass_snapshot.h"
 #include "projector/projector_params.h"
 
 namespace cinema {
@@ -31,10 +32,18 @@ Bool CollectLensCandidates(const BaseObject* object, Float widthCm, Int32 resolu
   if (!data) return false;
   const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
   if (projectorId < 1) return false;
-  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase();
+  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot();
   if (!db) return false;
-  return vellum_core::CollectLensCandidates(db->GetRelations(), projectorId,
-                                            FormulaDriver(*data, widthCm, resolutionH, resolutionV), out);
+  const vellum_core::LensFormulaDriver driver = FormulaDriver(*data, widthCm, resolutionH, resolutionV);
+  const CandidateKey key{object, projectorId, widthCm, resolutionH, resolutionV, driver.distanceMode,
+                         driver.distanceMode ? driver.distanceCm : 0};
+  if (const std::vector<vellum_core::LensThrowRange>* remembered = FindPassCandidates(key)) {
+    out = *remembered;
+    return true;
+  }
+  const bool collected = vellum_core::CollectLensCandidates(db->GetRelationsOfProjector(projectorId), projectorId, driver, out);
+  if (collected) RememberPassCandidates(key, out);
+  return collected;
 }
 
 Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelSpec* modelRecord, Float widthCm, Float& outMin, Float& outMax) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "catalogue/catalogue_handle.h"
+#include "projector/pass_snapshot.h"
 #include "projector/projector_params.h"
 
 namespace cinema {
@@ -261,7 +262,7 @@ void FillSpecEssentials(const BaseObject* object, ModelSpec& modelRecord) {
   if (!data || IsCustomProjector(data)) return;
   const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
   if (projectorId < 1) return;
-  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase();
+  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot();
   if (!db) return;
   const vellum_core::ProjectorRecord* row = db->FindProjector(projectorId);
   if (!row) return;

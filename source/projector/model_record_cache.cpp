@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
+#include "projector/pass_snapshot.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 
@@ -42,7 +43,7 @@ std::shared_ptr<const ModelSpec> ProjectorGenerator::GetModelSpec(BaseObject* ob
   const Vector colour = data->GetVector(PROJECTOR_COLOUR, Vector(1, 1, 1));
   const Int32 frameChoice = EffectiveFrameChoice(data);
 
-  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase();
+  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot();
   if (!db) {
     cacheValid = false;
     return nullptr;

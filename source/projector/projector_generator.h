@@ -1,5 +1,6 @@
-// The projector object (type 1067157, "Custom Generator"): its node data, its registration and the
-// document-wide operations other subsystems call.
+// The projector object (type 1067157, "Custom Generator"): its node data with the model cache, the
+// pivot, aim and build state, its file state and copy, its registration and the document-wide
+// operations other subsystems call. The host owns the object, its container and its node data.
 #pragma once
 
 #include <filesystem>
@@ -12,19 +13,95 @@
 
 namespace cinema {
 
+struct CalcBlockData;
+
 inline constexpr Int32 kProjectorId = 1067157;
+// The disk level of the projector's file state: Read takes the six values from level 1 on.
+inline constexpr Int32 kProjectorDiskLevel = 1;
+
+// The aim state kept between builds: whether the orientation is cached, the body and target points
+// it was computed for, the direction and distances.
+struct ProjectorAimState {
+  Bool orientationCached = false;
+  Vector referenceBody;
+  Vector referenceTarget;
+  Vector direction{0, 0, 1};
+  Float targetDistance = 0;
+  Float lensDistance = 0;
+  Bool hasDirection = false;
+  // The lens as of the last build or lens change: its point and axis in model coordinates, and
+  // where that point lies in the world.
+  Vector lastLensPoint;
+  Vector lastLensAxis{0, 0, -1};
+  Bool lastLensValid = false;
+  Vector worldLensPoint;
+  Bool worldLensPointValid = false;
+  // Set when the projector moved itself, so the next build does not take the move for a user's.
+  Bool selfMoved = false;
+  // The rotation (offset zero) of the global matrix after the last turn made through
+  // SetMatrixUnprotected; valid while orientationCached.
+  Matrix cachedRotation;
+};
+
+// What a handle activation resets or prepares for the drag that follows.
+struct ProjectorHandleDragState {
+  Bool bodyDragInitialised = false;
+  Bool duplicateOnDrag = false;
+  Bool hasAxisConstraint = false;
+  Vector axisConstraint;  // unit, world
+  // Width handle (3): width and throw distance at the start, and whether the pointer start was taken.
+  Float startWidth = 0;
+  Float startDistance = 0;
+  Bool pointerStartTaken = false;
+  // Shift map (4) and throw-ratio scale (7 to 9).
+  Bool shiftMapDragStarted = false;
+  Bool scaleDragArmed = false;
+  // Set by the handle calls during a drag and cleared by its start (1021543) or end (32) message.
+  Bool dragStarted = false;
+  Bool bankingDrag = false;
+  Bool shiftHeld = false;  // Shift was down when the drag started
+  Bool prefsChangedInDrag = false;  // the heads-up panel or scale wrote a preference
+};
+
+// The object's global matrix: the parent's global matrix (identity for a top-level object) times
+// its local matrix, current even right after the object moved. Identity for a null object.
+Matrix ComputeGlobalMatrix(const BaseObject* object);
 
 class ProjectorGenerator : public ObjectData {
  public:
-  static NodeData* Alloc() { return new ProjectorGenerator(); }
+  // New node data with every member at its default; null when no memory is left.
+  static NodeData* Alloc();
   // The node data of a projector object; null for a null object or another type.
   static ProjectorGenerator* From(BaseObject* object);
+
+  ~ProjectorGenerator() override;
+
+  // Parameter defaults; true also for a clone (which writes nothing); false without node or container.
+  Bool Init(GeListNode* node, Bool isCloneInit) override;
+  // File state: active handle, target, anchor and pivot offset. Write answers whether every value
+  // was written. Read takes them from level 1 on and answers whether all six were read (a cut or
+  // mistyped stream fails the load); a state with a non-finite vector or a handle outside 0..9 is
+  // not taken and the object reads as from level 0 (its first build recovers the pivot).
+  Bool Read(GeListNode* node, HyperFile* hf, Int32 level) override;
+  Bool Write(const GeListNode* node, HyperFile* hf) const override;
+  // Copies the pivot and aim state into dest; false only when dest is not projector node data.
+  Bool CopyTo(NodeData* dest, const GeListNode* snode, GeListNode* dnode, Int32 flags) const override;
+  // Parameter hooks: Test Pattern proxies, shifts in half-image units, converted gadget data.
+  Bool GetDParameter(const GeListNode* node, const DescID& id, GeData& data, Int32& flags) override;
+  Bool SetDParameter(GeListNode* node, const DescID& id, const GeData& data, Int32& flags) override;
+  Bool GetDEnabling(const GeListNode* node, const DescID& id, const GeData& data, Int32 flags) override;
+  // The Attribute-Manager description built from the static one and the current parameters.
+  Bool GetDDescription(const GeListNode* node, Description* description, Int32& flags) override;
+  // Marks the object's data dirty when its global matrix moved away from the last build's.
+  void CheckDirty(BaseObject* op, BaseDocument* doc) override;
 
   // The projector's model record, rebuilt when its key (projector, lens, colour, frame choice,
   // catalogue path and write time) changed; null for a null object, a custom projector or without a
   // catalogue. The record is shared and immutable: a caller may keep it across later calls, which
   // hand out a new record after a rebuild. A record may have `valid` false; callers test it.
   std::shared_ptr<const ModelSpec> GetModelSpec(BaseObject* object);
+  // The record of the last GetModelSpec without resolving again; null when none is cached.
+  std::shared_ptr<const ModelSpec> CachedModelSpec() const { return cacheValid ? cachedSpec : nullptr; }
   // Makes the next GetModelSpec rebuild (after the configuration panel applied changes, a lens change).
   void InvalidateModelSpec() { cacheValid = false; }
 
@@ -33,6 +110,10 @@ class ProjectorGenerator : public ObjectData {
   const std::vector<vellum_core::Point2>& GetSlotShiftOffsets() const { return slotShiftOffsets; }
   // The shift at the start of the current handle drag: where a shift that cannot fit falls back to.
   void SetDragStartShift(vellum_core::Point2 shift) { dragStartShift = shift; }
+  vellum_core::Point2 GetDragStartShift() const { return dragStartShift; }
+  // Whether a heads-up shift drag started (set by the shift-drag operation, cleared at its end).
+  void SetShiftDragStarted(Bool on) { shiftDragStarted = on; }
+  Bool IsShiftDragStarted() const { return shiftDragStarted; }
 
   // Rebuilds the envelope copy from the cached record (empty without an image circle).
   void UpdateShiftEnvelopeFromSpec();
@@ -46,21 +127,156 @@ class ProjectorGenerator : public ObjectData {
   // The shift snapped to the shift steps.
   vellum_core::Point2 RoundShift(Float x, Float y) const;
 
+  // Pivot and aim state (world points, offset in object axes).
+  Int32 GetActiveHandle() const { return activeHandle; }
+  void StoreActiveHandle(Int32 id) { activeHandle = id; }
+  Bool HasTargetPoint() const { return hasTargetPoint; }
+  const Vector& GetStoredTargetPoint() const { return targetPoint; }
+  void StoreTargetPoint(const Vector& point, Bool has) { targetPoint = point; hasTargetPoint = has; }
+  Bool IsPivotAnchored() const { return pivotAnchored; }
+  const Vector& GetAnchorPoint() const { return anchorPoint; }
+  const Vector& GetStoredPivotOffset() const { return pivotOffset; }
+  void StorePivot(const Vector& anchor, Bool anchored, const Vector& offset) {
+    anchorPoint = anchor;
+    pivotAnchored = anchored;
+    pivotOffset = offset;
+  }
+  // `pivotOffset` when not anchored; while anchored the body origin's negated position in object
+  // coordinates (minus the inverse global matrix applied to the anchor). `pivotOffset` without object.
+  Vector GetPivotOffset(const BaseObject* object) const;
+  ProjectorAimState& AimState() { return aim; }
+  const ProjectorAimState& AimState() const { return aim; }
+  ProjectorHandleDragState& HandleDrag() { return drag; }
+  const ProjectorHandleDragState& HandleDrag() const { return drag; }
+
+  // Pivot restore of objects whose pivot state was not read from their file.
+  Bool IsPivotStateLoaded() const { return pivotStateLoaded; }
+  Bool IsPivotRestorePending() const { return pivotRestorePending; }
+  const Vector& GetStoredBodyOrigin() const { return storedBodyOrigin; }
+  void StorePivotRestore(Bool loaded, Bool pending, const Vector& bodyOrigin) {
+    pivotStateLoaded = loaded;
+    pivotRestorePending = pending;
+    storedBodyOrigin = bodyOrigin;
+  }
+  Bool IsBodyOriginKnown() const { return bodyOriginKnown; }
+  const Vector& GetLastBodyOrigin() const { return lastBodyOrigin; }
+  void StoreLastBodyOrigin(const Vector& origin, Bool known) { lastBodyOrigin = origin; bodyOriginKnown = known; }
+
+  // What the scene build leaves: the object's global matrix at the build (compared by CheckDirty)
+  // and the lens frame (lens origin and axes relative to the body origin).
+  void SetBuildMatrix(const Matrix& global) { buildMatrix = global; buildMatrixValid = true; }
+  void InvalidateBuildMatrix() { buildMatrixValid = false; }
+  Bool IsBuildMatrixValid() const { return buildMatrixValid; }
+  const Matrix& GetBuildMatrix() const { return buildMatrix; }
+  void SetLensFrame(const Matrix& frame) { lensFrame = frame; lensFrameValid = true; }
+  Bool HasLensFrame() const { return lensFrameValid; }
+  const Matrix& GetLensFrame() const { return lensFrame; }
+
+  // ---- Stack re-anchoring and throw edit rules (stacking_behaviour.cpp, throw_edit_rules.cpp) ----
+  // Keeps the machines in place after a stack change: moves the projector by the change of the
+  // stack reference point along its root's world axes and moves the lens shift back by the same
+  // amount; stores the reference in 60025. Only once the pivot state is loaded; the move needs the
+  // generated tree (without it 60025 stays). True when it moved the projector. Main thread.
+  Bool ReanchorStack(BaseObject* object);
+  // Applies the rest of a Calculation Block edit by the driving mode 2001 (the caller set 2001 from
+  // the block): illuminance 2005, pixel size 2004, the distance (ApplyDistanceEdit) or the image
+  // width keeping the distance. A non-finite typed target changes nothing. True when it changed a
+  // parameter.
+  Bool ApplyCalcBlockEdit(BaseObject* object, const CalcBlockData& data);
+  // A typed throw distance: 2003 in free orientation or without a target; while aiming at a target,
+  // on the main thread only, the projector moves along the line to the target so that it is that far
+  // and a lens choice becomes pending. True when it changed the distance or moved the projector.
+  Bool ApplyDistanceEdit(BaseObject* object, const CalcBlockData& data);
+  // The shift (image widths) to store for a wanted value on one axis, keeping every machine's image
+  // inside the envelope copy: the other axis gives way first, then the edited one; the current shift
+  // when nothing fits; rounded to the shift steps. Unrounded without an envelope polygon.
+  vellum_core::Point2 ConstrainShiftEdit(Bool horizontal, Float currentX, Float currentY, Float wanted) const;
+  // Set by a distance edit that moved the projector; the message reactions take it (clearing it)
+  // and then pick a lens.
+  void SetLensChoicePending(Bool on) { lensChoicePending = on; }
+  Bool TakeLensChoicePending() {
+    const Bool pending = lensChoicePending;
+    lensChoicePending = false;
+    return pending;
+  }
+  // The time of the last custom-casing edit (host millisecond timer) that the casing settle waits on.
+  void SetSettleStartTime(Int32 ms) { settleStartTime = ms; }
+  Int32 GetSettleStartTime() const { return settleStartTime; }
+
+  // ---- Messages and execution passes (projector_messages.cpp, execution_passes.cpp) ----
+  // Keeps the parameters consistent after Attribute-Manager edits (message 19), runs the
+  // description buttons (18), answers the host's messages 22, 32, 1001078, 1021543, 1028476 and
+  // takes MsgProjectorConfigApplied (1069549). Always true. Main thread.
+  Bool Message(GeListNode* node, Int32 type, void* data) override;
+  // Adds the passes at 1000, 4999 and 5001 (no flags); always true.
+  Bool AddToExecution(BaseObject* op, PriorityList* list) override;
+  // 1000: body materials (main thread) or a redraw request; 4999: registry, pivot restore after a
+  // load or stack re-anchoring; 5001: camera and lights hidden, display scale, the generated tree
+  // hidden while inactive, map cameras. Always EXECUTIONRESULT_OK. Evaluation threads.
+  Int32 Execute(BaseObject* op, BaseDocument* doc, BaseThread* thread, Int32 priority, Int32 flags) override;
+
+  // ---- Casing settle (scene/casing_settle_timer.cpp) ----
+  // Arms the settle timer (500 ms; ignored while one armed less than 2000 ms ago is pending), which
+  // runs CasingSettle once edits paused. Main thread only; ignored elsewhere and for a null object.
+  void ScheduleCasingSettle(BaseObject* object);
+  // The timer's bookkeeping: the armed time (0 = none) and the timer handle (replacing cancels).
+  Int32 GetSettleArmedTime() const { return settleArmedTime; }
+  void SetSettleArmedTime(Int32 ms) { settleArmedTime = ms; }
+  void ReplaceSettleTimer(std::unique_ptr<HostTimer> timer) { settleTimer = std::move(timer); }
+
+  // The body materials match the current casing and colour.
+  Bool AreBodyMaterialsReady() const { return bodyMaterialsReady; }
+  void SetBodyMaterialsReady(Bool ready) { bodyMaterialsReady = ready; }
+
  private:
-  // The model-record cache and its key.
+  // 1. The model-record cache and its key.
   Bool cacheValid = false;
-  Int32 rebuildRequested = 1;
   Int32 cachedProjectorId = 0;
   Int32 cachedLensId = 0;
+  Int32 rebuildRequested = 1;  // the first call resolves the model
   std::filesystem::path cachedPath;
   Int64 cachedWriteTime = 0;
   Vector cachedColour{1, 1, 1};
   Int32 cachedFrameChoice = 0;
   std::shared_ptr<const ModelSpec> cachedSpec;
-
-  vellum_core::ShiftEnvelope shiftEnvelope{{}, {}, 0, 1};
-  std::vector<vellum_core::Point2> slotShiftOffsets;
+  // 2. The active handle (0 = body).
+  Int32 activeHandle = 0;
+  // 3. Handle-drag start values.
+  ProjectorHandleDragState drag;
+  Bool shiftDragStarted = false;
   vellum_core::Point2 dragStartShift;
+  // 4. to 6. Body origin and pivot restore.
+  Vector lastBodyOrigin;
+  Bool bodyOriginKnown = false;
+  Bool pivotRestorePending = false;
+  Bool pivotStateLoaded = false;
+  Vector storedBodyOrigin;
+  // 7. and 8. Body materials and the casing settle.
+  Bool bodyMaterialsReady = false;
+  Int32 settleStartTime = 0;
+  Int32 settleArmedTime = 0;
+  std::unique_ptr<HostTimer> settleTimer;
+  // 9. The aim target.
+  Vector targetPoint;
+  Bool hasTargetPoint = false;
+  // 10. and 11. What the last scene build left.
+  Matrix lensFrame;
+  Bool lensFrameValid = false;
+  Matrix buildMatrix;
+  Bool buildMatrixValid = false;
+  // 12. The pivot state.
+  Vector anchorPoint;
+  Bool pivotAnchored = false;
+  Vector pivotOffset;
+  // 13. The aim state.
+  ProjectorAimState aim;
+  // 14. The envelope copy and the per-slot shift offsets.
+  vellum_core::ShiftEnvelope shiftEnvelope{{}, {}, 0, 0.5625};
+  std::vector<vellum_core::Point2> slotShiftOffsets;
+  // 15. The heads-up panel scale.
+  Float hudScale = 1.0;
+  // 16. A lens choice asked for by a distance edit, taken by the message reactions.
+  Bool lensChoicePending = false;
 };
 
 // Registers the projector object; the host's result.

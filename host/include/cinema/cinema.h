@@ -10,6 +10,7 @@
 #include "cinema/description.h"
 #include "cinema/dialogs.h"
 #include "cinema/document.h"
+#include "cinema/draw.h"
 #include "cinema/hyperfile.h"
 #include "cinema/files.h"
 #include "cinema/gui.h"

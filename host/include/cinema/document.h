@@ -7,6 +7,9 @@
 namespace cinema {
 
 class BaseMaterial;
+class BaseSceneHook;
+class BaseDraw;
+class BaseThread;
 
 class BaseDocument : public BaseList2D {
  public:
@@ -27,12 +30,115 @@ class BaseDocument : public BaseList2D {
   BaseDocument* GetDocument() const override { return const_cast<BaseDocument*>(this); }
   void SetChanged();
 
+  // The folder the document's scene file lies in; empty for a document that was never loaded or
+  // saved (our choice: the stand-in's loader does not set it; tests and the module set it).
+  Filename GetDocumentPath() const { return documentPath_; }
+  void SetDocumentPath(const Filename& path) { documentPath_ = path; }
+
+  // The document's instance of the registered scene hook `id`, or null when no scene hook of that
+  // id is registered, its allocation fails (fault site "BaseSceneHook.Alloc") or its Init answers
+  // false. A document holds at most one instance per registered hook; the host makes it on first
+  // request (Alloc then Init) and owns it until the document is freed (our choice: lazily, so that
+  // documents made before registration get their hooks too). A hook registered without an
+  // allocator has no node data. The hook's data container is saved and loaded with the document's
+  // scene file, as are its node data's Write and Read.
+  BaseSceneHook* FindSceneHook(Int32 id) const;
+
+  // ---- Evaluation ----
+  // Evaluates the document in three parts (main thread; `thread` is passed on to Execute):
+  // 1. The priority list: every object whose info has OBJECT_CALL_ADDEXECUTION and whose node data
+  //    is ObjectData is asked AddToExecution (depth first, top-level objects in order, not inside
+  //    generated caches), then each registered scene hook's instance in this document (in
+  //    registration order; FindSceneHook makes missing ones).
+  // 2. With `expressions`, the passes run in ascending priority; entries of one priority run in
+  //    the order they were added (a stable sort).
+  // 3. With `caches`, the cache build runs as one phase at the build priority (our choice: 4500 by
+  //    default, test control Host::SetBuildPriority): passes below it run before the build, passes
+  //    at or above it after. So the module's 1000 and 3000 passes come before the build and its
+  //    4999 and 5001 passes after it. The build is the one Host::Evaluate describes (CheckDirty,
+  //    then GetVirtualObjects of each generator, depth first).
+  // `animation` and `flags` are accepted and have no effect (the stand-in has no animation).
+  // Worker mode (Host::SetEvaluationWorkers(n), n > 0): the passes of one priority are shared out
+  // among n new threads, and the build phase shares out the top-level objects (each with its
+  // subtree); the next priority starts only after every thread finished (a barrier), so the order
+  // between priorities holds while passes of one priority run at the same time. On these threads
+  // GeIsMainThread() is false. An exception escaping Execute, CheckDirty or GetVirtualObjects is
+  // logged as "fatal"; a result other than EXECUTIONRESULT_OK is logged as "executeResult" with the
+  // result as id. False when called off the main thread ("threadViolation") or while an evaluation
+  // of any document runs (no re-entry; logged "error"), true otherwise.
+  Bool ExecutePasses(BaseThread* thread, Bool animation, Bool expressions, Bool caches, Int32 flags);
+
+  // ---- Undo ----
+  // An undo step groups the entries added between StartUndo and the matching EndUndo; nested
+  // pairs join the outermost group. A step is kept only when its group holds at least one entry.
+  // Each entry captures the node's state when it is added (the state to return to), and undo puts
+  // it back in place: address, serial, marker and GUID stay, so links and pointers stay valid, and
+  // later edits of that node that no entry recorded are reverted too. The node is found again by
+  // its serial; an entry whose node was freed meanwhile is skipped. Undo and redo raise the node's
+  // data and matrix counters (a change like any other). A new step discards every step that could
+  // be redone. Main thread only: elsewhere each call answers false and logs "threadViolation".
+  // Log kind "undo": "step" (id = entries) at EndUndo, "undo" and "redo" (id = entries restored).
+  //
+  // Opens a group (or a nested pair inside one). True.
+  Bool StartUndo();
+  // Adds an entry for `data` (a BaseList2D of this document, or a free node for UNDOTYPE_NEW) to the
+  // open group:
+  // - UNDOTYPE_CHANGE: container, name, bits, node bits and, for objects, local matrix, editor mode
+  //   and tags; an object's node data through the clone life cycle into a hidden snapshot object of
+  //   the same type (Alloc, Init(true), the node data's CopyTo into the snapshot), restored by the
+  //   snapshot's CopyTo back into the node (other kinds: no node data, our choice). Restored tags
+  //   keep their identity when they still exist (container, name and bits come back); a tag freed
+  //   meanwhile comes back as a copy with fresh identity, a tag added meanwhile is freed (our choice).
+  // - UNDOTYPE_CHANGE_SMALL: the container only.
+  // - UNDOTYPE_NEW: an object just inserted; undo removes it (the step then owns it), redo inserts
+  //   it again under the same parent after the same predecessor when they still exist (else first
+  //   at the top level).
+  // - UNDOTYPE_BITS: object bits and node bits.
+  // False (nothing added) without an open group (logged "error"), for a null node, an unknown type,
+  // UNDOTYPE_NEW of a node that is not an object of this document, or a failed snapshot (fault site
+  // "Undo.Snapshot", or CopyTo answering false).
+  Bool AddUndo(Int32 type, void* data);
+  // Closes the group opened by the matching StartUndo. False without an open group.
+  Bool EndUndo();
+  // Undoes the last step: its entries in reverse order, each first capturing the node's present
+  // state for redo. `multipleSteps` is accepted for compatibility and does not change this (our
+  // choice). False when there is no step or a group is open.
+  Bool DoUndo(Bool multipleSteps = false);
+  // Redoes the step undone last: its entries in order. False when there is none or a group is open.
+  Bool DoRedo();
+
+  // ---- Views ----
+  // A document has one view until a test adds more or removes them all (test control Views). The
+  // views are made on first request (our choice) and owned by the document.
+  // The active view, or null when the document has none.
+  BaseDraw* GetActiveBaseDraw();
+  // The view renders use: the active view (our choice).
+  BaseDraw* GetRenderBaseDraw();
+  Int32 GetBaseDrawCount();
+  // The view with index i (0-based), or null outside the range.
+  BaseDraw* GetBaseDraw(Int32 index);
+
  private:
   BaseDocument();
   ~BaseDocument() override;
   friend class HostNodeAccess;
   GeListNode* objectRoot_ = nullptr;  // heads the top-level objects
   GeListNode* materialRoot_ = nullptr;  // heads the materials
+  GeListNode* sceneHookRoot_ = nullptr;  // heads the scene hook instances (made on first use)
+  Filename documentPath_;
+};
+
+// A document's instance of a registered scene hook plugin: a node with a data container and the
+// hook's node data. GetDocument answers the owning document.
+class BaseSceneHook : public BaseList2D {
+ public:
+  BaseDocument* GetDocument() const override;
+
+ private:
+  explicit BaseSceneHook(Int32 type) : BaseList2D(type) {}
+  ~BaseSceneHook() override = default;
+  friend class HostNodeAccess;
+  BaseDocument* owner_ = nullptr;
 };
 
 // Hands a document to the host's list (the host then owns it).
@@ -46,7 +152,9 @@ void KillDocument(BaseDocument*& doc);
 
 // Scene files (the stand-in's own JSON format, "*.scene.json"): a document with its objects, their
 // containers, names, markers, GUIDs, bits, matrices and node data, polygon objects' points and
-// polygons, tags in order (UVW entries, selections) and materials in order with their shaders. LoadDocument gives null with an
+// polygons, tags in order (UVW entries, selections), materials in order with their shaders, and the
+// document's scene hook instances (identity, container, node data; a hook whose plugin is not
+// registered at load time is skipped). LoadDocument gives null with an
 // error text for a missing or corrupt file, and sends MSG_DOCUMENTINFO (kind 1001) to every loaded
 // object. SaveDocument writes a temporary file beside the target and renames it over the target.
 BaseDocument* LoadDocument(const Filename& name, Int32 flags = 3, void* thread = nullptr, String* error = nullptr);
@@ -54,5 +162,19 @@ Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags = 0);
 
 // Global change notification (counted; marks evaluation pending).
 void EventAdd(Int32 flags = 0);
+
+// Redraw flags of DrawViews (our values; recorded, otherwise without effect).
+enum : Int32 {
+  DRAWFLAGS_NONE = 0,
+  DRAWFLAGS_NO_THREAD = 2,
+  DRAWFLAGS_NO_ANIMATION = 4,
+  DRAWFLAGS_ONLY_ACTIVE_VIEW = 8,
+  DRAWFLAGS_FORCEFULLREDRAW = 16,
+};
+
+// Redraws the views of the active document. The stand-in draws nothing: each call is counted with
+// its flags (test control Host::DrawViewsCalls, log kind "drawViews" with the flags as id). Main
+// thread only: from another thread it answers false and logs "threadViolation". True otherwise.
+Bool DrawViews(Int32 flags = DRAWFLAGS_NONE);
 
 }  // namespace cinema

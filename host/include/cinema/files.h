@@ -96,6 +96,12 @@ Bool GeGetFileTime(const Filename& name, Int32 mode, LocalFileTime* out);
 Bool GeFKill(const Filename& name);
 Bool GeFCreateDir(const Filename& name);
 
+// Memory-read mode: makes `name` read the caller's `size` bytes at `data` in place (nothing is
+// copied; the caller keeps the bytes alive and unchanged while the name is used). Such a name works
+// with BaseBitmap::Init(Filename) and ReadFileBytes; its text is "<memory>" and it cannot be written
+// or listed. A null `data` or a size of 0 or less makes `name` empty.
+void SetMemoryReadMode(Filename& name, const void* data, Int64 size);
+
 // Whole-file access through the virtual layer (OS paths and RAM-disk URLs). ReadFileBytes reads
 // regular files only: false, with `out` empty, for a missing file, a folder, a device or a read
 // error; it never throws (scene, font and picture files all come through it).

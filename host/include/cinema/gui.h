@@ -95,4 +95,32 @@ class GeUserArea {
 // An interface colour as RGB 0..1; black for an unknown id.
 Vector GetGuiWorldColor(Int32 colourId);
 
+// Input devices, channels and result ids of GetInputState (our values).
+enum : Int32 {
+  BFM_INPUT_MOUSE = 1836021107,      // 'mous'
+  BFM_INPUT_KEYBOARD = 1801812322,   // 'keyb'
+  BFM_INPUT_MOUSELEFT = 1,
+  BFM_INPUT_CHANNEL = 1768973153,    // result: the channel asked for (Int32)
+  BFM_INPUT_VALUE = 1768975727,      // result: the channel's state (Bool: true while pressed)
+  BFM_INPUT_QUALIFIER = 1768976737,  // result: qualifier keys held (Int32, QSHIFT | QCTRL bits)
+};
+
+// Qualifier bits of BFM_INPUT_QUALIFIER.
+enum : Int32 {
+  QUALIFIER_NONE = 0,
+  QSHIFT = 1,
+  QCTRL = 2,
+};
+
+// Polls the state of an input channel now, at the host's virtual time. Emulated:
+// - the left mouse button (BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT): BFM_INPUT_VALUE is true while the
+//   scripted button is down;
+// - the keyboard (BFM_INPUT_KEYBOARD, any channel, usually BFM_INPUT_CHANNEL): BFM_INPUT_VALUE is
+//   false (the stand-in scripts no other keys; our choice).
+// `result` is cleared and receives BFM_INPUT_CHANNEL (the channel asked for), BFM_INPUT_VALUE and
+// BFM_INPUT_QUALIFIER, the Shift and Ctrl keys scripted as held now. False (result untouched) for
+// any other device or channel, or on fault site "Input.Read" (a failing read). Callable from any
+// thread; tests script the button and the qualifiers over virtual time (test control Input).
+Bool GetInputState(Int32 device, Int32 channel, BaseContainer& result);
+
 }  // namespace cinema

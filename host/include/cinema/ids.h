@@ -6,6 +6,8 @@
 namespace cinema {
 
 class BaseDocument;
+class BaseList2D;
+class BaseObject;
 
 // Module entry message types (c4d_main).
 enum : Int32 {
@@ -28,22 +30,64 @@ enum : Int32 {
 // The API version of this host (module entry refuses hosts below 2026000).
 inline constexpr Int32 HOST_API_VERSION = 2026000;
 
-// Node messages.
+// Node messages. The host sends them through GeListNode::Message; the data each one carries is
+// named beside it.
 enum : Int32 {
-  MSG_UPDATE = 5,
-  MSG_DESCRIPTION_COMMAND = 18,
-  MSG_DESCRIPTION_POSTSETPARAMETER = 19,
-  MSG_MENUPREPARE = 22,
+  MSG_UPDATE = 5,                           // no data
+  MSG_DESCRIPTION_COMMAND = 18,             // DescriptionCommand*
+  MSG_DESCRIPTION_POSTSETPARAMETER = 19,    // DescriptionPostSetValue*
+  MSG_MENUPREPARE = 22,                     // BaseDocument*: the object was created from a menu
+  MSG_DESCRIPTION_USERINTERACTION_END = 32, // no data: an interactive drag (handle or value) ended
+  MSG_DOCUMENTINFO = 1001078,               // DocumentInfoData*
+  MSG_EDIT_HANDLE_START = 1021543,          // no data: a handle drag starts (before the first move)
+  MSG_GET_CAMERA_OBJECT = 1028476,          // CameraObjectSlot*: the node puts its camera in the slot
+  // The module's "configuration applied" (module-defined; the host only passes it on): data is a
+  // BaseContainer* whose 1002 is the previous model id, or null.
+  MSG_PROJECTOR_CONFIG_APPLIED = 1069549,
 };
 
-// Document information message and its data (kinds 1001 loaded, 1010 ...).
+// Kinds of MSG_DOCUMENTINFO. 1001: the document was loaded (LoadDocument sends it to every loaded
+// object, object null); 1010: the document was reset (our name; sent by tests).
 enum : Int32 {
-  MSG_DOCUMENTINFO = 1001078,
   MSG_DOCUMENTINFO_TYPE_LOAD = 1001,
+  MSG_DOCUMENTINFO_TYPE_RESET = 1010,
 };
+// Data of MSG_DOCUMENTINFO: the kind, the document and the object concerned (null: the whole
+// document). The pointers are borrowed for the call.
 struct DocumentInfoData {
   Int32 type = 0;
   BaseDocument* doc = nullptr;
+  BaseList2D* object = nullptr;
+};
+
+// Data of MSG_GET_CAMERA_OBJECT: a slot the receiver fills with a camera object it owns (or leaves
+// null). The caller must not free what it gets.
+struct CameraObjectSlot {
+  BaseObject* camera = nullptr;
+};
+
+// Undo entry types of BaseDocument::AddUndo.
+enum : Int32 {
+  UNDOTYPE_CHANGE = 40,        // full change: container, name, matrix, bits, editor mode, tags, node data
+  UNDOTYPE_CHANGE_SMALL = 42,  // the container only
+  UNDOTYPE_NEW = 44,           // a new object, recorded after its insertion
+  UNDOTYPE_BITS = 48,          // object bits and node bits
+};
+
+// Execution priorities of PriorityList::Add (the module uses 1000, 3000, 4999 and 5001).
+enum : Int32 {
+  EXECUTIONPRIORITY_INITIAL = 1000,
+  EXECUTIONPRIORITY_ANIMATION = 2000,
+  EXECUTIONPRIORITY_EXPRESSION = 3000,
+  EXECUTIONPRIORITY_DYNAMICS = 4000,
+  EXECUTIONPRIORITY_GENERATOR = 5000,
+};
+
+// Results of Execute (ObjectData, SceneHookData). The host logs any other result as "executeResult".
+enum : Int32 {
+  EXECUTIONRESULT_OK = 0,
+  EXECUTIONRESULT_USERBREAK = 1,
+  EXECUTIONRESULT_OUTOFMEMORY = 2,
 };
 
 // Data of MSG_DESCRIPTION_COMMAND: the description id of the pressed button.

@@ -14,6 +14,14 @@ class BaseDocument;
 class Description;
 class BaseTag;
 class HierarchyHelp;
+class AliasTrans;
+
+// Clone flags (our values). The stand-in copies the same way whatever the flags; they reach CopyTo.
+enum : Int32 {
+  COPYFLAGS_NONE = 0,
+  COPYFLAGS_NO_HIERARCHY = 4,
+  COPYFLAGS_DOCUMENT = 1024,
+};
 
 // Parameter and description flags (our values).
 enum : Int32 {
@@ -24,6 +32,19 @@ enum : Int32 {
   DESCFLAGS_SET_USERINTERACTION = 4,
   DESCFLAGS_DESC_0 = 0,
   DESCFLAGS_DESC_LOADED = 2,
+};
+
+// Node bits (GeListNode::GetNBit).
+enum : Int32 {
+  NBIT_OHIDE = 63,      // hidden in the managers
+  NBIT_EHIDE = 78,      // hidden in the viewport
+};
+
+// Editor and render visibility of an object (Get/SetEditorMode).
+enum : Int32 {
+  MODE_ON = 0,
+  MODE_OFF = 1,
+  MODE_UNDEF = 2,
 };
 
 // Dirty flags (our values): monotonic 32-bit counters per flag.
@@ -63,6 +84,8 @@ class GeListNode {
   // Sends a message to the node's data; true when no node data answers.
   Bool Message(Int32 type, void* data = nullptr);
 
+  // Node bits 0 to 127 (NBIT_*); outside that range GetNBit is false and ChangeNBit does nothing.
+  // They travel with clones, scene files and undo (UNDOTYPE_CHANGE, UNDOTYPE_BITS).
   Bool GetNBit(Int32 bit) const;
   void ChangeNBit(Int32 bit, Bool on);
 
@@ -80,7 +103,8 @@ class GeListNode {
   GeListNode* down_ = nullptr;
   GeListNode* next_ = nullptr;
   GeListNode* pred_ = nullptr;
-  UInt64 nbits_ = 0;
+  UInt64 nbits_ = 0;      // node bits 0-63
+  UInt64 nbitsHigh_ = 0;  // node bits 64-127
   Bool isRoot_ = false;  // a document's list head; its children are top-level nodes
   BaseDocument* rootDocument_ = nullptr;
   UInt32 updateMessages_ = 0;  // MSG_UPDATE received (counted for tests)
@@ -154,6 +178,32 @@ class BaseObject : public BaseList2D {
   void SetMg(const Matrix& m);
   Matrix GetUpMg() const;
 
+  // Position and rotation of the local matrix. SetRelPos sets its offset. GetRelRot is the
+  // rotation of the local matrix's normalised axes as heading, pitch, bank (rotation order 6,
+  // HPBToMatrix); SetRelRot replaces the axes by those of HPBToMatrix(hpb), each keeping its length
+  // (the scale stays). The local matrix stays authoritative: the stand-in keeps no separate angles,
+  // so GetRelRot after SetRelRot gives the same rotation, not necessarily the same angles (our
+  // choice). Both setters raise the matrix counter. The built-in parameter routes 903 (relative
+  // position) and 904 (relative rotation) go through them.
+  Vector GetRelPos() const { return ml_.off; }
+  void SetRelPos(const Vector& pos);
+  Vector GetRelRot() const;
+  void SetRelRot(const Vector& hpb);
+
+  // Centre and half size of the object's own bounding box in object space. A box set by a test
+  // (Nodes::SetBoundingBox) wins; otherwise a polygon object's box of its points (zero without
+  // points), a generator's box of its generated cache (every cache object with a non-zero box,
+  // through its local matrices relative to the generator; zero without a cache), zero for anything
+  // else. Reads only: any thread that may read the object.
+  Vector GetMp() const;
+  Vector GetRad() const;
+
+  // Visibility in the editor (MODE_ON, MODE_OFF, MODE_UNDEF; MODE_UNDEF after allocation). Stored
+  // only (the stand-in draws nothing); a change raises the data counter. Travels with clones,
+  // scene files and UNDOTYPE_CHANGE.
+  Int32 GetEditorMode() const { return editorMode_; }
+  void SetEditorMode(Int32 mode);
+
   // Registered info flags (4 generator, 0x8000 takes part in the execution passes, 0x20000000 hidden).
   Int32 GetInfo() const;
   // The generated cache root, or null.
@@ -179,6 +229,17 @@ class BaseObject : public BaseList2D {
 
   BaseDocument* GetDocument() const override;
 
+  // A free deep copy of the object with its children (unless COPYFLAGS_NO_HIERARCHY) and tags, or
+  // null on failure (fault site "BaseObject.GetClone", then "BaseObject.Alloc" per copied object).
+  // Each copied plugin object follows the clone life cycle: Alloc, Init(isCloneInit = true), the
+  // source's container replaces the copy's, then the source's CopyTo into the copy; a false Init or
+  // CopyTo anywhere fails the whole clone (nothing leaks). Copied: name, container, bits, node bits,
+  // local matrix. Not copied (our choice): the generated cache and the build stamps, so the copy
+  // builds on its first evaluation; the unique marker and the GUID, which are fresh. Links inside
+  // the copied set point to the copies; links outside stay. `trans` may be null and is not used.
+  // Main thread or any thread that owns the source.
+  BaseObject* GetClone(Int32 flags = COPYFLAGS_NONE, AliasTrans* trans = nullptr) const;
+
  protected:
   explicit BaseObject(Int32 type) : BaseList2D(type) {}
   ~BaseObject() override;
@@ -189,6 +250,9 @@ class BaseObject : public BaseList2D {
   BaseObject* cache_ = nullptr;
   BaseObject* cacheOwner_ = nullptr;
   GeListNode* tagRoot_ = nullptr;  // heads the tag list (allocated on the first tag)
+  Int32 editorMode_ = MODE_UNDEF;
+  Bool boxSet_ = false;  // a test-set bounding box (Nodes::SetBoundingBox)
+  Vector boxMp_, boxRad_;
   Bool built_ = false;
   UInt32 builtCounters_[8] = {};   // dirty counters stamped after the last build call
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cinema/description.h"
+#include "cinema/ids.h"
 #include "cinema/nodes.h"
 
 namespace cinema {
@@ -51,20 +52,61 @@ class NodeData {
 using DataAllocator = NodeData* (*)();
 
 class HierarchyHelp;
+class BaseThread;
+class BaseSceneHook;
+
+// The evaluation's list of execution passes. The host fills it once per evaluation by asking every
+// object whose info has OBJECT_CALL_ADDEXECUTION (depth first through the document, not inside
+// generated caches), then every scene hook instance of the document (in registration order), to
+// add their passes; it then runs them in ascending priority, entries of equal priority in the
+// order they were added (see BaseDocument::ExecutePasses). Only valid during AddToExecution.
+class PriorityList {
+ public:
+  // Adds one pass of `node` at `priority` with `flags` (passed back to Execute). False (nothing
+  // added) for a null node or a node other than the one being asked (our rule: a node adds only
+  // its own passes). A node may add several passes, also at one priority.
+  Bool Add(GeListNode* node, Int32 priority, Int32 flags);
+
+ private:
+  friend class HostNodeAccess;
+  PriorityList() = default;
+  void* entries_ = nullptr;  // the host's list
+  GeListNode* asking_ = nullptr;
+};
 
 // Objects and generators.
 class ObjectData : public NodeData {
  public:
   // [null]: a generator returns its new cache root.
   virtual BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) { return nullptr; }
-  // [false]
-  virtual Bool AddToExecution(BaseObject* op, void* list) { return false; }
-  virtual Int32 Execute(BaseObject* op, BaseDocument* doc, void* thread, Int32 priority, Int32 flags) { return 0; }
+  // [false] Asked during ExecutePasses for objects registered with OBJECT_CALL_ADDEXECUTION; adds
+  // the object's passes with list->Add(op, priority, flags). Main thread.
+  virtual Bool AddToExecution(BaseObject* op, PriorityList* list) { return false; }
+  // [EXECUTIONRESULT_OK] Runs one pass the object added. `thread` is null in the stand-in. In
+  // worker mode (test control Host::SetEvaluationWorkers) it runs on a worker thread where
+  // GeIsMainThread() is false, possibly at the same time as passes of other objects of the same
+  // priority.
+  virtual Int32 Execute(BaseObject* op, BaseDocument* doc, BaseThread* thread, Int32 priority, Int32 flags) {
+    return EXECUTIONRESULT_OK;
+  }
+  // [nothing] Called by the host's evaluation for every object with object data, just before the
+  // object's build call (also for objects that are not generators, which then get no build call);
+  // an object that marks itself dirty here is rebuilt in the same evaluation.
+  virtual void CheckDirty(BaseObject* op, BaseDocument* doc) {}
 };
 
-class ShaderData : public NodeData {};
+// ShaderData, the node data of shaders, is declared with the render context in cinema/render.h.
 
-class SceneHookData : public NodeData {};
+// A scene hook: one instance per document (BaseDocument::FindSceneHook).
+class SceneHookData : public NodeData {
+ public:
+  // [false] Asked during every ExecutePasses of a document for its instance of the hook.
+  virtual Bool AddToExecution(BaseSceneHook* node, PriorityList* list) { return false; }
+  // [EXECUTIONRESULT_OK] Runs one pass the hook added; threads as ObjectData::Execute.
+  virtual Int32 Execute(BaseSceneHook* node, BaseDocument* doc, BaseThread* thread, Int32 priority, Int32 flags) {
+    return EXECUTIONRESULT_OK;
+  }
+};
 
 class VideoPostData : public NodeData {};
 

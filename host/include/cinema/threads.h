@@ -55,4 +55,63 @@ class C4DThread {
   std::unique_ptr<Impl> impl_;
 };
 
+// A one-shot timer's handle. Destroying the handle (or replacing it in its owner) cancels a timer
+// that has not fired yet; after the timer fired, destroying it does nothing. Any thread may
+// destroy a handle; the job itself always runs on the main thread.
+class HostTimer {
+ public:
+  ~HostTimer();
+  HostTimer(const HostTimer&) = delete;
+  HostTimer& operator=(const HostTimer&) = delete;
+  // True until the job ran or the timer was cancelled.
+  Bool IsPending() const;
+
+ private:
+  friend std::unique_ptr<HostTimer> CreateTimer(Float64 delaySeconds, std::function<void()> job);
+  explicit HostTimer(UInt64 id) : id_(id) {}
+  UInt64 id_ = 0;
+};
+
+// Arms a one-shot timer that runs `job` once on the main thread when the host's clock has advanced
+// by `delaySeconds` (rounded to whole milliseconds; 0 makes it due at once). Nothing fires by
+// itself: due timers fire inside Host::Advance and Host::Pump, in order of their due time (equal
+// times in creation order), each with the clock set to its due time. Callable from any thread.
+// Null on failure: fault site "Timer.Create", no job, or a delay that is negative, non-finite or
+// longer than 2^31 - 1 ms (our choice). Log kinds "timerCreated", "timerFired", "timerCancelled". The
+// job owns its captured data and is destroyed after it ran or when the timer is cancelled.
+std::unique_ptr<HostTimer> CreateTimer(Float64 delaySeconds, std::function<void()> job);
+
+// ---- Parallel loops and break tests ----
+
+template <typename T>
+class Result;
+
+// Runs fn(i) for every i in [from, to) on the host's job system: the range is cut into chunks of
+// `granularity` indices (at least 1) that the jobs take one after another as they become free
+// (dynamic distribution). Blocks until every started chunk has finished. The result is true, or an
+// error when the loop could not run all chunks; chunks that ran before the error stay done and the
+// others never run. `fn` must not throw (an escaping exception is logged as "fatal" and the loop
+// answers an error). Jobs are named "ParallelForJob" (log kind "parallelForJob", one entry per job,
+// and "parallelForChunk" per chunk with the chunk's first index as id).
+// Stand-in modes (test control Threads::SetParallelFor, our choice): sequential on the calling
+// thread (the default: one job), n real threads (n jobs), an error before any chunk runs, and an
+// error after k chunks ran (sequentially).
+Result<bool> ParallelFor(Int32 from, Int32 to, const std::function<void(Int32)>& fn, Int32 granularity = 16);
+
+// A thread as the host hands it to long work so the work can poll for a user break. The host makes
+// them (test control Threads::MakeBreakThread); module code only polls.
+class BaseThread {
+ public:
+  // True when the user asked to stop. Thread-safe; every call counts as one poll. A scripted thread
+  // answers true from its n-th poll on (counting from 1) or once the host's clock
+  // (GeGetMilliSeconds) reached its break time; otherwise false.
+  Bool TestBreak();
+
+ private:
+  friend class HostThreadAccess;
+  BaseThread() = default;
+  ~BaseThread() = default;
+  void* impl_ = nullptr;  // the host's record of the thread
+};
+
 }  // namespace cinema

@@ -116,6 +116,18 @@ class String {
 std::u32string DecodeUtf8(std::string_view utf8);
 std::string EncodeUtf8(std::u32string_view chars);
 
+// File dialog kinds and modes (Filename::FileSelect).
+enum : Int32 {
+  FILESELECTTYPE_ANYTHING = 0,
+  FILESELECTTYPE_IMAGES = 1,
+  FILESELECTTYPE_SCENES = 2,
+};
+enum : Int32 {
+  FILESELECT_LOAD = 0,
+  FILESELECT_SAVE = 1,
+  FILESELECT_DIRECTORY = 2,
+};
+
 // A file path as UTF-8 text (the host's file system code page is UTF-8 here). Also carries the
 // address of a RAM-disk file ("ramdisk://<id>/<name>").
 class Filename {
@@ -139,8 +151,27 @@ class Filename {
   bool IsEmpty() const { return path_.empty(); }
   bool operator==(const Filename& o) const = default;
 
+  // The host's file dialog (modal; main thread only: elsewhere false and a "threadViolation").
+  // `type` is a FILESELECTTYPE_*, `flags` a FILESELECT_* mode; the name's present text is the
+  // dialog's default name. The stand-in answers from the test's script (test control
+  // Modals::ScriptFileSelect, first in first out): a path replaces the name and gives true; a
+  // cancel leaves the name as it was and gives false, as does an unscripted dialog (logged
+  // "unexpectedModal"). In save mode a non-empty `forceSuffix` is appended (with a dot) to a
+  // chosen path whose suffix differs (our choice: appended, never replacing part of the name).
+  // Each call is
+  // recorded with its mode, type, title, suffix and default name (Modals::FileSelects) and
+  // logged as "fileSelect".
+  Bool FileSelect(Int32 type, Int32 flags, const String& title, const String& forceSuffix = String());
+
+  // Memory-read mode (files.h SetMemoryReadMode): the bytes the name reads in place, or null.
+  const void* GetMemoryReadData() const { return memoryData_; }
+  Int64 GetMemoryReadSize() const { return memorySize_; }
+
  private:
+  friend void SetMemoryReadMode(Filename& name, const void* data, Int64 size);
   std::string path_;
+  const void* memoryData_ = nullptr;
+  Int64 memorySize_ = 0;
 };
 
 }  // namespace cinema

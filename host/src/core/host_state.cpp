@@ -178,11 +178,16 @@ void Host::Reset() {
     st.pluginPath.clear();
     st.unreadableFileTimes.clear();
   }
+  host::ResetTimers();
+  host::ResetInput();
   host::ClearRamDisks();
   host::ResetFonts();
   host::ResetGuiColours();
   host::ResetModals();
+  host::ResetEvaluation();
+  host::ResetFileSelects();
   host::ResetConfig();
+  host::ResetParallelFor();
   st.outOfBoundsPixelWrites = 0;
   host::RegisterHostCustomTypes();
   Faults::Clear();
@@ -265,10 +270,27 @@ int Host::DrainJobs() {
   return ran;
 }
 
-int Host::Pump() { return DrainJobs(); }
+int Host::Pump() {
+  auto& st = host::GetState();
+  constexpr int kBound = 100000;
+  int ran = 0;
+  while (ran < kBound) {
+    const int jobs = DrainJobs();
+    ran += jobs;
+    if (host::FireNextTimer(st.clockMs.load())) {
+      ++ran;
+      continue;
+    }
+    if (jobs == 0) break;
+  }
+  return ran;
+}
 
 void Host::Advance(Int32 ms) {
-  GeSleep(ms);
+  auto& st = host::GetState();
+  const Int64 until = st.clockMs.load() + (ms > 0 ? ms : 0);
+  while (host::FireNextTimer(until)) DrainJobs();
+  if (st.clockMs.load() < until) st.clockMs = until;
   DrainJobs();
 }
 

@@ -55,6 +55,23 @@ struct State {
   std::mutex jobMutex;
   std::deque<std::function<void()>> jobs;
 
+  // One-shot timers, ordered by (due time on the 64-bit clock, creation number).
+  std::mutex timerMutex;
+  std::map<std::pair<Int64, UInt64>, std::function<void()>> timers;
+  std::map<UInt64, Int64> timerDue;  // pending timer id -> due time
+  UInt64 nextTimerId = 1;
+  int firedTimers = 0;
+
+  // Input timeline: intervals [from, until) in which the left mouse button is down.
+  std::mutex inputMutex;
+  std::vector<std::pair<Int64, Int64>> leftButtonDown;
+  struct QualifierSpan { Int64 from = 0, until = 0; Int32 bits = 0; };
+  std::vector<QualifierSpan> qualifiersHeld;
+  int inputReads = 0;
+
+  // DrawViews calls (flags, in order; guarded by inputMutex).
+  std::vector<Int32> drawViewsCalls;
+
   // Registry.
   int registrationAttempts = 0;
   std::vector<cinema_test::RegistrationRecord> registrations;
@@ -114,8 +131,20 @@ bool GuiColour(Int32 id, Int32& r, Int32& g, Int32& b);
 // The description resource of a plugin id or name, loaded from the module's data file.
 Bool LoadDescriptionData(const String& name, std::vector<Description::Element>& out);
 
+// Cancels every timer, forgets the input script and the DrawViews calls (for Host::Reset).
+void ResetTimers();
+void ResetInput();
+// Fires the earliest timer due at or before `until` (the clock moves forward to its due time);
+// false when none is due. Main thread.
+bool FireNextTimer(Int64 until);
+
 // Forget the modal records, scripted answers and configuration variables (for Host::Reset).
 void ResetModals();
+// Back to the default build priority and no worker threads (for Host::Reset; evaluation.cpp).
+void ResetEvaluation();
+void ResetFileSelects();
 void ResetConfig();
+// Back to the sequential ParallelFor and no break threads (for Host::Reset; parallel_for.cpp).
+void ResetParallelFor();
 
 }  // namespace cinema::host

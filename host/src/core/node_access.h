@@ -30,7 +30,9 @@ class HostNodeAccess {
   static BaseList2D* NewPageNode(Int32 type);
   static BaseDocument* NewDocument();
   // Attaches node data and runs Init; false (node data deleted) when Init fails.
-  static bool AttachNodeData(GeListNode* node, NodeData* data);
+  static bool AttachNodeData(GeListNode* node, NodeData* data, bool isCloneInit = false);
+  // BaseObject::Alloc with the Init flag of the clone life cycle (fault site "BaseObject.Alloc").
+  static BaseObject* AllocObject(Int32 type, bool isCloneInit);
   static void MakeRoot(GeListNode* node, BaseDocument* doc) { node->isRoot_ = true; node->rootDocument_ = doc; }
   static GeListNode* RawUp(const GeListNode* node) { return node->up_; }
   static bool IsRoot(const GeListNode* node) { return node->isRoot_; }
@@ -41,17 +43,55 @@ class HostNodeAccess {
   static void SetBits(BaseList2D* node, Int32 bits) { node->bits_ = bits; }
   static UInt64 NBits(const GeListNode* node) { return node->nbits_; }
   static void SetNBits(GeListNode* node, UInt64 bits) { node->nbits_ = bits; }
+  static UInt64 NBitsHigh(const GeListNode* node) { return node->nbitsHigh_; }
+  static void SetNBitsHigh(GeListNode* node, UInt64 bits) { node->nbitsHigh_ = bits; }
+  // Copies node bits 0-127.
+  static void CopyNBits(GeListNode* dst, const GeListNode* src) {
+    dst->nbits_ = src->nbits_;
+    dst->nbitsHigh_ = src->nbitsHigh_;
+  }
+  static void SetEditorModeRaw(BaseObject* op, Int32 mode) { op->editorMode_ = mode; }
+  static void SetBox(BaseObject* op, const Vector& mp, const Vector& rad, bool set) {
+    op->boxSet_ = set;
+    op->boxMp_ = mp;
+    op->boxRad_ = rad;
+  }
   static void CountUpdate(GeListNode* node) { ++node->updateMessages_; }
   static UInt32 UpdateCount(const GeListNode* node) { return node->updateMessages_; }
   // Tag and shader lists.
   static GeListNode* TagRoot(BaseObject* op, bool create);
   static GeListNode* ShaderRoot(BaseMaterial* mat, bool create);
+  // Free a document's undo history (with what its steps own) and its views; for ~BaseDocument.
+  static void DropUndoHistory(const BaseDocument* doc);
+  static void DropViews(BaseDocument* doc);
+  // A new view of the document (not yet in its list).
+  static BaseDraw* NewView(BaseDocument* doc);
+  static void SetViewFrame(BaseDraw* view, Int32 l, Int32 t, Int32 r, Int32 b) {
+    view->frame_[0] = l;
+    view->frame_[1] = t;
+    view->frame_[2] = r;
+    view->frame_[3] = b;
+  }
+  // A free copy of a tag (container, name, bits, UVW entries, selection) with fresh identity, or null.
+  static BaseTag* CloneTag(const BaseTag* src);
+  // A priority list that adds entries for `asking` only to the host's list `entries`.
+  static PriorityList MakePriorityList(void* entries, GeListNode* asking);
   // Replaces the generator's cache (freeing the old one) and stamps its counters.
   static void FinishBuild(BaseObject* op, BaseObject* result);
   static BaseObject* NewTypedObject(Int32 type);
   static BaseTag* NewTag(Int32 type);
   static BaseShader* NewShader(Int32 type);
   static BaseMaterial* NewMaterial(Int32 type);
+  // A scene hook node of the type for the document (no node data yet).
+  static BaseSceneHook* NewSceneHook(Int32 type, BaseDocument* doc);
+  // The list head of a document's scene hooks (made on first use when `create`).
+  static GeListNode* SceneHookRoot(BaseDocument* doc, bool create);
+  // The object's cache slots and build stamps.
+  static void SetCache(BaseObject* op, BaseObject* cache);
+  static void CopyMatrix(BaseObject* dst, const BaseObject* src) { dst->ml_ = src->ml_; }
+  static void SetDataRaw(BaseList2D* node, const BaseContainer& bc) { node->data_ = bc; }
+  static void SetNameRaw(BaseList2D* node, const String& name) { node->name_ = name; }
+  static bool Containerless(const BaseList2D* node) { return node->containerless_; }
 };
 
 inline BaseList2D* ListOwner(const GeListNode* node) {

@@ -130,12 +130,17 @@ Bool GeListNode::Message(Int32 type, void* data) {
   return false;
 }
 
-Bool GeListNode::GetNBit(Int32 bit) const { return bit >= 0 && bit < 64 && (nbits_ >> bit) & 1u; }
+Bool GeListNode::GetNBit(Int32 bit) const {
+  if (bit < 0 || bit >= 128) return false;
+  const UInt64 word = bit < 64 ? nbits_ : nbitsHigh_;
+  return (word >> (bit % 64)) & 1u;
+}
 
 void GeListNode::ChangeNBit(Int32 bit, Bool on) {
-  if (bit < 0 || bit >= 64) return;
-  if (on) nbits_ |= (UInt64(1) << bit);
-  else nbits_ &= ~(UInt64(1) << bit);
+  if (bit < 0 || bit >= 128) return;
+  UInt64& word = bit < 64 ? nbits_ : nbitsHigh_;
+  if (on) word |= (UInt64(1) << (bit % 64));
+  else word &= ~(UInt64(1) << (bit % 64));
 }
 
 BaseDocument* GeListNode::GetDocument() const {
@@ -189,6 +194,12 @@ Bool BaseList2D::GetParameter(const DescID& id, GeData& data, Int32 flags) {
     data = GeData(name_);
     return true;
   }
+  if (id.GetDepth() == 1 && (first == 903 || first == 904)) {
+    if (const auto* op = dynamic_cast<const BaseObject*>(this)) {
+      data = GeData(first == 903 ? op->GetRelPos() : op->GetRelRot());
+      return true;
+    }
+  }
   const BaseContainer* bc = GetDataInstance();
   if (!bc) return false;
   // Deeper levels are nested containers.
@@ -212,6 +223,13 @@ Bool BaseList2D::SetParameter(const DescID& id, const GeData& data, Int32 flags)
   if (id[0].id == 900) {
     SetName(data.GetString());
     return true;
+  }
+  if (id.GetDepth() == 1 && (id[0].id == 903 || id[0].id == 904)) {
+    if (auto* op = dynamic_cast<BaseObject*>(this)) {
+      if (id[0].id == 903) op->SetRelPos(data.GetVector());
+      else op->SetRelRot(data.GetVector());
+      return true;
+    }
   }
   BaseContainer* bc = GetDataInstance();
   if (!bc) return false;
@@ -244,7 +262,9 @@ void BaseList2D::SetDirty(Int32 flags) {
   }
 }
 
-BaseObject* BaseObject::Alloc(Int32 type) {
+BaseObject* BaseObject::Alloc(Int32 type) { return HostNodeAccess::AllocObject(type, false); }
+
+BaseObject* HostNodeAccess::AllocObject(Int32 type, bool isCloneInit) {
   if (host::FaultHit("BaseObject.Alloc")) return nullptr;
   host::ObjectPluginEntry entry;
   {
@@ -255,7 +275,7 @@ BaseObject* BaseObject::Alloc(Int32 type) {
   }
   if (entry.alloc && entry.kind == "object") {
     BaseObject* op = HostNodeAccess::NewObject(type);
-    if (!HostNodeAccess::AttachNodeData(op, entry.alloc())) {
+    if (!HostNodeAccess::AttachNodeData(op, entry.alloc(), isCloneInit)) {
       HostNodeAccess::DeleteNode(op);
       return nullptr;
     }
@@ -338,11 +358,11 @@ BaseList2D* FindNodeByGuid(UInt64 guid) {
 BaseObject* HostNodeAccess::NewObject(Int32 type) { return new PlainObject(type); }
 BaseList2D* HostNodeAccess::NewPageNode(Int32 type) { return new PageNode(type); }
 
-bool HostNodeAccess::AttachNodeData(GeListNode* node, NodeData* data) {
+bool HostNodeAccess::AttachNodeData(GeListNode* node, NodeData* data, bool isCloneInit) {
   if (!data) return false;
   node->nodeData_ = data;
   data->node_ = node;
-  if (!data->Init(node, false)) {
+  if (!data->Init(node, isCloneInit)) {
     node->nodeData_ = nullptr;
     delete data;
     return false;

@@ -40,3 +40,63 @@ std::optional<bool> Am::Hidden(cinema::BaseList2D* node, Int32 id) {
 }
 
 }  // namespace cinema_test
+
+namespace cinema_test {
+
+const AmElement* AmSnapshot::Find(Int32 id) const {
+  for (const auto& e : elements)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+std::vector<Int32> AmSnapshot::Children(Int32 group) const {
+  std::vector<Int32> out;
+  for (const auto& e : elements)
+    if (e.parent == group) out.push_back(e.id);
+  return out;
+}
+
+AmSnapshot Am::Show(cinema::BaseList2D* node) {
+  AmSnapshot snap;
+  cinema::NodeData* data = node ? node->GetNodeData() : nullptr;
+  if (!data) return snap;
+  cinema::Description desc;
+  cinema::Int32 flags = 0;
+  try {
+    snap.described = data->GetDDescription(node, &desc, flags);
+  } catch (...) {
+    cinema::host::LogEvent("fatal", "exception escaped GetDDescription", node->GetType());
+    snap.described = false;
+  }
+  if (!snap.described) return snap;
+  snap.loaded = (flags & cinema::DESCFLAGS_DESC_LOADED) != 0;
+  for (const auto& el : desc.GetElements()) {
+    AmElement e;
+    const cinema::Int32 depth = el.id.GetDepth();
+    e.id = depth > 0 ? el.id[0].id : 0;
+    e.dtype = el.dtype;
+    e.creator = depth > 0 ? el.id[depth - 1].creator : 0;
+    e.parent = el.parent.GetDepth() > 0 ? el.parent[0].id : 0;
+    e.name = el.settings.GetString(cinema::DESC_NAME).ToUtf8();
+    e.shortName = el.settings.GetString(cinema::DESC_SHORT_NAME, el.settings.GetString(cinema::DESC_NAME)).ToUtf8();
+    e.hidden = el.settings.GetBool(cinema::DESC_HIDE);
+    e.customGui = el.settings.GetInt32(cinema::DESC_CUSTOMGUI);
+    if (const cinema::BaseContainer* cycle = el.settings.GetContainerInstance(cinema::DESC_CYCLE))
+      for (cinema::Int32 i = 0; i < cycle->GetCount(); ++i) {
+        const cinema::Int32 key = cycle->GetIndexId(i);
+        e.cycle.emplace_back(key, cycle->GetString(key).ToUtf8());
+      }
+    e.settings = el.settings;
+    cinema::GeData value;
+    if (!node->GetParameter(el.id, value)) value = cinema::GeData();
+    try {
+      e.enabled = data->GetDEnabling(node, el.id, value, 0);
+    } catch (...) {
+      cinema::host::LogEvent("fatal", "exception escaped GetDEnabling", node->GetType());
+    }
+    snap.elements.push_back(std::move(e));
+  }
+  return snap;
+}
+
+}  // namespace cinema_test

@@ -16,10 +16,14 @@ BaseDocument::BaseDocument() : BaseList2D(kDocumentType) {
 }
 
 BaseDocument::~BaseDocument() {
+  HostNodeAccess::DropUndoHistory(this);
+  HostNodeAccess::DropViews(this);
   delete objectRoot_;  // frees every object below it
   objectRoot_ = nullptr;
   delete materialRoot_;
   materialRoot_ = nullptr;
+  delete sceneHookRoot_;  // the scene hooks go last: objects may still reach them while freed
+  sceneHookRoot_ = nullptr;
 }
 
 BaseMaterial* BaseDocument::GetFirstMaterial() const { return static_cast<BaseMaterial*>(materialRoot_->GetDown()); }

@@ -251,7 +251,7 @@ BaseMaterial* BaseMaterial::GetClone(Int32 flags) const {
   copy->SetName(GetName());
   if (const BaseContainer* bc = GetDataInstance()) *copy->GetDataInstance() = *bc;
   HostNodeAccess::SetBits(copy, HostNodeAccess::Bits(this));
-  HostNodeAccess::SetNBits(copy, HostNodeAccess::NBits(this));
+  HostNodeAccess::CopyNBits(copy, this);
   if (GetType() == Mmaterial)
     for (const auto& [ch, on] : static_cast<const Material*>(this)->Channels())
       static_cast<Material*>(copy)->SetChannelState(ch, on);

@@ -310,6 +310,7 @@ json NodeJson(BaseList2D* node) {
   j["guid"] = GuidText(node->GetGUID());
   j["bits"] = HostNodeAccess::Bits(node);
   j["nbits"] = GuidText(HostNodeAccess::NBits(node));
+  if (HostNodeAccess::NBitsHigh(node)) j["nbitsHigh"] = GuidText(HostNodeAccess::NBitsHigh(node));
   const BaseContainer* bc = node->GetDataInstance();
   j["data"] = ContainerJson(bc ? *bc : BaseContainer());
   if (NodeData* nd = node->GetNodeData()) {
@@ -353,6 +354,7 @@ json MaterialJson(BaseMaterial* mat) {
 json ObjectJson(BaseObject* op) {
   json j = NodeJson(op);
   j["ml"] = MatrixJson(op->GetMl());
+  if (op->GetEditorMode() != MODE_UNDEF) j["editorMode"] = op->GetEditorMode();
   if (op->GetType() == 5100) {
     const auto* poly = static_cast<const PolygonObject*>(op);
     json points = json::array(), polygons = json::array();
@@ -389,6 +391,7 @@ void ReadIdentity(BaseList2D* node, const json& j) {
     node->SetUniqueMarker(marker);
   if (j.contains("guid") && ReadGuid(j["guid"], guid)) node->SetGUID(guid);
   if (j.contains("nbits") && ReadGuid(j["nbits"], nbits)) HostNodeAccess::SetNBits(node, nbits);
+  if (j.contains("nbitsHigh") && ReadGuid(j["nbitsHigh"], nbits)) HostNodeAccess::SetNBitsHigh(node, nbits);
   if (Int32 bits = 0; j.contains("bits") && ReadInt32(j["bits"], bits)) HostNodeAccess::SetBits(node, bits);
   if (j.contains("name") && j["name"].is_string()) node->SetName(String(j["name"].get<std::string>()));
 }
@@ -517,6 +520,8 @@ bool CreateObjects(const json& list, BaseDocument* doc, BaseObject* parent, std:
     ReadIdentity(op, j);
     Matrix ml;
     if (j.contains("ml") && ReadMatrix(j["ml"], ml)) op->SetMl(ml);
+    if (j.contains("editorMode") && j["editorMode"].is_number_integer())
+      op->SetEditorMode(j["editorMode"].get<Int32>());
     if (op->GetType() == 5100 && j.contains("points") && j.contains("polygons")) {
       const json& pts = j["points"];
       const json& polys = j["polygons"];
@@ -545,6 +550,27 @@ bool CreateObjects(const json& list, BaseDocument* doc, BaseObject* parent, std:
     pending.push_back({op, &j, true});
     if (j.contains("tags") && !CreateTags(j["tags"], op, pending, error)) return false;
     if (j.contains("children") && !CreateObjects(j["children"], doc, op, pending, error)) return false;
+  }
+  return true;
+}
+
+// Scene hooks: the document's instance of each saved hook takes the saved identity, container and
+// node data; a hook whose plugin is not registered now is skipped.
+bool CreateSceneHooks(const json& list, BaseDocument* doc, std::vector<Pending>& pending, std::string& error) {
+  if (!list.is_array()) {
+    error = "malformed scene hooks";
+    return false;
+  }
+  for (const json& j : list) {
+    Int32 type = 0;
+    if (!ReadTypeOf(j, type)) {
+      error = "scene hook without a type";
+      return false;
+    }
+    BaseSceneHook* hook = doc->FindSceneHook(type);
+    if (!hook) continue;
+    ReadIdentity(hook, j);
+    pending.push_back({hook, &j, false});
   }
   return true;
 }
@@ -596,6 +622,10 @@ Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags) {
   json materials = json::array();
   for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext()) materials.push_back(MaterialJson(mat));
   root["materials"] = materials;
+  json hooks = json::array();
+  if (GeListNode* hookRoot = HostNodeAccess::SceneHookRoot(doc, false))
+    for (GeListNode* n = hookRoot->GetDown(); n; n = n->GetNext()) hooks.push_back(NodeJson(static_cast<BaseList2D*>(n)));
+  root["sceneHooks"] = hooks;
   const std::string text = root.dump(2);
   const std::string target = name.GetPath();
   const std::string temp = target + ".tmp";
@@ -664,6 +694,7 @@ BaseDocument* ReadDocument(const Filename& name, std::string& why) {
   if (root.contains("guid") && ReadGuid(root["guid"], guid)) doc->SetGUID(guid);
   if (root.contains("materials")) ok = CreateMaterials(root["materials"], doc, pending, why);
   if (ok && root.contains("objects")) ok = CreateObjects(root["objects"], doc, nullptr, pending, why);
+  if (ok && root.contains("sceneHooks")) ok = CreateSceneHooks(root["sceneHooks"], doc, pending, why);
   std::map<UInt64, BaseList2D*> loaded;
   loaded[doc->GetGUID()] = doc;
   for (const Pending& p : pending) loaded[p.op->GetGUID()] = p.op;

@@ -141,8 +141,20 @@ Bool GeFCreateDir(const Filename& name) {
   return !ec && std::filesystem::is_directory(name.GetPath(), ec);
 }
 
+void SetMemoryReadMode(Filename& name, const void* data, Int64 size) {
+  name = Filename();
+  if (!data || size <= 0) return;
+  name = Filename("<memory>");
+  name.memoryData_ = data;
+  name.memorySize_ = size;
+}
+
 Bool ReadFileBytes(const Filename& name, std::vector<unsigned char>& out) {
   out.clear();
+  if (const auto* bytes = static_cast<const unsigned char*>(name.GetMemoryReadData())) {
+    out.assign(bytes, bytes + name.GetMemoryReadSize());
+    return true;
+  }
   std::string id, file;
   if (SplitRamPath(name.GetPath(), id, file)) {
     auto& st = host::GetState();
@@ -173,6 +185,7 @@ Bool ReadFileBytes(const Filename& name, std::vector<unsigned char>& out) {
 }
 
 Bool WriteFileBytes(const Filename& name, const void* data, size_t size) {
+  if (name.GetMemoryReadData()) return false;
   if (host::FaultHit("File.Write")) return false;
   std::string id, file;
   if (SplitRamPath(name.GetPath(), id, file)) {

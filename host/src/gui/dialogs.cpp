@@ -97,6 +97,9 @@ std::vector<ModalRecord> Modals::Records() {
   return st.records;
 }
 
-void Modals::Clear() { cinema::host::ResetModals(); }
+void Modals::Clear() {
+  cinema::host::ResetModals();
+  cinema::host::ResetFileSelects();
+}
 
 }  // namespace cinema_test

@@ -56,6 +56,8 @@ Int32 BaseBitmap::AdoptPixels(Int32 w, Int32 h, std::vector<unsigned char> rgb, 
 }
 
 Int32 BaseBitmap::Init(const Filename& name, Int32 frame) {
+  // A memory-read name is decoded in place (InitFromBytes consults the fault site).
+  if (name.GetMemoryReadData()) return InitFromBytes(name.GetMemoryReadData(), name.GetMemoryReadSize());
   if (host::FaultHit("BaseBitmap.Init")) return IMAGERESULT_OUTOFMEMORY;
   std::vector<unsigned char> bytes;
   if (!ReadFileBytes(name, bytes)) return IMAGERESULT_NOTEXISTING;

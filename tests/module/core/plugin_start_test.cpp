@@ -9,6 +9,7 @@
 #include "core/plugin_main.h"
 #include "core/projector_prefs.h"
 #include "host_control.h"
+#include "projector/deferred_message.h"
 #include "report/report_builder_command.h"
 
 using namespace cinema;
@@ -157,6 +158,16 @@ TEST_F(PluginStartTest, UpdateCheckRunsWithoutACatalogueWhateverThePreference) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front().rfind("[Projector] db sync", 0), 0u) << lines.front();
   for (const auto& line : lines) EXPECT_EQ(line.find("update check skipped"), std::string::npos);
+}
+
+TEST_F(PluginStartTest, ModuleEndCancelsAPendingWarning) {
+  ASSERT_TRUE(PluginStart());
+  ShowMessageLater(String("Refused while dragging"));
+  ASSERT_EQ(Host::PendingTimers(), 1);
+  PluginEnd();
+  EXPECT_EQ(Host::PendingTimers(), 0);
+  Host::Advance(1000);
+  EXPECT_TRUE(cinema_test::Modals::Records().empty());
 }
 
 TEST_F(PluginStartTest, CommandLineOptionsStartTheSelfTestOnce) {

@@ -210,6 +210,7 @@ TEST_F(MaterialUpkeepTest, CatalogueProjectorNeedsItsTintedBodyAndEveryCatalogue
   const std::string slotLabel = db->FindPbrMaterial(db->GetModel3DMaterials().front().IdPbrMaterial)->Label;
 
   BaseObject* op = AddObject(BaseObject::Alloc(kProjectorId));
+  op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_MODE, 0);
   op->GetDataInstance()->SetInt32(PROJECTOR_CATALOGUE_ID, projector->IdProjector);
   op->GetDataInstance()->SetVector(PROJECTOR_COLOUR, Vector(1, 0, 0));
   AddMaterial(label + " #FF0000", 1);

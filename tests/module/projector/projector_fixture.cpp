@@ -36,6 +36,7 @@ BaseObject* ProjectorTest::NewProjector() {
 
 BaseObject* ProjectorTest::NewCatalogueProjector(Int32 projectorId, Int32 lensId) {
   BaseObject* op = NewProjector();
+  op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_MODE, 0);  // a catalogue pick leaves custom mode
   op->GetDataInstance()->SetInt32(PROJECTOR_CATALOGUE_ID, projectorId);
   op->GetDataInstance()->SetInt32(PROJECTOR_LENS_ID, lensId);
   return op;
@@ -44,6 +45,7 @@ BaseObject* ProjectorTest::NewCatalogueProjector(Int32 projectorId, Int32 lensId
 BaseObject* ProjectorTest::NewCustomProjector() {
   BaseObject* op = NewProjector();
   BaseContainer* data = op->GetDataInstance();
+  data->FlushAll();  // not the object's defaults: each test states the values it relies on
   data->SetInt32(PROJECTOR_CUSTOM_MODE, 1);
   data->SetInt32(PROJECTOR_CUSTOM_PIXELS_H, 1920);
   data->SetInt32(PROJECTOR_CUSTOM_PIXELS_V, 1080);

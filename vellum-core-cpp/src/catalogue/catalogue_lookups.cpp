@@ -109,6 +109,15 @@ std::vector<const LensRecord*> ProjectorDatabase::GetLensesForProjector(int32_t 
   return result;
 }
 
+std::vector<const RelationRecord*> ProjectorDatabase::GetRelationsOfProjector(int32_t idProjector) const {
+  std::vector<const RelationRecord*> result;
+  const auto it = relationsByProjector_.find(idProjector);
+  if (it == relationsByProjector_.end()) return result;
+  result.reserve(it->second.size());
+  for (size_t position : it->second) result.push_back(&relations_[position]);
+  return result;
+}
+
 std::vector<const Model3DMaterialSlot*> ProjectorDatabase::GetMaterialSlots(const std::string& model3DName) const {
   return ListIn(model3DMaterials_, materialSlotsByName_, model3DName);
 }

@@ -96,6 +96,8 @@ class ProjectorDatabase {
   // The projector's lenses, stably sorted by PriorityLensesRange; relations whose lens is missing are
   // left out.
   std::vector<const LensRecord*> GetLensesForProjector(int32_t idProjector) const;
+  // The projector's relations in catalogue order, found through the index; empty when none.
+  std::vector<const RelationRecord*> GetRelationsOfProjector(int32_t idProjector) const;
   // Material slots of a model (name compared byte for byte), SlotIndex ascending.
   std::vector<const Model3DMaterialSlot*> GetMaterialSlots(const std::string& model3DName) const;
 

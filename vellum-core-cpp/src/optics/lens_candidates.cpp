@@ -2,6 +2,7 @@
 #include "optics/lens_candidates.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "optics/throw_ratio_formula.h"
 
@@ -38,6 +39,13 @@ bool CollectLensCandidates(const std::vector<RelationRecord>& relations, int32_t
   for (const RelationRecord& r : relations) {
     if (r.IdProjector == projectorId) own.push_back(&r);
   }
+  return CollectLensCandidates(std::move(own), projectorId, driver, out);
+}
+
+bool CollectLensCandidates(std::vector<const RelationRecord*> own, int32_t projectorId,
+                           const LensFormulaDriver& driver, std::vector<LensThrowRange>& out) {
+  out.clear();
+  if (projectorId < 1) return false;
   std::stable_sort(own.begin(), own.end(), [](const RelationRecord* a, const RelationRecord* b) {
     if (a->PriorityLensesRange != b->PriorityLensesRange) return a->PriorityLensesRange < b->PriorityLensesRange;
     if (a->IsDefault != b->IsDefault) return a->IsDefault;

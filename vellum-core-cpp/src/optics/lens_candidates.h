@@ -52,6 +52,9 @@ void ApplyLensFormulas(const LensFormulaTexts& formulas, const LensFormulaDriver
 // False, with `out` empty, when projectorId is below 1.
 bool CollectLensCandidates(const std::vector<RelationRecord>& relations, int32_t projectorId,
                            const LensFormulaDriver& driver, std::vector<LensThrowRange>& out);
+// The same over the projector's own relations, already picked out (in catalogue order).
+bool CollectLensCandidates(std::vector<const RelationRecord*> own, int32_t projectorId,
+                           const LensFormulaDriver& driver, std::vector<LensThrowRange>& out);
 
 // What decides the throw-ratio range of one projector (parameter ids in brackets).
 struct ThrowRangeQuery {

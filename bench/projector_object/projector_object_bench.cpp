@@ -1,0 +1,169 @@
+// Projector object speed. The derived-values pass runs after every edit and on every evaluation of a
+// projector, so a scene of 200 catalogue projectors (3 x 4 stacks with an image circle, formula
+// lenses, automatic lens choice, all four driving modes) is timed once per round, each round changing
+// a driving value so every pass recomputes, and printed as a fraction of a 16 ms frame (goal 0.25).
+// The Attribute Manager asks for a projector's description with its catalogue cycles whenever it
+// redraws; one request is printed as a fraction of the frame too (goal 0.05).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "catalogue/catalogue_handle.h"
+#include "catalogue/lens_prefetch.h"
+#include "catalogue/projector_database.h"
+#include "host_control.h"
+#include "projector/derived_values.h"
+#include "projector/pass_snapshot.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_params.h"
+#include "sample_catalogue.h"
+#include "ui/am_gadgets.h"
+
+using namespace cinema;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kFrameSeconds = 0.016;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Projectors whose default relation has an image circle, preferring those with formula lenses.
+std::vector<std::pair<Int32, Int32>> PickModels(const vellum_core::ProjectorDatabase& db, size_t count, size_t& withFormulas) {
+  std::vector<std::pair<Int32, Int32>> formula, plain;
+  for (const vellum_core::ProjectorRecord& p : db.GetProjectors()) {
+    const vellum_core::RelationRecord* relation = db.GetDefaultRelation(p.IdProjector);
+    if (!relation || relation->ImageCirclePoints.size() < 3) continue;
+    const bool hasFormula = !relation->FormulaRatioLWSW.empty() || !relation->FormulaRatioLWL.empty();
+    (hasFormula ? formula : plain).push_back({p.IdProjector, relation->IdLens});
+  }
+  std::vector<std::pair<Int32, Int32>> out;
+  for (size_t i = 0; out.size() < count && i < formula.size(); ++i) out.push_back(formula[i]);
+  withFormulas = out.size();
+  for (size_t i = 0; out.size() < count && i < plain.size(); ++i) out.push_back(plain[i]);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int scale = 5000;
+  int rounds = 30;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--scale" && i + 1 < argc) scale = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--rounds" && i + 1 < argc) rounds = std::max(3, std::atoi(argv[++i]));
+    else {
+      std::fprintf(stderr, "usage: projector_object_bench [--scale PROJECTORS] [--rounds N]\n");
+      return 2;
+    }
+  }
+
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("projector_object_bench_" + std::to_string(::getpid()));
+  const std::filesystem::path catalogue = root / vellum_core::kInstalledCatalogueRelativePath;
+  std::filesystem::create_directories(catalogue.parent_path());
+  std::string error;
+  if (!catalogue_maker::WriteSampleCatalogue(catalogue, catalogue_maker::ScaledCatalogueOptions(scale), &error)) {
+    std::fprintf(stderr, "projector_object_bench: %s\n", error.c_str());
+    return 1;
+  }
+  cinema_test::Host::Reset();
+  cinema_test::Host::SetPluginPath(KESTROVE_SOURCE_DIR);  // res/description/projector.json
+  if (!RegisterProjectorGenerator() || !RegisterAmGadgets()) {
+    std::fprintf(stderr, "projector_object_bench: registration failed\n");
+    return 1;
+  }
+  vellum_core::SetPluginRootFolder(root.string());
+  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase();
+  if (!db) {
+    std::fprintf(stderr, "projector_object_bench: catalogue did not load\n");
+    return 1;
+  }
+  size_t withFormulas = 0;
+  const std::vector<std::pair<Int32, Int32>> models = PickModels(*db, 200, withFormulas);
+
+  std::vector<BaseObject*> projectors;
+  for (size_t i = 0; i < models.size(); ++i) {
+    BaseObject* op = BaseObject::Alloc(kProjectorId);
+    if (!op) return 1;
+    BaseContainer* data = op->GetDataInstance();
+    data->SetInt32(PROJECTOR_CUSTOM_MODE, 0);
+    data->SetInt32(PROJECTOR_CATALOGUE_ID, models[i].first);
+    data->SetInt32(PROJECTOR_LENS_ID, models[i].second);
+    data->SetBool(PROJECTOR_LENS_LOCKED, false);
+    data->SetBool(PROJECTOR_USE_LENS_FORMULAS, true);
+    data->SetInt32(PROJECTOR_INPUT_MODE, static_cast<Int32>(i % 4) + 1);
+    data->SetFloat(PROJECTOR_IMAGE_WIDTH, 500);
+    data->SetFloat(PROJECTOR_REQUESTED_WIDTH, 500);
+    data->SetFloat(PROJECTOR_THROW_DISTANCE, 700);
+    data->SetFloat(PROJECTOR_PIXEL_SIZE, 2.5);
+    data->SetFloat(PROJECTOR_ILLUMINANCE, 400);
+    data->SetBool(PROJECTOR_STACKING_ON, true);
+    data->SetInt32(PROJECTOR_STACK_ROWS, 3);
+    data->SetInt32(PROJECTOR_STACK_COLUMNS, 4);
+    data->SetFloat(PROJECTOR_STACK_GAP, 5);
+    projectors.push_back(op);
+  }
+  // The first pass resolves each model record (its cost is the catalogue's, not the pass's).
+  for (BaseObject* op : projectors) UpdateDerivedValues(op, ProjectorGenerator::From(op)->GetModelSpec(op).get(), false);
+
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    const double step = (round % 2 ? 1 : -1) * 7.5;
+    const auto start = Clock::now();
+    const PassSnapshot pin;  // one catalogue snapshot for the scene's pass
+    for (BaseObject* op : projectors) {
+      BaseContainer* data = op->GetDataInstance();
+      switch (data->GetInt32(PROJECTOR_INPUT_MODE)) {
+        case 1: data->SetFloat(PROJECTOR_REQUESTED_WIDTH, 500 + step); break;
+        case 2: data->SetFloat(PROJECTOR_THROW_DISTANCE, 700 + step); break;
+        case 3: data->SetFloat(PROJECTOR_PIXEL_SIZE, 2.5 + step / 100); break;
+        default: data->SetFloat(PROJECTOR_ILLUMINANCE, 400 + step); break;
+      }
+      ProjectorGenerator* generator = ProjectorGenerator::From(op);
+      UpdateDerivedValues(op, generator->GetModelSpec(op).get(), false);
+    }
+    times.push_back(Seconds(Clock::now() - start));
+  }
+  const double scene = Median(times);
+  std::printf("scene: %zu catalogue projectors (%zu with formula lenses), 3 x 4 stacks, automatic lens, modes 1-4\n",
+              projectors.size(), withFormulas);
+  std::printf("derived pass, whole scene: %.3f ms = %.3f of a 16 ms frame (goal <= 0.25), %.1f us per projector\n",
+              scene * 1e3, scene / kFrameSeconds, scene / projectors.size() * 1e6);
+
+  std::vector<double> descriptions;
+  BaseObject* shown = projectors.front();
+  for (int round = 0; round < rounds; ++round) {
+    Description description;
+    Int32 flags = 0;
+    const auto start = Clock::now();
+    const Bool built = ProjectorGenerator::From(shown)->GetDDescription(shown, &description, flags);
+    descriptions.push_back(Seconds(Clock::now() - start));
+    if (!built) {
+      std::fprintf(stderr, "projector_object_bench: no description\n");
+      return 1;
+    }
+  }
+  const double description = Median(descriptions);
+  std::printf("description with its cycles: %.3f ms = %.4f of a 16 ms frame (goal <= 0.05)\n", description * 1e3,
+              description / kFrameSeconds);
+
+  for (BaseObject* op : projectors) BaseObject::Free(op);
+  vellum_core::StopLensPrefetch();
+  vellum_core::SetPluginRootFolder("");
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  return 0;
+}

@@ -1,0 +1,169 @@
+// Bounded C-locale formatting and the small datasheet texts. The C locale is made once and
+// installed per thread only around each formatting call, so a host that set another numeric
+// locale never changes a decimal point.
+#include "projector/datasheet_texts.h"
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <locale.h>
+
+namespace cinema {
+
+namespace {
+
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+std::string VFormat(const char* format, va_list args) {
+  const locale_t c = CLocale();
+  const locale_t previous = c ? uselocale(c) : static_cast<locale_t>(nullptr);
+  char small[256];
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(small, sizeof small, format, args);
+  std::string out;
+  if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
+    out.assign(small, static_cast<std::size_t>(n));
+  } else if (n >= 0) {
+    out.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, again);
+    out.resize(static_cast<std::size_t>(n));
+  }
+  va_end(again);
+  if (c) uselocale(previous);
+  return out;
+}
+
+// A lumen or power value, or "-" for a measure the catalogue lacks (below 0 or not finite).
+std::string ValueOrDash(const char* format, Float value) {
+  if (!std::isfinite(value) || value < 0) return "-";
+  return FormatBounded(256, format, value);
+}
+
+// Whether the text is plain ASCII and, when `stored` is given, whether it holds exactly those
+// characters (set in `same`). One pass over the text.
+bool AsciiText(const std::string& utf8, const std::u32string* stored, bool& same) {
+  same = stored && stored->size() == utf8.size();
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x80) return false;
+    if (same && (*stored)[i] != c) same = false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CutUtf8(const std::string& text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text;
+  std::size_t cut = maxBytes;
+  // Back up over continuation bytes so the sequence that straddles the cut is dropped whole.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
+std::string FormatBounded(std::size_t bufferSize, const char* format, ...) {
+  if (bufferSize == 0 || !format) return {};
+  va_list args;
+  va_start(args, format);
+  std::string out = VFormat(format, args);
+  va_end(args);
+  return CutUtf8(out, bufferSize - 1);
+}
+
+std::string FormatFixed(Float value, int decimals, Bool plusSign) {
+  decimals = std::clamp(decimals, 0, 17);
+  if (std::isfinite(value)) {
+    char buffer[400];  // the largest double has 309 integer digits
+    char* first = buffer;
+    if (plusSign && !std::signbit(value)) *first++ = '+';
+    const std::to_chars_result made =
+        std::to_chars(first, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (made.ec == std::errc()) return std::string(buffer, made.ptr);
+  }
+  return FormatBounded(512, plusSign ? "%+.*f" : "%.*f", decimals, value);
+}
+
+std::string DashIfEmpty(const std::string& text) { return text.empty() ? std::string("-") : text; }
+
+String DatasheetText(const std::string& text) { return String(DashIfEmpty(text)); }
+
+std::string LumenPairLine(Float first, Float second) {
+  const bool firstKnown = std::isfinite(first) && first > 0;
+  const bool secondKnown = std::isfinite(second) && second > 0;
+  if (!firstKnown && !secondKnown) return "-";
+  return CutUtf8(ValueOrDash("%.0f", first) + " / " + ValueOrDash("%.0f", second) + " lm", 255);
+}
+
+String LumenPairText(Float first, Float second) { return String(LumenPairLine(first, second)); }
+
+std::string StackLimitLine(const vellum_core::StackInfo& stack) {
+  if (stack.customFrame) return " A custom frame has no stack limit.";
+  if (!stack.hasFrame) {
+    if (stack.modelStackLimit > 1) return " Model max " + std::to_string(stack.modelStackLimit) + " without frame.";
+    return " The datasheet gives no stack limit.";
+  }
+  const int table = stack.frameStackMaxTable;
+  const int hung = stack.frameStackMaxCeiling;
+  if (table >= 1 && hung < 1) return " The frame takes " + std::to_string(table) + " on a table.";
+  if (table >= 1) return " The frame takes " + std::to_string(table) + " on a table, " + std::to_string(hung) + " hung.";
+  if (hung >= 1) return " The frame takes " + std::to_string(hung) + " hung.";
+  return " The frame's stack limit is not published.";
+}
+
+String StackLimitSentence(const vellum_core::StackInfo& stack) { return String(StackLimitLine(stack)); }
+
+String FormatNumberText(const char* format, Float value) { return String(FormatBounded(256, format, value)); }
+
+void ResetDatasheetTexts(BaseObject* object) {
+  BaseContainer* data = object ? object->GetDataInstance() : nullptr;
+  if (!data) return;
+  for (const Int32 id : kDatasheetTextIds) StoreText(*data, id, "-");
+}
+
+const GeData* FindStoredParameter(const BaseContainer& data, Int32 id) {
+  struct Hint {
+    Int32 id = -1;
+    Int32 index = -1;
+  };
+  thread_local std::array<Hint, 512> hints;
+  Hint& hint = hints[static_cast<UInt32>(id) % hints.size()];
+  if (hint.id == id && data.GetIndexId(hint.index) == id) return data.GetIndexData(hint.index);
+  const Int32 index = data.FindIndex(id);
+  if (index < 0) return nullptr;
+  hint = {id, index};
+  return data.GetIndexData(index);
+}
+
+Float FiniteOr(Float value, Float absent) { return std::isfinite(value) ? value : absent; }
+
+Float ReadFiniteFloat(const BaseContainer& data, Int32 id, Float absent) {
+  const GeData* stored = FindStoredParameter(data, id);
+  if (!stored) return absent;
+  return FiniteOr(stored->GetFloat(absent), absent);
+}
+
+String HostText(const std::string& utf8) {
+  bool same = false;
+  if (!AsciiText(utf8, nullptr, same)) return String(utf8);
+  return String(std::u32string(utf8.begin(), utf8.end()));  // ASCII decodes to the same code points
+}
+
+Bool StoreText(BaseContainer& data, Int32 id, const std::string& utf8) {
+  const GeData* stored = FindStoredParameter(data, id);
+  if (stored && stored->GetType() == DA_STRING) {
+    const String text = stored->GetString();
+    bool same = false;
+    if (AsciiText(utf8, &text.Chars(), same) ? same : text == String(utf8)) return false;
+  }
+  data.SetString(id, HostText(utf8));
+  return true;
+}
+
+}  // namespace cinema

@@ -1,0 +1,123 @@
+// Custom presets through the module loaded with dlopen: the save button writes the file named by
+// QV_PRESET_FILE, the load button of another projector in a scene loaded from a file applies it as
+// one undo step, and a refused file leaves the projector as it was.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "host_control.h"
+
+using namespace cinema;
+using cinema_test::EntryPoint;
+using cinema_test::Host;
+
+namespace {
+
+constexpr Int32 kProjector = 1067157;
+constexpr Int32 kSaveButton = 5500;
+constexpr Int32 kLoadButton = 5501;
+constexpr Int32 kBodyWidth = 5102;
+constexpr Int32 kLumens = 5003;
+constexpr Int32 kShiftUp = 5206;
+constexpr Int32 kFittedBox = 9044;
+
+class CustomPresetButtons : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Host::Reset();
+    Host::SetPluginPath(KESTROVE_PLUGIN_ROOT);
+    handle_ = dlopen(KESTROVE_PLUGIN_ROOT "/kestrove.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    entry_ = reinterpret_cast<EntryPoint>(dlsym(handle_, "c4d_main"));
+    ASSERT_NE(entry_, nullptr);
+    ASSERT_TRUE(Host::Boot(entry_, {"host"}));
+    folder_ = std::filesystem::temp_directory_path() / ("custom_preset_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    preset_ = folder_ / "machine.json";
+    setenv("QV_PRESET_FILE", preset_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("QV_PRESET_FILE");
+    if (entry_) Host::Shutdown(entry_);
+    Host::Reset();
+    if (handle_) dlclose(handle_);
+    std::filesystem::remove_all(folder_);
+  }
+  // A scene with two projectors saved to a file and loaded again, as a user opens it.
+  BaseDocument* LoadedScene() {
+    BaseDocument* made = BaseDocument::Alloc();
+    InsertBaseDocument(made);
+    for (const char* name : {"Left", "Right"}) {
+      BaseObject* op = BaseObject::Alloc(kProjector);
+      EXPECT_NE(op, nullptr);
+      op->SetName(String(name));
+      made->InsertObject(op, nullptr, made->GetFirstObject());
+    }
+    const std::string path = (folder_ / "hall.scene.json").string();
+    EXPECT_TRUE(SaveDocument(made, Filename(path)));
+    KillDocument(made);
+    BaseDocument* doc = LoadDocument(Filename(path), 3, nullptr, nullptr);
+    if (doc) InsertBaseDocument(doc);
+    return doc;
+  }
+
+  void* handle_ = nullptr;
+  EntryPoint entry_ = nullptr;
+  std::filesystem::path folder_;
+  std::filesystem::path preset_;
+};
+
+TEST_F(CustomPresetButtons, SavedMachineLoadsOntoAnotherProjectorAsOneUndoStep) {
+  BaseDocument* doc = LoadedScene();
+  ASSERT_NE(doc, nullptr);
+  BaseObject* first = doc->GetFirstObject();
+  ASSERT_NE(first, nullptr);
+  BaseObject* second = first->GetNext();
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(cinema_test::Am::Set(first, kBodyWidth, GeData(Float(95))));
+  ASSERT_TRUE(cinema_test::Am::Set(first, kLumens, GeData(Float(12000))));
+  ASSERT_TRUE(cinema_test::Am::Set(first, kShiftUp, GeData(Float(50))));
+
+  cinema_test::Am::Press(first, kSaveButton);
+  ASSERT_TRUE(std::filesystem::is_regular_file(preset_));
+  std::ifstream in(preset_);
+  const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(saved.find("\"orvex.customprojector\""), std::string::npos);
+
+  const String secondName = second->GetName();
+  const Float widthBefore = second->GetDataInstance()->GetFloat(kBodyWidth);
+  const int steps = cinema_test::Undo::StepCount(doc);
+  cinema_test::Am::Press(second, kLoadButton);
+  EXPECT_DOUBLE_EQ(second->GetDataInstance()->GetFloat(kBodyWidth), 95);
+  EXPECT_DOUBLE_EQ(second->GetDataInstance()->GetFloat(kLumens), 12000);
+  EXPECT_DOUBLE_EQ(second->GetDataInstance()->GetFloat(kShiftUp), 0.5);
+  EXPECT_EQ(second->GetDataInstance()->GetVector(kFittedBox).x, 95);
+  EXPECT_EQ(second->GetName(), secondName);
+  EXPECT_EQ(cinema_test::Undo::StepCount(doc), steps + 1);
+  EXPECT_TRUE(cinema_test::Modals::Records().empty());
+
+  ASSERT_TRUE(doc->DoUndo());
+  EXPECT_DOUBLE_EQ(second->GetDataInstance()->GetFloat(kBodyWidth), widthBefore);
+}
+
+TEST_F(CustomPresetButtons, RefusedFileLeavesTheProjectorAsItWas) {
+  BaseDocument* doc = LoadedScene();
+  ASSERT_NE(doc, nullptr);
+  BaseObject* op = doc->GetFirstObject();
+  std::ofstream(preset_) << "{\"format\": \"orvex.customprojector\", \"body\": {\"width\": 1e307}}";
+  const BaseContainer before = *op->GetDataInstance();
+  cinema_test::Am::Press(op, kLoadButton);
+  EXPECT_TRUE(*op->GetDataInstance() == before);
+  const auto boxes = cinema_test::Modals::Records();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The preset was not loaded: body.width must be a finite number.\n\n" + preset_.string() +
+                               "\n\nThe projector was left as it was.");
+}
+
+}  // namespace

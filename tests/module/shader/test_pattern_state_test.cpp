@@ -1,0 +1,176 @@
+// The Test Pattern's render state: reading rules, texts and their styles, the shared masks,
+// pictures found beside the document, their reduction, the caches' budgets and failed decodes.
+#include <filesystem>
+
+#include "core/plugin_main.h"
+#include "host_control.h"
+#include "shader/test_pattern_caches.h"
+#include "shader/test_pattern_ids.h"
+#include "shader_fixture.h"
+
+namespace shader_test {
+namespace {
+
+using namespace cinema;
+
+TEST_F(ShaderTest, ResolutionAndAspectTexts) {
+  EXPECT_EQ(AspectText(0, 0, 1920, 1080).ToUtf8(), "16:9");
+  EXPECT_EQ(AspectText(0, 0, 1280, 1024).ToUtf8(), "5:4");
+  EXPECT_EQ(AspectText(4, 3, 1920, 1080).ToUtf8(), "4:3");
+  EXPECT_EQ(ResolutionText(3840, 2160).ToUtf8(), "3840 x 2160");
+}
+
+TEST_F(ShaderTest, ScaleAndSpacingAreReadWithTheirLimits) {
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  TestPatternShader* data = PatternOf(shader);
+  BaseContainer& bc = *shader->GetDataInstance();
+  struct Case { Int32 scale, spacing; double lineWidth, gridSpacing; };
+  for (const Case& c : {Case{7, 100, 4, 400}, Case{0, 100, 1, 100}, Case{1, 3, 1, 4}, Case{2, 3, 2, 8}}) {
+    bc.SetInt32(TESTPATTERN_SCALE, c.scale);
+    bc.SetInt32(TESTPATTERN_GRID_SPACING, c.spacing);
+    data->ReadRenderState(bc, nullptr, false);
+    EXPECT_DOUBLE_EQ(data->RenderState().params.lineWidth, c.lineWidth) << c.scale;
+    EXPECT_DOUBLE_EQ(data->RenderState().params.gridSpacing, c.gridSpacing) << c.scale;
+  }
+}
+
+TEST_F(ShaderTest, StandardStyleDrawsBlackLettersWithAWhiteHalo) {
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  TestPatternShader* data = PatternOf(shader);
+  BaseContainer& bc = *shader->GetDataInstance();
+  bc.SetFloat(TESTPATTERN_TEXT_OPACITY, 0.8);
+  bc.SetFloat(TESTPATTERN_LABEL_OPACITY, 0.5);
+  data->ReadRenderState(bc, nullptr, false);
+  const TestPatternTextElement& label = data->RenderState().textElements[1];
+  ASSERT_TRUE(label.active);
+  EXPECT_DOUBLE_EQ(label.fillColour.r, 0);
+  EXPECT_DOUBLE_EQ(label.outlineColour.r, 1);
+  EXPECT_DOUBLE_EQ(label.fillOpacity, 0.65 * 0.8 * 0.5);
+  EXPECT_DOUBLE_EQ(label.outlineOpacity, 0.45 * 0.8 * 0.5);
+  EXPECT_TRUE(data->RenderState().textElements[3].active);  // resolution
+  EXPECT_FALSE(data->RenderState().textElements[0].active);  // empty title
+}
+
+// The halo width of one slot's mask: the outline margin around the letters, in pixels.
+int HaloMargin(const TestPatternTextElement& e) {
+  if (!e.active || e.mask->label.outlineMask.empty()) return 0;
+  const auto& label = e.mask->label;
+  int fillMin = label.width;
+  for (int y = 0; y < label.height; ++y)
+    for (int x = 0; x < label.width; ++x)
+      if (label.coverage[size_t(y) * label.width + x]) fillMin = std::min(fillMin, x);
+  return fillMin - e.mask->minX;
+}
+
+TEST_F(ShaderTest, HaloWidthDependsOnStyleAndOutlineWidth) {
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  TestPatternShader* data = PatternOf(shader);
+  BaseContainer& bc = *shader->GetDataInstance();
+  bc.SetString(TESTPATTERN_TITLE_TEXT, String("TITLE"));
+  bc.SetFloat(TESTPATTERN_TEXT_OUTLINE_WIDTH, 5);
+  data->ReadRenderState(bc, nullptr, false);
+  const int titleStandard = HaloMargin(data->RenderState().textElements[0]);
+  const int resolutionStandard = HaloMargin(data->RenderState().textElements[3]);
+  EXPECT_GT(titleStandard, resolutionStandard);  // 3 % of a larger text
+  EXPECT_GT(resolutionStandard, 0);
+  bc.SetBool(TESTPATTERN_STANDARD_STYLE, false);
+  data->ReadRenderState(bc, nullptr, false);
+  EXPECT_EQ(HaloMargin(data->RenderState().textElements[0]), titleStandard);
+  EXPECT_NEAR(HaloMargin(data->RenderState().textElements[3]), 5, 1);
+  bc.SetFloat(TESTPATTERN_TEXT_OUTLINE_WIDTH, 0);
+  data->ReadRenderState(bc, nullptr, false);
+  for (int slot : {0, 1, 3, 4}) EXPECT_EQ(HaloMargin(data->RenderState().textElements[slot]), 0) << slot;
+}
+
+TEST_F(ShaderTest, SameTextSharesOneMaskAndANewLabelAddsAnEntry) {
+  BaseShader* a = NewShader(kTestPatternShaderId);
+  BaseShader* b = NewShader(kTestPatternShaderId);
+  PatternOf(a)->ReadRenderState(*a->GetDataInstance(), nullptr, false);
+  const uint64_t renders = TextMaskRenderCount();
+  const size_t entries = TextMaskCache().Count();
+  PatternOf(b)->ReadRenderState(*b->GetDataInstance(), nullptr, false);
+  EXPECT_EQ(TextMaskRenderCount(), renders);
+  EXPECT_EQ(PatternOf(a)->RenderState().textElements[1].mask, PatternOf(b)->RenderState().textElements[1].mask);
+  b->GetDataInstance()->SetString(TESTPATTERN_LABEL_TEXT, String("Projector 02"));
+  PatternOf(b)->ReadRenderState(*b->GetDataInstance(), nullptr, false);
+  EXPECT_EQ(TextMaskCache().Count(), entries + 1);
+}
+
+TEST_F(ShaderTest, NoFontLeavesTextsInactive) {
+  PluginEnd();
+  cinema_test::Host::Reset();
+  std::filesystem::create_directories(folder_.Path() / "root without fonts");
+  cinema_test::Host::SetPluginPath((folder_.Path() / "root without fonts").string());
+  ASSERT_TRUE(PluginStart());
+  ResetTestPatternCachesForTests();
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  PatternOf(shader)->ReadRenderState(*shader->GetDataInstance(), nullptr, false);
+  for (const auto& element : PatternOf(shader)->RenderState().textElements) EXPECT_FALSE(element.active);
+  EXPECT_EQ(TextMaskCache().Count(), 0u);
+}
+
+TEST_F(ShaderTest, PictureIsReducedByWholeBoxesAndPlacedOnTheCard) {
+  std::vector<unsigned char> rgba(1000 * 500 * 4, 255);
+  WritePng((folder_.Path() / "logo.png").string(), 1000, 500, rgba, false);
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  BaseContainer& bc = *shader->GetDataInstance();
+  bc.SetFilename(TESTPATTERN_PICTURE_FILE, Filename((folder_.Path() / "logo.png").string()));
+  PatternOf(shader)->ReadRenderState(bc, nullptr, false);
+  const TestPatternPictureLayer& layer = PatternOf(shader)->RenderState().pictureLayers[0];
+  ASSERT_TRUE(layer.active);
+  EXPECT_EQ(layer.picture->pictureWidth, 250);
+  EXPECT_EQ(layer.picture->pictureHeight, 125);
+  EXPECT_DOUBLE_EQ(layer.layerWidth, 230.4);
+  EXPECT_DOUBLE_EQ(layer.layerHeight, 115.2);
+  EXPECT_DOUBLE_EQ(layer.x, (1920 - 230.4) * 0.04);
+}
+
+TEST_F(ShaderTest, PictureFoundOnlyInTheDocumentsTexFolderIsUsed) {
+  std::filesystem::create_directories(folder_.Path() / "scene" / "tex");
+  std::vector<unsigned char> rgba(16 * 64 * 4, 200);
+  WritePng((folder_.Path() / "scene" / "tex" / "tall.png").string(), 16, 64, rgba, false);
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  PutInMaterial(shader);
+  document_->SetDocumentPath(Filename((folder_.Path() / "scene").string()));
+  BaseContainer& bc = *shader->GetDataInstance();
+  bc.SetFilename(TESTPATTERN_PICTURE_FILE, Filename("elsewhere/tall.png"));
+  bc.SetFloat(TESTPATTERN_PICTURE_WIDTH, 1);
+  PatternOf(shader)->ReadRenderState(bc, document_, false);
+  const TestPatternPictureLayer& layer = PatternOf(shader)->RenderState().pictureLayers[0];
+  ASSERT_TRUE(layer.active);
+  EXPECT_DOUBLE_EQ(layer.layerHeight, 1080);  // taller than the card: scaled to H
+  EXPECT_DOUBLE_EQ(layer.layerWidth, 1080.0 / 4);
+  PatternOf(shader)->ReadRenderState(bc, nullptr, false);
+  EXPECT_FALSE(PatternOf(shader)->RenderState().pictureLayers[0].active);
+}
+
+TEST_F(ShaderTest, CacheEvictsTheOldestUnderALoweredBudgetWhileAHeldShareStaysValid) {
+  SharedValueCache cache(100);
+  auto first = std::make_shared<const int>(1);
+  cache.Insert("a", first, 60);
+  std::shared_ptr<const void> held = cache.Find("a");
+  cache.Insert("b", std::make_shared<const int>(2), 60);
+  EXPECT_EQ(cache.Find("a"), nullptr);
+  EXPECT_EQ(*std::static_pointer_cast<const int>(held), 1);
+  cache.Insert("c", std::make_shared<const int>(3), 500);  // alone above the budget: kept
+  EXPECT_EQ(cache.Count(), 1u);
+  EXPECT_NE(cache.Find("c"), nullptr);
+}
+
+TEST_F(ShaderTest, FailedDecodeStaysCachedUntilTheFileTimeChanges) {
+  const auto path = folder_.Path() / "broken.png";
+  WriteFileBytes(Filename(path.string()), "not a picture", 13);
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  BaseContainer& bc = *shader->GetDataInstance();
+  bc.SetFilename(TESTPATTERN_PICTURE_FILE, Filename(path.string()));
+  PatternOf(shader)->ReadRenderState(bc, nullptr, false);
+  PatternOf(shader)->ReadRenderState(bc, nullptr, false);
+  EXPECT_EQ(PictureDecodeCount(), 1u);
+  EXPECT_FALSE(PatternOf(shader)->RenderState().pictureLayers[0].active);
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::hours(1));
+  PatternOf(shader)->ReadRenderState(bc, nullptr, false);
+  EXPECT_EQ(PictureDecodeCount(), 2u);
+}
+
+}  // namespace
+}  // namespace shader_test
