@@ -1,19 +1,17 @@
 // Aim and free orientation through the module loaded with dlopen: a projector in an opened scene
 // switched to free orientation and back in the Attribute Manager turns, places its target, keeps
 // its roll as banking, and its stored pivot state survives saving the scene.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
+#include "booted_module.h"
 #include "host_control.h"
 
 using namespace cinema;
 using cinema_test::Am;
-using cinema_test::EntryPoint;
 using cinema_test::Host;
 
 namespace {
@@ -21,25 +19,9 @@ namespace {
 constexpr Int32 kProjector = 1067157;
 constexpr Int32 kPivotState = 1068537;
 
-class AimToggleThroughModule : public ::testing::Test {
+class AimToggleThroughModule : public integration_test::BootedModuleTest {
  protected:
-  void SetUp() override {
-    Host::Reset();
-    Host::SetPluginPath(KESTROVE_PLUGIN_ROOT);
-    handle_ = dlopen(KESTROVE_PLUGIN_ROOT "/kestrove.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    entry_ = reinterpret_cast<EntryPoint>(dlsym(handle_, "c4d_main"));
-    ASSERT_NE(entry_, nullptr);
-    ASSERT_TRUE(Host::Boot(entry_, {"host"}));
-    folder_ = std::filesystem::temp_directory_path() / ("aim_toggle_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    if (entry_) Host::Shutdown(entry_);
-    Host::Reset();
-    if (handle_) dlclose(handle_);
-    std::filesystem::remove_all(folder_);
-  }
+  AimToggleThroughModule() : BootedModuleTest("aim_toggle") {}
   // Saves the document and opens the file again as the active document.
   BaseDocument* SavedAndOpened(BaseDocument* doc, const std::string& name) {
     const std::string path = (folder_ / name).string();
@@ -53,9 +35,6 @@ class AimToggleThroughModule : public ::testing::Test {
     return opened;
   }
 
-  void* handle_ = nullptr;
-  EntryPoint entry_ = nullptr;
-  std::filesystem::path folder_;
 };
 
 TEST_F(AimToggleThroughModule, FreeOrientationAndBackPlacesTheTargetAndKeepsTheRoll) {

@@ -1,9 +1,7 @@
 // Custom presets through the module loaded with dlopen: the save button writes the file named by
 // QV_PRESET_FILE, the load button of another projector in a scene loaded from a file applies it as
 // one undo step, and a refused file leaves the projector as it was.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,10 +9,10 @@
 #include <iterator>
 #include <string>
 
+#include "booted_module.h"
 #include "host_control.h"
 
 using namespace cinema;
-using cinema_test::EntryPoint;
 using cinema_test::Host;
 
 namespace {
@@ -27,27 +25,18 @@ constexpr Int32 kLumens = 5003;
 constexpr Int32 kShiftUp = 5206;
 constexpr Int32 kFittedBox = 9044;
 
-class CustomPresetButtons : public ::testing::Test {
+class CustomPresetButtons : public integration_test::BootedModuleTest {
  protected:
+  CustomPresetButtons() : BootedModuleTest("custom_preset") {}
   void SetUp() override {
-    Host::Reset();
-    Host::SetPluginPath(KESTROVE_PLUGIN_ROOT);
-    handle_ = dlopen(KESTROVE_PLUGIN_ROOT "/kestrove.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    entry_ = reinterpret_cast<EntryPoint>(dlsym(handle_, "c4d_main"));
-    ASSERT_NE(entry_, nullptr);
-    ASSERT_TRUE(Host::Boot(entry_, {"host"}));
-    folder_ = std::filesystem::temp_directory_path() / ("custom_preset_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
+    BootedModuleTest::SetUp();
+    if (HasFatalFailure()) return;
     preset_ = folder_ / "machine.json";
     setenv("QV_PRESET_FILE", preset_.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("QV_PRESET_FILE");
-    if (entry_) Host::Shutdown(entry_);
-    Host::Reset();
-    if (handle_) dlclose(handle_);
-    std::filesystem::remove_all(folder_);
+    BootedModuleTest::TearDown();
   }
   // A scene with two projectors saved to a file and loaded again, as a user opens it.
   BaseDocument* LoadedScene() {
@@ -67,9 +56,6 @@ class CustomPresetButtons : public ::testing::Test {
     return doc;
   }
 
-  void* handle_ = nullptr;
-  EntryPoint entry_ = nullptr;
-  std::filesystem::path folder_;
   std::filesystem::path preset_;
 };
 

@@ -1,43 +1,25 @@
 // The projector's message reactions and execution passes through the module loaded with dlopen:
 // a scene file opened as a user opens it, Attribute-Manager edits of the casing and the frame, the
 // casing settling after the edits paused, and an evaluation running the passes.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
+#include "booted_module.h"
 #include "host_control.h"
 
 using namespace cinema;
 using cinema_test::Am;
-using cinema_test::EntryPoint;
 using cinema_test::Host;
 
 namespace {
 
 constexpr Int32 kProjector = 1067157;
 
-class ProjectorMessagesThroughModule : public ::testing::Test {
+class ProjectorMessagesThroughModule : public integration_test::BootedModuleTest {
  protected:
-  void SetUp() override {
-    Host::Reset();
-    Host::SetPluginPath(KESTROVE_PLUGIN_ROOT);
-    handle_ = dlopen(KESTROVE_PLUGIN_ROOT "/kestrove.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    entry_ = reinterpret_cast<EntryPoint>(dlsym(handle_, "c4d_main"));
-    ASSERT_NE(entry_, nullptr);
-    ASSERT_TRUE(Host::Boot(entry_, {"host"}));
-    folder_ = std::filesystem::temp_directory_path() / ("projector_messages_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    if (entry_) Host::Shutdown(entry_);
-    Host::Reset();
-    if (handle_) dlclose(handle_);
-    std::filesystem::remove_all(folder_);
-  }
+  ProjectorMessagesThroughModule() : BootedModuleTest("projector_messages") {}
   // A scene with one projector made from the menu, saved and opened again as the active document.
   BaseDocument* OpenedScene() {
     BaseDocument* made = BaseDocument::Alloc();
@@ -64,9 +46,6 @@ class ProjectorMessagesThroughModule : public ::testing::Test {
     return n;
   }
 
-  void* handle_ = nullptr;
-  EntryPoint entry_ = nullptr;
-  std::filesystem::path folder_;
 };
 
 TEST_F(ProjectorMessagesThroughModule, OpenedSceneEditsSettleTheCasingAndFitTheFrame) {

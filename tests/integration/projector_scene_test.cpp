@@ -1,20 +1,18 @@
 // The projector object's file state through the module loaded with dlopen, as the host loads it:
 // scene files saved and loaded again, older files, cut and unusable streams, and clones.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "booted_module.h"
 #include "host_control.h"
 
 using namespace cinema;
-using cinema_test::EntryPoint;
 using cinema_test::Host;
 using nlohmann::json;
 
@@ -73,25 +71,9 @@ json* FindNodeData(json& j) {
   return nullptr;
 }
 
-class ProjectorScene : public ::testing::Test {
+class ProjectorScene : public integration_test::BootedModuleTest {
  protected:
-  void SetUp() override {
-    Host::Reset();
-    Host::SetPluginPath(KESTROVE_PLUGIN_ROOT);
-    handle_ = dlopen(KESTROVE_PLUGIN_ROOT "/kestrove.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    entry_ = reinterpret_cast<EntryPoint>(dlsym(handle_, "c4d_main"));
-    ASSERT_NE(entry_, nullptr);
-    ASSERT_TRUE(Host::Boot(entry_, {"host"}));
-    folder_ = std::filesystem::temp_directory_path() / ("projector_scene_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    if (entry_) Host::Shutdown(entry_);
-    Host::Reset();  // node data lives in the module: free it before the module goes
-    if (handle_) dlclose(handle_);
-    std::filesystem::remove_all(folder_);
-  }
+  ProjectorScene() : BootedModuleTest("projector_scene") {}
 
   // A saved scene with one projector, as JSON.
   json SavedScene() {
@@ -131,9 +113,6 @@ class ProjectorScene : public ::testing::Test {
     return (*nodeData)["bytes"].get<std::string>();
   }
 
-  void* handle_ = nullptr;
-  EntryPoint entry_ = nullptr;
-  std::filesystem::path folder_;
 };
 
 const std::vector<unsigned char> kAimed =
