@@ -25,6 +25,7 @@
 #include "projector/projector_scenehook.h"
 #include "report/report_builder_command.h"
 #include "shader/projectortexture_shader.h"
+#include "shader/test_pattern_caches.h"
 #include "shader/testpattern_shader.h"
 #include "tools/beam_overlay_command.h"
 #include "tools/luma_map_videopost.h"
@@ -179,6 +180,7 @@ void PluginEnd() {
   EndDeferredMessages();
   // The sink lives in this module: nothing may call it once the module is gone.
   vellum_core::SetCatalogueLogSink(nullptr);
+  ReleaseTestPatternCaches();
 }
 
 }  // namespace cinema

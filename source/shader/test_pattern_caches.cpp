@@ -105,15 +105,17 @@ std::shared_ptr<const std::vector<uint8_t>> LoadTestPatternFont() {
   return slot.bytes;
 }
 
-void ResetTestPatternCachesForTests() {
+void ReleaseTestPatternCaches() {
   TextMaskCache().Clear();
-  TextMaskCache().SetBudget(kTextMaskBudget);
   PictureCache().Clear();
+  std::lock_guard guard(Font().lock);
+  Font().bytes.reset();
+}
+
+void ResetTestPatternCachesForTests() {
+  ReleaseTestPatternCaches();
+  TextMaskCache().SetBudget(kTextMaskBudget);
   PictureCache().SetBudget(kPictureBudget);
-  {
-    std::lock_guard guard(Font().lock);
-    Font().bytes.reset();
-  }
   g_maskRenders = 0;
   g_pictureDecodes = 0;
 }

@@ -51,6 +51,10 @@ SharedValueCache& PictureCache();
 // also the source tree's res/fonts), read once per process; an empty vector when it cannot be read.
 std::shared_ptr<const std::vector<uint8_t>> LoadTestPatternFont();
 
+// Empties both caches and drops the font; called when the module ends. Values still shared by a
+// render state stay alive until it lets them go.
+void ReleaseTestPatternCaches();
+
 // Test seams: budgets back to the defaults and every cache, the font and the counters emptied
 // (only between tests, while no render runs); how many masks were rendered and pictures decoded.
 void ResetTestPatternCachesForTests();

@@ -109,6 +109,29 @@ TEST_F(ShaderTest, NoFontLeavesTextsInactive) {
   EXPECT_EQ(TextMaskCache().Count(), 0u);
 }
 
+TEST_F(ShaderTest, ModuleEndEmptiesTheCachesAndDropsTheFont) {
+  std::vector<unsigned char> rgba(32 * 32 * 4, 90);
+  WritePng((folder_.Path() / "logo.png").string(), 32, 32, rgba, false);
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  BaseContainer& bc = *shader->GetDataInstance();
+  bc.SetFilename(TESTPATTERN_PICTURE_FILE, Filename((folder_.Path() / "logo.png").string()));
+  PatternOf(shader)->ReadRenderState(bc, nullptr, false);
+  ASSERT_GT(TextMaskCache().Count(), 0u);
+  ASSERT_GT(PictureCache().Count(), 0u);
+  ASSERT_FALSE(LoadTestPatternFont()->empty());
+  PluginEnd();
+  EXPECT_EQ(TextMaskCache().Count(), 0u);
+  EXPECT_EQ(TextMaskCache().Bytes(), 0u);
+  EXPECT_EQ(PictureCache().Count(), 0u);
+  EXPECT_EQ(PictureCache().Bytes(), 0u);
+  // The font is read again on the next start: from a root without fonts it is gone.
+  cinema_test::Host::Reset();
+  std::filesystem::create_directories(folder_.Path() / "root without fonts");
+  cinema_test::Host::SetPluginPath((folder_.Path() / "root without fonts").string());
+  ASSERT_TRUE(PluginStart());
+  EXPECT_TRUE(LoadTestPatternFont()->empty());
+}
+
 TEST_F(ShaderTest, PictureIsReducedByWholeBoxesAndPlacedOnTheCard) {
   std::vector<unsigned char> rgba(1000 * 500 * 4, 255);
   WritePng((folder_.Path() / "logo.png").string(), 1000, 500, rgba, false);
