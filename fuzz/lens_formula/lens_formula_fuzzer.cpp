@@ -1,6 +1,7 @@
 // Fuzz target: a catalogue throw-ratio formula evaluated at a fixed width, distance and resolution
-// (the result is either refused or finite), and the same text read as a whole manifest (the text of
-// the update server and of the installed manifest) with its schema version.
+// (the result is either refused or finite, and the compiled form agrees bit for bit), and the same
+// text read as a whole manifest (the text of the update server and of the installed manifest) with
+// its schema version.
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -30,7 +31,17 @@ bool IsLowerCase(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   double value = 0;
-  Check(!vellum_core::EvaluateLensFormula(text, 3.2, 4.5, 1920, 1200, value) || std::isfinite(value));
+  const bool evaluated = vellum_core::EvaluateLensFormula(text, 3.2, 4.5, 1920, 1200, value);
+  Check(!evaluated || std::isfinite(value));
+  // The compiled form gives the same answer, bit for bit, here and at a negative width.
+  double compiledValue = 0;
+  const vellum_core::CompiledLensFormula compiled(text);
+  Check(compiled.Evaluate(vellum_core::BindLensFormula(3.2, 4.5, 1920, 1200), compiledValue) == evaluated);
+  Check(!evaluated || std::memcmp(&compiledValue, &value, sizeof value) == 0);
+  double negative = 0;
+  const bool negativeOk = vellum_core::EvaluateLensFormula(text, -1.25, -0.5, -3, 7, negative);
+  Check(compiled.Evaluate(vellum_core::BindLensFormula(-1.25, -0.5, -3, 7), compiledValue) == negativeOk);
+  Check(!negativeOk || std::memcmp(&compiledValue, &negative, sizeof negative) == 0);
   for (const char* key : {"version", "sha256", "size_bytes", "encrypted", "schema", "payload_hash"}) {
     if (auto found = vellum_core::FindManifestValue(text, key)) Check(found->size() <= text.size());
   }

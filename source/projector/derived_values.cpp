@@ -66,9 +66,10 @@ Float ClampWidthToLenses(const BaseObject* object, const ModelSpec* spec, Float 
 Bool DistanceFormulaRange(const ModelSpec& record, Float distanceCm, Int32 h, Int32 v, Float& low, Float& high) {
   Float values[2];
   Int32 count = 0;
+  const vellum_core::LensFormulaBindings bindings = vellum_core::BindLensFormula(0, distanceCm / 100, h, v);
   for (const std::string* formula : {&record.formulaLWL, &record.formulaLTL}) {
     double value = 0;
-    if (!formula->empty() && vellum_core::EvaluateLensFormula(*formula, 0, distanceCm / 100, h, v, value) && value > 0) {
+    if (!formula->empty() && vellum_core::CompiledLensFormulaFor(*formula)->Evaluate(bindings, value) && value > 0) {
       values[count++] = value;
     }
   }

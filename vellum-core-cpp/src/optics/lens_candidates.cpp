@@ -12,23 +12,48 @@ bool LensFormulaTexts::AnyGiven() const {
   return !formulaLWSW.empty() || !formulaLTSW.empty() || !formulaLWL.empty() || !formulaLTL.empty();
 }
 
+namespace {
+
+// Width and distance in metres as the formulas take them, and the driving length.
+struct DriverLengths {
+  double widthM = 0;
+  double distanceM = 0;
+  double driving = 0;
+};
+
+DriverLengths LengthsOf(const LensFormulaDriver& driver) {
+  DriverLengths lengths;
+  lengths.widthM = driver.distanceMode ? 0.0 : driver.widthCm / 100.0;
+  lengths.distanceM = driver.distanceMode ? std::max(driver.distanceCm, 0.0) / 100.0 : 0.0;
+  lengths.driving = driver.distanceMode ? lengths.distanceM : lengths.widthM;
+  return lengths;
+}
+
+// One side of ApplyLensFormulas: the compiled formula evaluated with the bound values.
+void ApplyOne(const std::string& formula, const LensFormulaBindings& bindings, double& side) {
+  if (formula.empty()) return;
+  double value = 0;
+  if (CompiledLensFormulaFor(formula)->Evaluate(bindings, value) && value > 0) side = value;
+}
+
+void ApplyBound(const LensFormulaTexts& formulas, bool distanceMode, const LensFormulaBindings& bindings,
+                double& minimum, double& maximum) {
+  ApplyOne(distanceMode ? formulas.formulaLWL : formulas.formulaLWSW, bindings, minimum);
+  ApplyOne(distanceMode ? formulas.formulaLTL : formulas.formulaLTSW, bindings, maximum);
+}
+
+}  // namespace
+
 void ApplyLensFormulas(const LensFormulaTexts& formulas, const LensFormulaDriver& driver, double& minimum,
                        double& maximum) {
-  const double widthM = driver.distanceMode ? 0.0 : driver.widthCm / 100.0;
-  const double distanceM = driver.distanceMode ? std::max(driver.distanceCm, 0.0) / 100.0 : 0.0;
-  const double driving = driver.distanceMode ? distanceM : widthM;
-  if (!(driving > 0.001)) return;
+  const DriverLengths lengths = LengthsOf(driver);
+  if (!(lengths.driving > 0.001)) return;
   const std::string& wide = driver.distanceMode ? formulas.formulaLWL : formulas.formulaLWSW;
   const std::string& tele = driver.distanceMode ? formulas.formulaLTL : formulas.formulaLTSW;
-  double value = 0;
-  if (!wide.empty() && EvaluateLensFormula(wide, widthM, distanceM, driver.resolutionH, driver.resolutionV, value) &&
-      value > 0) {
-    minimum = value;
-  }
-  if (!tele.empty() && EvaluateLensFormula(tele, widthM, distanceM, driver.resolutionH, driver.resolutionV, value) &&
-      value > 0) {
-    maximum = value;
-  }
+  if (wide.empty() && tele.empty()) return;
+  const LensFormulaBindings bindings =
+      BindLensFormula(lengths.widthM, lengths.distanceM, driver.resolutionH, driver.resolutionV);
+  ApplyBound(formulas, driver.distanceMode, bindings, minimum, maximum);
 }
 
 bool CollectLensCandidates(const std::vector<RelationRecord>& relations, int32_t projectorId,
@@ -52,11 +77,18 @@ bool CollectLensCandidates(std::vector<const RelationRecord*> own, int32_t proje
     return a->CommercialRatioMin < b->CommercialRatioMin;
   });
   out.reserve(own.size());
+  // The printed width and distance are bound once for all relations.
+  const DriverLengths lengths = LengthsOf(driver);
+  const bool applies = lengths.driving > 0.001;
+  LensFormulaBindings bindings;
+  if (applies) bindings = BindLensFormula(lengths.widthM, lengths.distanceM, driver.resolutionH, driver.resolutionV);
   for (const RelationRecord* r : own) {
     double minimum = r->CommercialRatioMin;
     double maximum = r->CommercialRatioMax;
-    const LensFormulaTexts formulas{r->FormulaRatioLWSW, r->FormulaRatioLTSW, r->FormulaRatioLWL, r->FormulaRatioLTL};
-    ApplyLensFormulas(formulas, driver, minimum, maximum);
+    if (applies) {
+      ApplyOne(driver.distanceMode ? r->FormulaRatioLWL : r->FormulaRatioLWSW, bindings, minimum);
+      ApplyOne(driver.distanceMode ? r->FormulaRatioLTL : r->FormulaRatioLTSW, bindings, maximum);
+    }
     out.push_back({r->IdLens, std::min(minimum, maximum), std::max(minimum, maximum), r->PriorityLensesRange});
   }
   return true;

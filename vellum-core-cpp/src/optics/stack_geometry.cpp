@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 namespace vellum_core {
 
@@ -320,6 +321,11 @@ double StackGrid::FitColumnPitch(double minimumPitch, double width, const ShiftE
 
 bool StackSlot::HasResidual() const { return std::fabs(residualX) > 1e-9 || std::fabs(residualY) > 1e-9; }
 
+namespace {
+bool FindReachableShiftIndexed(double qx, double qy, double hw, double hh, const EnvelopeIndex& envelope, double margin,
+                               const std::vector<Point2>* slotOffsets, double& outX, double& outY);
+}  // namespace
+
 std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, double baseShiftX, double baseShiftY,
                                       const ShiftEnvelope& envelope, bool skipEnvelopeTest) {
   std::vector<StackSlot> slots;
@@ -337,6 +343,7 @@ std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, doubl
   const bool envelopeStep = !skipEnvelopeTest && ShiftEnvelope::IsUsable(envelope);
   const double hw = ShiftEnvelope::HalfWidth(envelope);
   const double hh = ShiftEnvelope::HalfHeight(envelope);
+  std::optional<EnvelopeIndex> index;
   for (int32_t row = 0; row < rows; ++row) {
     for (int32_t column = 0; column < columns; ++column) {
       StackSlot slot;
@@ -354,12 +361,15 @@ std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, doubl
       slot.shiftX = x;
       slot.shiftY = y;
       double reachedX = 0, reachedY = 0;
-      if (envelopeStep && !ImageRectInsideCircle(envelope.points, false, x, y, hw, hh) &&
-          FindReachableShift(x, y, hw, hh, envelope.points, 0, nullptr, reachedX, reachedY)) {
-        slot.shiftX = reachedX;
-        slot.shiftY = reachedY;
-        slot.residualX = x - reachedX;
-        slot.residualY = y - reachedY;
+      if (envelopeStep && !ImageRectInsideCircle(envelope.points, false, x, y, hw, hh)) {
+        // The envelope's edge index is built once, for the first slot that needs moving.
+        if (!index) index.emplace(envelope.points);
+        if (FindReachableShiftIndexed(x, y, hw, hh, *index, 0, nullptr, reachedX, reachedY)) {
+          slot.shiftX = reachedX;
+          slot.shiftY = reachedY;
+          slot.residualX = x - reachedX;
+          slot.residualY = y - reachedY;
+        }
       }
       slots.push_back(slot);
     }

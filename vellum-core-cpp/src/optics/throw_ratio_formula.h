@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellum_core {
 
@@ -23,6 +25,61 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
 // non-finite intermediate value makes it false.
 bool EvaluateLensFormula(const std::string& formula, double widthM, double distanceM, int32_t resolutionH,
                          int32_t resolutionV, double& outValue);
+
+// The values a formula is evaluated at, bound the way the substitution above prints them: the
+// pixel counts as integers, width and distance rounded to six decimals. `printedNegative` tells
+// whether the printed text starts with "-" (a second sign right before it makes the text invalid);
+// `finite` is false where the printed text is "nan" or "inf", which no formula accepts.
+struct LensFormulaVariable {
+  double value = 0;
+  bool printedNegative = false;
+  bool finite = true;
+};
+
+struct LensFormulaBindings {
+  double widthM = 0;
+  double distanceM = 0;
+  int32_t resolutionH = 0;
+  int32_t resolutionV = 0;
+  LensFormulaVariable variables[4];  // MH (and RMH), MV (and RMV), SW, L
+};
+
+LensFormulaBindings BindLensFormula(double widthM, double distanceM, int32_t resolutionH, int32_t resolutionV);
+
+// A formula parsed once into a postfix program over bound variables, giving bit for bit what
+// EvaluateLensFormula gives for the same text and values. Formulas whose substituted numbers could
+// run into neighbouring text (a digit, letter or point next to a name, a name where an operator is
+// expected) are kept as text and evaluated through EvaluateLensFormula. Immutable once built; any
+// thread.
+class CompiledLensFormula {
+ public:
+  explicit CompiledLensFormula(const std::string& formula);
+
+  // True, with `outValue` written, exactly when EvaluateLensFormula is true for the bound values.
+  bool Evaluate(const LensFormulaBindings& bindings, double& outValue) const;
+
+  // False where the text is evaluated through substitution (the rare formulas described above).
+  bool IsCompiled() const { return mode_ != Mode::kText; }
+
+  struct Step {
+    enum class Op : uint8_t { kConstant, kVariable, kNegate, kAdd, kSubtract, kMultiply, kDivide, kSqrt };
+    Op op = Op::kConstant;
+    int8_t numberSign = 0;  // kVariable: sign written right before the name, 0 for none
+    uint8_t variable = 0;   // kVariable: index into LensFormulaBindings::variables
+    double constant = 0;    // kConstant
+  };
+
+ private:
+  enum class Mode : uint8_t { kFails, kProgram, kText };
+  Mode mode_ = Mode::kFails;
+  std::string text_;  // kText only
+  std::vector<Step> program_;
+};
+
+// The compiled form of `formula`, shared through a process-wide table keyed by the text. Catalogue
+// snapshots repeat a few hundred distinct formulas, so the table stays small; it is emptied when it
+// passes 4096 entries so that arbitrary texts cannot grow it without bound. Any thread.
+std::shared_ptr<const CompiledLensFormula> CompiledLensFormulaFor(const std::string& formula);
 
 // Deepest nesting of parentheses and roots a formula may use.
 constexpr int kMaxFormulaDepth = 32;
