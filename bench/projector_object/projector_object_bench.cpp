@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     projectors.push_back(op);
   }
   // The first pass resolves each model record (its cost is the catalogue's, not the pass's).
-  for (BaseObject* op : projectors) UpdateDerivedValues(op, ProjectorGenerator::From(op)->GetModelSpec(op).get(), false);
+  for (BaseObject* op : projectors) UpdateDerivedValues(op, ProjectorGenerator::From(op)->GetModelRecord(op).get(), false);
 
   std::vector<double> times;
   for (int round = 0; round < rounds; ++round) {
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
         default: data->SetFloat(PROJECTOR_ILLUMINANCE, 400 + step); break;
       }
       ProjectorGenerator* generator = ProjectorGenerator::From(op);
-      UpdateDerivedValues(op, generator->GetModelSpec(op).get(), false);
+      UpdateDerivedValues(op, generator->GetModelRecord(op).get(), false);
     }
     times.push_back(Seconds(Clock::now() - start));
   }

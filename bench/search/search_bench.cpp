@@ -22,7 +22,7 @@
 #include "search/display_names.h"
 #include "search/search_run.h"
 #include "search/search_texts.h"
-#include "search/spec_rows.h"
+#include "search/property_rows.h"
 
 namespace {
 

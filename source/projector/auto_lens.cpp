@@ -113,7 +113,7 @@ void UpdateTargetDistance(BaseObject* object) {
   }
 }
 
-void FitToTargetDistance(BaseObject* object, const ModelSpec* model) {
+void FitToTargetDistance(BaseObject* object, const ModelRecord* model) {
   ProjectorGenerator* generator = ProjectorGenerator::From(object);
   BaseContainer* data = ProjectorDataForWrite(object);
   if (!generator || !data || !generator->HasTargetPoint() || data->GetBool(PROJECTOR_FREE_ORIENTATION)) return;
@@ -159,7 +159,7 @@ Bool AutoPickLens(BaseObject* object, Bool keepImage) {
   if (!(t > 0.001) || data->GetInt32(PROJECTOR_CATALOGUE_ID) <= 0) return false;
 
   Int32 h = 1920, v = 1080;
-  if (const auto model = generator->CachedModelSpec(); model && model->valid) {
+  if (const auto model = generator->CachedModelRecord(); model && model->valid) {
     h = model->resolutionH < 2 ? 1 : model->resolutionH;
     v = model->resolutionV < 2 ? 1 : model->resolutionV;
   }
@@ -172,8 +172,8 @@ Bool AutoPickLens(BaseObject* object, Bool keepImage) {
   const Int32 chosen = choice.Chosen(current);
   if (chosen == current) return false;
   data->SetInt32(PROJECTOR_LENS_ID, chosen);
-  generator->InvalidateModelSpec();
-  const auto model = generator->GetModelSpec(object);
+  generator->InvalidateModelRecord();
+  const auto model = generator->GetModelRecord(object);
   if (keepImage) KeepImageOnLensChange(object, model.get());
   return true;
 }

@@ -39,7 +39,7 @@ void ReorientOnAimToggle(BaseObject* object, Bool freeOrientation);
 // While aiming at a target (not in mode 2): 2002, 2008 and 2003 fitted to the target distance within
 // what the lenses allow, and 2004 (mode 3) or 2005 (mode 4) with a valid model. Nothing for a target
 // nearer than 0.001. `model` may be null.
-void FitToTargetDistance(BaseObject* object, const ModelSpec* model);
+void FitToTargetDistance(BaseObject* object, const ModelRecord* model);
 
 // With a target at 0.001 or more from the body origin: 60014 = the distance; mode 2 sets 2003 and
 // 2002 from it, every other mode 2008.

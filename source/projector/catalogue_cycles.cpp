@@ -211,9 +211,9 @@ void FillCatalogueChoiceCycles(ProjectorGenerator& generator, BaseObject* object
     std::vector<vellum_core::LensThrowRange> ranges;
     if (modelId >= 1) {
       throwRatio = data.GetFloat(PROJECTOR_THROW_RATIO);
-      const std::shared_ptr<const ModelSpec> spec = generator.GetModelSpec(object);
-      const Int32 h = spec && spec->valid ? std::max(1, spec->resolutionH) : 1920;
-      const Int32 v = spec && spec->valid ? std::max(1, spec->resolutionV) : 1080;
+      const std::shared_ptr<const ModelRecord> modelData = generator.GetModelRecord(object);
+      const Int32 h = modelData && modelData->valid ? std::max(1, modelData->resolutionH) : 1920;
+      const Int32 v = modelData && modelData->valid ? std::max(1, modelData->resolutionV) : 1080;
       filterOn = !data.GetBool(PROJECTOR_LENS_LOCKED) && throwRatio > 0.001;
       if (filterOn && !CollectLensCandidates(object, std::max(data.GetFloat(PROJECTOR_IMAGE_WIDTH), 0.001), h, v, ranges)) {
         ranges.clear();
@@ -223,7 +223,7 @@ void FillCatalogueChoiceCycles(ProjectorGenerator& generator, BaseObject* object
                CycleData(BuildLensCycle(*db, modelId, data.GetInt32(PROJECTOR_LENS_ID), filterOn, throwRatio, ranges)));
   }
   if (description->GetParameterI(DescID(PROJECTOR_FRAME_CHOICE))) {
-    const std::shared_ptr<const ModelSpec> cached = generator.CachedModelSpec();
+    const std::shared_ptr<const ModelRecord> cached = generator.CachedModelRecord();
     const Int32 lensId = cached && cached->valid ? cached->lensId : data.GetInt32(PROJECTOR_LENS_ID);
     WriteCycle(description, PROJECTOR_FRAME_CHOICE, CycleData(BuildFrameCycle(*db, modelId, lensId)));
   }

@@ -243,7 +243,7 @@ void FillThrowRatioScale(const BaseObject* object, const ThrowScaleInputs& input
       low = ratio * 0.5;
       high = ratio * 2;
       Float rangeMin = 0.01, rangeMax = 100;
-      const ModelSpec* record = inputs.validRecord ? inputs.validRecord : inputs.specArgument;
+      const ModelRecord* record = inputs.validRecord ? inputs.validRecord : inputs.recordArgument;
       if (ThrowRatioRangeAtWidth(object, record, inputs.widthCm, rangeMin, rangeMax) && rangeMax > rangeMin) {
         low = rangeMin;
         high = rangeMax;

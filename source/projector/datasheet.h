@@ -39,8 +39,8 @@ struct ThrowScaleInputs {
   Float widthCm = 0;
   Int32 resolutionH = 1920;
   Int32 resolutionV = 1080;
-  const ModelSpec* validRecord = nullptr;  // the pass's record when valid, else null
-  const ModelSpec* specArgument = nullptr;  // the spec the pass was given (may be null)
+  const ModelRecord* validRecord = nullptr;  // the pass's record when valid, else null
+  const ModelRecord* recordArgument = nullptr;  // the model record the pass was given (may be null)
 };
 
 // Fills the throw-ratio scale data of the projector: range, distance-mode flag, up to 24 lens bars

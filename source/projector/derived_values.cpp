@@ -44,26 +44,26 @@ void StoreInt32(BaseContainer& data, Int32 id, Int32 value) {
 }
 
 // The throw-ratio range at a width, preset to 0.01 .. 100; the result of the range query.
-Bool RangeAt(const BaseObject* object, const ModelSpec* spec, Float width, Float& low, Float& high) {
+Bool RangeAt(const BaseObject* object, const ModelRecord* modelData, Float width, Float& low, Float& high) {
   low = 0.01;
   high = 100;
-  return ThrowRatioRangeAtWidth(object, spec, width, low, high);
+  return ThrowRatioRangeAtWidth(object, modelData, width, low, high);
 }
 
 // Clamps the width so that distance / width lies in the lens range at that width, twice (the range
 // may move with the width), then fits it to a catalogue lens. The width unchanged when the first
 // range cannot be had.
-Float ClampWidthToLenses(const BaseObject* object, const ModelSpec* spec, Float width, Float distance) {
+Float ClampWidthToLenses(const BaseObject* object, const ModelRecord* modelData, Float width, Float distance) {
   Float low = 0, high = 0;
-  if (!RangeAt(object, spec, width, low, high)) return width;
+  if (!RangeAt(object, modelData, width, low, high)) return width;
   Float clamped = std::clamp(width, distance / high, distance / low);
-  if (RangeAt(object, spec, clamped, low, high)) clamped = std::clamp(width, distance / high, distance / low);
-  return FitWidthToLenses(object, spec, clamped, distance);
+  if (RangeAt(object, modelData, clamped, low, high)) clamped = std::clamp(width, distance / high, distance / low);
+  return FitWidthToLenses(object, modelData, clamped, distance);
 }
 
 // The throw-ratio interval the catalogue's distance formulas give at a throw distance; false when
 // neither formula gives a value above 0.
-Bool DistanceFormulaRange(const ModelSpec& record, Float distanceCm, Int32 h, Int32 v, Float& low, Float& high) {
+Bool DistanceFormulaRange(const ModelRecord& record, Float distanceCm, Int32 h, Int32 v, Float& low, Float& high) {
   Float values[2];
   Int32 count = 0;
   const vellum_core::LensFormulaBindings bindings = vellum_core::BindLensFormula(0, distanceCm / 100, h, v);
@@ -100,30 +100,30 @@ Int32 ReadLensCount(const BaseContainer* data) {
   return static_cast<Int32>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
-Int32 XprFactor(const BaseContainer* data, const ModelSpec* spec) {
-  if (!data || !spec || !spec->valid || !spec->quadPixelDrive || IsCustomProjector(data)) return 1;
+Int32 XprFactor(const BaseContainer* data, const ModelRecord* modelData) {
+  if (!data || !modelData || !modelData->valid || !modelData->quadPixelDrive || IsCustomProjector(data)) return 1;
   return data->GetBool(PROJECTOR_USE_XPR) ? 2 : 1;
 }
 
-void UpdateDerivedValues(BaseObject* object, const ModelSpec* spec, Bool aimDragging) {
+void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool aimDragging) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data) return;
   const PassSnapshot pin;
   const Bool custom = IsCustomProjector(data);
 
   // Record.
-  ModelSpec filled;
-  const ModelSpec* record = nullptr;
+  ModelRecord filled;
+  const ModelRecord* record = nullptr;
   if (!custom) {
-    if (spec) {
-      record = spec;
+    if (modelData) {
+      record = modelData;
     } else {
       FillSpecFromCatalogue(object, filled);
       record = &filled;
     }
   }
   const Bool valid = record && record->valid;
-  const ModelSpec* validRecord = valid ? record : nullptr;
+  const ModelRecord* validRecord = valid ? record : nullptr;
 
   // Resolution.
   const Int32 h = valid ? std::max(record->resolutionH, 1) : std::max(data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H), 1);
@@ -185,7 +185,7 @@ void UpdateDerivedValues(BaseObject* object, const ModelSpec* spec, Bool aimDrag
   // Width the lenses allow.
   if (mode != 2) {
     if (aimDistance > 0.001 && requested > 0) {
-      width = std::max(ClampWidthToLenses(object, spec, requested, aimDistance), 0.01);
+      width = std::max(ClampWidthToLenses(object, modelData, requested, aimDistance), 0.01);
     } else {
       width = std::max(requested, 0.01);
     }
@@ -193,7 +193,7 @@ void UpdateDerivedValues(BaseObject* object, const ModelSpec* spec, Bool aimDrag
 
   // Lens range and lens count.
   Float rangeMin = 1, rangeMax = 1;
-  RangeAt(object, spec, width, rangeMin, rangeMax);
+  RangeAt(object, modelData, width, rangeMin, rangeMax);
   if (!(aimDragging && mode != 2)) {
     ratio = std::clamp(ratio, rangeMin, rangeMax);
     if (!custom && !locked) {
@@ -244,7 +244,7 @@ void UpdateDerivedValues(BaseObject* object, const ModelSpec* spec, Bool aimDrag
   Float distanceForRequested = distance;
   if (requested > 0.001) {
     Float low = 0, high = 0;
-    if (RangeAt(object, spec, requested, low, high)) {
+    if (RangeAt(object, modelData, requested, low, high)) {
       distanceForRequested = std::clamp(distance, requested * low, requested * high);
     }
   }
@@ -318,7 +318,7 @@ void UpdateDerivedValues(BaseObject* object, const ModelSpec* spec, Bool aimDrag
   scale.resolutionH = h;
   scale.resolutionV = v;
   scale.validRecord = validRecord;
-  scale.specArgument = spec;
+  scale.recordArgument = modelData;
   FillThrowRatioScaleData(object, scale);
 
   BuildDatasheetText(object);
@@ -328,9 +328,9 @@ void UpdateDerivedValues(BaseObject* object, const ModelSpec* spec, Bool aimDrag
 
 Bool SetImageWidthKeepDistance(BaseContainer* data, Float width, BaseObject* object, const AimPoints* aim) {
   if (!data) return false;
-  std::shared_ptr<const ModelSpec> cached;
-  if (ProjectorGenerator* generator = ProjectorGenerator::From(object)) cached = generator->GetModelSpec(object);
-  const ModelSpec* spec = cached.get();
+  std::shared_ptr<const ModelRecord> cached;
+  if (ProjectorGenerator* generator = ProjectorGenerator::From(object)) cached = generator->GetModelRecord(object);
+  const ModelRecord* modelData = cached.get();
   Float distance = std::max(ReadFiniteFloat(*data, PROJECTOR_IMAGE_WIDTH), 0.001) *
                    std::max(ReadFiniteFloat(*data, PROJECTOR_THROW_RATIO), 0.001);
   if (aim && aim->targetSet && (object || aim->anchored)) {
@@ -344,7 +344,7 @@ Bool SetImageWidthKeepDistance(BaseContainer* data, Float width, BaseObject* obj
   if (asked > 0 && distance > 0.001) {
     // The lens queries read the projector's container through the object; without one the
     // width is taken as asked.
-    if (object && object->GetDataInstance() == data) newWidth = ClampWidthToLenses(object, spec, asked, distance);
+    if (object && object->GetDataInstance() == data) newWidth = ClampWidthToLenses(object, modelData, asked, distance);
   }
   if (!(distance > 0.001) || !(newWidth > 0.001) || !std::isfinite(newWidth)) return false;
   data->SetFloat(PROJECTOR_REQUESTED_WIDTH, asked);

@@ -11,11 +11,11 @@
 
 namespace cinema {
 
-// Recomputes and writes every derived value of the projector. `spec` is its cached model record or
+// Recomputes and writes every derived value of the projector. `modelData` is its cached model record or
 // null (then one is filled from the catalogue for this pass); `aimDragging` is true while the aim
 // target handle is dragged. Parameters that are not finite read as absent; nothing non-finite is
 // written. Nothing without a data container.
-void UpdateDerivedValues(BaseObject* object, const ModelSpec* spec, Bool aimDragging);
+void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool aimDragging);
 
 // Where the projector aims, as its node data keeps it (world points in cm).
 struct AimPoints {
@@ -39,6 +39,6 @@ Int32 ReadLensCount(const BaseContainer* data);
 
 // 2 when the record is valid with the pixel-shift flag, the projector is not custom and 2019 is on;
 // else 1.
-Int32 XprFactor(const BaseContainer* data, const ModelSpec* spec);
+Int32 XprFactor(const BaseContainer* data, const ModelRecord* modelData);
 
 }  // namespace cinema

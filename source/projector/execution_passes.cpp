@@ -217,9 +217,9 @@ Int32 ProjectorGenerator::Execute(BaseObject* op, BaseDocument* doc, BaseThread*
       lastBodyOrigin = wanted;
       bodyOriginKnown = true;
     } else if (op && ReanchorStack(op)) {
-      const std::shared_ptr<const ModelSpec> spec = GetModelSpec(op);
-      SanitizeProjectorParams(op, spec.get());
-      UpdateDerivedValues(op, spec.get(), false);
+      const std::shared_ptr<const ModelRecord> modelData = GetModelRecord(op);
+      SanitizeProjectorParams(op, modelData.get());
+      UpdateDerivedValues(op, modelData.get(), false);
     }
   } else if (priority == kPassViewport && op) {
     BaseObject* cache = op->GetCache();

@@ -77,7 +77,7 @@ std::string StackingLine(const BaseContainer& data, const vellum_core::StackInfo
   return text;
 }
 
-std::string PhotometryLine(const BaseContainer& data, const vellum_core::StackInfo& stack, const ModelSpec& essentials) {
+std::string PhotometryLine(const BaseContainer& data, const vellum_core::StackInfo& stack, const ModelRecord& essentials) {
   const Float rated = essentials.valid ? std::max(FiniteOr(essentials.ratedLumens, 0), 0.0)
                                        : std::max(ReadFiniteFloat(data, PROJECTOR_CUSTOM_LUMENS), 0.0);
   if (!(rated > 0)) return "This model's output is not published.";
@@ -103,7 +103,7 @@ std::string PhotometryLine(const BaseContainer& data, const vellum_core::StackIn
   return CutUtf8(FormatFixed(rated, 0) + " lm on screen (rated output).", 255);  // "%.0f lm on screen (rated output)."
 }
 
-std::string WeightPowerLine(const vellum_core::StackInfo& stack, const ModelSpec& essentials) {
+std::string WeightPowerLine(const vellum_core::StackInfo& stack, const ModelRecord& essentials) {
   const Float weight = FiniteOr(essentials.weight, -1), power = FiniteOr(essentials.powerNormal, -1);
   if (!essentials.valid || !(weight > 0 || power > 0)) return "Weight and power draw are not published for this model.";
   const Float machines = SeveralMachines(stack) ? MachineCount(stack) : 1;
@@ -119,7 +119,7 @@ std::string WeightPowerLine(const vellum_core::StackInfo& stack, const ModelSpec
 
 }  // namespace
 
-std::string FrameLine(const BaseContainer& data, const ModelSpec* essentials) {
+std::string FrameLine(const BaseContainer& data, const ModelRecord* essentials) {
   const Int32 choice = data.GetInt32(PROJECTOR_FRAME_CHOICE);
   if (choice == 1 || (choice == 0 && data.GetBool(PROJECTOR_CUSTOM_FRAME_ON))) {
     return FormatBounded(256, "Custom frame, %.0f x %.0f x %.0f cm, built around the body.",
@@ -189,19 +189,19 @@ std::array<std::string, 8> SlotTableLines(const vellum_core::StackInfo& stack, F
 
 void BuildStackingExplanation(BaseObject* object) { BuildStackingExplanationWith(object, nullptr); }
 
-void BuildStackingExplanationWith(BaseObject* object, const ModelSpec* validRecord) {
+void BuildStackingExplanationWith(BaseObject* object, const ModelRecord* validRecord) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data) return;
   const Bool known = validRecord && validRecord->valid && !IsCustomProjector(data);
-  ModelSpec filled;
+  ModelRecord filled;
   if (!known) FillSpecEssentials(object, filled);
-  const ModelSpec& essentials = known ? *validRecord : filled;
+  const ModelRecord& essentials = known ? *validRecord : filled;
 
-  std::shared_ptr<const ModelSpec> cached;
-  const ModelSpec* stacking = known ? validRecord : nullptr;
+  std::shared_ptr<const ModelRecord> cached;
+  const ModelRecord* stacking = known ? validRecord : nullptr;
   if (!known) {
     if (ProjectorGenerator* generator = ProjectorGenerator::From(object); generator && !IsCustomProjector(data)) {
-      cached = generator->GetModelSpec(object);
+      cached = generator->GetModelRecord(object);
       if (cached && cached->valid) stacking = cached.get();
     }
   }

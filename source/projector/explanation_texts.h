@@ -22,12 +22,12 @@ std::array<std::string, 8> SlotTableLines(const vellum_core::StackInfo& stack, F
 
 // The frame sentence (7031) of a frame choice; `essentials` is the essentials record (may be null or
 // not valid).
-std::string FrameLine(const BaseContainer& data, const ModelSpec* essentials);
+std::string FrameLine(const BaseContainer& data, const ModelRecord* essentials);
 
 // Fills 7010, 7011, 7012, 7031 and 7020 to 7027. Nothing without an object or its data container.
 void BuildStackingExplanation(BaseObject* object);
 // The same with the projector's valid model record already at hand (the derived-values pass): it
 // stands for both the essentials and the stacking record. Null: both are looked up.
-void BuildStackingExplanationWith(BaseObject* object, const ModelSpec* validRecord);
+void BuildStackingExplanationWith(BaseObject* object, const ModelRecord* validRecord);
 
 }  // namespace cinema

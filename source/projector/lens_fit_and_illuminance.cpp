@@ -10,7 +10,7 @@
 
 namespace cinema {
 
-vellum_core::LensLossProfile LensLossProfileOf(const ModelSpec* modelRecord) {
+vellum_core::LensLossProfile LensLossProfileOf(const ModelRecord* modelRecord) {
   vellum_core::LensLossProfile profile;
   if (!modelRecord) return profile;
   profile.applies = modelRecord->valid && GetPrefLensLuminosityLoss();
@@ -21,7 +21,7 @@ vellum_core::LensLossProfile LensLossProfileOf(const ModelSpec* modelRecord) {
   return profile;
 }
 
-Float LensLossAtThrowRatio(const ModelSpec* modelRecord, Float throwRatio) {
+Float LensLossAtThrowRatio(const ModelRecord* modelRecord, Float throwRatio) {
   return vellum_core::LensLossAtThrowRatio(LensLossProfileOf(modelRecord), throwRatio);
 }
 
@@ -31,11 +31,11 @@ Int32 CountUsableLenses(const BaseObject* object, Float widthCm, Int32 resolutio
   return vellum_core::CountUsableLenses(candidates, throwRatio);
 }
 
-Float FitWidthToLenses(const BaseObject* object, const ModelSpec* modelRecord, Float widthCm, Float distanceCm) {
+Float FitWidthToLenses(const BaseObject* object, const ModelRecord* modelRecord, Float widthCm, Float distanceCm) {
   const BaseContainer* data = ProjectorData(object);
   if (!data || IsCustomProjector(data) || data->GetBool(PROJECTOR_LENS_LOCKED)) return widthCm;
   if (!(widthCm > 0.001) || !(distanceCm > 0.001)) return widthCm;
-  ModelSpec filled;
+  ModelRecord filled;
   if (!modelRecord) {
     FillSpecFromCatalogue(object, filled);
     modelRecord = &filled;

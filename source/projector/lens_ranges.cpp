@@ -46,7 +46,7 @@ Bool CollectLensCandidates(const BaseObject* object, Float widthCm, Int32 resolu
   return collected;
 }
 
-Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelSpec* modelRecord, Float widthCm, Float& outMin, Float& outMax) {
+Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelRecord* modelRecord, Float widthCm, Float& outMin, Float& outMax) {
   const BaseContainer* data = ProjectorData(object);
   if (!data) {
     outMin = outMax = 1;
@@ -59,8 +59,8 @@ Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelSpec* modelReco
   query.lensLocked = data->GetBool(PROJECTOR_LENS_LOCKED);
   query.useFormulas = data->GetBool(PROJECTOR_USE_LENS_FORMULAS);
 
-  ModelSpec filled;
-  const ModelSpec* record = nullptr;
+  ModelRecord filled;
+  const ModelRecord* record = nullptr;
   if (!query.custom) {
     if (modelRecord) {
       record = modelRecord;

@@ -15,7 +15,7 @@ namespace cinema {
 // formulas when 2012 is on) for a locked one, else the custom range (5004, 5005). `modelRecord` may be null
 // (the record is then filled from the catalogue); it is never changed. Both outputs are always
 // written; (1, 1) and false for a null object or when no range applies.
-Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelSpec* modelRecord, Float widthCm, Float& outMin, Float& outMax);
+Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelRecord* modelRecord, Float widthCm, Float& outMin, Float& outMax);
 
 // Replaces `out` with the projector's candidate lenses and their ranges at the width (or, in
 // distance mode, at the throw distance 2003). False, with `out` empty, for a null object, a

@@ -47,7 +47,7 @@ void CollectCatalogueProjectorNames(BaseObject* op, const BaseContainer& data, c
     }
   }
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
-  const std::shared_ptr<const ModelSpec> modelRecord = generator ? generator->GetModelSpec(op) : nullptr;
+  const std::shared_ptr<const ModelRecord> modelRecord = generator ? generator->GetModelRecord(op) : nullptr;
   if (modelRecord && modelRecord->valid) {
     for (const auto* parts : {&modelRecord->bodyParts, &modelRecord->lensParts}) {
       for (const MeshPart& part : *parts) {

@@ -33,14 +33,14 @@ Float RatedLumens(const vellum_core::ProjectorRecord& row) {
   return 0;
 }
 
-void ApplyRelationRange(const vellum_core::RelationRecord& relation, ModelSpec& modelRecord) {
+void ApplyRelationRange(const vellum_core::RelationRecord& relation, ModelRecord& modelRecord) {
   modelRecord.throwRatioMin = std::max(std::min(relation.CommercialRatioMin, relation.CommercialRatioMax), 0.01);
   modelRecord.throwRatioMax = std::max(std::max(relation.CommercialRatioMin, relation.CommercialRatioMax), modelRecord.throwRatioMin);
   modelRecord.lossWide = relation.LuminosityLossW;
   modelRecord.lossTele = relation.LuminosityLossT;
 }
 
-void ApplyProjectorRow(const vellum_core::ProjectorRecord& row, ModelSpec& modelRecord) {
+void ApplyProjectorRow(const vellum_core::ProjectorRecord& row, ModelRecord& modelRecord) {
   modelRecord.ratedLumens = RatedLumens(row);
   modelRecord.stackMaxWNF = row.StackMaxWNF;
   modelRecord.stackHeightWNF = row.StackHeightWNF;
@@ -51,7 +51,7 @@ void ApplyProjectorRow(const vellum_core::ProjectorRecord& row, ModelSpec& model
 // Body: catalogue mesh or procedural casing; sizes from the casing, else the mesh's box, else the
 // defaults (the catalogue's Width/Height/Depth columns are not used).
 void FillBody(const vellum_core::ProjectorDatabase& db, const vellum_core::ProjectorRecord& row,
-              const vellum_core::ModelAssetInfo& asset, ModelSpec& modelRecord) {
+              const vellum_core::ModelAssetInfo& asset, ModelRecord& modelRecord) {
   modelRecord.bodyWidth = modelRecord.bodyHeight = modelRecord.bodyDepth = 0;
   const vellum_core::Model3DGeometry* geometry = row.Model3DName.empty() ? nullptr : db.GetModel3DGeometry(row.Model3DName);
   if (geometry) {
@@ -94,7 +94,7 @@ void FillBody(const vellum_core::ProjectorDatabase& db, const vellum_core::Proje
 
 // Lens model: a procedural lens gives its shape only; a mesh lens gives its mesh, parts, sizes and
 // the marker nodes that place its exit and direction.
-void FillLensModel(const vellum_core::ProjectorDatabase& db, const vellum_core::ModelAssetInfo& asset, ModelSpec& modelRecord) {
+void FillLensModel(const vellum_core::ProjectorDatabase& db, const vellum_core::ModelAssetInfo& asset, ModelRecord& modelRecord) {
   const vellum_core::LensRecord* lens = db.FindLens(modelRecord.lensId);
   if (!lens || lens->Model3DName.empty()) return;
   const vellum_core::Model3DGeometry* geometry = db.GetModel3DGeometry(lens->Model3DName);
@@ -137,7 +137,7 @@ void FillLensModel(const vellum_core::ProjectorDatabase& db, const vellum_core::
 }
 
 // Procedural lens choice and placement, and where a procedural body sits relative to its lens.
-void PlaceProcedural(ModelSpec& modelRecord) {
+void PlaceProcedural(ModelRecord& modelRecord) {
   if (modelRecord.proceduralBody) {
     modelRecord.useProceduralLens = modelRecord.catalogueProceduralLens || !modelRecord.hasLensMesh;
   } else {
@@ -184,7 +184,7 @@ void PlaceProcedural(ModelSpec& modelRecord) {
 
 }  // namespace
 
-vellum_core::ProceduralModel ModelSpec::DefaultSceneProceduralModel() {
+vellum_core::ProceduralModel ModelRecord::DefaultSceneProceduralModel() {
   vellum_core::ProceduralModel m;
   m.width = 80;
   m.height = 40;
@@ -199,12 +199,12 @@ vellum_core::ProceduralModel ModelSpec::DefaultSceneProceduralModel() {
   return m;
 }
 
-Bool FillSpecFromCatalogue(const BaseObject* object, ModelSpec& modelRecord) {
+Bool FillSpecFromCatalogue(const BaseObject* object, ModelRecord& modelRecord) {
   const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase();
   return FillSpecFromCatalogue(object, db.get(), modelRecord);
 }
 
-Bool FillSpecFromCatalogue(const BaseObject* object, const vellum_core::ProjectorDatabase* db, ModelSpec& modelRecord) {
+Bool FillSpecFromCatalogue(const BaseObject* object, const vellum_core::ProjectorDatabase* db, ModelRecord& modelRecord) {
   const BaseContainer* data = ProjectorData(object);
   if (!data || !db) return false;
   const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
@@ -257,7 +257,7 @@ Bool FillSpecFromCatalogue(const BaseObject* object, const vellum_core::Projecto
   return modelRecord.valid;
 }
 
-void FillSpecEssentials(const BaseObject* object, ModelSpec& modelRecord) {
+void FillSpecEssentials(const BaseObject* object, ModelRecord& modelRecord) {
   const BaseContainer* data = ProjectorData(object);
   if (!data || IsCustomProjector(data)) return;
   const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
@@ -284,7 +284,7 @@ void FillSpecEssentials(const BaseObject* object, ModelSpec& modelRecord) {
 }
 
 void ResolveFrame(const BaseObject* object, const vellum_core::ProjectorDatabase& db, Int32 projectorId, Int32 lensId,
-                  ModelSpec& modelRecord, Bool copyMesh) {
+                  ModelRecord& modelRecord, Bool copyMesh) {
   modelRecord.hasCatalogueFrame = false;
   modelRecord.hasFrameMesh = false;
   const BaseContainer* data = ProjectorData(object);

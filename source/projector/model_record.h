@@ -1,4 +1,4 @@
-// The model record of a catalogue projector (`ModelSpec`): what the rest of the projector reads
+// The model record of a catalogue projector (`ModelRecord`): what the rest of the projector reads
 // instead of the catalogue, filled from the shared catalogue snapshot, its geometry and the
 // procedural casing. Filling runs on the caller's thread and takes no lock of its own.
 #pragma once
@@ -26,7 +26,7 @@ struct MeshPart {
 };
 
 // The resolved model record. Lengths in cm unless stated; meshes in scene space. Copies are deep.
-struct ModelSpec {
+struct ModelRecord {
   Bool valid = false;      // the catalogue projector was found and the record filled
   Bool lensValid = false;  // a relation of the projector with the chosen lens was found
   Int32 projectorId = 0;
@@ -104,18 +104,18 @@ struct ModelSpec {
 
 // Fills a default record completely from the shared catalogue; returns `valid`. The snapshot
 // overload uses the given snapshot (may be null: nothing is filled).
-Bool FillSpecFromCatalogue(const BaseObject* object, ModelSpec& modelRecord);
-Bool FillSpecFromCatalogue(const BaseObject* object, const vellum_core::ProjectorDatabase* snapshot, ModelSpec& modelRecord);
+Bool FillSpecFromCatalogue(const BaseObject* object, ModelRecord& modelRecord);
+Bool FillSpecFromCatalogue(const BaseObject* object, const vellum_core::ProjectorDatabase* snapshot, ModelRecord& modelRecord);
 
 // Fills only what the stacking texts and the report need (limits, brightness, range, losses, image
 // circle, frame without its mesh). Nothing in custom mode, without a catalogue or without the
 // projector's row; the caller tests `valid`.
-void FillSpecEssentials(const BaseObject* object, ModelSpec& modelRecord);
+void FillSpecEssentials(const BaseObject* object, ModelRecord& modelRecord);
 
 // Fills the frame fields from the frame choice 7030 (catalogue frames only); the frame mesh is
 // stored only with `copyMesh`.
 void ResolveFrame(const BaseObject* object, const vellum_core::ProjectorDatabase& snapshot, Int32 projectorId,
-                  Int32 lensId, ModelSpec& modelRecord, Bool copyMesh);
+                  Int32 lensId, ModelRecord& modelRecord, Bool copyMesh);
 
 // The material parts of a geometry: one per used slot of the description that owns polygons; empty
 // unless some slot is used and the geometry has one face material per polygon.

@@ -27,7 +27,7 @@ ProjectorGenerator* ProjectorGenerator::From(BaseObject* object) {
   return dynamic_cast<ProjectorGenerator*>(object->GetNodeData());
 }
 
-std::shared_ptr<const ModelSpec> ProjectorGenerator::GetModelSpec(BaseObject* object) {
+std::shared_ptr<const ModelRecord> ProjectorGenerator::GetModelRecord(BaseObject* object) {
   const BaseContainer* data = ProjectorData(object);
   if (!data) {
     cacheValid = false;
@@ -56,15 +56,15 @@ std::shared_ptr<const ModelSpec> ProjectorGenerator::GetModelSpec(BaseObject* ob
   Int64 writeTime = 0;
   const bool writeTimeKnown = ReadWriteTime(path, writeTime);
 
-  const bool reuse = cacheValid && cachedSpec && rebuildRequested == 0 && cachedProjectorId == projectorId &&
+  const bool reuse = cacheValid && cachedRecord && rebuildRequested == 0 && cachedProjectorId == projectorId &&
                      cachedLensId == lensId && cachedPath == path && cachedColour == colour &&
                      cachedFrameChoice == frameChoice && (!writeTimeKnown || writeTime == cachedWriteTime);
-  if (reuse) return cachedSpec;
+  if (reuse) return cachedRecord;
 
   const Int32 previousProjectorId = cachedProjectorId;
-  auto modelRecord = std::make_shared<ModelSpec>();
+  auto modelRecord = std::make_shared<ModelRecord>();
   FillSpecFromCatalogue(object, db.get(), *modelRecord);
-  cachedSpec = std::move(modelRecord);
+  cachedRecord = std::move(modelRecord);
   cacheValid = true;
   rebuildRequested = 0;
   cachedProjectorId = projectorId;
@@ -73,11 +73,11 @@ std::shared_ptr<const ModelSpec> ProjectorGenerator::GetModelSpec(BaseObject* ob
   cachedColour = colour;
   cachedFrameChoice = frameChoice;
   if (writeTimeKnown) cachedWriteTime = writeTime;
-  UpdateShiftEnvelopeFromSpec();
-  if (projectorId != previousProjectorId && cachedSpec->valid) {
-    vellum_core::PrefetchProjectorAssets(projectorId, cachedSpec->lensId);
+  UpdateShiftEnvelopeFromRecord();
+  if (projectorId != previousProjectorId && cachedRecord->valid) {
+    vellum_core::PrefetchProjectorAssets(projectorId, cachedRecord->lensId);
   }
-  return cachedSpec;
+  return cachedRecord;
 }
 
 }  // namespace cinema

@@ -140,7 +140,7 @@ void StoreTargetDistance(BaseObject* object, Bool skip) {
   if (distance > 0.001) data->SetFloat(PROJECTOR_TARGET_DISTANCE, distance);
 }
 
-void ModelLensReference(const ModelSpec& model, Vector& point, Vector& axis) {
+void ModelLensReference(const ModelRecord& model, Vector& point, Vector& axis) {
   point = model.hasLensOffset ? model.lensOffset : Vector();
   // The record names no separate mount point: the lens sits under the body centre, at its bottom.
   if (model.hasBodyCentre) {
@@ -151,7 +151,7 @@ void ModelLensReference(const ModelSpec& model, Vector& point, Vector& axis) {
   axis = model.hasLensDirection ? model.lensDirection : Vector(0, 0, -1);
 }
 
-void KeepImageOnLensChange(BaseObject* object, const ModelSpec* model) {
+void KeepImageOnLensChange(BaseObject* object, const ModelRecord* model) {
   if (!object || !model || !model->valid) return;
   ProjectorGenerator* generator = ProjectorGenerator::From(object);
   BaseContainer* data = ProjectorDataForWrite(object);

@@ -61,10 +61,10 @@ void StoreTargetDistance(BaseObject* object, Bool skip);
 // records the new lens point and axis. Only for a valid model, 1010 = 1, catalogue mode, not
 // anchored (or anchored with the axis-centre handle 6), with a valid world lens point and last lens
 // reference. An aiming projector's rotation is left to its next build.
-void KeepImageOnLensChange(BaseObject* object, const ModelSpec* model);
+void KeepImageOnLensChange(BaseObject* object, const ModelRecord* model);
 
 // The lens point and axis of a model in model coordinates (the point where the lens sits, the axis
 // it throws along); what KeepImageOnLensChange and the scene build record as the lens reference.
-void ModelLensReference(const ModelSpec& model, Vector& point, Vector& axis);
+void ModelLensReference(const ModelRecord& model, Vector& point, Vector& axis);
 
 }  // namespace cinema

@@ -66,7 +66,7 @@ void MigrateLegacyShift(BaseObject* object) {
   data->RemoveData(PROJECTOR_LEGACY_SHIFT_MARK_B);
 }
 
-void SanitizeProjectorParams(BaseObject* object, const ModelSpec* modelRecord) {
+void SanitizeProjectorParams(BaseObject* object, const ModelRecord* modelRecord) {
   BaseContainer* data = ProjectorDataForWrite(object);
   if (!data) return;
   MigrateLegacyShift(object);
@@ -74,7 +74,7 @@ void SanitizeProjectorParams(BaseObject* object, const ModelSpec* modelRecord) {
     SanitizeCustom(*data);
     return;
   }
-  ModelSpec filled;
+  ModelRecord filled;
   if (!modelRecord) {
     if (!FillSpecFromCatalogue(object, filled)) return;
     modelRecord = &filled;

@@ -14,6 +14,6 @@ void MigrateLegacyShift(BaseObject* object);
 
 // Migrates, then sanitises the projector's parameters. `modelRecord` is its model record or null (then
 // filled from the catalogue); a catalogue projector without a valid record and relation is left as it is.
-void SanitizeProjectorParams(BaseObject* object, const ModelSpec* modelRecord);
+void SanitizeProjectorParams(BaseObject* object, const ModelRecord* modelRecord);
 
 }  // namespace cinema

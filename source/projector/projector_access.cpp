@@ -47,13 +47,13 @@ Bool GetLensShift(const BaseObject* object, Float& x, Float& y) {
 void SetLensShiftClamped(BaseObject* object, Float x, Float y, Bool markChanged) {
   ProjectorGenerator* generator = Generator(object);
   if (!generator || !std::isfinite(x) || !std::isfinite(y)) return;
-  const std::shared_ptr<const ModelSpec> spec = generator->GetModelSpec(object);
+  const std::shared_ptr<const ModelRecord> modelData = generator->GetModelRecord(object);
   generator->UpdateStackSlotOffsets(object);
   const vellum_core::Point2 shift = generator->ClampShiftToEnvelope(x, y);
   BaseContainer* data = object->GetDataInstance();
   data->SetFloat(PROJECTOR_SHIFT_X, shift.x);
   data->SetFloat(PROJECTOR_SHIFT_Y, shift.y);
-  SanitizeProjectorParams(object, spec.get());
+  SanitizeProjectorParams(object, modelData.get());
   if (markChanged) object->SetDirty(DIRTYFLAGS_DATA);
 }
 
@@ -84,9 +84,9 @@ Bool SetProjectorImageWidth(BaseObject* object, Float width) {
   aim.anchorPoint = generator->GetAnchorPoint();
   aim.pivotOffset = generator->GetStoredPivotOffset();
   if (!SetImageWidthKeepDistance(object->GetDataInstance(), width, object, &aim)) return false;
-  const std::shared_ptr<const ModelSpec> spec = generator->GetModelSpec(object);
-  SanitizeProjectorParams(object, spec.get());
-  UpdateDerivedValues(object, spec.get(), false);
+  const std::shared_ptr<const ModelRecord> modelData = generator->GetModelRecord(object);
+  SanitizeProjectorParams(object, modelData.get());
+  UpdateDerivedValues(object, modelData.get(), false);
   object->SetDirty(DIRTYFLAGS_DATA);
   return true;
 }
@@ -113,8 +113,8 @@ Bool GetProjectorLightRecord(BaseObject* object, ProjectorLightRecord& record) {
   const Bool custom = IsCustomProjector(data);
   if (!custom && !data->GetBool(PROJECTOR_LENS_LOCKED) && ReadLensCount(data) == 0) return false;
 
-  const std::shared_ptr<const ModelSpec> cached = custom ? nullptr : generator->GetModelSpec(object);
-  const ModelSpec* spec = cached && cached->valid ? cached.get() : nullptr;
+  const std::shared_ptr<const ModelRecord> cached = custom ? nullptr : generator->GetModelRecord(object);
+  const ModelRecord* modelData = cached && cached->valid ? cached.get() : nullptr;
 
   ProjectorLightRecord out;
   const Matrix global = ComputeGlobalMatrix(object);
@@ -130,9 +130,9 @@ Bool GetProjectorLightRecord(BaseObject* object, ProjectorLightRecord& record) {
   if (custom) {
     pixelsH = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H);
     pixelsV = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_V);
-  } else if (spec) {
-    pixelsH = spec->resolutionH;
-    pixelsV = spec->resolutionV;
+  } else if (modelData) {
+    pixelsH = modelData->resolutionH;
+    pixelsV = modelData->resolutionV;
   }
   out.aspect = static_cast<Float>(pixelsV < 2 ? 1 : pixelsV) / (pixelsH < 2 ? 1 : pixelsH);
   const Float ratio = std::max(ReadFiniteFloat(*data, PROJECTOR_THROW_RATIO), 0.001);
@@ -149,10 +149,10 @@ Bool GetProjectorLightRecord(BaseObject* object, ProjectorLightRecord& record) {
   out.referenceWidth = std::isfinite(referenceWidth) && referenceWidth > 1e-6 ? referenceWidth : 1;
 
   // A negative or non-finite brightness lights nothing rather than darkening other sources.
-  Float lumens = spec ? FiniteOr(spec->ratedLumens, 0) : ReadFiniteFloat(*data, PROJECTOR_CUSTOM_LUMENS);
-  lumens = std::max(lumens, 0.0) * ResolveStacking(object, spec).machineCount;
+  Float lumens = modelData ? FiniteOr(modelData->ratedLumens, 0) : ReadFiniteFloat(*data, PROJECTOR_CUSTOM_LUMENS);
+  lumens = std::max(lumens, 0.0) * ResolveStacking(object, modelData).machineCount;
   if (!custom) {
-    const Float loss = LensLossAtThrowRatio(spec, ratio);
+    const Float loss = LensLossAtThrowRatio(modelData, ratio);
     if (loss > 0) lumens *= 1 - std::min(loss, 100.0) / 100;
   }
   out.lumens = lumens;
@@ -160,7 +160,7 @@ Bool GetProjectorLightRecord(BaseObject* object, ProjectorLightRecord& record) {
     const Float diameter = ReadFiniteFloat(*data, PROJECTOR_CUSTOM_LENS_DIAMETER);
     out.aperture = diameter > 0 ? diameter : 10;
   } else {
-    out.aperture = spec && spec->hasLensSize && std::isfinite(spec->lensDiameter) ? spec->lensDiameter : 10;
+    out.aperture = modelData && modelData->hasLensSize && std::isfinite(modelData->lensDiameter) ? modelData->lensDiameter : 10;
   }
   if (!IsFinite(out.position) || !IsFinite(out.axisX) || !IsFinite(out.axisY) || !IsFinite(out.axisZ)) return false;
   record = out;

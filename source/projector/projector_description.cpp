@@ -62,7 +62,7 @@ void SetNames(Description* description, Int32 id, const String& name) {
 }
 
 // Whether the typed row pitch 7004 is what the stack uses (no frame or datasheet height given).
-Bool RowPitchTyped(const BaseContainer& data, Bool custom, Bool customFrame, const ModelSpec* cached) {
+Bool RowPitchTyped(const BaseContainer& data, Bool custom, Bool customFrame, const ModelRecord* cached) {
   if (customFrame && data.GetFloat(PROJECTOR_CUSTOM_FRAME_HEIGHT) >= 1) return false;
   if (custom) return true;
   if (!cached || !cached->valid) return true;
@@ -129,8 +129,8 @@ Bool ProjectorGenerator::GetDDescription(const GeListNode* node, Description* de
   SetHidden(description, PROJECTOR_BANKING, noCatalogueModel || data->GetBool(PROJECTOR_FREE_ORIENTATION));
   Bool pixelShift = false;
   if (!noCatalogueModel) {
-    const std::shared_ptr<const ModelSpec> spec = GetModelSpec(object);
-    pixelShift = spec && spec->valid && spec->quadPixelDrive;
+    const std::shared_ptr<const ModelRecord> modelData = GetModelRecord(object);
+    pixelShift = modelData && modelData->valid && modelData->quadPixelDrive;
   }
   for (Int32 id : {Int32(PROJECTOR_USE_XPR), Int32(2020), Int32(2021)}) SetHidden(description, id, !pixelShift);
   SetHidden(description, kSpecGroup, noCatalogueModel);
@@ -140,7 +140,7 @@ Bool ProjectorGenerator::GetDDescription(const GeListNode* node, Description* de
   SetHidden(description, kThrowGroup, false);
   SetHidden(description, kCustomNote, !custom);
   for (Int32 id : kCustomModeElements) SetHidden(description, id, !custom);
-  const std::shared_ptr<const ModelSpec> cached = CachedModelSpec();
+  const std::shared_ptr<const ModelRecord> cached = CachedModelRecord();
   SetHidden(description, PROJECTOR_STACK_ROW_PITCH, !RowPitchTyped(*data, custom, customFrame, cached.get()));
   SetHidden(description, kCustomFrameGroup, !customFrame);
   for (Int32 id = PROJECTOR_SLOT_LINE_FIRST; id <= PROJECTOR_SLOT_LINE_LAST; ++id) {

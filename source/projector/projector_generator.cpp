@@ -46,7 +46,7 @@ ProjectorGenerator::~ProjectorGenerator() {
   shiftEnvelope.edges.clear();
   shiftEnvelope.points.clear();
   settleTimer.reset();
-  cachedSpec.reset();
+  cachedRecord.reset();
   cachedPath.clear();
 }
 

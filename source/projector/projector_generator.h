@@ -99,11 +99,11 @@ class ProjectorGenerator : public ObjectData {
   // catalogue path and write time) changed; null for a null object, a custom projector or without a
   // catalogue. The record is shared and immutable: a caller may keep it across later calls, which
   // hand out a new record after a rebuild. A record may have `valid` false; callers test it.
-  std::shared_ptr<const ModelSpec> GetModelSpec(BaseObject* object);
-  // The record of the last GetModelSpec without resolving again; null when none is cached.
-  std::shared_ptr<const ModelSpec> CachedModelSpec() const { return cacheValid ? cachedSpec : nullptr; }
-  // Makes the next GetModelSpec rebuild (after the configuration panel applied changes, a lens change).
-  void InvalidateModelSpec() { cacheValid = false; }
+  std::shared_ptr<const ModelRecord> GetModelRecord(BaseObject* object);
+  // The record of the last GetModelRecord without resolving again; null when none is cached.
+  std::shared_ptr<const ModelRecord> CachedModelRecord() const { return cacheValid ? cachedRecord : nullptr; }
+  // Makes the next GetModelRecord rebuild (after the configuration panel applied changes, a lens change).
+  void InvalidateModelRecord() { cacheValid = false; }
 
   // The projector's copy of its lens-shift envelope and of its outermost machines' shift offsets.
   const vellum_core::ShiftEnvelope& GetShiftEnvelope() const { return shiftEnvelope; }
@@ -116,7 +116,7 @@ class ProjectorGenerator : public ObjectData {
   Bool IsShiftDragStarted() const { return shiftDragStarted; }
 
   // Rebuilds the envelope copy from the cached record (empty without an image circle).
-  void UpdateShiftEnvelopeFromSpec();
+  void UpdateShiftEnvelopeFromRecord();
   // Rebuilds the envelope copy of a custom projector from its largest shifts; untouched when equal.
   void UpdateCustomShiftEnvelope(BaseObject* object);
   // Recomputes the outermost machines' shift offsets at the image width; a null object empties them.
@@ -238,7 +238,7 @@ class ProjectorGenerator : public ObjectData {
   Int64 cachedWriteTime = 0;
   Vector cachedColour{1, 1, 1};
   Int32 cachedFrameChoice = 0;
-  std::shared_ptr<const ModelSpec> cachedSpec;
+  std::shared_ptr<const ModelRecord> cachedRecord;
   // 2. The active handle (0 = body).
   Int32 activeHandle = 0;
   // 3. Handle-drag start values.

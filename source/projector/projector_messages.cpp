@@ -77,9 +77,9 @@ class EditReactions {
   void Run(Int32 editedId);
 
  private:
-  void Resolve() { spec_ = generator_.GetModelSpec(op_); }
+  void Resolve() { spec_ = generator_.GetModelRecord(op_); }
   void ReResolve() {
-    generator_.InvalidateModelSpec();
+    generator_.InvalidateModelRecord();
     Resolve();
   }
   // AutoPickLens keeping the image in place, then a re-resolve; whether the lens changed.
@@ -92,7 +92,7 @@ class EditReactions {
   Bool Locked() const { return data_.GetBool(PROJECTOR_LENS_LOCKED); }
   Bool AutomaticCatalogueLens() const { return !Custom() && !Locked(); }
   Bool ModelValid() const { return spec_ && spec_->valid; }
-  const ModelSpec* Model() const { return spec_.get(); }
+  const ModelRecord* Model() const { return spec_.get(); }
 
   void CasingAndFrameReactions(Int32 id);
   void FrameChoiceReactions();
@@ -105,7 +105,7 @@ class EditReactions {
   ProjectorGenerator& generator_;
   BaseObject* op_;
   BaseContainer& data_;
-  std::shared_ptr<const ModelSpec> spec_;
+  std::shared_ptr<const ModelRecord> spec_;
 };
 
 void EditReactions::CasingAndFrameReactions(Int32 id) {
@@ -416,18 +416,18 @@ Bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
       if (!container) break;
       const auto* sent = static_cast<const BaseContainer*>(data);
       const Int32 previous = (sent ? sent : container)->GetInt32(PROJECTOR_CATALOGUE_ID);
-      InvalidateModelSpec();
-      std::shared_ptr<const ModelSpec> spec = GetModelSpec(op);
-      if (!IsCustomProjector(container) && container->GetInt32(PROJECTOR_CATALOGUE_ID) != previous && spec && spec->valid &&
-          spec->lensValid) {
-        container->SetFloat(PROJECTOR_THROW_RATIO, spec->throwRatioMin);
-        container->SetInt32(PROJECTOR_LENS_ID, spec->lensId);
-        InvalidateModelSpec();
-        spec = GetModelSpec(op);
+      InvalidateModelRecord();
+      std::shared_ptr<const ModelRecord> modelData = GetModelRecord(op);
+      if (!IsCustomProjector(container) && container->GetInt32(PROJECTOR_CATALOGUE_ID) != previous && modelData && modelData->valid &&
+          modelData->lensValid) {
+        container->SetFloat(PROJECTOR_THROW_RATIO, modelData->throwRatioMin);
+        container->SetInt32(PROJECTOR_LENS_ID, modelData->lensId);
+        InvalidateModelRecord();
+        modelData = GetModelRecord(op);
       }
       ReanchorStack(op);
-      SanitizeProjectorParams(op, spec.get());
-      UpdateDerivedValues(op, spec.get(), false);
+      SanitizeProjectorParams(op, modelData.get());
+      UpdateDerivedValues(op, modelData.get(), false);
       AutoNameProjector(op, false);
       SyncTestPattern(op, nullptr);
       op->SetDirty(DIRTYFLAGS_DATA | DIRTYFLAGS_CACHE | DIRTYFLAGS_DESCRIPTION);

@@ -105,7 +105,7 @@ Bool SetShift(ProjectorGenerator& generator, BaseObject* object, Int32 id, const
   Float shift = value.GetFloat();
   if (!std::isfinite(shift)) return false;
   MigrateLegacyShift(object);
-  generator.GetModelSpec(object);
+  generator.GetModelRecord(object);
   generator.UpdateStackSlotOffsets(object);
   BaseContainer* data = ProjectorDataForWrite(object);
   if (!data) return false;

@@ -37,11 +37,11 @@ Bool FillRigInfo(BaseObject* object, ProjectorRigInfo& rig) {
   const BaseContainer* data = object->GetDataInstance();
   if (!data) return false;
 
-  std::shared_ptr<const ModelSpec> cached;
-  ModelSpec essentials;
-  const ModelSpec* record = nullptr;
+  std::shared_ptr<const ModelRecord> cached;
+  ModelRecord essentials;
+  const ModelRecord* record = nullptr;
   if (!IsCustomProjector(data)) {
-    if (ProjectorGenerator* generator = ProjectorGenerator::From(object)) cached = generator->GetModelSpec(object);
+    if (ProjectorGenerator* generator = ProjectorGenerator::From(object)) cached = generator->GetModelRecord(object);
     if (cached && cached->valid) {
       record = cached.get();
     } else {

@@ -18,10 +18,10 @@ Bool SeveralMachines(const vellum_core::StackInfo& stack) {
 
 }  // namespace
 
-Bool AdjustStackGap(BaseObject* object, const ModelSpec* spec, const vellum_core::StackInfo& stack, Float widthCm) {
+Bool AdjustStackGap(BaseObject* object, const ModelRecord* modelData, const vellum_core::StackInfo& stack, Float widthCm) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data) return false;
-  const vellum_core::ShiftEnvelope envelope = BuildShiftEnvelope(object, spec);
+  const vellum_core::ShiftEnvelope envelope = BuildShiftEnvelope(object, modelData);
   Bool held = false;
   Bool changed = false;
   if (SeveralMachines(stack) && stack.columns >= 2 && vellum_core::ShiftEnvelope::IsUsable(envelope) &&
@@ -46,12 +46,12 @@ Bool AdjustStackGap(BaseObject* object, const ModelSpec* spec, const vellum_core
   return changed;
 }
 
-void PullShiftIntoEnvelope(BaseObject* object, const ModelSpec* spec, const vellum_core::StackInfo& stack, Float widthCm) {
+void PullShiftIntoEnvelope(BaseObject* object, const ModelRecord* modelData, const vellum_core::StackInfo& stack, Float widthCm) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data) return;
   const Bool several = SeveralMachines(stack);
   if (!several && data->GetInt32(PROJECTOR_CUSTOM_MODE) == 1) return;
-  const vellum_core::ShiftEnvelope envelope = BuildShiftEnvelope(object, spec);
+  const vellum_core::ShiftEnvelope envelope = BuildShiftEnvelope(object, modelData);
   if (!vellum_core::ShiftEnvelope::IsUsable(envelope)) return;
   std::vector<vellum_core::Point2> offsets;
   if (several) {
@@ -75,12 +75,12 @@ void PullShiftIntoEnvelope(BaseObject* object, const ModelSpec* spec, const vell
   if (std::fabs(result.y - wanted.y) > 1e-9) data->SetFloat(PROJECTOR_SHIFT_Y, result.y);
 }
 
-void UpdateShiftFeasibility(BaseObject* object, const ModelSpec* spec, const vellum_core::StackInfo& stack, Float widthCm) {
+void UpdateShiftFeasibility(BaseObject* object, const ModelRecord* modelData, const vellum_core::StackInfo& stack, Float widthCm) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data) return;
   Bool feasible = true;
   if (SeveralMachines(stack)) {
-    const vellum_core::ShiftEnvelope envelope = BuildShiftEnvelope(object, spec);
+    const vellum_core::ShiftEnvelope envelope = BuildShiftEnvelope(object, modelData);
     if (vellum_core::ShiftEnvelope::IsUsable(envelope)) {
       std::vector<vellum_core::Point2> offsets;
       stack.SlotShiftOffsets(widthCm, offsets);

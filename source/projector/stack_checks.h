@@ -11,17 +11,17 @@
 namespace cinema {
 
 // Narrows the column gap when the lens shift cannot make up the distance between the columns and
-// keeps 60026 in step. True when it changed 7013 (the caller resolves the stack again). `spec` is
+// keeps 60026 in step. True when it changed 7013 (the caller resolves the stack again). `modelData` is
 // the valid record or null. False for a null object.
-Bool AdjustStackGap(BaseObject* object, const ModelSpec* spec, const vellum_core::StackInfo& stack, Float widthCm);
+Bool AdjustStackGap(BaseObject* object, const ModelRecord* modelData, const vellum_core::StackInfo& stack, Float widthCm);
 
 // Moves the lens shift back along a straight line from a feasible shift until every machine's image
 // fits, rounded to the shift steps when the rounded shift still fits. A single custom projector is
 // never pulled in. Nothing for a null object or when no shift fits.
-void PullShiftIntoEnvelope(BaseObject* object, const ModelSpec* spec, const vellum_core::StackInfo& stack, Float widthCm);
+void PullShiftIntoEnvelope(BaseObject* object, const ModelRecord* modelData, const vellum_core::StackInfo& stack, Float widthCm);
 
 // Writes 60019: whether some common lens shift lets every machine's image fit (true when there is
 // nothing to check).
-void UpdateShiftFeasibility(BaseObject* object, const ModelSpec* spec, const vellum_core::StackInfo& stack, Float widthCm);
+void UpdateShiftFeasibility(BaseObject* object, const ModelRecord* modelData, const vellum_core::StackInfo& stack, Float widthCm);
 
 }  // namespace cinema

@@ -10,7 +10,7 @@
 
 namespace cinema {
 
-vellum_core::StackInfo ResolveStacking(const BaseObject* object, const ModelSpec* modelRecord) {
+vellum_core::StackInfo ResolveStacking(const BaseObject* object, const ModelRecord* modelRecord) {
   const BaseContainer* data = ProjectorData(object);
   if (!data) return {};
   vellum_core::StackingParams params;
@@ -54,7 +54,7 @@ vellum_core::ShiftEnvelope CustomShiftEnvelope(const BaseContainer& data) {
       data.GetFloat(PROJECTOR_CUSTOM_SHIFT_LEFT), data.GetFloat(PROJECTOR_CUSTOM_SHIFT_RIGHT));
 }
 
-vellum_core::ShiftEnvelope BuildShiftEnvelope(const BaseObject* object, const ModelSpec* modelRecord) {
+vellum_core::ShiftEnvelope BuildShiftEnvelope(const BaseObject* object, const ModelRecord* modelRecord) {
   const BaseContainer* data = ProjectorData(object);
   if (data && IsCustomProjector(data)) return CustomShiftEnvelope(*data);
   vellum_core::ShiftEnvelope envelope;  // no points, reference width 1, aspect 1
@@ -64,11 +64,11 @@ vellum_core::ShiftEnvelope BuildShiftEnvelope(const BaseObject* object, const Mo
   return envelope;
 }
 
-void ProjectorGenerator::UpdateShiftEnvelopeFromSpec() {
+void ProjectorGenerator::UpdateShiftEnvelopeFromRecord() {
   shiftEnvelope = vellum_core::ShiftEnvelope{{}, {}, 0, shiftEnvelope.aspect};
-  if (!cachedSpec || cachedSpec->imageCircle.size() < 3) return;
-  shiftEnvelope = vellum_core::ShiftEnvelopeFromImageCircle(cachedSpec->imageCircle, cachedSpec->aspect);
-  shiftEnvelope.aspect = cachedSpec->aspect;
+  if (!cachedRecord || cachedRecord->imageCircle.size() < 3) return;
+  shiftEnvelope = vellum_core::ShiftEnvelopeFromImageCircle(cachedRecord->imageCircle, cachedRecord->aspect);
+  shiftEnvelope.aspect = cachedRecord->aspect;
 }
 
 void ProjectorGenerator::UpdateCustomShiftEnvelope(BaseObject* object) {
@@ -86,7 +86,7 @@ void ProjectorGenerator::UpdateStackSlotOffsets(BaseObject* object) {
     slotShiftOffsets.clear();
     return;
   }
-  const ModelSpec* modelRecord = cachedSpec && cachedSpec->valid ? cachedSpec.get() : nullptr;
+  const ModelRecord* modelRecord = cachedRecord && cachedRecord->valid ? cachedRecord.get() : nullptr;
   const vellum_core::StackInfo stack = ResolveStacking(object, modelRecord);
   stack.SlotShiftOffsets(std::max(data->GetFloat(PROJECTOR_IMAGE_WIDTH), 0.001), slotShiftOffsets);
 }

@@ -12,11 +12,11 @@ namespace cinema {
 
 // The stacking of the projector; defaults for a null object. `modelRecord` may be null; a custom projector
 // ignores it.
-vellum_core::StackInfo ResolveStacking(const BaseObject* object, const ModelSpec* modelRecord);
+vellum_core::StackInfo ResolveStacking(const BaseObject* object, const ModelRecord* modelRecord);
 
 // The envelope the lens shift must stay in: the octagon of a custom projector's largest shifts, or
 // the catalogue image circle of a valid record (no points, meaning no constraint, without one).
-vellum_core::ShiftEnvelope BuildShiftEnvelope(const BaseObject* object, const ModelSpec* modelRecord);
+vellum_core::ShiftEnvelope BuildShiftEnvelope(const BaseObject* object, const ModelRecord* modelRecord);
 
 // The custom octagon from the projector's resolution and largest shifts (5001, 5002, 5206-5209).
 vellum_core::ShiftEnvelope CustomShiftEnvelope(const BaseContainer& data);

@@ -76,7 +76,7 @@ Vector PreviousStackReference(const BaseContainer& data, const vellum_core::Stac
 Bool ProjectorGenerator::ReanchorStack(BaseObject* object) {
   BaseContainer* data = ProjectorDataForWrite(object);
   if (!pivotStateLoaded || !data) return false;
-  const ModelSpec* model = cacheValid && cachedSpec && cachedSpec->valid ? cachedSpec.get() : nullptr;
+  const ModelRecord* model = cacheValid && cachedRecord && cachedRecord->valid ? cachedRecord.get() : nullptr;
   const vellum_core::StackInfo stack = ResolveStacking(object, model);
   const Vector reference = StackReferencePoint(stack);
   Bool stored = false;
@@ -101,7 +101,7 @@ Bool ProjectorGenerator::ReanchorStack(BaseObject* object) {
   return true;
 }
 
-Bool IsStackReachable(const BaseObject* object, const ModelSpec* model) {
+Bool IsStackReachable(const BaseObject* object, const ModelRecord* model) {
   const BaseContainer* data = ProjectorData(object);
   if (!data) return true;
   vellum_core::StackInfo stack = ResolveStacking(object, model);
@@ -122,7 +122,7 @@ Bool IsStackReachable(const BaseObject* object, const ModelSpec* model) {
                                         &offsets);
 }
 
-void RefuseStackChange(BaseObject* object, Int32 editedId, const ModelSpec* model) {
+void RefuseStackChange(BaseObject* object, Int32 editedId, const ModelRecord* model) {
   BaseContainer* data = ProjectorDataForWrite(object);
   if (!data || !data->GetBool(PROJECTOR_STACKING_ON) || IsStackReachable(object, model)) return;
   const char* title = nullptr;
@@ -156,7 +156,7 @@ void ResetCustomFrameBox(BaseObject* object) {
                          BodySize(*data, PROJECTOR_CUSTOM_BODY_DEPTH, kDefaultBodyDepth)));
 }
 
-void StackUnitOffsets(const BaseObject* object, const ModelSpec* model, const vellum_core::StackInfo& stack,
+void StackUnitOffsets(const BaseObject* object, const ModelRecord* model, const vellum_core::StackInfo& stack,
                       Float width, Bool skipEnvelopeTest, std::vector<StackUnit>& units) {
   units.clear();
   const BaseContainer* data = ProjectorData(object);

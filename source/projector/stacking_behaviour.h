@@ -37,13 +37,13 @@ Vector PreviousStackReference(const BaseContainer& data, const vellum_core::Stac
 // True when the lens shift can serve every machine from where the projector would stand after
 // re-anchoring, or when there is nothing to test (not stacked, no usable envelope, no object).
 // `model` is the projector's valid record or null.
-Bool IsStackReachable(const BaseObject* object, const ModelSpec* model);
+Bool IsStackReachable(const BaseObject* object, const ModelRecord* model);
 
 // After an edit of 7001, 7007 or 7009: when stacking is on and the stack is not reachable, switches
 // stacking off (7007) or lowers the edited count one at a time (first clamped to the 64 the grid is
 // read with) until it is reachable or 1, marks the description changed and shows why through
 // ShowMessageLater once the mouse button is up. Nothing otherwise. Main thread.
-void RefuseStackChange(BaseObject* object, Int32 editedId, const ModelSpec* model);
+void RefuseStackChange(BaseObject* object, Int32 editedId, const ModelRecord* model);
 
 // 9044 = (5102, 5103, 5104), each replaced by 80, 40 or 110 when not above 0 (or not finite).
 // Nothing without the object's data.
@@ -51,7 +51,7 @@ void ResetCustomFrameBox(BaseObject* object);
 
 // Replaces `units` with the stacked machines of `stack` at `width` (callers pass at least 0.001)
 // around the base shift (2009, 2010); empty without an object or when the stack is not stacked.
-void StackUnitOffsets(const BaseObject* object, const ModelSpec* model, const vellum_core::StackInfo& stack,
+void StackUnitOffsets(const BaseObject* object, const ModelRecord* model, const vellum_core::StackInfo& stack,
                       Float width, Bool skipEnvelopeTest, std::vector<StackUnit>& units);
 
 }  // namespace cinema

@@ -99,12 +99,12 @@ class AutoLensTest : public projector_test::ProjectorTest {
 TEST_F(AutoLensTest, PicksTheLensThatMakesTheRatio) {
   InstallTwoLensCatalogue();
   BaseObject* op = Projector(lensA_, 2.5);
-  ProjectorGenerator::From(op)->GetModelSpec(op);
+  ProjectorGenerator::From(op)->GetModelRecord(op);
   EXPECT_TRUE(AutoPickLens(op, false));
   const BaseContainer* data = op->GetDataInstance();
   EXPECT_EQ(data->GetInt32(PROJECTOR_LENS_ID), lensB_);
   EXPECT_EQ(data->GetString(PROJECTOR_LENS_COUNT).ToUtf8(), "1");
-  EXPECT_EQ(ProjectorGenerator::From(op)->CachedModelSpec()->lensId, lensB_);  // resolved again
+  EXPECT_EQ(ProjectorGenerator::From(op)->CachedModelRecord()->lensId, lensB_);  // resolved again
   EXPECT_FALSE(AutoPickLens(op, false));  // already the right one
 }
 
@@ -197,7 +197,7 @@ TEST_F(TargetDistanceTest, FitLeavesDistanceModeFreeOrientationAndCloseTargets) 
 }
 
 TEST_F(TargetDistanceTest, FitWritesPixelSizeAndIlluminanceWithAModel) {
-  ModelSpec model;
+  ModelRecord model;
   model.valid = true;
   model.resolutionH = 1920;
   model.resolutionV = 1200;

@@ -191,7 +191,7 @@ TEST(DatasheetTextTest, SlotTableNamesTheMachinesWhoseShiftRunsOut) {
 TEST(DatasheetTextTest, FrameSentenceOfACatalogueFrame) {
   BaseContainer data;
   data.SetInt32(7030, 1005);
-  ModelSpec essentials;
+  ModelRecord essentials;
   essentials.valid = true;
   essentials.hasCatalogueFrame = true;
   essentials.frameName = "Rig X";

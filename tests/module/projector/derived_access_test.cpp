@@ -100,7 +100,7 @@ TEST_F(DerivedAccessTest, LensShiftIsClampedIntoTheEnvelopeAndReset) {
   BaseContainer* data = op->GetDataInstance();
   data->SetFloat(PROJECTOR_CUSTOM_SHIFT_LEFT, 0.5);
   data->SetFloat(PROJECTOR_CUSTOM_SHIFT_RIGHT, 0.5);
-  ProjectorGenerator::From(op)->GetModelSpec(op);  // the custom envelope
+  ProjectorGenerator::From(op)->GetModelRecord(op);  // the custom envelope
   BeginShiftDrag(op);
   SetLensShiftClamped(op, 0.9, 0, true);
   Float x = 0, y = 0;

@@ -39,7 +39,7 @@ class DerivedValuesTest : public projector_test::ProjectorTest {
     return op;
   }
 
-  // A catalogue projector 12 / 34 with a locked lens, whose record is `spec`.
+  // A catalogue projector 12 / 34 with a locked lens, whose record is `modelData`.
   BaseObject* Catalogue() {
     BaseObject* op = NewCatalogueProjector(12, 34);
     BaseContainer* data = op->GetDataInstance();
@@ -51,12 +51,12 @@ class DerivedValuesTest : public projector_test::ProjectorTest {
     return op;
   }
 
-  static ModelSpec Record() {
-    ModelSpec spec;
-    spec.valid = true;
-    spec.lensValid = true;
-    spec.ratedLumens = 8000;
-    return spec;
+  static ModelRecord Record() {
+    ModelRecord modelData;
+    modelData.valid = true;
+    modelData.lensValid = true;
+    modelData.ratedLumens = 8000;
+    return modelData;
   }
 
   static std::string Text(const BaseObject* op, Int32 id) { return op->GetDataInstance()->GetString(id).ToUtf8(); }
@@ -155,28 +155,28 @@ TEST_F(DerivedValuesTest, IlluminanceOfTenThousandLumensOnFourMetres) {
 }
 
 TEST_F(DerivedValuesTest, PixelShiftDoublesTheEffectiveResolution) {
-  ModelSpec spec = Record();
-  spec.quadPixelDrive = true;
+  ModelRecord modelData = Record();
+  modelData.quadPixelDrive = true;
   BaseObject* op = Catalogue();
   op->GetDataInstance()->SetBool(PROJECTOR_USE_XPR, true);
-  UpdateDerivedValues(op, &spec, false);
+  UpdateDerivedValues(op, &modelData, false);
   EXPECT_EQ(op->GetDataInstance()->GetInt32(PROJECTOR_EFFECTIVE_PIXELS_H), 3840);
   EXPECT_EQ(op->GetDataInstance()->GetInt32(PROJECTOR_EFFECTIVE_PIXELS_V), 2160);
   EXPECT_EQ(Text(op, PROJECTOR_INFO_RESOLUTION), "1920 x 1080");
   EXPECT_DOUBLE_EQ(Value(op, PROJECTOR_PIXEL_SIZE), 625 * 10.0 / 3840);
-  EXPECT_EQ(XprFactor(op->GetDataInstance(), &spec), 2);
+  EXPECT_EQ(XprFactor(op->GetDataInstance(), &modelData), 2);
   op->GetDataInstance()->SetBool(PROJECTOR_USE_XPR, false);
-  EXPECT_EQ(XprFactor(op->GetDataInstance(), &spec), 1);
+  EXPECT_EQ(XprFactor(op->GetDataInstance(), &modelData), 1);
 }
 
 TEST_F(DerivedValuesTest, AimDistanceClampsTheWidthToTheLensRange) {
-  const ModelSpec spec = Record();  // lens range 0.8 .. 1.5
+  const ModelRecord modelData = Record();  // lens range 0.8 .. 1.5
   BaseObject* op = Catalogue();
   BaseContainer* data = op->GetDataInstance();
   data->SetInt32(PROJECTOR_INPUT_MODE, 1);
   data->SetFloat(PROJECTOR_REQUESTED_WIDTH, 100);
   data->SetFloat(PROJECTOR_TARGET_DISTANCE, 300);
-  UpdateDerivedValues(op, &spec, false);
+  UpdateDerivedValues(op, &modelData, false);
   EXPECT_DOUBLE_EQ(Value(op, PROJECTOR_IMAGE_WIDTH), 200);
   EXPECT_DOUBLE_EQ(Value(op, PROJECTOR_THROW_RATIO), 1.5);
   EXPECT_DOUBLE_EQ(Value(op, PROJECTOR_THROW_DISTANCE), 300);
@@ -186,10 +186,10 @@ TEST_F(DerivedValuesTest, AimDistanceClampsTheWidthToTheLensRange) {
   data->SetInt32(PROJECTOR_INPUT_MODE, 3);
   data->SetFloat(PROJECTOR_PIXEL_SIZE, 2);
   data->SetFloat(PROJECTOR_REQUESTED_WIDTH, 123);
-  UpdateDerivedValues(op, &spec, true);
+  UpdateDerivedValues(op, &modelData, true);
   EXPECT_DOUBLE_EQ(Value(op, PROJECTOR_IMAGE_WIDTH), 375);
   EXPECT_DOUBLE_EQ(Value(op, PROJECTOR_REQUESTED_WIDTH), 123);
-  UpdateDerivedValues(op, &spec, false);
+  UpdateDerivedValues(op, &modelData, false);
   EXPECT_DOUBLE_EQ(Value(op, PROJECTOR_REQUESTED_WIDTH), 384);
 }
 

@@ -114,7 +114,7 @@ TEST_F(LensTest, ThrowRatioRangeFollowsTheLensChoice) {
     EXPECT_NEAR(lo, c.wantMin, 1e-9) << c.what;
     EXPECT_NEAR(hi, c.wantMax, 1e-9) << c.what;
     // A record handed in gives the same answer as one filled from the catalogue.
-    auto modelRecord = ProjectorGenerator::From(op)->GetModelSpec(op);
+    auto modelRecord = ProjectorGenerator::From(op)->GetModelRecord(op);
     double lo2 = -1, hi2 = -1;
     ThrowRatioRangeAtWidth(op, modelRecord.get(), 200, lo2, hi2);
     EXPECT_DOUBLE_EQ(lo2, lo) << c.what;
@@ -174,7 +174,7 @@ TEST_F(LensTest, FittedWidthIsMadeByALensWhenRangesMoveWithTheWidth) {
 TEST_F(LensTest, LensLossNeedsAValidRecordAndThePreference) {
   InstallTwoLensCatalogue();
   BaseObject* op = Projector(lensA_);
-  auto modelRecord = ProjectorGenerator::From(op)->GetModelSpec(op);
+  auto modelRecord = ProjectorGenerator::From(op)->GetModelRecord(op);
   ASSERT_NE(modelRecord, nullptr);
   SetLensLossPreference(false);
   EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(modelRecord.get(), 1.15), 0);
@@ -183,7 +183,7 @@ TEST_F(LensTest, LensLossNeedsAValidRecordAndThePreference) {
   EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(modelRecord.get(), 0.5), 2);
   EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(modelRecord.get(), 1.5), 10);
   EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(nullptr, 1.15), 0);
-  ModelSpec invalid = *modelRecord;
+  ModelRecord invalid = *modelRecord;
   invalid.valid = false;
   EXPECT_DOUBLE_EQ(LensLossAtThrowRatio(&invalid, 1.15), 0);
 }
@@ -197,7 +197,7 @@ TEST_F(LensTest, IlluminanceSolveReachesTheTarget) {
 
   // A constant 20 % lens loss: the width at which 80 % of the lumens give the target.
   SetLensLossPreference(true);
-  ModelSpec modelRecord;
+  ModelRecord modelRecord;
   modelRecord.valid = true;
   modelRecord.lossWide = modelRecord.lossTele = 20;
   inputs.modelRecord = &modelRecord;

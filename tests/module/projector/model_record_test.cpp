@@ -16,14 +16,14 @@ using projector_test::FindProjectorLens;
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-class ModelSpecTest : public projector_test::ProjectorTest {
+class ModelRecordTest : public projector_test::ProjectorTest {
  protected:
   // The lens model's name, "" when the lens has none.
   static std::string LensModel(const vellum_core::ProjectorDatabase& db, Int32 lensId) {
     const vellum_core::LensRecord* lens = db.FindLens(lensId);
     return lens ? lens->Model3DName : std::string();
   }
-  std::shared_ptr<const ModelSpec> SpecOf(BaseObject* op) { return ProjectorGenerator::From(op)->GetModelSpec(op); }
+  std::shared_ptr<const ModelRecord> SpecOf(BaseObject* op) { return ProjectorGenerator::From(op)->GetModelRecord(op); }
   // Gives the projector's Width, Height and Depth columns values its model does not have, so that a
   // body sized from those columns shows.
   void MisstateCatalogueSizes(Int32 projectorId) {
@@ -33,7 +33,7 @@ class ModelSpecTest : public projector_test::ProjectorTest {
   }
 };
 
-TEST_F(ModelSpecTest, MeshBodyWithMeshLens) {
+TEST_F(ModelRecordTest, MeshBodyWithMeshLens) {
   InstallCatalogue();
   auto db = ReadCatalogue();
   Int32 projectorId = 0, lensId = 0;
@@ -78,7 +78,7 @@ TEST_F(ModelSpecTest, MeshBodyWithMeshLens) {
   EXPECT_EQ(modelRecord->formulaLWSW, relation.FormulaRatioLWSW);
 }
 
-TEST_F(ModelSpecTest, ProceduralBodyWithMeshLensIsPlacedFromTheLensMesh) {
+TEST_F(ModelRecordTest, ProceduralBodyWithMeshLensIsPlacedFromTheLensMesh) {
   InstallCatalogue();
   auto db = ReadCatalogue();
   Int32 projectorId = 0, lensId = 0;
@@ -105,7 +105,7 @@ TEST_F(ModelSpecTest, ProceduralBodyWithMeshLensIsPlacedFromTheLensMesh) {
   EXPECT_DOUBLE_EQ(modelRecord->bodyBase.y, modelRecord->lensMeshOffset[1] - modelRecord->procedural.height / 2);
 }
 
-TEST_F(ModelSpecTest, ProceduralBodyAloneUsesTheDefaultProceduralLens) {
+TEST_F(ModelRecordTest, ProceduralBodyAloneUsesTheDefaultProceduralLens) {
   InstallCatalogue();
   Int32 projectorId = 0, lensId = 0;
   {
@@ -132,7 +132,7 @@ TEST_F(ModelSpecTest, ProceduralBodyAloneUsesTheDefaultProceduralLens) {
   EXPECT_DOUBLE_EQ(modelRecord->bodyCentre.z, modelRecord->procedural.depth / 2);
 }
 
-TEST_F(ModelSpecTest, CommercialRangeStoredReversedOrAsZeroIsSortedAndKeptAboveZero) {
+TEST_F(ModelRecordTest, CommercialRangeStoredReversedOrAsZeroIsSortedAndKeptAboveZero) {
   InstallCatalogue();
   struct Case {
     double storedMin, storedMax;
@@ -167,14 +167,14 @@ TEST_F(ModelSpecTest, CommercialRangeStoredReversedOrAsZeroIsSortedAndKeptAboveZ
     ASSERT_TRUE(modelRecord->lensValid);
     EXPECT_DOUBLE_EQ(modelRecord->throwRatioMin, c.min);
     EXPECT_DOUBLE_EQ(modelRecord->throwRatioMax, c.max);
-    ModelSpec essentials;
+    ModelRecord essentials;
     FillSpecEssentials(op, essentials);
     EXPECT_DOUBLE_EQ(essentials.throwRatioMin, c.min);
     EXPECT_DOUBLE_EQ(essentials.throwRatioMax, c.max);
   }
 }
 
-TEST_F(ModelSpecTest, UnknownLensResolvesTheDefaultLens) {
+TEST_F(ModelRecordTest, UnknownLensResolvesTheDefaultLens) {
   InstallCatalogue();
   auto db = ReadCatalogue();
   Int32 projectorId = 0, defaultLens = 0;
@@ -187,7 +187,7 @@ TEST_F(ModelSpecTest, UnknownLensResolvesTheDefaultLens) {
   EXPECT_EQ(modelRecord->lensId, db->GetDefaultRelation(projectorId)->IdLens);
 }
 
-TEST_F(ModelSpecTest, UnknownProjectorGivesAnInvalidRecordWithDefaults) {
+TEST_F(ModelRecordTest, UnknownProjectorGivesAnInvalidRecordWithDefaults) {
   InstallCatalogue();
   auto modelRecord = SpecOf(NewCatalogueProjector(987654, 0));
   ASSERT_NE(modelRecord, nullptr);
@@ -197,7 +197,7 @@ TEST_F(ModelSpecTest, UnknownProjectorGivesAnInvalidRecordWithDefaults) {
   EXPECT_DOUBLE_EQ(modelRecord->aspect, 0.5625);
 }
 
-TEST_F(ModelSpecTest, NoRecordForCustomProjectorsOrWithoutCatalogue) {
+TEST_F(ModelRecordTest, NoRecordForCustomProjectorsOrWithoutCatalogue) {
   BaseObject* catalogueProjector = NewCatalogueProjector(1, 0);
   EXPECT_EQ(SpecOf(catalogueProjector), nullptr);  // no catalogue file yet
   InstallCatalogue();
@@ -207,7 +207,7 @@ TEST_F(ModelSpecTest, NoRecordForCustomProjectorsOrWithoutCatalogue) {
   EXPECT_EQ(ProjectorGenerator::From(nullptr), nullptr);
 }
 
-TEST_F(ModelSpecTest, CatalogueFrameIsResolvedOnlyWhenListedForTheProjector) {
+TEST_F(ModelRecordTest, CatalogueFrameIsResolvedOnlyWhenListedForTheProjector) {
   InstallCatalogue();
   auto db = ReadCatalogue();
   const vellum_core::ProjectorAccessoryRecord* listed = nullptr;
@@ -229,7 +229,7 @@ TEST_F(ModelSpecTest, CatalogueFrameIsResolvedOnlyWhenListedForTheProjector) {
   EXPECT_FALSE(modelRecord->frameMesh.polygons.empty());
   EXPECT_GT(modelRecord->frameBox.y, 1);
 
-  ModelSpec essentials;
+  ModelRecord essentials;
   FillSpecEssentials(op, essentials);
   EXPECT_TRUE(essentials.valid && essentials.hasCatalogueFrame && essentials.hasFrameMesh);
   EXPECT_TRUE(essentials.frameMesh.polygons.empty());  // essentials never copy the mesh
@@ -240,7 +240,7 @@ TEST_F(ModelSpecTest, CatalogueFrameIsResolvedOnlyWhenListedForTheProjector) {
 
 // ---- The cache.
 
-TEST_F(ModelSpecTest, CacheRebuildsExactlyWhenItsKeyChanges) {
+TEST_F(ModelRecordTest, CacheRebuildsExactlyWhenItsKeyChanges) {
   InstallCatalogue();
   auto db = ReadCatalogue();
   Int32 projectorId = 0, lensId = 0, otherLens = 0;
@@ -253,14 +253,14 @@ TEST_F(ModelSpecTest, CacheRebuildsExactlyWhenItsKeyChanges) {
   BaseContainer* data = op->GetDataInstance();
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
 
-  auto first = generator->GetModelSpec(op);
+  auto first = generator->GetModelRecord(op);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(generator->GetModelSpec(op), first);  // same key: the same record
+  EXPECT_EQ(generator->GetModelRecord(op), first);  // same key: the same record
 
   // Parameters outside the key change nothing.
   data->SetFloat(PROJECTOR_IMAGE_WIDTH, 321);
   data->SetInt32(PROJECTOR_STACK_ROWS, 3);
-  EXPECT_EQ(generator->GetModelSpec(op), first);
+  EXPECT_EQ(generator->GetModelRecord(op), first);
 
   struct Step {
     const char* what;
@@ -271,51 +271,51 @@ TEST_F(ModelSpecTest, CacheRebuildsExactlyWhenItsKeyChanges) {
       {"lens", [&] { data->SetInt32(PROJECTOR_LENS_ID, otherLens); }},
       {"frame choice", [&] { data->SetInt32(PROJECTOR_FRAME_CHOICE, 1); }},
       {"catalogue file replaced", [&] { catalogue_test::BumpWriteTime(CataloguePath()); }},
-      {"invalidated", [&] { generator->InvalidateModelSpec(); }},
+      {"invalidated", [&] { generator->InvalidateModelRecord(); }},
   };
-  auto previous = generator->GetModelSpec(op);
+  auto previous = generator->GetModelRecord(op);
   for (const Step& step : steps) {
     step.change();
-    auto rebuilt = generator->GetModelSpec(op);
+    auto rebuilt = generator->GetModelRecord(op);
     ASSERT_NE(rebuilt, nullptr) << step.what;
     EXPECT_NE(rebuilt, previous) << step.what;
-    EXPECT_EQ(generator->GetModelSpec(op), rebuilt) << step.what;
+    EXPECT_EQ(generator->GetModelRecord(op), rebuilt) << step.what;
     previous = rebuilt;
   }
   // Frame choice 0 with the custom frame on is keyed as 1: no rebuild.
   data->SetInt32(PROJECTOR_FRAME_CHOICE, 0);
   data->SetBool(PROJECTOR_CUSTOM_FRAME_ON, true);
-  EXPECT_EQ(generator->GetModelSpec(op), previous);
+  EXPECT_EQ(generator->GetModelRecord(op), previous);
 }
 
-TEST_F(ModelSpecTest, EarlierRecordsStayIntactAfterARebuild) {
+TEST_F(ModelRecordTest, EarlierRecordsStayIntactAfterARebuild) {
   InstallCatalogue();
   BaseObject* op = NewCatalogueProjector(1, 0);
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
-  auto white = generator->GetModelSpec(op);
+  auto white = generator->GetModelRecord(op);
   ASSERT_NE(white, nullptr);
   op->GetDataInstance()->SetVector(PROJECTOR_COLOUR, Vector(0, 0, 1));
-  auto blue = generator->GetModelSpec(op);
+  auto blue = generator->GetModelRecord(op);
   ASSERT_NE(blue, white);
   EXPECT_EQ(white->colour, Vector(1, 1, 1));
   EXPECT_EQ(blue->colour, Vector(0, 0, 1));
   EXPECT_EQ(white->projectorId, 1);
 }
 
-TEST_F(ModelSpecTest, UnreadableWriteTimeOnlyLeavesTheTimeOutOfTheKey) {
+TEST_F(ModelRecordTest, UnreadableWriteTimeOnlyLeavesTheTimeOutOfTheKey) {
   InstallCatalogue();
   BaseObject* op = NewCatalogueProjector(1, 0);
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
-  auto first = generator->GetModelSpec(op);
+  auto first = generator->GetModelRecord(op);
   ASSERT_NE(first, nullptr);
   cinema_test::Host::SetFileTimeUnreadable(CataloguePath().string(), true);
   catalogue_test::BumpWriteTime(CataloguePath());
-  EXPECT_EQ(generator->GetModelSpec(op), first);
+  EXPECT_EQ(generator->GetModelRecord(op), first);
   op->GetDataInstance()->SetVector(PROJECTOR_COLOUR, Vector(0, 1, 0));
-  EXPECT_NE(generator->GetModelSpec(op), first);
+  EXPECT_NE(generator->GetModelRecord(op), first);
 }
 
-TEST_F(ModelSpecTest, RebuildRefreshesTheEnvelopeCopy) {
+TEST_F(ModelRecordTest, RebuildRefreshesTheEnvelopeCopy) {
   InstallCatalogue();
   auto db = ReadCatalogue();
   Int32 projectorId = 0, lensId = 0;
@@ -323,7 +323,7 @@ TEST_F(ModelSpecTest, RebuildRefreshesTheEnvelopeCopy) {
                                 projectorId, lensId));
   BaseObject* op = NewCatalogueProjector(projectorId, lensId);
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
-  auto modelRecord = generator->GetModelSpec(op);
+  auto modelRecord = generator->GetModelRecord(op);
   ASSERT_NE(modelRecord, nullptr);
   const vellum_core::ShiftEnvelope& envelope = generator->GetShiftEnvelope();
   EXPECT_EQ(envelope.points.size(), modelRecord->imageCircle.size());

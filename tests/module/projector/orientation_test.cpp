@@ -48,8 +48,8 @@ class OrientationTest : public projector_test::ProjectorTest {
   }
 
   // A valid record whose lens point lies `length` in front of the body bottom centre.
-  static ModelSpec LensModel(Float length, Float sideways = 0) {
-    ModelSpec model;
+  static ModelRecord LensModel(Float length, Float sideways = 0) {
+    ModelRecord model;
     model.valid = true;
     model.hasLensOffset = true;
     model.lensOffset = Vector(sideways, 0, -length);
@@ -59,7 +59,7 @@ class OrientationTest : public projector_test::ProjectorTest {
   }
 
   // Records the model's lens as the last lens reference, with its world point.
-  static void RecordLens(BaseObject* op, const ModelSpec& model) {
+  static void RecordLens(BaseObject* op, const ModelRecord& model) {
     ProjectorAimState& aim = ProjectorGenerator::From(op)->AimState();
     ModelLensReference(model, aim.lastLensPoint, aim.lastLensAxis);
     aim.lastLensValid = true;
@@ -204,7 +204,7 @@ TEST_F(OrientationTest, LensChangeKeepsTheWorldLensPointSlidingAlongTheOldAxis) 
   const Vector start = ComputeGlobalMatrix(op).off;
   const Vector axis = (RotationPart(ComputeGlobalMatrix(op)) * Vector(0, 0, -1)).GetNormalized();
 
-  const ModelSpec longer = LensModel(35);
+  const ModelRecord longer = LensModel(35);
   KeepImageOnLensChange(op, &longer);
   ExpectNear(aim.worldLensPoint, worldLens, 1e-6);
   const Vector moved = ComputeGlobalMatrix(op).off - start;
@@ -215,7 +215,7 @@ TEST_F(OrientationTest, LensChangeKeepsTheWorldLensPointSlidingAlongTheOldAxis) 
 
   // A lens that sits sideways moves the projector along the old axis only.
   const Vector second = ComputeGlobalMatrix(op).off;
-  const ModelSpec sideways = LensModel(35, 12);
+  const ModelRecord sideways = LensModel(35, 12);
   KeepImageOnLensChange(op, &sideways);
   const Vector along = ComputeGlobalMatrix(op).off - second;
   EXPECT_NEAR(along.GetLength(), std::fabs(Dot(along, axis)), 1e-9);
@@ -244,7 +244,7 @@ TEST_F(OrientationTest, LensChangeLeavesTheseProjectorsInPlace) {
     if (c.anchored) generator->StorePivot(ComputeGlobalMatrix(op).off, true, Vector());
     RecordLens(op, LensModel(20));
     const Vector start = ComputeGlobalMatrix(op).off;
-    const ModelSpec other = LensModel(40);
+    const ModelRecord other = LensModel(40);
     KeepImageOnLensChange(op, &other);
     EXPECT_EQ((ComputeGlobalMatrix(op).off - start).GetSquaredLength() > 1, c.moves) << c.name;
   }

@@ -92,7 +92,7 @@ TEST_F(SanitisingTest, LegacyMigrationOfACatalogueProjectorKeepsItsShift) {
 }
 
 TEST_F(SanitisingTest, CatalogueProjectorClampsOnlyALockedThrowRatio) {
-  ModelSpec modelRecord;
+  ModelRecord modelRecord;
   modelRecord.valid = modelRecord.lensValid = true;
   modelRecord.throwRatioMin = 1.2;
   modelRecord.throwRatioMax = 2.0;
@@ -115,7 +115,7 @@ TEST_F(SanitisingTest, CatalogueProjectorWithoutARecordIsLeftAsItIs) {
   op->GetDataInstance()->SetFloat(PROJECTOR_SHIFT_X, 1.7);
   SanitizeProjectorParams(op, nullptr);
   EXPECT_DOUBLE_EQ(Get(op, PROJECTOR_SHIFT_X), 1.7);
-  ModelSpec noLens;
+  ModelRecord noLens;
   noLens.valid = true;
   SanitizeProjectorParams(op, &noLens);
   EXPECT_DOUBLE_EQ(Get(op, PROJECTOR_SHIFT_X), 1.7);

@@ -144,11 +144,11 @@ TEST_F(ProjectorMessagesTest, ChoosingAnotherModelTakesItsLensAndDropsTheOldFram
   data->SetInt32(PROJECTOR_FRAME_CHOICE, 1005);
   data->SetBool(PROJECTOR_USE_XPR, true);
   ASSERT_TRUE(Am::Set(op, PROJECTOR_CATALOGUE_ID, GeData(second)));
-  const std::shared_ptr<const ModelSpec> spec = ProjectorGenerator::From(op)->GetModelSpec(op);
-  ASSERT_TRUE(spec && spec->valid && spec->lensValid);
+  const std::shared_ptr<const ModelRecord> modelData = ProjectorGenerator::From(op)->GetModelRecord(op);
+  ASSERT_TRUE(modelData && modelData->valid && modelData->lensValid);
   EXPECT_EQ(data->GetInt32(PROJECTOR_FRAME_CHOICE), 0);
   EXPECT_FALSE(data->GetBool(PROJECTOR_USE_XPR));
-  EXPECT_EQ(data->GetInt32(PROJECTOR_LENS_ID), spec->lensId);
+  EXPECT_EQ(data->GetInt32(PROJECTOR_LENS_ID), modelData->lensId);
   EXPECT_NE(op->GetName().ToUtf8(), "");  // named after the new choice
 }
 
@@ -164,9 +164,9 @@ TEST_F(ProjectorMessagesTest, ConfigurationAppliedWithANewModelTakesItsLens) {
   previous.SetInt32(PROJECTOR_CATALOGUE_ID, first);
   const UInt32 cacheDirty = op->GetDirty(DIRTYFLAGS_CACHE);
   EXPECT_TRUE(op->Message(MSG_PROJECTOR_CONFIG_APPLIED, &previous));
-  const std::shared_ptr<const ModelSpec> spec = ProjectorGenerator::From(op)->GetModelSpec(op);
-  ASSERT_TRUE(spec && spec->valid);
-  EXPECT_EQ(data->GetInt32(PROJECTOR_LENS_ID), spec->lensId);
+  const std::shared_ptr<const ModelRecord> modelData = ProjectorGenerator::From(op)->GetModelRecord(op);
+  ASSERT_TRUE(modelData && modelData->valid);
+  EXPECT_EQ(data->GetInt32(PROJECTOR_LENS_ID), modelData->lensId);
   EXPECT_NE(op->GetDirty(DIRTYFLAGS_CACHE), cacheDirty);
 }
 

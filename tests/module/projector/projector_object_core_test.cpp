@@ -182,7 +182,7 @@ TEST_F(ProjectorObjectTest, CloneKeepsAimAndPivotAndResolvesItsModelAnew) {
   EXPECT_FALSE(generator->AimState().orientationCached);
   EXPECT_FALSE(generator->IsBodyOriginKnown());
   EXPECT_FALSE(generator->IsBuildMatrixValid());
-  EXPECT_EQ(generator->CachedModelSpec(), nullptr);
+  EXPECT_EQ(generator->CachedModelRecord(), nullptr);
   EXPECT_EQ(copy->GetDataInstance()->GetInt32(PROJECTOR_CUSTOM_MODE), 1);
 }
 

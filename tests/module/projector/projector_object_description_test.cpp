@@ -38,7 +38,7 @@ TEST_F(ProjectorDescriptionTest, VisibilityTable) {
       {"mask 4 hides the matrix group", {{5011, GeData(Int32(4))}}, 5110, true},
       {"mode always hidden", {}, 5000, true},
       {"custom hides the throw-ratio group", {}, 2016, true},
-      {"custom hides the spec group", {}, 6000, true},
+      {"custom hides the datasheet group", {}, 6000, true},
       {"custom shows the results", {}, 3000, false},
       {"catalogue without model hides the results", {{5000, GeData(Int32(0))}}, 3000, true},
       {"catalogue without model hides the lens", {{5000, GeData(Int32(0))}}, 1003, true},

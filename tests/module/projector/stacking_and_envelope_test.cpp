@@ -15,8 +15,8 @@ using vellum_core::Point2;
 class StackingTest : public projector_test::ProjectorTest {
  protected:
   // A valid record of a 50 x 30 cm body with a datasheet row pitch of 0.45 m and a catalogue frame 7.
-  static ModelSpec Record() {
-    ModelSpec modelRecord;
+  static ModelRecord Record() {
+    ModelRecord modelRecord;
     modelRecord.valid = true;
     modelRecord.bodyWidth = 50;
     modelRecord.bodyHeight = 30;
@@ -41,13 +41,13 @@ class StackingTest : public projector_test::ProjectorTest {
 };
 
 TEST_F(StackingTest, StackingReadsTheProjectorAndItsRecord) {
-  const ModelSpec record = Record();
-  ModelSpec noDatasheet = record;
+  const ModelRecord record = Record();
+  ModelRecord noDatasheet = record;
   noDatasheet.stackHeightWNF = -1;
   struct Case {
     const char* what;
     std::function<void(BaseContainer&)> set;
-    const ModelSpec* modelRecord;
+    const ModelRecord* modelRecord;
     double rowPitch, columnPitch;
     vellum_core::RowPitchSource source;
     double count;
@@ -110,7 +110,7 @@ TEST_F(StackingTest, EnvelopeIsTheCustomOctagonOrTheImageCircle) {
   EXPECT_NEAR(octagon.points[2].x, 1 + 1e-7, 1e-12);       // right edge
   EXPECT_DOUBLE_EQ(octagon.aspect, 0.5625);
 
-  ModelSpec modelRecord;
+  ModelRecord modelRecord;
   modelRecord.valid = true;
   modelRecord.aspect = 0.625;
   modelRecord.imageCircle = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -133,7 +133,7 @@ TEST_F(StackingTest, ClampKeepsEveryStackedMachineInsideTheCustomEnvelope) {
   data->SetFloat(PROJECTOR_CUSTOM_BODY_WIDTH, 100);
   data->SetFloat(PROJECTOR_IMAGE_WIDTH, 1000);
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
-  EXPECT_EQ(generator->GetModelSpec(op), nullptr);  // builds the custom envelope
+  EXPECT_EQ(generator->GetModelRecord(op), nullptr);  // builds the custom envelope
 
   // One machine: the image may move half a width to the right.
   generator->UpdateStackSlotOffsets(op);
@@ -163,7 +163,7 @@ TEST_F(StackingTest, ShiftWithoutAnyFitFallsBackToTheDragStart) {
   data->SetBool(PROJECTOR_STACKING_ON, true);
   data->SetInt32(PROJECTOR_STACK_COLUMNS, 2);
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
-  generator->GetModelSpec(op);
+  generator->GetModelRecord(op);
   generator->UpdateStackSlotOffsets(op);
   generator->SetDragStartShift({0.1, -0.05});
   EXPECT_EQ(generator->ClampShiftToEnvelope(0.3, 0.2), generator->RoundShift(0.1, -0.05));
@@ -172,7 +172,7 @@ TEST_F(StackingTest, ShiftWithoutAnyFitFallsBackToTheDragStart) {
 TEST_F(StackingTest, NoEnvelopeMeansNoConstraint) {
   BaseObject* op = NewCatalogueProjector(1, 0);  // no catalogue: no record, no envelope
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
-  EXPECT_EQ(generator->GetModelSpec(op), nullptr);
+  EXPECT_EQ(generator->GetModelRecord(op), nullptr);
   EXPECT_EQ(generator->ClampShiftToEnvelope(3.123456789, -2), (Point2{3.123456789, -2}));
   // Rounding alone snaps to the steps (toward zero).
   EXPECT_EQ(generator->RoundShift(0.123456, 0).x, 0.12345);
@@ -181,12 +181,12 @@ TEST_F(StackingTest, NoEnvelopeMeansNoConstraint) {
 TEST_F(StackingTest, UnchangedCustomEnvelopeIsLeftAlone) {
   BaseObject* op = NewCustomProjector();
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
-  generator->GetModelSpec(op);
+  generator->GetModelRecord(op);
   const Point2* before = generator->GetShiftEnvelope().points.data();
-  generator->GetModelSpec(op);
+  generator->GetModelRecord(op);
   EXPECT_EQ(generator->GetShiftEnvelope().points.data(), before);
   op->GetDataInstance()->SetFloat(PROJECTOR_CUSTOM_SHIFT_UP, 2);
-  generator->GetModelSpec(op);
+  generator->GetModelRecord(op);
   EXPECT_NEAR(generator->GetShiftEnvelope().points[4].y, 0.28125 * 3 + 1e-7, 1e-12);
 }
 

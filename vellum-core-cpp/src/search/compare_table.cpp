@@ -6,7 +6,7 @@
 #include "search/display_names.h"
 #include "search/search_state.h"
 #include "search/search_texts.h"
-#include "search/spec_rows.h"
+#include "search/property_rows.h"
 
 namespace vellum_core {
 namespace {
@@ -76,8 +76,8 @@ void BuildCompareTable(SearchState& state) {
 
   std::vector<CompareRow> rows;
   for (SpecRowId id = 1; id < kSpecRowCount; ++id) {
-    const SpecRow& spec = GetSpecRow(id);
-    if (!spec.column || id == kSpecRowThrowRange) continue;
+    const SpecRow& modelData = GetSpecRow(id);
+    if (!modelData.column || id == kSpecRowThrowRange) continue;
     std::vector<std::string> texts;
     std::vector<std::string> units;
     std::vector<double> values;
@@ -86,8 +86,8 @@ void BuildCompareTable(SearchState& state) {
       units.push_back(SpecRowUnit(id));
       values.push_back(SpecRowValue(state.catalogue, *model, id));
     }
-    if (spec.numeric) AddNumericCompareRow(rows, spec.label, spec.better, texts, units, values);
-    else AddTextCompareRow(rows, spec.label, texts);
+    if (modelData.numeric) AddNumericCompareRow(rows, modelData.label, modelData.better, texts, units, values);
+    else AddTextCompareRow(rows, modelData.label, texts);
   }
 
   CompareRow coverage;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "search/result_grouping.h"
-#include "search/spec_sheet.h"
+#include "search/property_sheet.h"
 
 namespace vellum_core {
 

@@ -5,7 +5,7 @@
 
 #include "search/lens_helpers.h"
 #include "search/search_texts.h"
-#include "search/spec_rows.h"
+#include "search/property_rows.h"
 
 namespace vellum_core {
 namespace {

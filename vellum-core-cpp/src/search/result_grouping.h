@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_records.h"
-#include "search/spec_rows.h"
+#include "search/property_rows.h"
 
 namespace vellum_core {
 

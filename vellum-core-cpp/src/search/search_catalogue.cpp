@@ -6,7 +6,7 @@
 
 #include "search/display_names.h"
 #include "search/search_texts.h"
-#include "search/spec_rows.h"
+#include "search/property_rows.h"
 
 namespace vellum_core {
 namespace {

@@ -10,7 +10,7 @@
 #include "search/query_language.h"
 #include "search/result_grouping.h"
 #include "search/search_state.h"
-#include "search/spec_sheet.h"
+#include "search/property_sheet.h"
 
 namespace vellum_core {
 

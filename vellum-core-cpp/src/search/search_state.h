@@ -16,8 +16,8 @@
 #include "search/query_language.h"
 #include "search/result_grouping.h"
 #include "search/search_catalogue.h"
-#include "search/spec_rows.h"
-#include "search/spec_sheet.h"
+#include "search/property_rows.h"
+#include "search/property_sheet.h"
 
 namespace vellum_core {
 

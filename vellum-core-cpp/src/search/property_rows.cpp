@@ -1,5 +1,5 @@
 // The specification row table and the texts and numbers of each row for one model.
-#include "search/spec_rows.h"
+#include "search/property_rows.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // Specification rows, throw ranges and bands, and the specification sheet and lens list data.
-#include "search/spec_rows.h"
+#include "search/property_rows.h"
 
 #include <gtest/gtest.h>
 
 #include "search/search_run.h"
-#include "search/spec_sheet.h"
+#include "search/property_sheet.h"
 #include "search_fixture.h"
 
 namespace vellum_core {
@@ -64,7 +64,7 @@ void MakeSpecCatalogue(search_test::SmallCatalogue& c) {
   c.Relation(3, 3, 2.0, 2.0);
 }
 
-TEST(SpecRows, TextsCellsAndValuesOfOneModel) {
+TEST(PropertyRows, TextsCellsAndValuesOfOneModel) {
   search_test::SmallCatalogue c;
   MakeSpecCatalogue(c);
   SearchState state(c.Load(), 50000);
@@ -85,7 +85,7 @@ TEST(SpecRows, TextsCellsAndValuesOfOneModel) {
   EXPECT_STREQ(GetSpecRow(-3).label, "Model");
 }
 
-TEST(SpecRows, MissingValuesGiveEmptyTextsAndNoLoneUnit) {
+TEST(PropertyRows, MissingValuesGiveEmptyTextsAndNoLoneUnit) {
   search_test::SmallCatalogue c;
   MakeSpecCatalogue(c);
   SearchState state(c.Load(), 50000);
@@ -104,7 +104,7 @@ TEST(SpecRows, MissingValuesGiveEmptyTextsAndNoLoneUnit) {
   EXPECT_EQ(SpecRowText(state.catalogue, huge, 3).size(), 401u);
 }
 
-TEST(SpecRows, BandsAndThrowRanges) {
+TEST(PropertyRows, BandsAndThrowRanges) {
   EXPECT_STREQ(BrightnessBand(4999.9).text, "Under 5000 lm");
   EXPECT_STREQ(BrightnessBand(5000).text, "5000 - 10000 lm");
   EXPECT_EQ(BrightnessBand(0).order, 99);

@@ -1,10 +1,10 @@
 // The specification sheet lines, the lens list data and the Add to Scene state of the selection.
-#include "search/spec_sheet.h"
+#include "search/property_sheet.h"
 
 #include "search/display_names.h"
 #include "search/search_state.h"
 #include "search/search_texts.h"
-#include "search/spec_rows.h"
+#include "search/property_rows.h"
 
 namespace vellum_core {
 namespace {
