@@ -20,6 +20,23 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// Reads an unsigned number at `begin`: decimal digits with point and exponent, or "0x" and hexadecimal
+// digits with an optional binary exponent. Returns the end of the number, or null when there is no
+// finite number there.
+const char* ScanUnsignedNumber(const char* begin, const char* end, double& value) {
+  value = 0;
+  std::from_chars_result result{begin, std::errc::invalid_argument};
+  const bool hexPrefix = end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X') &&
+                         (IsHexDigit(begin[2]) || (begin[2] == '.' && end - begin > 3 && IsHexDigit(begin[3])));
+  if (hexPrefix) {
+    result = std::from_chars(begin + 2, end, value, std::chars_format::hex);
+  } else if (begin < end && (IsDigit(*begin) || *begin == '.')) {
+    result = std::from_chars(begin, end, value, std::chars_format::general);
+  }
+  if (result.ec != std::errc() || result.ptr == begin || !std::isfinite(value)) return nullptr;
+  return result.ptr;
+}
+
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Six decimals, as "%f" prints them in the C locale.
@@ -150,22 +167,13 @@ double FormulaParser::ParseFactor() {
     negative = text[at] == '-';
     ++at;
   }
-  const char* begin = text.data() + at;
-  const char* end = text.data() + text.size();
   double value = 0;
-  std::from_chars_result result{begin, std::errc::invalid_argument};
-  const bool hexPrefix = end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X') &&
-                         (IsHexDigit(begin[2]) || (begin[2] == '.' && end - begin > 3 && IsHexDigit(begin[3])));
-  if (hexPrefix) {
-    result = std::from_chars(begin + 2, end, value, std::chars_format::hex);
-  } else if (begin < end && (IsDigit(*begin) || *begin == '.')) {
-    result = std::from_chars(begin, end, value, std::chars_format::general);
-  }
-  if (result.ec != std::errc() || result.ptr == begin || !std::isfinite(value)) {
+  const char* next = ScanUnsignedNumber(text.data() + at, text.data() + text.size(), value);
+  if (!next) {
     ok = false;
     return 0.0;
   }
-  position = static_cast<size_t>(result.ptr - text.data());
+  position = static_cast<size_t>(next - text.data());
   return negative ? -value : value;
 }
 
@@ -338,19 +346,10 @@ struct FormulaCompiler {
       position = at + 1;
       return;
     }
-    const char* begin = text.data() + at;
-    const char* end = text.data() + text.size();
     double value = 0;
-    std::from_chars_result result{begin, std::errc::invalid_argument};
-    const bool hexPrefix = end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X') &&
-                           (IsHexDigit(begin[2]) || (begin[2] == '.' && end - begin > 3 && IsHexDigit(begin[3])));
-    if (hexPrefix) {
-      result = std::from_chars(begin + 2, end, value, std::chars_format::hex);
-    } else if (begin < end && (IsDigit(*begin) || *begin == '.')) {
-      result = std::from_chars(begin, end, value, std::chars_format::general);
-    }
-    if (result.ec != std::errc() || result.ptr == begin || !std::isfinite(value)) return Fail();
-    position = static_cast<size_t>(result.ptr - text.data());
+    const char* next = ScanUnsignedNumber(text.data() + at, text.data() + text.size(), value);
+    if (!next) return Fail();
+    position = static_cast<size_t>(next - text.data());
     Step step;
     step.op = Step::Op::kConstant;
     step.constant = sign < 0 ? -value : value;
