@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "objects/openbox.h"
+
 namespace cinema {
 
 namespace {
@@ -72,6 +74,14 @@ BaseObject* FindProjectorCamera(BaseObject* first) {
   for (BaseObject* op = first; op; op = op->GetNext()) {
     if (NameContains(op, "ProjectorCamera")) return op;
     if (BaseObject* found = FindProjectorCamera(op->GetDown())) return found;
+  }
+  return nullptr;
+}
+
+BaseObject* FindOpenBox(BaseObject* first) {
+  for (BaseObject* op = first; op; op = op->GetNext()) {
+    if (op->IsInstanceOf(kOpenBoxObjectId)) return op;
+    if (BaseObject* found = FindOpenBox(op->GetDown())) return found;
   }
   return nullptr;
 }

@@ -29,6 +29,9 @@ void HideProjectionLights(BaseObject* first);
 // The first object whose name contains "ProjectorCamera", pre-order over the node, its children and
 // its following siblings; null when none.
 BaseObject* FindProjectorCamera(BaseObject* first);
+// The first OpenBox (type 1067570), pre-order over the node, its children and its following
+// siblings, so the root's box comes before one inside a later stack unit; null when none.
+BaseObject* FindOpenBox(BaseObject* first);
 // Appends (unit key 9030, camera) for every camera with a key above 0, in visiting order.
 void CollectKeyedCameras(BaseObject* first, std::vector<std::pair<Int32, BaseObject*>>& out);
 

@@ -5,7 +5,10 @@
 #include "host_control.h"
 #include "projector/projector_generator.h"
 #include "projector_fixture.h"
+#include "objects/openbox.h"
+#include "projector/projector_params.h"
 #include "scene/cache_lookups.h"
+#include "scene/slide_material.h"
 
 using namespace cinema;
 
@@ -113,6 +116,44 @@ TEST_F(CacheLookupsTest, MapCamerasFollowOnlyBeyondTheirTolerances) {
   map->GetParameter(DescID(500), focal);
   EXPECT_DOUBLE_EQ(focal.GetFloat(), 57.6);
   EXPECT_EQ(unmarked->GetMg().off, Vector(100, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+class SlideReadTest : public projector_test::ProjectorTest {
+ protected:
+  void SetUp() override {
+    projector_test::ProjectorTest::SetUp();
+    ASSERT_TRUE(RegisterOpenBox());
+  }
+};
+
+TEST_F(SlideReadTest, OpenBoxUnderTheRootIsFoundBeforeOneInALaterUnit) {
+  BaseObject* root = Named(5140, "BoxOrigin");
+  BaseObject* unit = Named(5140, "Stack Unit");
+  unit->InsertUnder(root);
+  BaseObject* unitBox = Named(kOpenBoxObjectId, "Unit Box");
+  ASSERT_NE(unitBox, nullptr);
+  unitBox->InsertUnder(unit);
+  EXPECT_EQ(FindOpenBox(root), unitBox);
+  BaseObject* rootBox = Named(kOpenBoxObjectId, "Root Box");
+  rootBox->InsertUnder(root);
+  EXPECT_EQ(FindOpenBox(root), rootBox);
+  EXPECT_EQ(FindOpenBox(nullptr), nullptr);
+  EXPECT_EQ(FindOpenBox(unit->GetNext()), nullptr);
+  BaseObject::Free(root);
+}
+
+TEST_F(SlideReadTest, ColourAndSlideFileFallBackWithoutAnObject) {
+  BaseObject* op = NewProjector();
+  op->SetParameter(DescID(PROJECTOR_COLOUR), GeData(Vector(0.2, 0.4, 0.6)));
+  op->SetParameter(DescID(PROJECTOR_SLIDE_FILE), GeData(Filename(String("slides/a.png"))));
+  EXPECT_EQ(GetProjectorColour(op), Vector(0.2, 0.4, 0.6));
+  EXPECT_EQ(GetSlideImagePath(op).GetString().ToUtf8(), "slides/a.png");
+  EXPECT_EQ(GetProjectorColour(nullptr), Vector(1, 1, 1));
+  EXPECT_TRUE(GetSlideImagePath(nullptr).GetString().ToUtf8().empty());
 }
 
 }  // namespace
