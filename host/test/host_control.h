@@ -405,8 +405,10 @@ class Shaders {
 // Allocation fault sites. Every allocation consults a site for all calls and one for its type (both
 // on every call, in this order; either failing gives the documented null):
 //   "BaseObject.Alloc", "BaseObject.Alloc:<type>"    (BaseObject::Alloc, also per copied object of
-//                                                     a clone; PolygonObject::Alloc adds
-//                                                     "PolygonObject.Alloc" after both)
+//                                                     a clone)
+//   "BaseObject.Alloc:5100", "PolygonObject.Alloc"   (PolygonObject::Alloc; it leaves the site of
+//                                                     every object alone, so counts of
+//                                                     "BaseObject.Alloc" stay as they were)
 //   "BaseTag.Alloc", "BaseTag.Alloc:<type>"          (BaseTag::Alloc, MakeTag, UVWTag::Alloc with
 //                                                     type 5671, MakeVariableTag)
 //   "BaseMaterial.Alloc", "BaseMaterial.Alloc:<type>" (BaseMaterial::Alloc, Material::Alloc: 5703)

@@ -100,7 +100,8 @@ void DumpObject(const BaseObject* op, int depth, const cinema_test::TreeDumpOpti
   if (const BaseContainer* bc = op->GetDataInstance()) {
     std::string keys;
     for (Int32 id : options.keys)
-      if (const GeData* d = bc->GetData(id)) keys += (keys.empty() ? "" : ", ") + std::to_string(id) + "=" + ValueText(*d);
+      if (const GeData* d = bc->GetData(id))
+        keys += (keys.empty() ? "" : ", ") + std::to_string(id) + "=" + ValueText(*d);
     if (!keys.empty()) out += " keys={" + keys + "}";
   }
   out += "\n";
