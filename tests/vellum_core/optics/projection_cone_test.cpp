@@ -23,6 +23,20 @@ TEST(ProjectionCone, CentredImageHasTheMarginedHalfTangents) {
   EXPECT_EQ(cone.orientation.GetTranslation(), (Vec3{0, 0, 0}));
 }
 
+TEST(ProjectionCone, CentredImageCornersLieAtTheThrowDistanceAlongTheAxis) {
+  // The nearest corner depth along the axis is what a camera's near clip divides by: with no shift
+  // it is the throw ratio, so the clip is the same for every throw ratio.
+  for (double tr : {0.3, 1.6, 4.0}) {
+    const ProjectionCone cone = ComputeProjectionCone(tr, 0.5625, 0, 0);
+    for (double cx : {-0.5, 0.5}) {
+      for (double cy : {-0.28125, 0.28125}) {
+        EXPECT_NEAR(Dot(Vec3{cx, cy, tr}, cone.orientation.GetAxisZ()), tr, 1e-12);
+      }
+    }
+    EXPECT_NEAR(tr * 5 / tr + 0.01, 5.01, 1e-12);
+  }
+}
+
 TEST(ProjectionCone, ShiftedImageTiltsTheConeTowardsItsCentreAndCoversEveryCorner) {
   const double tr = 1.2, aspect = 0.6, sx = 0.4, sy = -0.3;
   const ProjectionCone cone = ComputeProjectionCone(tr, aspect, sx, sy);
