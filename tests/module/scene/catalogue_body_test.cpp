@@ -165,7 +165,6 @@ TEST_F(CatalogueBodyTest, ModelMeshesArePlacedAtTheOriginOffsetWithTheirPhongTag
 }
 
 TEST_F(CatalogueBodyTest, MaterialZonesSelectOnlyPolygonsTheMeshHas) {
-  BaseObject* op = UnresolvedProjector();
   BaseMaterial* lensOn = NewMaterial("LensOn_Test");
   PolygonObject* mesh = BuildPolygonObject(QuadStrip(4));
   ASSERT_NE(mesh, nullptr);
@@ -196,7 +195,45 @@ TEST_F(CatalogueBodyTest, MaterialZonesSelectOnlyPolygonsTheMeshHas) {
   }
   BaseObject* free = mesh;
   BaseObject::Free(free);
-  (void)op;
+}
+
+TEST_F(CatalogueBodyTest, LitSlotsUseTheLensOnCopyOnTheLensAndCatalogueMaterialsOnTheBody) {
+  InstallCatalogue();
+  BaseObject* op = UnresolvedProjector();
+  BaseMaterial* lensOn = NewMaterial("LensOn_Test");
+  lensOn->GetDataInstance()->SetLink(kLensOnOwnerLinkId, op);
+  op->GetDataInstance()->SetLink(kProjectorLensOnMaterial, lensOn);
+  ModelRecord spec;
+  spec.valid = true;
+  spec.projectorMaterialId = 4;
+  spec.hasBodyMesh = true;
+  spec.bodyMesh = QuadStrip(2);
+  spec.bodyParts.resize(2);
+  spec.bodyParts[0] = MeshPart{0, 1, 5, {0}};  // lit
+  spec.bodyParts[1] = MeshPart{1, 6, 0, {1}};
+  spec.hasLensMesh = true;
+  spec.lensMesh = QuadStrip(2);
+  spec.lensParts = spec.bodyParts;
+
+  for (bool lit : {true, false}) {
+    op->GetDataInstance()->SetBool(PROJECTOR_STATE_LAMP_ON, lit);
+    BaseObject* root = Build(op, &spec);
+    BaseObject* body = FindNamed(root, "Body");
+    BaseObject* lens = FindNamed(root, "Lens");
+    ASSERT_TRUE(body && lens);
+    // Body: its own catalogue material first, then the Phong tag and the zone pairs.
+    BaseTag* bodyMaterial = body->GetFirstTag();
+    ASSERT_EQ(bodyMaterial->GetType(), Ttexture);
+    EXPECT_EQ(bodyMaterial->GetMaterial(), GetOrCreateCatalogueMaterial(doc_, 4, true, spec.colour));
+    BaseMaterial* bodyZone0 = body->GetTag(Ttexture, 1)->GetMaterial();
+    BaseMaterial* lensZone0 = lens->GetTag(Ttexture, 0)->GetMaterial();
+    BaseMaterial* catalogueLit = GetOrCreateCatalogueMaterial(doc_, 5, false, Vector(1, 1, 1));
+    BaseMaterial* catalogueDark = GetOrCreateCatalogueMaterial(doc_, 1, false, Vector(1, 1, 1));
+    ASSERT_NE(catalogueLit, nullptr);
+    EXPECT_EQ(bodyZone0, lit ? catalogueLit : catalogueDark) << lit;
+    EXPECT_EQ(lensZone0, lit ? lensOn : catalogueDark) << lit;
+    EXPECT_EQ(lens->GetTag(Ttexture, 1)->GetMaterial(), GetOrCreateCatalogueMaterial(doc_, 6, false, Vector(1, 1, 1)));
+  }
 }
 
 TEST_F(CatalogueBodyTest, LensOnMaterialMustBelongToTheProjector) {
