@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +24,7 @@ namespace {
 constexpr Int32 kRecorder = 990301;
 constexpr Int32 kInner = 990302;
 constexpr Int32 kMover = 990303;
+constexpr Int32 kEngineReader = 990304;
 constexpr Int32 kLight = 5102;
 constexpr Int32 kNull = 5140;
 
@@ -67,14 +69,36 @@ class Mover : public ObjectData {
   }
 };
 
+std::mutex g_seenMutex;
+std::vector<std::pair<Int32, Int32>> g_engineSeen;  // (render engine, build flags) per build
+
+// Reads its document's render engine and the build flags, as a render-aware generator does, and
+// turns itself; several of them build at once in worker mode.
+class EngineReader : public ObjectData {
+ public:
+  static NodeData* Alloc() { return new EngineReader(); }
+  BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override {
+    const RenderData* rd = op->GetDocument() ? op->GetDocument()->GetActiveRenderData() : nullptr;
+    const Int32 engine = rd ? rd->GetDataInstance()->GetInt32(5300) : -1;
+    op->SetRelRot(Vector(0.25, 0, 0));
+    {
+      std::lock_guard lock(g_seenMutex);
+      g_engineSeen.emplace_back(engine, hh->GetBuildFlags());
+    }
+    return BaseObject::Alloc(kNull);
+  }
+};
+
 class SceneSupport : public ::testing::Test {
  protected:
   void SetUp() override {
     Host::Reset();
     g_flagsSeen.clear();
     g_moverBuilds = 0;
+    g_engineSeen.clear();
     const std::pair<Int32, DataAllocator> generators[] = {
-        {kRecorder, Recorder::Alloc}, {kInner, Inner::Alloc}, {kMover, Mover::Alloc}};
+        {kRecorder, Recorder::Alloc}, {kInner, Inner::Alloc}, {kMover, Mover::Alloc},
+        {kEngineReader, EngineReader::Alloc}};
     for (const auto& [id, alloc] : generators)
       ASSERT_TRUE(RegisterObjectPlugin(id, String("Generator"), OBJECT_GENERATOR, alloc, String(), nullptr, 0));
     doc = BaseDocument::Alloc();
@@ -169,6 +193,24 @@ TEST_F(SceneSupport, BuildFlagsReachEveryBuildOfAnEvaluationUntilSetAgain) {
   Builds::SetBuildFlags(6);
   Host::Reset();
   EXPECT_EQ(Builds::BuildFlags(), 0);
+}
+
+TEST_F(SceneSupport, WorkerBuildsReadRenderDataAndFlagsAndTurnThemselvesAtOnce) {
+  doc->GetActiveRenderData()->GetDataInstance()->SetInt32(5300, 1036219);
+  std::vector<BaseObject*> gens;
+  for (int i = 0; i < 8; ++i) gens.push_back(Add(kEngineReader, "gen"));
+  Host::SetEvaluationWorkers(4);
+  EXPECT_EQ(Builds::Evaluate(doc, 6), 8);
+  EXPECT_EQ(g_engineSeen, (std::vector<std::pair<Int32, Int32>>(8, {1036219, 6})));
+  for (BaseObject* gen : gens) {
+    EXPECT_NEAR(gen->GetRelRot().x, 0.25, 1e-12);
+    EXPECT_NE(gen->GetCache(), nullptr);
+  }
+  // Without render data a generator reads none.
+  RenderSettings::Remove(doc);
+  g_engineSeen.clear();
+  Host::Evaluate(doc);
+  EXPECT_EQ(g_engineSeen, (std::vector<std::pair<Int32, Int32>>(8, {-1, 0})));
 }
 
 TEST_F(SceneSupport, AGeneratorMovesItselfInsideItsBuildWithoutMakingItsCacheStale) {
