@@ -219,7 +219,7 @@ BaseMaterial* GetLensOnMaterial(const BaseObject* generator, BaseDocument* docum
   return material;
 }
 
-BaseObject* BuildCatalogueBody(BaseObject* generator, const ModelRecord* spec, LensReference* lensReference) {
+BaseObject* BuildCatalogueBody(BaseObject* generator, const ModelRecord* modelRecord, LensReference* lensReference) {
   if (lensReference) {
     lensReference->point = Vector();
     lensReference->known = false;
@@ -231,8 +231,8 @@ BaseObject* BuildCatalogueBody(BaseObject* generator, const ModelRecord* spec, L
   }
 
   ModelRecord record;
-  if (spec) {
-    record = *spec;
+  if (modelRecord) {
+    record = *modelRecord;
   } else if (!FillSpecFromCatalogue(generator, record)) {
     record.valid = false;
   }

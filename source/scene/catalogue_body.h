@@ -12,10 +12,10 @@
 
 namespace cinema {
 
-// The root Null, or null without a data container or when the root cannot be allocated. `spec` may
-// be null (the record is then filled from the catalogue); an invalid record counts as no model.
-// `lensReference` may be null.
-BaseObject* BuildCatalogueBody(BaseObject* generator, const ModelRecord* spec, LensReference* lensReference);
+// The root Null, or null without a data container or when the root cannot be allocated.
+// `modelRecord` may be null (a record is then filled from the catalogue); an invalid record counts
+// as no model. `lensReference` may be null. New objects only; the generator is not written.
+BaseObject* BuildCatalogueBody(BaseObject* generator, const ModelRecord* modelRecord, LensReference* lensReference);
 
 // A Phong tag (5612) with 1001 = 1 and 1002 = the angle in radians as the object's first tag.
 // Nothing for a null object or when the tag cannot be made.

@@ -45,8 +45,8 @@ vellum_core::SceneMesh QuadStrip(int count) {
 
 class CatalogueBodyTest : public SceneTest {
  protected:
-  BaseObject* Build(BaseObject* op, const ModelRecord* spec, LensReference* reference = nullptr) {
-    BaseObject* root = BuildCatalogueBody(op, spec, reference);
+  BaseObject* Build(BaseObject* op, const ModelRecord* record, LensReference* reference = nullptr) {
+    BaseObject* root = BuildCatalogueBody(op, record, reference);
     EXPECT_NE(root, nullptr);
     roots_.push_back(root);
     return root;
@@ -126,25 +126,25 @@ TEST_F(CatalogueBodyTest, ModelMeshesArePlacedAtTheOriginOffsetWithTheirPhongTag
   BaseObject* op = UnresolvedProjector();
   op->GetDataInstance()->SetInt32(PROJECTOR_FRAME_CHOICE, 1);
   op->GetDataInstance()->SetFloat(PROJECTOR_CUSTOM_FRAME_WIDTH, 0);
-  ModelRecord spec;
-  spec.valid = true;
-  spec.hasBodyMesh = true;
-  spec.bodyMesh = QuadStrip(3);
-  spec.hasLensMesh = true;
-  spec.lensMesh = QuadStrip(1);
-  spec.bodyWidth = 50;
-  spec.bodyHeight = 30;
-  spec.bodyDepth = 60;
-  spec.hasBodyCentre = true;
-  spec.bodyCentre = Vector(2, 4, 40);
-  spec.hasLensOffset = true;
-  spec.lensOffset = Vector(-1, -2, 5);
-  spec.hasLensDirection = true;
-  spec.lensDirection = Vector(0, 0, -1);
-  spec.resolutionH = 1920;
-  spec.resolutionV = 1200;
+  ModelRecord record;
+  record.valid = true;
+  record.hasBodyMesh = true;
+  record.bodyMesh = QuadStrip(3);
+  record.hasLensMesh = true;
+  record.lensMesh = QuadStrip(1);
+  record.bodyWidth = 50;
+  record.bodyHeight = 30;
+  record.bodyDepth = 60;
+  record.hasBodyCentre = true;
+  record.bodyCentre = Vector(2, 4, 40);
+  record.hasLensOffset = true;
+  record.lensOffset = Vector(-1, -2, 5);
+  record.hasLensDirection = true;
+  record.lensDirection = Vector(0, 0, -1);
+  record.resolutionH = 1920;
+  record.resolutionV = 1200;
   LensReference reference;
-  BaseObject* root = Build(op, &spec, &reference);
+  BaseObject* root = Build(op, &record, &reference);
   EXPECT_EQ(ChildNames(root),
             (std::vector<std::string>{"Projection", "ProjectionLight", "Lens", "Body", "Chassis (Custom)"}));
   BaseObject* body = FindNamed(root, "Body");
@@ -203,28 +203,28 @@ TEST_F(CatalogueBodyTest, LitSlotsUseTheLensOnCopyOnTheLensAndCatalogueMaterials
   BaseMaterial* lensOn = NewMaterial("LensOn_Test");
   lensOn->GetDataInstance()->SetLink(kLensOnOwnerLinkId, op);
   op->GetDataInstance()->SetLink(kProjectorLensOnMaterial, lensOn);
-  ModelRecord spec;
-  spec.valid = true;
-  spec.projectorMaterialId = 4;
-  spec.hasBodyMesh = true;
-  spec.bodyMesh = QuadStrip(2);
-  spec.bodyParts.resize(2);
-  spec.bodyParts[0] = MeshPart{0, 1, 5, {0}};  // lit
-  spec.bodyParts[1] = MeshPart{1, 6, 0, {1}};
-  spec.hasLensMesh = true;
-  spec.lensMesh = QuadStrip(2);
-  spec.lensParts = spec.bodyParts;
+  ModelRecord record;
+  record.valid = true;
+  record.projectorMaterialId = 4;
+  record.hasBodyMesh = true;
+  record.bodyMesh = QuadStrip(2);
+  record.bodyParts.resize(2);
+  record.bodyParts[0] = MeshPart{0, 1, 5, {0}};  // lit
+  record.bodyParts[1] = MeshPart{1, 6, 0, {1}};
+  record.hasLensMesh = true;
+  record.lensMesh = QuadStrip(2);
+  record.lensParts = record.bodyParts;
 
   for (bool lit : {true, false}) {
     op->GetDataInstance()->SetBool(PROJECTOR_STATE_LAMP_ON, lit);
-    BaseObject* root = Build(op, &spec);
+    BaseObject* root = Build(op, &record);
     BaseObject* body = FindNamed(root, "Body");
     BaseObject* lens = FindNamed(root, "Lens");
     ASSERT_TRUE(body && lens);
     // Body: its own catalogue material first, then the Phong tag and the zone pairs.
     BaseTag* bodyMaterial = body->GetFirstTag();
     ASSERT_EQ(bodyMaterial->GetType(), Ttexture);
-    EXPECT_EQ(bodyMaterial->GetMaterial(), GetOrCreateCatalogueMaterial(doc_, 4, true, spec.colour));
+    EXPECT_EQ(bodyMaterial->GetMaterial(), GetOrCreateCatalogueMaterial(doc_, 4, true, record.colour));
     BaseMaterial* bodyZone0 = body->GetTag(Ttexture, 1)->GetMaterial();
     BaseMaterial* lensZone0 = lens->GetTag(Ttexture, 0)->GetMaterial();
     BaseMaterial* catalogueLit = GetOrCreateCatalogueMaterial(doc_, 5, false, Vector(1, 1, 1));
