@@ -115,6 +115,20 @@ TEST_F(AimPivotUpkeepTest, TurnRotatesTheTargetAboutTheObject) {
   EXPECT_EQ(Gen(op).GetStoredTargetPoint(), after) << "the build's own state does not turn it again";
 }
 
+TEST_F(AimPivotUpkeepTest, OwnTurnTowardsTheTargetIsNotTakenForTheUser) {
+  BaseObject* op = BuiltProjector();
+  const Vector target(150, 0, 300);
+  Gen(op).StoreTargetPoint(target, true);
+  op->SetDirty(DIRTYFLAGS_DATA);
+  Evaluate();
+  EXPECT_GT(Dot(op->GetMg().v3, target.GetNormalized()), 0.9999) << "turned towards the target";
+  for (int i = 0; i < 2; ++i) {
+    op->SetDirty(DIRTYFLAGS_DATA);
+    Evaluate();
+    EXPECT_TRUE(Near(Gen(op).GetStoredTargetPoint(), target)) << "build " << i;
+  }
+}
+
 TEST_F(AimPivotUpkeepTest, FirstBuildRestoresThePivotState) {
   struct Case {
     Int32 handle;

@@ -3,7 +3,9 @@
 // worker-mode build.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "projector/pivot_handles.h"
 #include "projector/projector_generator.h"
@@ -263,6 +265,39 @@ TEST_F(GeneratedHierarchyTest, FailedBodyStillStoresTheTrackingMatrix) {
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
   ASSERT_TRUE(generator->IsBuildMatrixValid());
   EXPECT_EQ(generator->GetBuildMatrix().off, op->GetMg().off);
+}
+
+TEST_F(GeneratedHierarchyTest, NonFiniteSceneValuesBuildAFiniteTree) {
+  SetCameraMapping(false);
+  const Float nan = std::numeric_limits<Float>::quiet_NaN();
+  BaseObject* op = AddCustomProjector();
+  CustomDefaults(op);
+  BaseContainer* data = op->GetDataInstance();
+  for (Int32 id : {PROJECTOR_THROW_RATIO, PROJECTOR_SHIFT_X, PROJECTOR_SHIFT_Y, PROJECTOR_BANKING,
+                   PROJECTOR_LENS_CENTRE_X, PROJECTOR_LENS_CENTRE_Y, PROJECTOR_DISPLAY_SCALE}) {
+    data->SetFloat(id, nan);
+  }
+  Evaluate();
+  const std::string dump = DumpCache(op);
+  ASSERT_FALSE(dump.empty());
+  EXPECT_EQ(dump.find("nan"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("inf"), std::string::npos) << dump;
+  EXPECT_TRUE(std::isfinite(op->GetMg().v3.x) && std::isfinite(op->GetMg().off.z));
+}
+
+TEST_F(GeneratedHierarchyTest, CameraThatCannotBeAllocatedIsLeftOut) {
+  SetCameraMapping(false);
+  BaseObject* op = AddCustomProjector();
+  CustomDefaults(op);
+  cinema_test::Faults::Arm("BaseObject.Alloc:5103", 1, 1000);
+  Evaluate();
+  cinema_test::Faults::Clear();
+  ASSERT_NE(op->GetCache(), nullptr);
+  EXPECT_EQ(FindProjectorCamera(op->GetCache()), nullptr);
+  EXPECT_NE(FindNamed(op->GetCache(), "ProjectionLight"), nullptr) << "the rest of the build goes on";
+  op->SetDirty(DIRTYFLAGS_DATA);
+  Evaluate();
+  EXPECT_NE(FindProjectorCamera(op->GetCache()), nullptr) << "the next build makes one";
 }
 
 // ---- Cameras ----
