@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   const double grid = TimeBuilds(stacked, std::max(5, rounds / 4), true);
   std::printf("scene: catalogue projector %d with mesh body, mesh lens %d and catalogue frame %d\n", projectorId, lensId,
               frameId);
-  std::printf("unchanged cache: %.4f ms = %.5f of a 16 ms frame (goal <= 0.01)\n", unchanged * 1e3,
+  std::printf("unchanged cache: %.3f us = %.7f of a 16 ms frame (goal <= 0.01)\n", unchanged * 1e6,
               unchanged / kFrameSeconds);
   std::printf("full build: %.4f ms = %.4f of a 16 ms frame (goal <= 0.25)\n", full * 1e3, full / kFrameSeconds);
   std::printf("4 x 4 stack build: %.4f ms = %.4f of a 16 ms frame (goal <= 1.0)\n", grid * 1e3, grid / kFrameSeconds);
