@@ -17,8 +17,6 @@ struct GeneratedBuildState {
   UInt32 lastTestPatternChangeCount = 0;  // of the slide's Test Pattern shader; 0 when none or no Redshift
   Matrix bodyFrame;                    // body orientation in the object's frame with banking, offset 0
   Matrix bodyFrameWithoutBanking;      // the same with a banking of 0
-  Matrix trackingMatrix;               // the object's global matrix at the end of the last build
-  Bool trackingValid = false;
 };
 
 // The lens of a built body in the root's frame. Custom bodies never set the point.
