@@ -400,4 +400,69 @@ class Shaders {
   static bool BitmapSize(cinema::BaseShader* shader, Int32 sizeCode, bool keepFullSize, Int32& w, Int32& h);
 };
 
+// ---- Generated scenes: build flags, render settings, tree dumps and allocation faults ----------
+//
+// Allocation fault sites. Every allocation consults a site for all calls and one for its type (both
+// on every call, in this order; either failing gives the documented null):
+//   "BaseObject.Alloc", "BaseObject.Alloc:<type>"    (BaseObject::Alloc, also per copied object of
+//                                                     a clone)
+//   "BaseObject.Alloc:5100", "PolygonObject.Alloc"   (PolygonObject::Alloc; it leaves the site of
+//                                                     every object alone, so counts of
+//                                                     "BaseObject.Alloc" stay as they were)
+//   "BaseTag.Alloc", "BaseTag.Alloc:<type>"          (BaseTag::Alloc, MakeTag, UVWTag::Alloc with
+//                                                     type 5671, MakeVariableTag)
+//   "BaseMaterial.Alloc", "BaseMaterial.Alloc:<type>" (BaseMaterial::Alloc, Material::Alloc: 5703)
+//   "BaseShader.Alloc", "BaseShader.Alloc:<type>"
+//   "CustomData.Alloc", "CustomData.Alloc:<type>"    (a custom value's payload, e.g. ":1009290")
+//   "BaseDocument.Alloc", "BaseSceneHook.Alloc", "BaseBitmap.Alloc", "GeClipMap.Alloc",
+//   "BaseFile.Alloc", "MemoryFileStruct.Alloc"       (one kind each)
+// Arm them with Faults::Arm; an nth counts the hits of that one site.
+
+// The build flags evaluations hand to the generators (HierarchyHelp::GetBuildFlags).
+class Builds {
+ public:
+  // Flags for every later evaluation (Host::Evaluate, ExecutePasses) until set again: 0 an editor
+  // build (Reset), 6 a render build.
+  static void SetBuildFlags(Int32 flags);
+  static Int32 BuildFlags();
+  // One evaluation as Host::Evaluate with these build flags, then the flags set before are back.
+  // Returns the number of build calls.
+  static int Evaluate(cinema::BaseDocument* doc, Int32 buildFlags);
+};
+
+// A document's render settings (BaseDocument::GetActiveRenderData).
+class RenderSettings {
+ public:
+  // Frees the document's render data: GetActiveRenderData answers null from then on.
+  static void Remove(cinema::BaseDocument* doc);
+  // Gives the document new render data with an empty container when it has none; returns it.
+  static cinema::RenderData* Restore(cinema::BaseDocument* doc);
+};
+
+// What a tree dump shows besides the fixed fields.
+struct TreeDumpOptions {
+  // Container keys shown for every object that has them, in this order (e.g. 60020, 60021, 9030).
+  std::vector<Int32> keys;
+  // Also dump the generated cache of every generator in the subtree, below its children.
+  bool caches = false;
+};
+
+class Trees {
+ public:
+  // A text dump of `root` and everything below it (not its siblings), for golden files. One line
+  // per object, indented two spaces per level, children in order:
+  //   <type> "<name>" pos=(x, y, z) hpb=(h, p, b) editor=<on|off|undef> render=<on|off|undef>
+  //   [nbits=63,78] [keys={id=value, ...}]
+  // position rounded to 1e-4, HPB (GetRelRot, radians) to 1e-6, -0 written as 0; nbits lists the
+  // set bits among 63 and 78, keys the chosen keys present. Below the object, its tags in order:
+  //   tag <type> "<name>" {id=value, ...} [sel=i,j,...]
+  // with every container entry of the tag, and the selected indices of a polygon selection. Values:
+  // integers as they are, floats rounded to 1e-6 (%.6f with trailing zeros cut), vectors (x, y, z),
+  // strings "quoted", links ->"name" (->null when unresolved), sub-containers {..}, InExclude values
+  // ["name":flags, ...] (null entries as null:flags), other custom types custom<type>. A generated
+  // cache (with `caches`) follows as a line "cache:" one level deeper, then its tree. Each line ends
+  // with '\n'; a null root gives "".
+  static std::string Dump(const cinema::BaseObject* root, const TreeDumpOptions& options = {});
+};
+
 }  // namespace cinema_test

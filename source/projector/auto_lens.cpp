@@ -172,6 +172,8 @@ Bool AutoPickLens(BaseObject* object, Bool keepImage) {
   const Int32 chosen = choice.Chosen(current);
   if (chosen == current) return false;
   data->SetInt32(PROJECTOR_LENS_ID, chosen);
+  // The next scene build sees the lens change as its own and keeps the aim anchor in place.
+  generator->SetPendingLensId(chosen);
   generator->InvalidateModelRecord();
   const auto model = generator->GetModelRecord(object);
   if (keepImage) KeepImageOnLensChange(object, model.get());

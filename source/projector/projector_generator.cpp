@@ -7,6 +7,7 @@
 
 #include "core/command_icons.h"
 #include "core/registration.h"
+#include "scene/generated_hierarchy.h"
 #include "shader/test_pattern_refresh.h"
 
 namespace cinema {
@@ -108,6 +109,10 @@ void ProjectorGenerator::CheckDirty(BaseObject* op, BaseDocument*) {
   if (!moved) moved = SquaredLength(now.v1 - buildMatrix.v1) > 1e-10;
   if (!moved) moved = SquaredLength(now.v3 - buildMatrix.v3) > 1e-10;
   if (moved) op->SetDirty(DIRTYFLAGS_DATA);
+}
+
+BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) {
+  return BuildGeneratedHierarchy(op, hh);
 }
 
 Vector ProjectorGenerator::GetPivotOffset(const BaseObject* object) const {

@@ -10,6 +10,8 @@
 #include "cinema/cinema.h"
 #include "projector/model_record.h"
 #include "optics/stack_geometry.h"
+#include "scene/aim_pivot_upkeep.h"
+#include "scene/generated_build_state.h"
 
 namespace cinema {
 
@@ -94,6 +96,9 @@ class ProjectorGenerator : public ObjectData {
   Bool GetDDescription(const GeListNode* node, Description* description, Int32& flags) override;
   // Marks the object's data dirty when its global matrix moved away from the last build's.
   void CheckDirty(BaseObject* op, BaseDocument* doc) override;
+  // The generated hierarchy (BuildGeneratedHierarchy): a new root, the current cache when nothing
+  // changed, or null. Evaluation threads, one projector per thread.
+  BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override;
 
   // The projector's model record, rebuilt when its key (projector, lens, colour, frame choice,
   // catalogue path and write time) changed; null for a null object, a custom projector or without a
@@ -161,6 +166,13 @@ class ProjectorGenerator : public ObjectData {
   Bool IsBodyOriginKnown() const { return bodyOriginKnown; }
   const Vector& GetLastBodyOrigin() const { return lastBodyOrigin; }
   void StoreLastBodyOrigin(const Vector& origin, Bool known) { lastBodyOrigin = origin; bodyOriginKnown = known; }
+
+  // The scene build's own state and its aim and pivot upkeep (not saved with the scene).
+  GeneratedBuildState& BuildState() { return buildState; }
+  PivotUpkeepState& PivotUpkeep() { return pivotUpkeep; }
+  // Where an operation changed the lens (1003): the next build keeps the image if that lens moved
+  // its exit point (see KeepImageOnLensSwitch).
+  void SetPendingLensId(Int32 lensId) { pivotUpkeep.pendingLensId = lensId; }
 
   // What the scene build leaves: the object's global matrix at the build (compared by CheckDirty)
   // and the lens frame (lens origin and axes relative to the body origin).
@@ -277,6 +289,9 @@ class ProjectorGenerator : public ObjectData {
   Float hudScale = 1.0;
   // 16. A lens choice asked for by a distance edit, taken by the message reactions.
   Bool lensChoicePending = false;
+  // 17. The scene build's state and the aim and pivot upkeep (the tracking matrix is buildMatrix).
+  GeneratedBuildState buildState;
+  PivotUpkeepState pivotUpkeep;
 };
 
 // Registers the projector object; the host's result.

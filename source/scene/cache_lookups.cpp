@@ -96,6 +96,14 @@ void CollectKeyedCameras(BaseObject* first, std::vector<std::pair<Int32, BaseObj
   }
 }
 
+void CollectProjectorCameras(BaseObject* cacheRoot, std::vector<std::pair<Int32, BaseObject*>>& out) {
+  out.clear();
+  BaseObject* main = FindProjectorCamera(cacheRoot);
+  if (!main) return;
+  CollectKeyedCameras(cacheRoot, out);
+  if (out.empty()) out.emplace_back(0, main);
+}
+
 void FollowCacheCameras(BaseObject* projector) {
   if (!projector) return;
   std::vector<std::pair<Int32, BaseObject*>> cameras;
@@ -105,11 +113,7 @@ void FollowCacheCameras(BaseObject* projector) {
     if (!child->IsInstanceOf(kCameraObjectId) || !data || data->GetInt32(kMapCameraMarkerId) != 1) continue;
     if (!listed) {
       listed = true;
-      BaseObject* cache = projector->GetCache();
-      if (BaseObject* main = FindProjectorCamera(cache)) {
-        CollectKeyedCameras(cache, cameras);
-        if (cameras.empty()) cameras.emplace_back(0, main);
-      }
+      CollectProjectorCameras(projector->GetCache(), cameras);
       if (cameras.empty()) return;
     }
     const Int32 key = data->GetInt32(kCameraUnitKeyId);

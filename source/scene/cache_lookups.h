@@ -34,6 +34,10 @@ BaseObject* FindProjectorCamera(BaseObject* first);
 BaseObject* FindOpenBox(BaseObject* first);
 // Appends (unit key 9030, camera) for every camera with a key above 0, in visiting order.
 void CollectKeyedCameras(BaseObject* first, std::vector<std::pair<Int32, BaseObject*>>& out);
+// The cameras of a projector's cache as the camera mapping uses them: cleared first; the keyed
+// cameras, or the one entry (0, "ProjectorCamera") when none is keyed; empty without a
+// "ProjectorCamera".
+void CollectProjectorCameras(BaseObject* cacheRoot, std::vector<std::pair<Int32, BaseObject*>>& out);
 
 // The projector's map cameras (direct camera children marked 1067157 = 1) follow the cache camera
 // with the same key: the global matrix when a position moved by more than 1e-4 or an axis by more

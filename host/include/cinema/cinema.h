@@ -15,6 +15,7 @@
 #include "cinema/files.h"
 #include "cinema/gui.h"
 #include "cinema/ids.h"
+#include "cinema/inexclude.h"
 #include "cinema/nodes.h"
 #include "cinema/plugins.h"
 #include "cinema/prefs.h"

@@ -10,6 +10,7 @@ class BaseMaterial;
 class BaseSceneHook;
 class BaseDraw;
 class BaseThread;
+class RenderData;
 
 class BaseDocument : public BaseList2D {
  public:
@@ -43,6 +44,13 @@ class BaseDocument : public BaseList2D {
   // allocator has no node data. The hook's data container is saved and loaded with the document's
   // scene file, as are its node data's Write and Read.
   BaseSceneHook* FindSceneHook(Int32 id) const;
+
+  // The document's active render settings, or null when it has none (test control
+  // RenderSettings::Remove). Our choice: every document gets one render data node when it is
+  // allocated, with an empty container (so render engine 5300 reads 0, the standard renderer); it is
+  // owned by the document, keeps its identity until removed, and is not saved in scene files.
+  // Reading it (and its container) is safe from evaluation threads while nothing writes it.
+  RenderData* GetActiveRenderData() const { return renderData_; }
 
   // ---- Evaluation ----
   // Evaluates the document in three parts (main thread; `thread` is passed on to Execute):
@@ -83,10 +91,11 @@ class BaseDocument : public BaseList2D {
   Bool StartUndo();
   // Adds an entry for `data` (a BaseList2D of this document, or a free node for UNDOTYPE_NEW) to the
   // open group:
-  // - UNDOTYPE_CHANGE: container, name, bits, node bits and, for objects, local matrix, editor mode
-  //   and tags; an object's node data through the clone life cycle into a hidden snapshot object of
-  //   the same type (Alloc, Init(true), the node data's CopyTo into the snapshot), restored by the
-  //   snapshot's CopyTo back into the node (other kinds: no node data, our choice). Restored tags
+  // - UNDOTYPE_CHANGE: container, name, bits, node bits and, for objects, local matrix, editor and
+  //   render modes and tags; an object's node data through the clone life cycle into a hidden
+  //   snapshot object of the same type (Alloc, Init(true), the node data's CopyTo into the
+  //   snapshot), restored by the snapshot's CopyTo back into the node (other kinds: no node data,
+  //   our choice). Restored tags
   //   keep their identity when they still exist (container, name and bits come back); a tag freed
   //   meanwhile comes back as a copy with fresh identity, a tag added meanwhile is freed (our choice).
   // - UNDOTYPE_CHANGE_SMALL: the container only.
@@ -126,6 +135,21 @@ class BaseDocument : public BaseList2D {
   GeListNode* materialRoot_ = nullptr;  // heads the materials
   GeListNode* sceneHookRoot_ = nullptr;  // heads the scene hook instances (made on first use)
   Filename documentPath_;
+  RenderData* renderData_ = nullptr;
+};
+
+// Render settings: a node with a data container (5300 the render engine id; video posts are not
+// modelled). Type RDATA_TYPE (our value). GetDocument answers the owning document.
+class RenderData : public BaseList2D {
+ public:
+  static constexpr Int32 RDATA_TYPE = 110304;
+  BaseDocument* GetDocument() const override { return owner_; }
+
+ private:
+  RenderData() : BaseList2D(RDATA_TYPE) {}
+  ~RenderData() override = default;
+  friend class HostNodeAccess;
+  BaseDocument* owner_ = nullptr;
 };
 
 // A document's instance of a registered scene hook plugin: a node with a data container and the

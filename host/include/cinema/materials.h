@@ -33,7 +33,8 @@ enum : Int32 {
 
 class BaseShader : public BaseList2D {
  public:
-  // A free shader of a built-in or registered type, or null (fault site "BaseShader.Alloc").
+  // A free shader of a built-in or registered type, or null (fault sites "BaseShader.Alloc" and
+  // "BaseShader.Alloc:<type>").
   static BaseShader* Alloc(Int32 type);
   static void Free(BaseShader*& shader);
   BaseShader* GetNext() const { return static_cast<BaseShader*>(GeListNode::GetNext()); }
@@ -48,7 +49,8 @@ class BaseShader : public BaseList2D {
 
 class BaseMaterial : public BaseList2D {
  public:
-  // A free material (5703 only), or null (fault site "BaseMaterial.Alloc").
+  // A free material (5703 only), or null (fault sites "BaseMaterial.Alloc" and
+  // "BaseMaterial.Alloc:<type>").
   static BaseMaterial* Alloc(Int32 type);
   static void Free(BaseMaterial*& mat);
   BaseMaterial* GetNext() const { return static_cast<BaseMaterial*>(GeListNode::GetNext()); }

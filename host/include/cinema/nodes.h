@@ -40,7 +40,7 @@ enum : Int32 {
   NBIT_EHIDE = 78,      // hidden in the viewport
 };
 
-// Editor and render visibility of an object (Get/SetEditorMode).
+// Editor and render visibility of an object (Get/SetEditorMode, Get/SetRenderMode).
 enum : Int32 {
   MODE_ON = 0,
   MODE_OFF = 1,
@@ -161,7 +161,9 @@ class BaseList2D : public GeListNode {
 // A scene object. Plugin objects are allocated through the registry, built-ins from the host's table.
 class BaseObject : public BaseList2D {
  public:
-  // A new object of the type, or null for an unknown type or when allocation fails.
+  // A new object of the type, or null for an unknown type or when allocation fails. Fault sites:
+  // "BaseObject.Alloc" (every object) and "BaseObject.Alloc:<type>" (objects of one type, e.g.
+  // "BaseObject.Alloc:5102" for lights); both are consulted on every call, in that order.
   static BaseObject* Alloc(Int32 type);
   // Destroys the object (and its children) and nulls the pointer.
   static void Free(BaseObject*& op);
@@ -203,6 +205,10 @@ class BaseObject : public BaseList2D {
   // scene files and UNDOTYPE_CHANGE.
   Int32 GetEditorMode() const { return editorMode_; }
   void SetEditorMode(Int32 mode);
+  // Visibility in renders, the same way (MODE_UNDEF after allocation; stored only; a change raises
+  // the data counter; travels with clones, scene files and UNDOTYPE_CHANGE).
+  Int32 GetRenderMode() const { return renderMode_; }
+  void SetRenderMode(Int32 mode);
 
   // Registered info flags (4 generator, 0x8000 takes part in the execution passes, 0x20000000 hidden).
   Int32 GetInfo() const;
@@ -234,9 +240,12 @@ class BaseObject : public BaseList2D {
   // Each copied plugin object follows the clone life cycle: Alloc, Init(isCloneInit = true), the
   // source's container replaces the copy's, then the source's CopyTo into the copy; a false Init or
   // CopyTo anywhere fails the whole clone (nothing leaks). Copied: name, container, bits, node bits,
-  // local matrix. Not copied (our choice): the generated cache and the build stamps, so the copy
-  // builds on its first evaluation; the unique marker and the GUID, which are fresh. Links inside
-  // the copied set point to the copies; links outside stay. `trans` may be null and is not used.
+  // local matrix, editor and render modes, polygon objects' points and polygons, and the tags in
+  // order (container, name, bits, node bits, UVW entries, selections). Not copied (our choice): the
+  // generated cache and the build stamps, so the copy builds on its first evaluation; the unique
+  // marker and the GUID, which are fresh. Links inside the copied set (objects and their tags)
+  // point to the copies, also inside sub-containers and in InExclude values (1009290); links
+  // outside stay, e.g. a texture tag's material. `trans` may be null and is not used.
   // Main thread or any thread that owns the source.
   BaseObject* GetClone(Int32 flags = COPYFLAGS_NONE, AliasTrans* trans = nullptr) const;
 
@@ -251,6 +260,7 @@ class BaseObject : public BaseList2D {
   BaseObject* cacheOwner_ = nullptr;
   GeListNode* tagRoot_ = nullptr;  // heads the tag list (allocated on the first tag)
   Int32 editorMode_ = MODE_UNDEF;
+  Int32 renderMode_ = MODE_UNDEF;
   Bool boxSet_ = false;  // a test-set bounding box (Nodes::SetBoundingBox)
   Vector boxMp_, boxRad_;
   Bool built_ = false;

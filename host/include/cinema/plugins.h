@@ -51,9 +51,29 @@ class NodeData {
 
 using DataAllocator = NodeData* (*)();
 
-class HierarchyHelp;
 class BaseThread;
 class BaseSceneHook;
+
+// Build flags of an evaluation (HierarchyHelp::GetBuildFlags; values ours): an editor build is 0,
+// a render build has the internal or the external renderer bit (6 when a test sets a render build).
+enum : Int32 {
+  BUILDFLAGS_NONE = 0,
+  BUILDFLAGS_INTERNALRENDERER = 2,
+  BUILDFLAGS_EXTERNALRENDERER = 4,
+};
+
+// What the host tells a generator about the build it asks for. The host makes one per evaluation
+// with the build flags a test set (test control Builds::SetBuildFlags; 0 after Reset) and hands the
+// same one to every build call of that evaluation. Tests may make their own to call a build
+// directly.
+class HierarchyHelp {
+ public:
+  explicit HierarchyHelp(Int32 buildFlags = BUILDFLAGS_NONE) : buildFlags_(buildFlags) {}
+  Int32 GetBuildFlags() const { return buildFlags_; }
+
+ private:
+  Int32 buildFlags_ = BUILDFLAGS_NONE;
+};
 
 // The evaluation's list of execution passes. The host fills it once per evaluation by asking every
 // object whose info has OBJECT_CALL_ADDEXECUTION (depth first through the document, not inside
@@ -77,7 +97,11 @@ class PriorityList {
 // Objects and generators.
 class ObjectData : public NodeData {
  public:
-  // [null]: a generator returns its new cache root.
+  // [null]: a generator returns its new cache root, its current cache (kept as it is) or null (no
+  // cache). The generator may move and turn itself here (SetMl, SetMg, SetRelPos, SetRelRot): its
+  // matrix counter rises and nothing is evaluated again from inside the call (no re-entry). It may
+  // also write its own container; the host stamps the counters after the call, so such writes do
+  // not make the new cache stale (CheckCache and IsDirty answer false until the next change).
   virtual BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) { return nullptr; }
   // [false] Asked during ExecutePasses for objects registered with OBJECT_CALL_ADDEXECUTION; adds
   // the object's passes with list->Add(op, priority, flags). Main thread.

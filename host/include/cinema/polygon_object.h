@@ -20,8 +20,8 @@ struct CPolygon {
 // Object type 5100; IsInstanceOf(5100) is true. BaseObject::Alloc(5100) gives an empty one.
 class PolygonObject : public BaseObject {
  public:
-  // A polygon object with zeroed points and polygons; null when allocation fails (fault site
-  // "PolygonObject.Alloc") or a count is negative.
+  // A polygon object with zeroed points and polygons; null when allocation fails (fault sites
+  // "BaseObject.Alloc:5100" and "PolygonObject.Alloc") or a count is negative.
   static PolygonObject* Alloc(Int32 pointCount, Int32 polygonCount);
 
   Int32 GetPointCount() const { return static_cast<Int32>(points_.size()); }

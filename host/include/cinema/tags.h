@@ -30,7 +30,8 @@ enum : Int32 {
 
 class BaseTag : public BaseList2D {
  public:
-  // A free tag of a known type, or null (unknown type; fault site "BaseTag.Alloc").
+  // A free tag of a known type, or null (unknown type; fault sites "BaseTag.Alloc" and
+  // "BaseTag.Alloc:<type>").
   static BaseTag* Alloc(Int32 type);
   static void Free(BaseTag*& tag);
 
@@ -57,7 +58,8 @@ struct UVWStruct {
 
 class UVWTag : public BaseTag {
  public:
-  // A free UVW tag with `count` zero entries; null on failure.
+  // A free UVW tag with `count` zero entries; null on failure (fault sites "BaseTag.Alloc" and
+  // "BaseTag.Alloc:5671") or a negative count.
   static UVWTag* Alloc(Int32 count);
   Int32 GetDataCount() const { return static_cast<Int32>(entries_.size()); }
   // Out-of-range indices are ignored (Get gives zeros).

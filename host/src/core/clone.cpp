@@ -1,5 +1,6 @@
 // Object clones: each copied object goes through the clone life cycle (Alloc, Init(true), the
-// container copy, CopyTo); children and tags follow; links inside the copied set are translated.
+// container copy, CopyTo); children and tags follow; links inside the copied set are translated,
+// in sub-containers and InExclude values too.
 #include <map>
 
 #include "core/host_state.h"
@@ -49,6 +50,7 @@ BaseObject* CloneObject(const BaseObject* src, Int32 flags, CopyMap& copies) {
   CopyIdentityFree(src, copy);
   HostNodeAccess::CopyMatrix(copy, src);
   HostNodeAccess::SetEditorModeRaw(copy, src->GetEditorMode());
+  HostNodeAccess::SetRenderModeRaw(copy, src->GetRenderMode());
   if (src->GetType() == 5100) {
     const auto* from = static_cast<const PolygonObject*>(src);
     auto* to = static_cast<PolygonObject*>(copy);
@@ -107,6 +109,15 @@ void TranslateLinks(BaseContainer& bc, const CopyMap& copies) {
       if (it != copies.end()) bc.SetLink(id, it->second);
     } else if (BaseContainer* sub = bc.GetContainerInstance(id)) {
       TranslateLinks(*sub, copies);
+    } else if (type == CUSTOMDATATYPE_INEXCLUDE_LIST) {
+      auto* list = static_cast<InExcludeData*>(bc.GetCustomDataType(id, type));
+      if (!list) continue;
+      auto entries = HostNodeAccess::InExcludeEntries(*list);
+      for (auto& [serial, flags] : entries) {
+        auto it = copies.find(serial);
+        if (it != copies.end()) serial = it->second->GetSerial();
+      }
+      HostNodeAccess::SetInExcludeEntries(*list, entries);
     }
   }
 }

@@ -17,6 +17,12 @@ Int64 SaturateToInt64(Float v, Int64 lo, Int64 hi) {
   return static_cast<Int64>(v);  // truncates toward zero
 }
 
+// A custom value's payload from its class; fault sites "CustomData.Alloc" and
+// "CustomData.Alloc:<type>", both consulted on every call.
+CustomDataType* AllocCustomPayload(CustomDataTypeClass* cls, Int32 type) {
+  return host::AllocFaultHit("CustomData.Alloc", type) ? nullptr : cls->AllocData();
+}
+
 }  // namespace
 
 GeData::GeData(const String& s) : type_(DA_STRING), str_(std::make_shared<const String>(s)) {}
@@ -25,7 +31,7 @@ GeData::GeData(const BaseContainer& bc) : type_(DA_CONTAINER), bc_(std::make_sha
 
 GeData::GeData(Int32 customType, DefaultValueTag) : type_(customType) {
   if (CustomDataTypeClass* cls = FindCustomDataTypeClass(customType)) {
-    custom_ = cls->AllocData();
+    custom_ = AllocCustomPayload(cls, customType);
     customClass_ = custom_ ? cls : nullptr;
   } else {
     host::LogEvent("customType", "unregistered custom data type", customType);
@@ -34,7 +40,7 @@ GeData::GeData(Int32 customType, DefaultValueTag) : type_(customType) {
 
 GeData::GeData(Int32 customType, const CustomDataType& data) : type_(customType) {
   if (CustomDataTypeClass* cls = FindCustomDataTypeClass(customType)) {
-    custom_ = cls->AllocData();
+    custom_ = AllocCustomPayload(cls, customType);
     if (custom_ && !cls->CopyData(&data, custom_)) {
       cls->FreeData(custom_);
       custom_ = nullptr;
@@ -99,7 +105,7 @@ void GeData::CopyFrom(const GeData& o) {
   customClass_ = nullptr;
   if (o.custom_ && o.customClass_) {
     CustomDataTypeClass* cls = o.customClass_;
-    custom_ = cls->AllocData();
+    custom_ = AllocCustomPayload(cls, o.type_);
     if (custom_ && !cls->CopyData(o.custom_, custom_)) {
       cls->FreeData(custom_);
       custom_ = nullptr;
@@ -159,10 +165,15 @@ void GeData::SetLink(const BaseList2D* node) {
 }
 
 BaseList2D* GeData::GetLink(const BaseDocument* doc, Int32 instanceOf) const {
-  if (type_ != DA_ALIASLINK || link_ == 0) return nullptr;
+  if (type_ != DA_ALIASLINK) return nullptr;
+  return host::ResolveSerial(link_, doc, instanceOf);
+}
+
+BaseList2D* host::ResolveSerial(UInt64 serial, const BaseDocument* doc, Int32 instanceOf) {
+  if (serial == 0) return nullptr;
   auto& st = host::GetState();
   std::lock_guard lock(st.mutex);
-  auto it = st.liveNodes.find(link_);
+  auto it = st.liveNodes.find(serial);
   if (it == st.liveNodes.end()) return nullptr;
   BaseList2D* node = it->second;
   if (doc && node->GetDocument() != doc) return nullptr;

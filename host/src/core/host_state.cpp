@@ -17,6 +17,7 @@ State& GetState() {
     auto* s = new State();  // never destroyed: module static destructors may still log at exit
     s->mainThread = std::this_thread::get_id();
     s->customTypes[CUSTOMDATATYPE_GRADIENT] = HostGradientClass();
+    s->customTypes[CUSTOMDATATYPE_INEXCLUDE_LIST] = HostInExcludeClass();
     return s;
   }();
   return *state;
@@ -29,6 +30,12 @@ bool FaultHit(const std::string& site) {
   auto it = st.faults.find(site);
   if (it == st.faults.end()) return false;
   return hit >= it->second.nth && hit < it->second.nth + it->second.count;
+}
+
+bool AllocFaultHit(const std::string& kind, Int32 type) {
+  const bool all = FaultHit(kind);
+  const bool one = FaultHit(kind + ":" + std::to_string(type));
+  return all || one;
 }
 
 Int32 NowMs() { return static_cast<Int32>(static_cast<UInt32>(GetState().clockMs.load())); }

@@ -112,6 +112,14 @@ State& GetState();
 
 // Consults the fault registry: true when this hit of the site must fail.
 bool FaultHit(const std::string& site);
+// Consults the allocation fault sites of one kind: "<kind>" and "<kind>:<type>", both on every call
+// (so each site's hit count stays exact); true when either must fail.
+bool AllocFaultHit(const std::string& kind, Int32 type);
+// The live node with this serial, with the rules of a link: null for serial 0, a freed node, a node
+// in another document than `doc` (when given) or not an instance of `instanceOf` (when not 0).
+BaseList2D* ResolveSerial(UInt64 serial, const BaseDocument* doc = nullptr, Int32 instanceOf = 0);
+// The host's InExclude class (1009290).
+CustomDataTypeClass* HostInExcludeClass();
 // Appends to the event log.
 void LogEvent(const std::string& kind, const std::string& text, Int32 id = 0);
 Int32 NowMs();

@@ -29,6 +29,13 @@ class HostNodeAccess {
   static BaseObject* NewObject(Int32 type);
   static BaseList2D* NewPageNode(Int32 type);
   static BaseDocument* NewDocument();
+  // A document's render data (owned by the document); SetRenderData frees the one it replaces.
+  static RenderData* NewRenderData(BaseDocument* doc);
+  static void SetRenderData(BaseDocument* doc, RenderData* rd);
+  static void SetRenderModeRaw(BaseObject* op, Int32 mode) { op->renderMode_ = mode; }
+  // The entries of an InExclude value, for link translation and streams.
+  static std::vector<std::pair<UInt64, Int32>> InExcludeEntries(const InExcludeData& data);
+  static void SetInExcludeEntries(InExcludeData& data, const std::vector<std::pair<UInt64, Int32>>& entries);
   // Attaches node data and runs Init; false (node data deleted) when Init fails.
   static bool AttachNodeData(GeListNode* node, NodeData* data, bool isCloneInit = false);
   // BaseObject::Alloc with the Init flag of the clone life cycle (fault site "BaseObject.Alloc").

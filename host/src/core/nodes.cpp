@@ -265,7 +265,7 @@ void BaseList2D::SetDirty(Int32 flags) {
 BaseObject* BaseObject::Alloc(Int32 type) { return HostNodeAccess::AllocObject(type, false); }
 
 BaseObject* HostNodeAccess::AllocObject(Int32 type, bool isCloneInit) {
-  if (host::FaultHit("BaseObject.Alloc")) return nullptr;
+  if (host::AllocFaultHit("BaseObject.Alloc", type)) return nullptr;
   host::ObjectPluginEntry entry;
   {
     auto& st = host::GetState();

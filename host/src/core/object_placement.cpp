@@ -84,6 +84,12 @@ void BaseObject::SetEditorMode(Int32 mode) {
   SetDirty(DIRTYFLAGS_DATA);
 }
 
+void BaseObject::SetRenderMode(Int32 mode) {
+  if (mode == renderMode_) return;
+  renderMode_ = mode;
+  SetDirty(DIRTYFLAGS_DATA);
+}
+
 Vector BaseObject::GetMp() const {
   if (boxSet_) return boxMp_;
   Vector mp, rad;

@@ -15,9 +15,6 @@
 
 namespace cinema {
 
-// Opaque to the module; the stand-in passes one per evaluation.
-class HierarchyHelp {};
-
 namespace {
 
 constexpr Int32 kDefaultBuildPriority = 4500;
@@ -25,6 +22,7 @@ constexpr Int32 kDefaultBuildPriority = 4500;
 std::atomic<Int32> g_buildPriority{kDefaultBuildPriority};
 std::atomic<int> g_workers{0};
 std::atomic<bool> g_evaluating{false};
+std::atomic<Int32> g_buildFlags{BUILDFLAGS_NONE};
 
 // One pass of the priority list. The node is kept by serial and found again when the pass runs,
 // so a pass that frees another node never leaves a dangling entry.
@@ -91,7 +89,7 @@ void RunShared(size_t count, const Work& work) {
 }
 
 void BuildPhase(BaseDocument* doc, std::atomic<int>& calls) {
-  const HierarchyHelp hh;
+  const HierarchyHelp hh(g_buildFlags.load());
   std::vector<BaseObject*> tops;
   for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext()) tops.push_back(op);
   RunShared(tops.size(), [&](size_t i) { BuildObject(tops[i], hh, calls); });
@@ -238,6 +236,7 @@ namespace host {
 void ResetEvaluation() {
   g_buildPriority = kDefaultBuildPriority;
   g_workers = 0;
+  g_buildFlags = BUILDFLAGS_NONE;
 }
 
 }  // namespace host
@@ -260,5 +259,20 @@ int Host::Evaluate(cinema::BaseDocument* doc) {
 void Host::SetBuildPriority(Int32 priority) { cinema::g_buildPriority = priority; }
 
 void Host::SetEvaluationWorkers(int threads) { cinema::g_workers = threads < 0 ? 0 : threads; }
+
+}  // namespace cinema_test
+
+namespace cinema_test {
+
+void Builds::SetBuildFlags(Int32 flags) { cinema::g_buildFlags = flags; }
+
+Int32 Builds::BuildFlags() { return cinema::g_buildFlags.load(); }
+
+int Builds::Evaluate(cinema::BaseDocument* doc, Int32 buildFlags) {
+  const Int32 before = cinema::g_buildFlags.exchange(buildFlags);
+  const int calls = Host::Evaluate(doc);
+  cinema::g_buildFlags = before;
+  return calls;
+}
 
 }  // namespace cinema_test

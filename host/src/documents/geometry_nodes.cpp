@@ -65,7 +65,10 @@ GeListNode* HostNodeAccess::ShaderRoot(BaseMaterial* mat, bool create) {
 // ---- polygon objects --------------------------------------------------------------------------
 
 PolygonObject* PolygonObject::Alloc(Int32 pointCount, Int32 polygonCount) {
-  if (pointCount < 0 || polygonCount < 0 || host::FaultHit("PolygonObject.Alloc")) return nullptr;
+  // The polygon object's own site and its type's object site (not the site of every object, so
+  // that counting "BaseObject.Alloc" hits stays as it was).
+  const bool typed = host::FaultHit("BaseObject.Alloc:5100");
+  if (host::FaultHit("PolygonObject.Alloc") || typed || pointCount < 0 || polygonCount < 0) return nullptr;
   auto* op = static_cast<PolygonObject*>(HostNodeAccess::NewTypedObject(5100));
   op->points_.resize(pointCount);
   op->polygons_.resize(polygonCount);
@@ -83,7 +86,7 @@ Bool PolygonObject::ResizeObject(Int32 pointCount, Int32 polygonCount) {
 // ---- tags -------------------------------------------------------------------------------------
 
 BaseTag* BaseTag::Alloc(Int32 type) {
-  if (host::FaultHit("BaseTag.Alloc")) return nullptr;
+  if (host::AllocFaultHit("BaseTag.Alloc", type)) return nullptr;
   return HostNodeAccess::NewTag(type);
 }
 
@@ -113,7 +116,7 @@ BaseMaterial* BaseTag::GetMaterial() const {
 }
 
 UVWTag* UVWTag::Alloc(Int32 count) {
-  if (count < 0 || host::FaultHit("BaseTag.Alloc")) return nullptr;
+  if (host::AllocFaultHit("BaseTag.Alloc", Tuvw) || count < 0) return nullptr;
   auto* tag = static_cast<UVWTag*>(HostNodeAccess::NewTag(Tuvw));
   tag->entries_.resize(count);
   return tag;
@@ -172,7 +175,7 @@ void BaseObject::KillTag(Int32 type, Int32 nr) {
 // ---- shaders and materials --------------------------------------------------------------------
 
 BaseShader* BaseShader::Alloc(Int32 type) {
-  if (host::FaultHit("BaseShader.Alloc")) return nullptr;
+  if (host::AllocFaultHit("BaseShader.Alloc", type)) return nullptr;
   host::ObjectPluginEntry entry;
   {
     auto& st = host::GetState();
@@ -207,7 +210,7 @@ BaseDocument* BaseShader::GetDocument() const {
 }
 
 BaseMaterial* BaseMaterial::Alloc(Int32 type) {
-  if (host::FaultHit("BaseMaterial.Alloc")) return nullptr;
+  if (host::AllocFaultHit("BaseMaterial.Alloc", type)) return nullptr;
   return HostNodeAccess::NewMaterial(type);
 }
 

@@ -355,6 +355,7 @@ json ObjectJson(BaseObject* op) {
   json j = NodeJson(op);
   j["ml"] = MatrixJson(op->GetMl());
   if (op->GetEditorMode() != MODE_UNDEF) j["editorMode"] = op->GetEditorMode();
+  if (op->GetRenderMode() != MODE_UNDEF) j["renderMode"] = op->GetRenderMode();
   if (op->GetType() == 5100) {
     const auto* poly = static_cast<const PolygonObject*>(op);
     json points = json::array(), polygons = json::array();
@@ -522,6 +523,8 @@ bool CreateObjects(const json& list, BaseDocument* doc, BaseObject* parent, std:
     if (j.contains("ml") && ReadMatrix(j["ml"], ml)) op->SetMl(ml);
     if (j.contains("editorMode") && j["editorMode"].is_number_integer())
       op->SetEditorMode(j["editorMode"].get<Int32>());
+    if (j.contains("renderMode") && j["renderMode"].is_number_integer())
+      op->SetRenderMode(j["renderMode"].get<Int32>());
     if (op->GetType() == 5100 && j.contains("points") && j.contains("polygons")) {
       const json& pts = j["points"];
       const json& polys = j["polygons"];

@@ -36,6 +36,7 @@ struct Snapshot {
   UInt64 nbits = 0, nbitsHigh = 0;
   Matrix ml;
   Int32 editorMode = MODE_UNDEF;
+  Int32 renderMode = MODE_UNDEF;
   std::vector<std::pair<UInt64, BaseTag*>> tags;  // serial of the original, owned copy
   BaseObject* nodeData = nullptr;                 // hidden snapshot node holding the node data
   // UNDOTYPE_NEW: whether the object is in the document, and where.
@@ -97,6 +98,7 @@ std::unique_ptr<Snapshot> Capture(BaseList2D* node, Int32 type, BaseDocument* do
   if (!op) return snap;
   snap->ml = op->GetMl();
   snap->editorMode = op->GetEditorMode();
+  snap->renderMode = op->GetRenderMode();
   for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext()) {
     BaseTag* copy = HostNodeAccess::CloneTag(tag);
     if (!copy) return nullptr;
@@ -171,6 +173,7 @@ void Restore(BaseList2D* node, Int32 type, Snapshot& snap, BaseDocument* doc) {
     if (op) {
       op->SetMl(snap.ml);
       HostNodeAccess::SetEditorModeRaw(op, snap.editorMode);
+      HostNodeAccess::SetRenderModeRaw(op, snap.renderMode);
       RestoreTags(op, snap);
       if (snap.nodeData && op->GetNodeData()) {
         try {

@@ -71,10 +71,7 @@ namespace {
 class GradientClass : public CustomDataTypeClass {
  public:
   Int32 GetId() const override { return CUSTOMDATATYPE_GRADIENT; }
-  CustomDataType* AllocData() override {
-    if (host::FaultHit("CustomData.Alloc")) return nullptr;
-    return new Gradient();
-  }
+  CustomDataType* AllocData() override { return new Gradient(); }
   void FreeData(CustomDataType* data) override { delete data; }
   Bool CopyData(const CustomDataType* src, CustomDataType* dst) override {
     *static_cast<Gradient*>(dst) = *static_cast<const Gradient*>(src);
@@ -98,6 +95,7 @@ void RegisterHostCustomTypes() {
   auto& st = GetState();
   std::lock_guard lock(st.mutex);
   st.customTypes[CUSTOMDATATYPE_GRADIENT] = HostGradientClass();
+  st.customTypes[CUSTOMDATATYPE_INEXCLUDE_LIST] = HostInExcludeClass();
 }
 
 }  // namespace host

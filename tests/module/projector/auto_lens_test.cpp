@@ -105,6 +105,7 @@ TEST_F(AutoLensTest, PicksTheLensThatMakesTheRatio) {
   EXPECT_EQ(data->GetInt32(PROJECTOR_LENS_ID), lensB_);
   EXPECT_EQ(data->GetString(PROJECTOR_LENS_COUNT).ToUtf8(), "1");
   EXPECT_EQ(ProjectorGenerator::From(op)->CachedModelRecord()->lensId, lensB_);  // resolved again
+  EXPECT_EQ(ProjectorGenerator::From(op)->PivotUpkeep().pendingLensId, lensB_);  // for the next build
   EXPECT_FALSE(AutoPickLens(op, false));  // already the right one
 }
 

@@ -1,0 +1,487 @@
+// The projector's scene build through the stand-in's evaluation: whole generated trees against
+// golden dumps, the change test, the carried "ProjectorCamera", stack keys and map cameras, and the
+// worker-mode build.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "projector/pivot_handles.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_params.h"
+#include "scene/cache_lookups.h"
+#include "scene/generated_hierarchy.h"
+#include "scene/pending_projection_lights.h"
+#include "scene/projector_cameras.h"
+#include "scene_fixture.h"
+#include "shader/testpattern_shader.h"
+
+using namespace cinema;
+
+namespace {
+
+using scene_test::FindNamed;
+
+// A custom projector at 200 cm width and throw ratio 1.5, aiming along +Z.
+void CustomDefaults(BaseObject* op) {
+  BaseContainer* data = op->GetDataInstance();
+  data->SetInt32(PROJECTOR_INPUT_MODE, 1);
+  data->SetFloat(PROJECTOR_IMAGE_WIDTH, 200);
+  data->SetFloat(PROJECTOR_THROW_RATIO, 1.5);
+  data->SetFloat(PROJECTOR_CUSTOM_THROW_MIN, 0.5);
+  data->SetFloat(PROJECTOR_CUSTOM_THROW_MAX, 3);
+  data->SetFloat(PROJECTOR_DISPLAY_SCALE, 5);
+  data->SetFloat(PROJECTOR_CUSTOM_BODY_WIDTH, 80);
+  data->SetFloat(PROJECTOR_CUSTOM_BODY_HEIGHT, 40);
+  data->SetFloat(PROJECTOR_CUSTOM_BODY_DEPTH, 110);
+}
+
+void Stack(BaseObject* op, Int32 rows, Int32 columns) {
+  BaseContainer* data = op->GetDataInstance();
+  data->SetBool(PROJECTOR_STACKING_ON, true);
+  data->SetInt32(PROJECTOR_STACK_ROWS, rows);
+  data->SetInt32(PROJECTOR_STACK_COLUMNS, columns);
+}
+
+std::vector<Int32> MapCameraKeys(BaseObject* op) {
+  std::vector<std::pair<Int32, BaseObject*>> cameras;
+  CollectKeyedCameras(op->GetCache(), cameras);
+  std::vector<Int32> keys;
+  for (const auto& [key, camera] : cameras) {
+    if (camera->GetName().ToUtf8() == "StackMapCamera") keys.push_back(key);
+  }
+  return keys;
+}
+
+class GeneratedHierarchyTest : public scene_test::SceneTest {};
+
+// ---- Golden trees ----
+
+struct GoldenCase {
+  const char* name;
+  bool cameraMapping;
+  std::function<BaseObject*(GeneratedHierarchyTest&)> make;
+};
+
+class GoldenTreeTest : public GeneratedHierarchyTest, public ::testing::WithParamInterface<GoldenCase> {
+ public:
+  void Install() { InstallCatalogue(); }
+  BaseObject* Custom(Int32 lensType) {
+    BaseObject* op = AddCustomProjector();
+    CustomDefaults(op);
+    op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_LENS_TYPE, lensType);
+    return op;
+  }
+  BaseObject* Catalogue(Int32 projectorId, Int32 lensId) {
+    BaseObject* op = AddProjector(NewCatalogueProjector(projectorId, lensId));
+    op->GetDataInstance()->SetFloat(PROJECTOR_DISPLAY_SCALE, 5);
+    return op;
+  }
+  // The projector's own lens-on material copy (made on the main thread by the material upkeep).
+  void LinkLensOnCopy(BaseObject* op) {
+    Material* copy = Material::Alloc();
+    copy->SetName(String("LensOn_Projector"));
+    copy->GetDataInstance()->SetLink(kProjectorId, op);
+    doc_->InsertMaterial(copy);
+    op->GetDataInstance()->SetLink(PROJECTOR_LENS_ON_MATERIAL, copy);
+  }
+  // A catalogue projector with a mesh body and a mesh lens, and a catalogue frame listed for it.
+  BaseObject* CatalogueMesh() {
+    InstallCatalogue();
+    auto db = ReadCatalogue();
+    for (const auto& pa : db->GetAllProjectorAccessories()) {
+      const vellum_core::ProjectorRecord* projector = db->FindProjector(pa.IdProjector);
+      if (!db->FindAccessoryFrame(pa.IdAccessory) || !projector || projector->Model3DName.rfind("body_", 0) != 0) continue;
+      for (const vellum_core::RelationRecord& relation : db->GetRelations()) {
+        const vellum_core::LensRecord* lens = db->FindLens(relation.IdLens);
+        if (relation.IdProjector != pa.IdProjector || !lens || lens->Model3DName.rfind("lens_", 0) != 0) continue;
+        BaseObject* op = Catalogue(pa.IdProjector, relation.IdLens);
+        op->GetDataInstance()->SetInt32(PROJECTOR_FRAME_CHOICE, 1000 + pa.IdAccessory);
+        op->GetDataInstance()->SetBool(PROJECTOR_LENS_LOCKED, true);
+        LinkLensOnCopy(op);
+        return op;
+      }
+    }
+    ADD_FAILURE() << "the sample catalogue has no mesh projector with a mesh lens and a frame";
+    return nullptr;
+  }
+};
+
+TEST_P(GoldenTreeTest, GeneratedTreeMatchesItsGoldenDump) {
+  const GoldenCase& c = GetParam();
+  SetCameraMapping(c.cameraMapping);
+  BaseObject* op = c.make(*this);
+  ASSERT_NE(op, nullptr);
+  Evaluate();
+  ASSERT_NE(op->GetCache(), nullptr);
+  ExpectGolden(c.name, DumpCache(op));
+}
+
+const GoldenCase kGoldenCases[] = {
+    {"catalogue_mesh", false, [](GeneratedHierarchyTest& t) { return static_cast<GoldenTreeTest&>(t).CatalogueMesh(); }},
+    {"unresolved_model", false,
+     [](GeneratedHierarchyTest& t) {
+       auto& g = static_cast<GoldenTreeTest&>(t);
+       g.Install();
+       BaseObject* op = g.Catalogue(987654, 0);
+       op->GetDataInstance()->SetBool(PROJECTOR_LENS_LOCKED, true);
+       return op;
+     }},
+    {"no_lens", false,
+     [](GeneratedHierarchyTest& t) {
+       auto& g = static_cast<GoldenTreeTest&>(t);
+       g.Install();
+       BaseObject* op = g.Catalogue(987654, 0);
+       op->GetDataInstance()->SetFloat(PROJECTOR_THROW_RATIO, 40);
+       op->GetDataInstance()->SetString(PROJECTOR_LENS_COUNT, String("0"));
+       op->GetDataInstance()->SetBool(PROJECTOR_CUSTOM_FRAME_ON, true);
+       return op;
+     }},
+    {"custom_lens_0", false, [](GeneratedHierarchyTest& t) { return static_cast<GoldenTreeTest&>(t).Custom(0); }},
+    {"custom_lens_1", false, [](GeneratedHierarchyTest& t) { return static_cast<GoldenTreeTest&>(t).Custom(1); }},
+    {"custom_lens_2", false, [](GeneratedHierarchyTest& t) { return static_cast<GoldenTreeTest&>(t).Custom(2); }},
+    {"stack_2x3", false,
+     [](GeneratedHierarchyTest& t) {
+       BaseObject* op = static_cast<GoldenTreeTest&>(t).Custom(0);
+       Stack(op, 2, 3);
+       return op;
+     }},
+    {"stack_2x3_switched_off", false,
+     [](GeneratedHierarchyTest& t) {
+       BaseObject* op = static_cast<GoldenTreeTest&>(t).Custom(0);
+       Stack(op, 2, 3);
+       op->GetDataInstance()->SetBool(PROJECTOR_STATE_ACTIVE, false);
+       return op;
+     }},
+    {"stack_1x3_mapped", true,
+     [](GeneratedHierarchyTest& t) {
+       BaseObject* op = static_cast<GoldenTreeTest&>(t).Custom(0);
+       Stack(op, 1, 3);
+       return op;
+     }},
+    {"stack_1x3_mapped_real_light", true,
+     [](GeneratedHierarchyTest& t) {
+       BaseObject* op = static_cast<GoldenTreeTest&>(t).Custom(0);
+       Stack(op, 1, 3);
+       op->GetDataInstance()->SetBool(PROJECTOR_KEEP_REAL_LIGHT, true);
+       return op;
+     }},
+    {"lamp_off", false,
+     [](GeneratedHierarchyTest& t) {
+       BaseObject* op = static_cast<GoldenTreeTest&>(t).Custom(0);
+       op->GetDataInstance()->SetBool(PROJECTOR_STATE_LAMP_ON, false);
+       return op;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Configurations, GoldenTreeTest, ::testing::ValuesIn(kGoldenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Change test ----
+
+TEST_F(GeneratedHierarchyTest, OnlyRealChangesRebuildTheCache) {
+  SetCameraMapping(false);
+  BaseObject* op = AddCustomProjector();
+  CustomDefaults(op);
+  Evaluate();
+  EXPECT_NE(op->GetDataInstance()->GetFloat(PROJECTOR_DISPLAY_SCALE), 5.0)
+      << "the execution pass after the first build settles the scene scale, which rebuilds once";
+  Evaluate();
+  BaseObject* first = op->GetCache();
+  ASSERT_NE(first, nullptr);
+
+  const BaseContainer before = *op->GetDataInstance();
+  Evaluate();
+  EXPECT_EQ(op->GetCache(), first) << "nothing changed";
+  EXPECT_TRUE(*op->GetDataInstance() == before) << "an unchanged build writes nothing";
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    Int32 buildFlags;
+    bool rebuilds;
+  };
+  const Step steps[] = {
+      {"move 5e-5", [&] { op->SetRelPos(op->GetRelPos() + Vector(5e-5, 0, 0)); }, 0, false},
+      {"move 2e-4", [&] { op->SetRelPos(op->GetRelPos() + Vector(2e-4, 0, 0)); }, 0, true},
+      {"turn", [&] { op->SetRelRot(Vector(0.2, 0, 0)); }, 0, true},
+      {"after the turn", [] {}, 0, false},
+      {"Redshift", [&] { SetRedshift(true); }, 0, true},
+      {"Redshift again", [] {}, 0, false},
+      {"render build", [] {}, 6, true},
+      {"render build again", [] {}, 6, false},
+      {"back to the editor build", [] {}, 0, true},
+      {"standard renderer", [&] { SetRedshift(false); }, 0, true},
+      {"standard renderer again", [] {}, 0, false},
+  };
+  for (const Step& s : steps) {
+    BaseObject* cache = op->GetCache();
+    s.act();
+    Evaluate(s.buildFlags);
+    EXPECT_EQ(op->GetCache() != cache, s.rebuilds) << s.what;
+  }
+}
+
+TEST_F(GeneratedHierarchyTest, TestPatternChangeRebuildsOnlyUnderRedshift) {
+  ASSERT_TRUE(RegisterTestPatternShader());
+  BaseObject* op = AddCustomProjector();
+  CustomDefaults(op);
+  Material* slide = Material::Alloc();
+  ASSERT_NE(slide, nullptr);
+  doc_->InsertMaterial(slide);
+  BaseShader* pattern = BaseShader::Alloc(kTestPatternShaderId);
+  ASSERT_NE(pattern, nullptr);
+  slide->InsertShader(pattern);
+  slide->GetDataInstance()->SetLink(kSlideMaterialShaderLink, pattern);
+  op->GetDataInstance()->SetLink(PROJECTOR_SLIDE_MATERIAL, slide);
+  EXPECT_EQ(FindSlideTestPattern(op, doc_), pattern);
+  EXPECT_EQ(FindSlideTestPattern(op, nullptr), nullptr);
+
+  Evaluate();
+  BaseObject* cache = op->GetCache();
+  pattern->SetDirty(DIRTYFLAGS_DATA);
+  Evaluate();
+  EXPECT_EQ(op->GetCache(), cache) << "the standard renderer does not use the pattern";
+
+  SetRedshift(true);
+  Evaluate();
+  cache = op->GetCache();
+  Evaluate();
+  EXPECT_EQ(op->GetCache(), cache);
+  pattern->SetDirty(DIRTYFLAGS_DATA);
+  Evaluate();
+  EXPECT_NE(op->GetCache(), cache) << "under Redshift the pattern is baked into the light";
+}
+
+TEST_F(GeneratedHierarchyTest, FailedBodyStillStoresTheTrackingMatrix) {
+  BaseObject* op = AddCustomProjector();
+  CustomDefaults(op);
+  op->SetRelPos(Vector(10, 20, 30));
+  cinema_test::Faults::Arm("BaseObject.Alloc:5140", 1, 1000);
+  Evaluate();
+  cinema_test::Faults::Clear();
+  EXPECT_EQ(op->GetCache(), nullptr);
+  ProjectorGenerator* generator = ProjectorGenerator::From(op);
+  ASSERT_TRUE(generator->IsBuildMatrixValid());
+  EXPECT_EQ(generator->GetBuildMatrix().off, op->GetMg().off);
+}
+
+TEST_F(GeneratedHierarchyTest, NonFiniteSceneValuesBuildAFiniteTree) {
+  SetCameraMapping(false);
+  const Float nan = std::numeric_limits<Float>::quiet_NaN();
+  BaseObject* op = AddCustomProjector();
+  CustomDefaults(op);
+  BaseContainer* data = op->GetDataInstance();
+  for (Int32 id : {PROJECTOR_THROW_RATIO, PROJECTOR_SHIFT_X, PROJECTOR_SHIFT_Y, PROJECTOR_BANKING,
+                   PROJECTOR_LENS_CENTRE_X, PROJECTOR_LENS_CENTRE_Y, PROJECTOR_DISPLAY_SCALE}) {
+    data->SetFloat(id, nan);
+  }
+  Evaluate();
+  const std::string dump = DumpCache(op);
+  ASSERT_FALSE(dump.empty());
+  EXPECT_EQ(dump.find("nan"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("inf"), std::string::npos) << dump;
+  EXPECT_TRUE(std::isfinite(op->GetMg().v3.x) && std::isfinite(op->GetMg().off.z));
+}
+
+TEST_F(GeneratedHierarchyTest, CameraThatCannotBeAllocatedIsLeftOut) {
+  SetCameraMapping(false);
+  BaseObject* op = AddCustomProjector();
+  CustomDefaults(op);
+  cinema_test::Faults::Arm("BaseObject.Alloc:5103", 1, 1000);
+  Evaluate();
+  cinema_test::Faults::Clear();
+  ASSERT_NE(op->GetCache(), nullptr);
+  EXPECT_EQ(FindProjectorCamera(op->GetCache()), nullptr);
+  EXPECT_NE(FindNamed(op->GetCache(), "ProjectionLight"), nullptr) << "the rest of the build goes on";
+  op->SetDirty(DIRTYFLAGS_DATA);
+  Evaluate();
+  EXPECT_NE(FindProjectorCamera(op->GetCache()), nullptr) << "the next build makes one";
+}
+
+// ---- Cameras ----
+
+TEST_F(GeneratedHierarchyTest, ProjectorCameraIsCarriedAcrossRebuilds) {
+  SetCameraMapping(false);
+  BaseObject* op = AddCustomProjector();
+  CustomDefaults(op);
+  Evaluate();
+  BaseObject* camera = FindProjectorCamera(op->GetCache());
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(op->GetCache()->GetDown(), camera) << "first child of the root";
+  BaseTag* tag = camera->GetTag(kProtectionTagId);
+  ASSERT_NE(tag, nullptr);
+  for (Int32 id : {1000, 1002, 1001}) {
+    GeData value;
+    tag->GetParameter(DescID(id), value);
+    EXPECT_EQ(value.GetInt32(), 1) << id;
+  }
+  EXPECT_TRUE(tag->GetNBit(NBIT_OHIDE));
+  const UInt64 serial = camera->GetSerial();
+  for (int i = 0; i < 3; ++i) {
+    BaseObject* cache = op->GetCache();
+    op->GetDataInstance()->SetFloat(PROJECTOR_THROW_RATIO, 1.2 + 0.1 * i);
+    op->SetDirty(DIRTYFLAGS_DATA);
+    Evaluate();
+    ASSERT_NE(op->GetCache(), cache);
+    BaseObject* again = FindProjectorCamera(op->GetCache());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetSerial(), serial);
+    EXPECT_EQ(again->GetTag(kProtectionTagId, 1), nullptr) << "one protection tag";
+  }
+}
+
+Float CameraFloat(BaseObject* camera, Int32 id) {
+  GeData value;
+  camera->GetParameter(DescID(id), value);
+  return value.GetFloat();
+}
+
+TEST_F(GeneratedHierarchyTest, ProjectorCameraNumbers) {
+  struct Case {
+    Float ratio, shiftY, scale;
+    Float focal, offsetY, nearClip;
+  };
+  const Case cases[] = {
+      {1.6, 0, 5, 57.6, 0, 5.01},
+      {0.05, 0, 5, 1.8, 0, 5.01},
+      {3, 0, 5, 108, 0, 5.01},
+      {1.5, 0.1, 5, 54, -0.1 * 1920 / 1080.0, -1},
+      {0, 0, 40, 36, 0, 25.01},
+  };
+  for (const Case& c : cases) {
+    BaseObject* op = NewProjector();
+    BaseContainer* data = op->GetDataInstance();
+    data->SetFloat(PROJECTOR_THROW_RATIO, c.ratio);
+    data->SetInt32(PROJECTOR_EFFECTIVE_PIXELS_H, 1920);
+    data->SetInt32(PROJECTOR_EFFECTIVE_PIXELS_V, 1080);
+    data->SetFloat(PROJECTOR_SHIFT_Y, c.shiftY);
+    data->SetFloat(PROJECTOR_DISPLAY_SCALE, c.scale);
+    BaseObject* root = BaseObject::Alloc(5140);
+    BaseObject* camera = PlaceProjectorCamera(op, root, Vector(0, 0, -1));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NEAR(CameraFloat(camera, kCameraFocalLength), c.focal, 1e-9) << c.ratio;
+    EXPECT_DOUBLE_EQ(CameraFloat(camera, kCameraSensorWidth), 36);
+    EXPECT_NEAR(CameraFloat(camera, kCameraFilmOffsetY), c.offsetY, 1e-4) << c.ratio;
+    if (c.nearClip > 0) EXPECT_NEAR(CameraFloat(camera, kCameraNearClip), c.nearClip, 1e-9) << c.ratio;
+    BaseObject::Free(root);
+  }
+}
+
+TEST_F(GeneratedHierarchyTest, CameraFrameFollowsTheLensAxis) {
+  struct Case {
+    Vector axis, z, up;
+  };
+  const Case cases[] = {
+      {Vector(), Vector(0, 0, -1), Vector(0, 1, 0)},
+      {Vector(0, 0, 3), Vector(0, 0, 1), Vector(0, 1, 0)},
+      {Vector(0, 2, 0), Vector(0, 1, 0), Vector(0, 0, 1)},
+      {Vector(0, -1, 0), Vector(0, -1, 0), Vector(0, 0, -1)},
+  };
+  for (const Case& c : cases) {
+    const Matrix m = CameraMatrixFromLensAxis(c.axis);
+    EXPECT_NEAR((m.v3 - c.z).GetLength(), 0, 1e-12);
+    EXPECT_GT(Dot(m.v2, c.up), 0.999) << "up " << c.up.x << " " << c.up.y << " " << c.up.z;
+    EXPECT_EQ(m.off, Vector());
+  }
+}
+
+TEST_F(GeneratedHierarchyTest, StackKeysAndMapCameras) {
+  struct Case {
+    Int32 rows, columns;
+    bool realLight;
+    std::vector<Int32> keys;
+  };
+  const Case cases[] = {
+      {2, 2, false, {33, 34, 97, 98}},
+      {1, 3, false, {33, 34, 35}},
+      {1, 3, true, {}},
+      {1, 1, false, {}},
+  };
+  SetCameraMapping(true);
+  for (const Case& c : cases) {
+    BaseObject* op = AddCustomProjector();
+    CustomDefaults(op);
+    Stack(op, c.rows, c.columns);
+    op->GetDataInstance()->SetBool(PROJECTOR_KEEP_REAL_LIGHT, c.realLight);
+    Evaluate();
+    EXPECT_EQ(MapCameraKeys(op), c.keys) << c.rows << " x " << c.columns;
+    std::vector<std::pair<Int32, BaseObject*>> cameras;
+    CollectProjectorCameras(op->GetCache(), cameras);
+    if (c.keys.empty()) {
+      ASSERT_EQ(cameras.size(), 1u);
+      EXPECT_EQ(cameras[0].first, 0);
+      EXPECT_EQ(cameras[0].second->GetName().ToUtf8(), "ProjectorCamera");
+    } else {
+      EXPECT_EQ(cameras.size(), c.keys.size());
+    }
+    op->Remove();
+    BaseObject::Free(op);
+  }
+}
+
+TEST_F(GeneratedHierarchyTest, GoboRequestsOnlyUnderRedshiftWithUnitKeys) {
+  struct Case {
+    bool redshift;
+    Int32 rows, columns, buildFlags;
+    Int32 calls, requests, renderRequests, keySum;
+  };
+  const Case cases[] = {
+      {false, 1, 1, 0, 1, 0, 0, 0},
+      {true, 1, 1, 0, 1, 1, 0, 0},
+      {true, 1, 1, 6, 1, 1, 1, 0},
+      {true, 2, 2, 0, 4, 4, 0, 33 + 34 + 97 + 98},
+  };
+  for (const Case& c : cases) {
+    BaseObject* op = AddCustomProjector();
+    CustomDefaults(op);
+    Stack(op, c.rows, c.columns);
+    SetRedshift(c.redshift);
+    ResetPendingLightCounts();
+    Evaluate(c.buildFlags);
+    const PendingLightCounts& n = PendingLights();
+    EXPECT_EQ(n.setupProjectionLights.load(), c.calls);
+    EXPECT_EQ(n.goboRequests.load(), c.requests);
+    EXPECT_EQ(n.renderBuildRequests.load(), c.renderRequests);
+    EXPECT_EQ(n.unitKeySum.load(), c.keySum);
+    op->Remove();
+    BaseObject::Free(op);
+  }
+}
+
+// ---- Worker mode ----
+
+TEST_F(GeneratedHierarchyTest, WorkerBuildsEqualTheSingleThreadTrees) {
+  InstallCatalogue();
+  SetCameraMapping(false);
+  std::vector<BaseObject*> projectors;
+  for (int i = 0; i < 8; ++i) {
+    BaseObject* op = i % 4 == 3 ? AddProjector(NewCatalogueProjector(987654, 0)) : AddCustomProjector();
+    CustomDefaults(op);
+    op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_LENS_TYPE, i % 3);
+    if (i % 2) Stack(op, 1 + i % 3, 2);
+    op->SetRelPos(Vector(100.0 * i, 0, 0));
+    projectors.push_back(op);
+  }
+  Evaluate();
+  Evaluate();  // the execution pass settled the scene scale (60027) after the first build
+  std::vector<std::string> single;
+  for (BaseObject* op : projectors) single.push_back(DumpCache(op));
+
+  Int32 materials = 0;
+  for (BaseMaterial* m = doc_->GetFirstMaterial(); m; m = static_cast<BaseMaterial*>(m->GetNext())) ++materials;
+  cinema_test::Host::SetEvaluationWorkers(4);
+  for (BaseObject* op : projectors) op->SetDirty(DIRTYFLAGS_DATA);
+  Evaluate();
+  cinema_test::Host::SetEvaluationWorkers(0);
+  Int32 after = 0;
+  for (BaseMaterial* m = doc_->GetFirstMaterial(); m; m = static_cast<BaseMaterial*>(m->GetNext())) ++after;
+  EXPECT_EQ(after, materials) << "no material is made off the main thread";
+  for (size_t i = 0; i < projectors.size(); ++i) {
+    EXPECT_FALSE(single[i].empty());
+    EXPECT_EQ(DumpCache(projectors[i]), single[i]) << "projector " << i;
+  }
+}
+
+}  // namespace
