@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "cinema/clipmap.h"
 #include "core/command_icons.h"
 #include "core/registration.h"
 #include "shader/test_pattern_refresh.h"
@@ -46,6 +47,7 @@ ProjectorGenerator::~ProjectorGenerator() {
   shiftEnvelope.edges.clear();
   shiftEnvelope.points.clear();
   settleTimer.reset();
+  GeClipMap::Free(buttonBarClipMap);
   cachedRecord.reset();
   cachedPath.clear();
 }
@@ -108,6 +110,11 @@ void ProjectorGenerator::CheckDirty(BaseObject* op, BaseDocument*) {
   if (!moved) moved = SquaredLength(now.v1 - buildMatrix.v1) > 1e-10;
   if (!moved) moved = SquaredLength(now.v3 - buildMatrix.v3) > 1e-10;
   if (moved) op->SetDirty(DIRTYFLAGS_DATA);
+}
+
+ThrowRatioScaleLayout ProjectorGenerator::ScaleLayoutSnapshot() const {
+  std::lock_guard<std::mutex> lock(drawCacheMutex);
+  return scaleLayout;
 }
 
 Vector ProjectorGenerator::GetPivotOffset(const BaseObject* object) const {
