@@ -9,40 +9,14 @@
 
 #include "cinema/cinema.h"
 #include "optics/lens_candidates.h"
+#include "projector/hud_layout.h"
 
 namespace cinema {
 
 class BaseDraw;
 
-// One lens row of the scale: the candidate's lens and unclamped range, and its bar in pixels.
-struct ThrowRatioScaleBar {
-  Int32 lensId = 0;
-  Float throwRatioMin = 0;
-  Float throwRatioMax = 0;
-  Float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
-// The scale's layout, rebuilt on every draw that shows it. `visible` is set only when the layout is
-// complete; input reacts only then.
-struct ThrowRatioScaleLayout {
-  Bool visible = false;
-  Bool horizontal = false;
-  Bool editable = true;
-  Float panelX0 = 0, panelY0 = 0, panelX1 = 0, panelY1 = 0;
-  Float axisX0 = 0, axisY0 = 0, axisX1 = 0, axisY1 = 0;
-  Float gripX0 = 0, gripY0 = 0, gripX1 = 0, gripY1 = 0;
-  Float rangeMin = 0, rangeMax = 0;
-  Float barThickness = 4;
-  Float barSpacing = 2;
-  Float textHeight = 13;
-  Float marker = 0;
-  Float labelLine = 0;
-  Float captionX = 0, captionY = 0;
-  std::vector<ThrowRatioScaleBar> bars;
-  std::vector<Float> ticks;
-  std::vector<String> tickLabels;
-  std::vector<Float> tickLabelWidths;
-};
+// ThrowRatioScaleBar and ThrowRatioScaleLayout (the record the projector keeps and its input reads)
+// are declared with the other heads-up layouts in hud_layout.h.
 
 // The caption written beside the axis.
 inline constexpr const char* kThrowRatioScaleCaption = "TR";
