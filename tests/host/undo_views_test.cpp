@@ -12,6 +12,7 @@ using cinema_test::Faults;
 using cinema_test::Host;
 using cinema_test::Undo;
 using cinema_test::Views;
+using cinema_test::Viewport;
 
 namespace {
 
