@@ -490,9 +490,9 @@ class Viewport {
   // background (60, 60, 64); ops in record order, no depth buffer; 3D ops go through the pinhole
   // (world = matrix x point), clipped at camera depth 1 (parallel views too); screen ops are pixels
   // relative to the frame's top-left. Lines: one pixel wide, in the pen, opaque. Polygons and
-  // textures: split into triangles (a quad: 0 1 2 and 0 2 3); a pixel is covered when its centre
-  // (x, y) lies inside or on an edge; colours interpolate per vertex; blended over what is there
-  // with alpha 1 - |t| / 255. Textures: nearest texel of the affine (screen-space) uvw (texel
+  // textures: convex, clipped, then a fan from point 0 (a quad: 0 1 2 and 0 2 3); a pixel is covered
+  // when its centre (x, y) lies inside or on an edge, once per op (an edge two ops share is blended
+  // by both); colours interpolate per vertex; blended over what is there with alpha 1 - |t| / 255. Textures: nearest texel of the affine (screen-space) uvw (texel
   // floor(u w), floor(v h), clamped), texel x vertex colour, alpha = texel alpha / 255 (1 without an
   // alpha channel) x (1 - |t| / 255). HUD text: the font registry's default face at 13 px, white,
   // blended by coverage. False when the view is null, has no frame or the file cannot be written.

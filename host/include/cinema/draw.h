@@ -80,7 +80,7 @@ struct HandleInfo {
   // z ignored) in view `bd`, with `mg` the object's global matrix: the pointer ray (through the
   // view's SW at depths 1 and 1000) meets the plane through `center` with normal `direction`, and
   // the hit is put on the circle: center + radius x unit(hit - center). A ray parallel to the
-  // plane (|dot| below 1e-12), a zero normal, a null view, or a hit within 1e-12 of the centre
+  // plane (|dot| below 1e-12), a zero normal, a null view, or a hit within 1e-9 of the centre
   // keeps `position` (our choice). Any thread that may read the view.
   Vector CalculateNewPosition(const BaseDraw* bd, const Matrix& mg, const Vector& mouse) const;
 };

@@ -97,7 +97,7 @@ Vector HandleInfo::CalculateNewPosition(const BaseDraw* bd, const Matrix& mg, co
   if (!HitPlane(PointerRay(bd, mg, mouse), center, direction, hit)) return position;
   const Vector out = hit - center;
   const Float length = std::sqrt(Dot(out, out));
-  if (!(length > 1e-12)) return position;
+  if (!(length > 1e-9)) return position;
   return center + out * (radius / length);
 }
 

@@ -82,30 +82,44 @@ struct Texture {
 
 Float Edge(const Vector& a, const Vector& b, Float x, Float y) { return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x); }
 
-// Fills the pixels whose centres lie inside the triangle or on its edges.
-void FillTriangle(Canvas& canvas, const Vertex& v0, const Vertex& v1, const Vertex& v2, Float opacity,
-                  const Texture& texture) {
-  const Float area = Edge(v0.pos, v1.pos, v2.pos.x, v2.pos.y);
-  if (!(std::fabs(area) > 1e-12)) return;
-  const Float minX = std::max<Float>(0, std::ceil(std::min({v0.pos.x, v1.pos.x, v2.pos.x}) - 1e-9));
-  const Float maxX = std::min<Float>(canvas.w - 1, std::floor(std::max({v0.pos.x, v1.pos.x, v2.pos.x}) + 1e-9));
-  const Float minY = std::max<Float>(0, std::ceil(std::min({v0.pos.y, v1.pos.y, v2.pos.y}) - 1e-9));
-  const Float maxY = std::min<Float>(canvas.h - 1, std::floor(std::max({v0.pos.y, v1.pos.y, v2.pos.y}) + 1e-9));
+// Fills the pixels whose centres lie inside the convex polygon (a fan from vertex 0) or on its
+// edges; each pixel at most once, interpolated in the first triangle of the fan that holds it.
+void FillPolygon(Canvas& canvas, const std::vector<Vertex>& poly, Float opacity, const Texture& texture) {
+  if (poly.size() < 3) return;
+  Float minX = poly[0].pos.x, maxX = minX, minY = poly[0].pos.y, maxY = minY;
+  for (const Vertex& v : poly) {
+    minX = std::min(minX, v.pos.x);
+    maxX = std::max(maxX, v.pos.x);
+    minY = std::min(minY, v.pos.y);
+    maxY = std::max(maxY, v.pos.y);
+  }
+  minX = std::max<Float>(0, std::ceil(minX - 1e-9));
+  maxX = std::min<Float>(canvas.w - 1, std::floor(maxX + 1e-9));
+  minY = std::max<Float>(0, std::ceil(minY - 1e-9));
+  maxY = std::min<Float>(canvas.h - 1, std::floor(maxY + 1e-9));
   for (Float y = minY; y <= maxY; ++y) {
     for (Float x = minX; x <= maxX; ++x) {
-      const Float w0 = Edge(v1.pos, v2.pos, x, y) / area;
-      const Float w1 = Edge(v2.pos, v0.pos, x, y) / area;
-      const Float w2 = 1 - w0 - w1;
-      if (w0 < -1e-9 || w1 < -1e-9 || w2 < -1e-9) continue;
-      Vector colour = v0.colour * w0 + v1.colour * w1 + v2.colour * w2;
-      Float alpha = opacity;
-      if (texture.op) {
-        Float texelAlpha = 1;
-        const Vector texel = texture.Sample(v0.uv * w0 + v1.uv * w1 + v2.uv * w2, texelAlpha);
-        colour = Vector(texel.x * colour.x, texel.y * colour.y, texel.z * colour.z);
-        alpha *= texelAlpha;
+      for (size_t k = 1; k + 1 < poly.size(); ++k) {
+        const Vertex& v0 = poly[0];
+        const Vertex& v1 = poly[k];
+        const Vertex& v2 = poly[k + 1];
+        const Float area = Edge(v0.pos, v1.pos, v2.pos.x, v2.pos.y);
+        if (!(std::fabs(area) > 1e-12)) continue;
+        const Float w0 = Edge(v1.pos, v2.pos, x, y) / area;
+        const Float w1 = Edge(v2.pos, v0.pos, x, y) / area;
+        const Float w2 = 1 - w0 - w1;
+        if (w0 < -1e-9 || w1 < -1e-9 || w2 < -1e-9) continue;
+        Vector colour = v0.colour * w0 + v1.colour * w1 + v2.colour * w2;
+        Float alpha = opacity;
+        if (texture.op) {
+          Float texelAlpha = 1;
+          const Vector texel = texture.Sample(v0.uv * w0 + v1.uv * w1 + v2.uv * w2, texelAlpha);
+          colour = Vector(texel.x * colour.x, texel.y * colour.y, texel.z * colour.z);
+          alpha *= texelAlpha;
+        }
+        canvas.Blend(static_cast<Int32>(x), static_cast<Int32>(y), colour, alpha);
+        break;
       }
-      canvas.Blend(static_cast<Int32>(x), static_cast<Int32>(y), colour, alpha);
     }
   }
 }
@@ -154,23 +168,16 @@ void DrawOpPixels(Canvas& canvas, const Projector& projector, const DrawOp& op) 
   if (!textured && op.kind != "polygon") return;
   if (textured && op.rgba.empty()) return;  // no pixel copy recorded
   const Float opacity = 1 - std::abs(op.transparency) / 255.0;
-  const size_t n = op.points.size();
-  auto fan = [&](const std::vector<size_t>& order) {
-    std::vector<Vertex> poly;
-    for (size_t i : order) {
-      if (i >= n) return;
-      poly.push_back({place(op.points[i]), i < op.colours.size() ? op.colours[i] : op.pen,
-                      textured && i < op.uvw.size() ? op.uvw[i] : Vector()});
-    }
-    if (!screen) {
-      poly = ClipNear(poly);
-      for (Vertex& v : poly) v.pos = projector.ToPixels(v.pos);
-    }
-    for (size_t i = 1; i + 1 < poly.size(); ++i)
-      FillTriangle(canvas, poly[0], poly[i], poly[i + 1], opacity, Texture{textured ? &op : nullptr});
-  };
-  fan({0, 1, 2});
-  if (n == 4) fan({0, 2, 3});
+  std::vector<Vertex> poly;
+  for (size_t i = 0; i < op.points.size(); ++i) {
+    poly.push_back({place(op.points[i]), i < op.colours.size() ? op.colours[i] : op.pen,
+                    textured && i < op.uvw.size() ? op.uvw[i] : Vector()});
+  }
+  if (!screen) {
+    poly = ClipNear(poly);
+    for (Vertex& v : poly) v.pos = projector.ToPixels(v.pos);
+  }
+  FillPolygon(canvas, poly, opacity, Texture{textured ? &op : nullptr});
 }
 
 }  // namespace
