@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "core/projector_prefs.h"
 #include "host_control.h"
 #include "projector/draw_helpers.h"
+#include "projector/lens_ranges.h"
 #include "projector/projector_params.h"
 #include "viewport_fixture.h"
 
@@ -254,6 +256,45 @@ TEST_F(ViewportDrawTest, TwoViewsDrawAtOnceInWorkerMode) {
   EXPECT_EQ(Textures(a, 0x200000).size(), 8u);
   EXPECT_EQ(Textures(b, 0x200000).size(), 8u);
   for (const DrawOp& op : a) EXPECT_FALSE(op.mainThread);
+}
+
+TEST_F(ViewportDrawTest, ThrowRatioOutsideEveryLensHidesFrustaUntilTheLensIsChosenByHand) {
+  InstallCatalogue();
+  const auto db = catalogue_test::LoadSnapshot(catalogue_);
+  ASSERT_NE(db, nullptr);
+  // A projector with at least two lenses.
+  std::map<Int32, std::vector<Int32>> lenses;
+  for (const auto& relation : db->GetRelations()) lenses[relation.IdProjector].push_back(relation.IdLens);
+  const auto pick = std::find_if(lenses.begin(), lenses.end(), [](const auto& entry) { return entry.second.size() >= 2; });
+  ASSERT_NE(pick, lenses.end());
+  BaseObject* op = AddCatalogueProjector(pick->first, pick->second.front());
+  BaseContainer* data = op->GetDataInstance();
+  data->SetBool(PROJECTOR_SHOW_BANKING_RING, false);  // its flat circle would pass for a range edge
+  std::vector<vellum_core::LensThrowRange> candidates;
+  ASSERT_TRUE(CollectLensCandidates(op, 500, 1920, 1080, candidates));
+  ASSERT_GE(candidates.size(), 2u);
+  Float highest = 0;
+  for (const auto& c : candidates) highest = std::max({highest, c.throwRatioMin, c.throwRatioMax});
+
+  struct Case {
+    Float ratio;
+    bool locked;
+    bool frusta;
+  };
+  const Case cases[] = {{highest * 1.5, false, false}, {highest * 1.5, true, true}, {highest, false, true}};
+  for (const Case& c : cases) {
+    data->SetFloat(PROJECTOR_THROW_RATIO, c.ratio);
+    data->SetBool(PROJECTOR_LENS_LOCKED, c.locked);
+    const auto ops = DrawOnce();
+    int dashed = 0;
+    for (const DrawOp& line : OfKind(ops, "line")) {
+      if (!line.screen && std::fabs(WorldPoint(line, 0).z - WorldPoint(line, 1).z) < 1e-9) ++dashed;
+    }
+    EXPECT_EQ(LinesFrom(ops, Vector()).size(), c.frusta ? 4u : 0u) << c.ratio << c.locked;
+    EXPECT_EQ(dashed > 0, c.frusta) << c.ratio << c.locked;
+    // The scale of the active projector shows with the lenses collected, in range or not.
+    EXPECT_EQ(ProjectorGenerator::From(op)->ScaleLayoutSnapshot().visible, !c.locked) << c.ratio << c.locked;
+  }
 }
 
 // ---- Pictures ----
