@@ -179,6 +179,10 @@ TEST_F(ViewportTest, PointInRangeNeedsTheFrontAndAEuclideanRadius) {
       {Vector(0, 0, 0), 320, 240, 10, false},
   };
   for (const Case& c : cases) EXPECT_EQ(view->PointInRange(c.p, c.x, c.y, c.r), c.in) << c.x << " " << c.y;
+  // A parallel view also wants the point in front: (10, 5) at 1 pixel per unit is (330, 235).
+  view->GetEditorCamera()->GetDataInstance()->SetInt32(1001, 1);
+  EXPECT_TRUE(view->PointInRange(Vector(10, 5, 50), 330, 235, 0));
+  EXPECT_FALSE(view->PointInRange(Vector(10, 5, -50), 330, 235, 10));
 }
 
 // ---- Handles and the drag driver ----
@@ -247,6 +251,15 @@ TEST_F(ViewportTest, DragDriverMovesEachHandleByItsConstraint) {
   EXPECT_NEAR(onRing.y, kRingCentre.y, 1e-9);
   EXPECT_NEAR(std::sqrt(Dot(onRing - kRingCentre, onRing - kRingCentre)), kRingRadius, 1e-9);
   EXPECT_EQ(Undo::StepCount(doc), 3);
+
+  // A failing input read fails for the pointer too; the move itself still runs.
+  g_probe.pointerSeen.clear();
+  cinema_test::Faults::Arm("Input.Read", 1, 100);
+  const Vector free = view->WS(op->GetDataInstance()->GetVector(1000));
+  drag = Viewport::DragHandle(doc, view, op, {{free.x, free.y}, {330, 250}});
+  EXPECT_EQ(drag.moves, 1);
+  EXPECT_TRUE(g_probe.pointerSeen.empty());
+  ExpectNear(view->WS(op->GetDataInstance()->GetVector(1000)), Vector(330, 250, 500));
 }
 
 TEST_F(ViewportTest, AMissOrAHoverStartsNoDrag) {

@@ -156,9 +156,9 @@ class BaseDraw : public BaseList2D {
   Vector WC(const Vector& p) const;
   Vector CW(const Vector& p) const;
 
-  // True when the world point lies in front of the camera (camera-space depth above 0; any depth
-  // in a parallel view) and its screen point lies within `radius` pixels of (x, y), Euclidean,
-  // bounds inclusive.
+  // True when the world point lies in front of the camera (camera-space depth above 0, in both
+  // projections) and its screen point lies within `radius` pixels of (x, y), Euclidean, bounds
+  // inclusive.
   Bool PointInRange(const Vector& p, Float x, Float y, Float radius = 10) const;
 
   // The document that owns the view.

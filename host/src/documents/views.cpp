@@ -151,10 +151,8 @@ Vector BaseDraw::SW(const Vector& p) const {
 }
 
 Bool BaseDraw::PointInRange(const Vector& p, Float x, Float y, Float radius) const {
-  const ViewCamera c = CameraOf(this);
-  const Vector q = ~c.mg * p;
-  if (!c.parallel && !(q.z > 0)) return false;
   const Vector s = WS(p);
+  if (!(s.z > 0)) return false;
   const Float dx = s.x - x, dy = s.y - y;
   return dx * dx + dy * dy <= radius * radius;
 }
