@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cinema/cinema.h"
+#include "common/text_label.h"
 
 namespace cinema {
 
@@ -42,6 +44,22 @@ void DrawViewportLabel(LabelBitmapCache& cache, BaseDraw* view, const String& te
 // rectangle below 8 x 6 pixels or when the bitmap cannot be made. Without a font the picture is a
 // plain background box (38, 39, 47).
 BaseBitmap* RenderLabelBitmap(LabelBitmapCache& cache, const String& text, Int32 width, Int32 height, Int32 margin);
+// The same with the font bytes given (empty: no font).
+BaseBitmap* RenderLabelBitmap(LabelBitmapCache& cache, const String& text, Int32 width, Int32 height, Int32 margin,
+                              const std::vector<std::uint8_t>& font);
+
+// The least number of ink rows a label of `height` pixels must span: 52 % of it, 9 below 10.
+Int32 LabelMinInk(Int32 height);
+// The strip width of a label: width - 2 x margin, 8 when that is below 9.
+Int32 LabelStripWidth(Int32 width, Int32 margin);
+// What the text strip shows: the UTF-8 text without as many leading characters (whole characters)
+// as it takes for its ink to span LabelMinInk rows, at most 127 removed, the last one never; and
+// the rendering of that text in a strip of stripWidth x height.
+struct LabelTextFit {
+  std::string text;
+  vellum_core::TextLabel label;
+};
+LabelTextFit FitLabelText(const std::string& utf8, Int32 stripWidth, Int32 height, const std::vector<std::uint8_t>& font);
 // The label font's bytes, read once per process from the plugin root's "res/fonts"; empty when the
 // file is missing or unreadable (labels are then plain boxes).
 const std::vector<std::uint8_t>& LabelFontBytes();
