@@ -384,6 +384,10 @@ TEST_F(ViewportTest, KnownPrimitivesLandOnKnownPixels) {
   // from (32, 24 + 64 x 0.25 / 1) = (32, 40) up to (32, 24 + 64 x 0.25 / 4) = (32, 28).
   view->SetPen(Vector(0, 1, 0));
   view->DrawLine(Vector(0, -0.25, -5), Vector(0, -0.25, 4), 0);
+  // A line whose near end projects far outside the frame still draws its visible part: from
+  // (-50000, 0, 1) to (10, 0, 64) crosses the frame on row 24, up to pixel (42, 24).
+  view->SetPen(Vector(1, 1, 0));
+  view->DrawLine(Vector(-50000, 0, 1), Vector(10, 0, 64), 0);
   // A screen quad of two triangles, inclusive of its edge centres, half transparent blue.
   view->SetMatrix_Screen();
   view->SetTransparency(-128);
@@ -411,7 +415,10 @@ TEST_F(ViewportTest, KnownPrimitivesLandOnKnownPixels) {
   const Picture p = Rendered(view);
   ASSERT_EQ(p.w, 64);
   ASSERT_EQ(p.h, 48);
-  EXPECT_EQ(p.At(32, 24), (Rgb{255, 0, 0}));
+  EXPECT_EQ(p.At(0, 24), (Rgb{255, 255, 0}));
+  EXPECT_EQ(p.At(20, 24), (Rgb{255, 255, 0}));
+  EXPECT_EQ(p.At(32, 24), (Rgb{255, 255, 0}));  // the yellow line is drawn after the red one
+  EXPECT_EQ(p.At(43, 24), (Rgb{255, 0, 0}));
   EXPECT_EQ(p.At(48, 24), (Rgb{255, 0, 0}));
   EXPECT_EQ(p.At(49, 24), kBackground);
   EXPECT_EQ(p.At(32, 40), (Rgb{0, 255, 0}));

@@ -124,11 +124,36 @@ void FillPolygon(Canvas& canvas, const std::vector<Vertex>& poly, Float opacity,
   }
 }
 
-void DrawLinePixels(Canvas& canvas, const Vector& a, const Vector& b, const Vector& colour) {
+// Cuts the segment to the canvas (one pixel of margin) so that far-away ends cost nothing;
+// false when nothing of it is left (Liang-Barsky).
+bool ClipToCanvas(const Canvas& canvas, Vector& a, Vector& b) {
   const Float dx = b.x - a.x, dy = b.y - a.y;
-  const Float steps = std::ceil(std::max(std::fabs(dx), std::fabs(dy)));
-  if (!std::isfinite(steps) || steps > 1e5) return;
-  const long long n = static_cast<long long>(steps);
+  Float t0 = 0, t1 = 1;
+  const Float p[4] = {-dx, dx, -dy, dy};
+  const Float q[4] = {a.x + 1, canvas.w - a.x, a.y + 1, canvas.h - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const Float t = q[i] / p[i];
+    if (p[i] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const Vector start = a;
+  a = start + Vector(dx, dy, 0) * t0;
+  b = start + Vector(dx, dy, 0) * t1;
+  return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+}
+
+void DrawLinePixels(Canvas& canvas, Vector a, Vector b, const Vector& colour) {
+  if (!ClipToCanvas(canvas, a, b)) return;
+  const Float dx = b.x - a.x, dy = b.y - a.y;
+  const long long n = static_cast<long long>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
   for (long long i = 0; i <= n; ++i) {
     const Float t = n ? static_cast<Float>(i) / n : 0;
     canvas.Blend(static_cast<Int32>(std::lround(a.x + dx * t)), static_cast<Int32>(std::lround(a.y + dy * t)), colour, 1);
