@@ -492,10 +492,12 @@ class Viewport {
   // relative to the frame's top-left. Lines: one pixel wide, in the pen, opaque. Polygons and
   // textures: convex, clipped, then a fan from point 0 (a quad: 0 1 2 and 0 2 3); a pixel is covered
   // when its centre (x, y) lies inside or on an edge, once per op (an edge two ops share is blended
-  // by both); colours interpolate per vertex; blended over what is there with alpha 1 - |t| / 255. Textures: nearest texel of the affine (screen-space) uvw (texel
-  // floor(u w), floor(v h), clamped), texel x vertex colour, alpha = texel alpha / 255 (1 without an
-  // alpha channel) x (1 - |t| / 255). HUD text: the font registry's default face at 13 px, white,
-  // blended by coverage. False when the view is null, has no frame or the file cannot be written.
+  // by both); colours interpolate per vertex; blended over what is there with alpha 1 - |t| / 255.
+  // Textures: nearest texel of the affine (screen-space) uvw (texel floor(u w), floor(v h),
+  // clamped), texel x vertex colour, alpha = texel alpha / 255 (1 without an alpha channel) x
+  // (1 - |t| / 255); a texture recorded without pixel copy is left out. HUD text: the font
+  // registry's default face at 13 px, white, blended by coverage. False when the view is null, has
+  // no frame or the file cannot be written.
   static bool RenderPng(const cinema::BaseDraw* view, const std::string& path);
   // The same picture as an RGB pixel array (3 bytes per pixel, rows top first), and its size.
   static std::vector<unsigned char> Render(const cinema::BaseDraw* view, Int32& width, Int32& height);
@@ -508,7 +510,8 @@ class Viewport {
   // clock advances by its ms, the pointer and qualifiers are set and
   // MoveHandle(op, copy, (x, y, 0), hit, qualifiers, view) runs; then the button goes up,
   // Message(MSG_DESCRIPTION_USERINTERACTION_END), EndUndo, and the copy is freed. A press alone is
-  // a click. Null arguments or no steps: hit -1.
+  // a click. The driver replaces the scripts of the button, the qualifiers and the pointer (they
+  // stay as the last step left them, the button up). Null arguments or no steps: hit -1.
   static HandleDragResult DragHandle(cinema::BaseDocument* doc, cinema::BaseDraw* view, cinema::BaseObject* op,
                                      const std::vector<PointerStep>& steps);
   // A hover: sets the pointer and calls DetectHandle without QUALIFIER_MOUSEHIT; its answer (-1
