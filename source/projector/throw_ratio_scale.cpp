@@ -181,10 +181,10 @@ void LayoutThrowRatioScale(const std::vector<vellum_core::LensThrowRange>& candi
   // Rows: start keys merged within 2 % of an earlier one, then sorted by key, priority, long end, index.
   std::vector<Float> keys(candidates.size());
   for (size_t i = 0; i < candidates.size(); ++i) {
-    keys[i] = StartKey(candidates[i]);
+    const Float own = StartKey(candidates[i]);
+    keys[i] = own;
     for (size_t j = 0; j < i; ++j) {
-      const Float own = StartKey(candidates[i]);
-      const Float other = StartKey(candidates[j]);
+      const Float other = keys[j];
       if (std::fabs(own - other) <= 0.02 * std::max(std::fabs(own), std::fabs(other))) {
         keys[i] = keys[j];
         break;
