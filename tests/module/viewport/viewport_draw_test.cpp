@@ -297,6 +297,33 @@ TEST_F(ViewportDrawTest, ThrowRatioOutsideEveryLensHidesFrustaUntilTheLensIsChos
   }
 }
 
+TEST_F(ViewportDrawTest, ThrowRangeByInputMode) {
+  // Range 0.8 to 1.5 at W 500: with the distance driving (2) both rectangles lie at the throw
+  // distance 400, 500 and 266.67 wide; otherwise at depths 400 and 750, each 500 wide.
+  struct Case {
+    Int32 mode;
+    std::set<long> depths;
+    std::set<long> halfWidths;
+  };
+  const Case cases[] = {{2, {-400}, {133, 250}}, {1, {-750, -400}, {250}}, {3, {-750, -400}, {250}}};
+  for (const Case& c : cases) {
+    BaseObject* op = AddProjector();
+    op->GetDataInstance()->SetBool(PROJECTOR_SHOW_BANKING_RING, false);
+    op->GetDataInstance()->SetInt32(PROJECTOR_INPUT_MODE, c.mode);
+    std::set<long> depths, halfWidths;
+    for (const DrawOp& line : OfKind(DrawOnce(), "line")) {
+      const Vector a = WorldPoint(line, 0), b = WorldPoint(line, 1);
+      if (line.screen || std::fabs(a.z - b.z) > 1e-9) continue;
+      depths.insert(std::lround(a.z));
+      if (std::fabs(a.x - b.x) < 1e-9) halfWidths.insert(static_cast<long>(std::fabs(a.x)));  // side edges
+    }
+    EXPECT_EQ(depths, c.depths) << c.mode;
+    EXPECT_EQ(halfWidths, c.halfWidths) << c.mode;
+    op->Remove();
+    BaseObject::Free(op);
+  }
+}
+
 // ---- Pictures ----
 
 TEST_F(ViewportDrawTest, PictureOfTheDefaultProjectorFromTheSide) {
