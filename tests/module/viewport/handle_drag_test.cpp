@@ -17,6 +17,8 @@
 #include "projector/hud_layout.h"
 #include "projector/hud_operations.h"
 #include "projector/projector_params.h"
+#include "projector/throw_ratio_scale.h"
+#include "core/projector_prefs.h"
 #include "viewport_fixture.h"
 
 namespace viewport_test {
@@ -339,6 +341,61 @@ TEST_F(HandleTest, BodyDragOfTheSceneHookMovesInTheCameraPlane) {
   EXPECT_NEAR(op->GetMg().off.x - start.x, 200, 1e-6);
   EXPECT_NEAR(op->GetMg().off.z, start.z, 1e-6);
   EXPECT_EQ(doc_->GetFirstObject()->GetNext(), nullptr);
+}
+
+}  // namespace
+}  // namespace viewport_test
+
+namespace viewport_test {
+namespace {
+
+using namespace cinema;
+
+class ScaleHandleTest : public ViewportTest {
+ protected:
+  // A horizontal scale from 0.3 to 15 on x 100..400 with its panel around it and the marker at 1.
+  void GiveScale(ProjectorGenerator* gen) {
+    std::lock_guard<std::mutex> lock(gen->DrawCacheMutex());
+    ThrowRatioScaleLayout& s = gen->ScaleLayout();
+    s.visible = true;
+    s.editable = true;
+    s.horizontal = true;
+    s.rangeMin = 0.3, s.rangeMax = 15;
+    s.panelX0 = 90, s.panelY0 = 300, s.panelX1 = 410, s.panelY1 = 330;
+    s.axisX0 = 100, s.axisY0 = 305, s.axisX1 = 400, s.axisY1 = 315;
+    s.gripX0 = 401, s.gripY0 = 321, s.gripX1 = 410, s.gripY1 = 330;
+    s.marker = ThrowRatioScaleCoordinate(s, 1.0);
+  }
+};
+
+TEST_F(ScaleHandleTest, MarkerDragSetsTheRatioAlongTheLogAxisAndCtrlMovesThePanel) {
+  BaseObject* op = AddProjector();
+  BaseContainer* data = op->GetDataInstance();
+  data->SetInt32(PROJECTOR_INPUT_MODE, 1);
+  data->SetBool(PROJECTOR_FREE_ORIENTATION, true);
+  ProjectorGenerator* gen = ProjectorGenerator::From(op);
+  GiveScale(gen);
+  const ThrowRatioScaleLayout layout = gen->ScaleLayoutSnapshot();
+  const Float distance = data->GetFloat(PROJECTOR_IMAGE_WIDTH) * data->GetFloat(PROJECTOR_THROW_RATIO);
+  auto result = cinema_test::Viewport::DragHandle(doc_, view_, op, {{200, 310}, {200, 310}, {220, 310}});
+  EXPECT_EQ(result.hit, HANDLE_SCALE);
+  const Float ratio = ScaleCoordinateToThrowRatio(layout, layout.marker + 20);  // inside the custom range up to 1.5
+  EXPECT_NEAR(data->GetFloat(PROJECTOR_THROW_RATIO), ratio, 1e-9);
+  EXPECT_NEAR(data->GetFloat(PROJECTOR_IMAGE_WIDTH) * ratio, distance, 1e-6);
+  EXPECT_EQ(gen->GetActiveHandle(), HANDLE_BODY);
+
+  // Ctrl on the panel moves it by the pointer's move in view fractions.
+  result = cinema_test::Viewport::DragHandle(doc_, view_, op, {{200, 310, QCTRL}, {200, 310, QCTRL}, {264, 262, QCTRL}});
+  EXPECT_EQ(result.hit, HANDLE_SCALE_MOVE);
+  Float x = 0, y = 0;
+  ASSERT_TRUE(GetPrefScalePosition(x, y));
+  EXPECT_NEAR(x, (90 + 64) / 640.0, 1e-9);
+  EXPECT_NEAR(y, (300 - 48) / 480.0, 1e-9);
+  // Modes 3 and 4 set nothing.
+  data->SetInt32(PROJECTOR_INPUT_MODE, 3);
+  const Float before = data->GetFloat(PROJECTOR_THROW_RATIO);
+  cinema_test::Viewport::DragHandle(doc_, view_, op, {{200, 310}, {200, 310}, {300, 310}});
+  EXPECT_EQ(data->GetFloat(PROJECTOR_THROW_RATIO), before);
 }
 
 }  // namespace
