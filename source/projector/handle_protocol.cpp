@@ -71,6 +71,26 @@ Bool LooksThrough(BaseObject* op, BaseDraw* view) {
   return camera && camera == FindProjectorCamera(op->GetCache());
 }
 
+// The click on the banking handle or its button: a second click within 400 ms zeroes the banking and
+// keeps the active handle; otherwise the click is recorded and the banking handle made active. The
+// time between the clicks is taken on the 32-bit clock across its wrap.
+Int32 BankingClick(ProjectorGenerator& generator, BaseObject* op, BaseContainer* data) {
+  ProjectorHandleDragState& drag = generator.HandleDrag();
+  const Int32 now = GeGetTimer();
+  if (drag.bankingClickRecorded && ClockElapsed(now, drag.bankingClickTime) < static_cast<UInt32>(kBankingDoubleClickMs)) {
+    data->SetFloat(PROJECTOR_BANKING, 0);
+    drag.bankingClickRecorded = false;
+    op->SetDirty(DIRTYFLAGS_DATA);
+    EventAdd();
+    return HANDLE_BANKING;
+  }
+  drag.bankingClickRecorded = true;
+  drag.bankingClickTime = now;
+  SetActiveHandle(op, HANDLE_BANKING);
+  op->SetDirty(DIRTYFLAGS_DATA);
+  return HANDLE_BANKING;
+}
+
 }  // namespace
 
 UInt32 ClockElapsed(Int32 now, Int32 earlier) { return static_cast<UInt32>(now) - static_cast<UInt32>(earlier); }
@@ -181,26 +201,6 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 id, HandleInfo& info) {
       info.type = HANDLECONSTRAINTTYPE_INVALID;
       return;
   }
-}
-
-// The click on the banking handle or its button: a second click within 400 ms zeroes the banking and
-// keeps the active handle; otherwise the click is recorded and the banking handle made active. The
-// time between the clicks is taken on the 32-bit clock across its wrap.
-static Int32 BankingClick(ProjectorGenerator& generator, BaseObject* op, BaseContainer* data) {
-  ProjectorHandleDragState& drag = generator.HandleDrag();
-  const Int32 now = GeGetTimer();
-  if (drag.bankingClickRecorded && ClockElapsed(now, drag.bankingClickTime) < static_cast<UInt32>(kBankingDoubleClickMs)) {
-    data->SetFloat(PROJECTOR_BANKING, 0);
-    drag.bankingClickRecorded = false;
-    op->SetDirty(DIRTYFLAGS_DATA);
-    EventAdd();
-    return HANDLE_BANKING;
-  }
-  drag.bankingClickRecorded = true;
-  drag.bankingClickTime = now;
-  SetActiveHandle(op, HANDLE_BANKING);
-  op->SetDirty(DIRTYFLAGS_DATA);
-  return HANDLE_BANKING;
 }
 
 Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Float x, Float y, Int32 qualifier) {
