@@ -465,4 +465,133 @@ class Trees {
   static std::string Dump(const cinema::BaseObject* root, const TreeDumpOptions& options = {});
 };
 
+// ---- Viewport: draw driver, display lists, rasteriser, handle drags and the pointer ----------
+
+// One recorded drawing op of a view (cinema/draw.h), with the state in force when it was made.
+struct DrawOp {
+  std::string kind;  // "line", "line2d", "polygon", "texture", "hudText"
+  bool screen = false;           // in screen pixels (SetMatrix_Screen, and every "line2d"/"hudText")
+  cinema::Matrix matrix;         // else: world = matrix x point (SetMatrix_Matrix)
+  unsigned long long object = 0; // serial of SetMatrix_Matrix's object (0: none)
+  Int32 depthOffset = 0;         // SetMatrix_Matrix's depth offset
+  cinema::Vector pen;            // RGB 0..1
+  Int32 transparency = 0;        // as set (-255..0); polygons and textures use |t| / 255
+  Int32 textureMode = 0;         // switch A (DRAW_PARAMETER_TEXTURE_MODE)
+  Int32 depthOffsetParam = 0;    // switch B (DRAW_PARAMETER_DEPTH_OFFSET)
+  bool depthTest = true;         // switch C (DRAW_PARAMETER_DEPTH_TEST)
+  std::vector<cinema::Vector> points;   // as given: line 2, polygon 3 or 4, texture 3 or 4
+  std::vector<cinema::Vector> colours;  // polygon and texture: one per point
+  std::vector<cinema::Vector> normals;  // texture
+  std::vector<cinema::Vector> uvw;      // texture
+  bool quad = false;             // polygon
+  Int32 alphaMode = 0, flags = 0;  // texture (flags also of "line")
+  Int32 bitmapWidth = 0, bitmapHeight = 0;
+  bool bitmapAlpha = false;
+  std::vector<unsigned char> rgba;  // texture: copy of the bitmap, 4 bytes per pixel, rows top first
+                                    // (empty at RecordLevel::NoPixelCopies)
+  std::string text;              // hudText, UTF-8
+  bool mainThread = true;        // the op was recorded on the main thread
+};
+
+// One ObjectData::Draw or SceneHookData::Draw call the driver made.
+struct DrawCallRecord {
+  unsigned long long serial = 0;  // the object's (or scene hook's) serial
+  Int32 pass = 0;                 // DRAWPASS_*, -1 for a scene hook
+  Int32 result = 0;               // DRAWRESULT_* (a hook: 1 true, 0 false)
+  bool mainThread = true;
+};
+
+// One step of a handle drag: the pointer, the qualifiers held (QSHIFT | QCTRL) and the virtual
+// time the step takes (the clock advances by it before the step, as GeSleep does: no timers or
+// jobs fire).
+struct PointerStep {
+  double x = 0, y = 0;
+  Int32 qualifiers = 0;
+  Int32 ms = 16;
+};
+
+struct HandleDragResult {
+  Int32 hit = -1;  // what DetectHandle answered on the press (-1: no drag followed)
+  int moves = 0;   // MoveHandle calls
+};
+
+// Recording level: Full keeps a pixel copy of every texture; NoPixelCopies keeps its size only
+// (for benchmarks; the rasteriser then leaves textures out).
+enum class RecordLevel { Full, NoPixelCopies };
+
+class Viewport {
+ public:
+  // Draws one view of `doc` on the calling thread: the view's display list starts afresh (state
+  // reset), then, with a BaseDrawHelp of the document (highlight as set):
+  // 1. ObjectData::Draw(op, DRAWPASS_OBJECT) for every object with object data whose editor mode
+  //    is not MODE_OFF, depth first (not inside generated caches);
+  // 2. ObjectData::Draw(op, DRAWPASS_HANDLES) for the active ones (BIT_ACTIVE), in the same order;
+  // 3. SceneHookData::Draw of each scene hook instance the document made, flags 1 when `view` is
+  //    the document's active view, else 0.
+  // An exception escaping a Draw is logged as "fatal". Returns the Draw calls made. A null
+  // document or view does nothing (0).
+  static int Draw(cinema::BaseDocument* doc, cinema::BaseDraw* view);
+  // Draws several views: one after another on the calling thread, or, in worker mode, each on a
+  // new thread of its own, all at once (GeIsMainThread() false there), joined before returning.
+  // Returns the Draw calls made in all.
+  static int DrawViews(cinema::BaseDocument* doc, const std::vector<cinema::BaseDraw*>& views);
+  // Worker mode of DrawViews (Reset: off).
+  static void SetDrawWorkers(bool on);
+  // The BaseDrawHelp's highlight query (Reset: false).
+  static void SetHighlight(bool on);
+  // Recording level (Reset: Full).
+  static void SetRecordLevel(RecordLevel level);
+  // Pixels per unit of the view's parallel projection (Reset and new views: 1; not above 0: 1).
+  static void SetParallelScale(cinema::BaseDraw* view, double pixelsPerUnit);
+
+  // The view's last display list, in record order (ops made outside the driver append to it).
+  static std::vector<DrawOp> DisplayList(const cinema::BaseDraw* view);
+  // Empties the view's display list and resets its draw state, as the driver does.
+  static void ClearDisplayList(cinema::BaseDraw* view);
+  // Draw calls of the driver since the last Reset, in order (per thread, in completion order).
+  static std::vector<DrawCallRecord> DrawCalls();
+
+  // Rasterises the view's last display list into a PNG of the frame's size. Our rules: a dark
+  // background (60, 60, 64); ops in record order, no depth buffer; 3D ops go through the pinhole
+  // (world = matrix x point), clipped at camera depth 1 (parallel views too); screen ops are pixels
+  // relative to the frame's top-left. Lines: one pixel wide, in the pen, opaque. Polygons and
+  // textures: convex, clipped, then a fan from point 0 (a quad: 0 1 2 and 0 2 3); a pixel is covered
+  // when its centre (x, y) lies inside or on an edge, once per op (an edge two ops share is blended
+  // by both); colours interpolate per vertex; blended over what is there with alpha 1 - |t| / 255.
+  // Textures: nearest texel of the affine (screen-space) uvw (texel floor(u w), floor(v h),
+  // clamped), texel x vertex colour, alpha = texel alpha / 255 (1 without an alpha channel) x
+  // (1 - |t| / 255); a texture recorded without pixel copy is left out. HUD text: the font
+  // registry's default face at 13 px, white, blended by coverage. False when the view is null, has
+  // no frame or the file cannot be written.
+  static bool RenderPng(const cinema::BaseDraw* view, const std::string& path);
+  // The same picture as an RGB pixel array (3 bytes per pixel, rows top first), and its size.
+  static std::vector<unsigned char> Render(const cinema::BaseDraw* view, Int32& width, Int32& height);
+
+  // Drives one handle drag on the main thread. steps[0] is the press: the clock advances by its ms,
+  // the pointer and qualifiers are set (Pointer::Set, Input::SetQualifiers), the left button goes
+  // down, and DetectHandle(op, view, x, y, qualifiers | QUALIFIER_MOUSEHIT) runs. On -1 the button
+  // is released and nothing else happens. Otherwise: Message(MSG_EDIT_HANDLE_START); a drag-start
+  // copy (op->GetClone()); StartUndo and AddUndo(UNDOTYPE_CHANGE, op); for each later step the
+  // clock advances by its ms, the pointer and qualifiers are set and
+  // MoveHandle(op, copy, (x, y, 0), hit, qualifiers, view) runs; then the button goes up,
+  // Message(MSG_DESCRIPTION_USERINTERACTION_END), EndUndo, and the copy is freed. A press alone is
+  // a click. The driver replaces the scripts of the button, the qualifiers and the pointer (they
+  // stay as the last step left them, the button up). Null arguments or no steps: hit -1.
+  static HandleDragResult DragHandle(cinema::BaseDocument* doc, cinema::BaseDraw* view, cinema::BaseObject* op,
+                                     const std::vector<PointerStep>& steps);
+  // A hover: sets the pointer and calls DetectHandle without QUALIFIER_MOUSEHIT; its answer (-1
+  // for a null object, view or an object without object data).
+  static Int32 Hover(cinema::BaseDraw* view, cinema::BaseObject* op, double x, double y, Int32 qualifiers = 0);
+};
+
+// The pointer position GetInputState reports for the mouse (BFM_INPUT_X, BFM_INPUT_Y), scripted
+// over virtual time next to the button and the qualifiers (Input). Reset: (0, 0), no script.
+class Pointer {
+ public:
+  // The pointer is at (x, y) from now on: replaces the script.
+  static void Set(double x, double y);
+  // The pointer is at (x, y) from virtual time `fromMs` on (until a later point takes over).
+  static void MoveAt(long long fromMs, double x, double y);
+};
+
 }  // namespace cinema_test

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "cinema/clipmap.h"
 #include "core/command_icons.h"
 #include "core/registration.h"
 #include "scene/generated_hierarchy.h"
@@ -47,6 +48,7 @@ ProjectorGenerator::~ProjectorGenerator() {
   shiftEnvelope.edges.clear();
   shiftEnvelope.points.clear();
   settleTimer.reset();
+  GeClipMap::Free(buttonBarClipMap);
   cachedRecord.reset();
   cachedPath.clear();
 }
@@ -113,6 +115,11 @@ void ProjectorGenerator::CheckDirty(BaseObject* op, BaseDocument*) {
 
 BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) {
   return BuildGeneratedHierarchy(op, hh);
+}
+
+ThrowRatioScaleLayout ProjectorGenerator::ScaleLayoutSnapshot() const {
+  std::lock_guard<std::mutex> lock(drawCacheMutex);
+  return scaleLayout;
 }
 
 Vector ProjectorGenerator::GetPivotOffset(const BaseObject* object) const {

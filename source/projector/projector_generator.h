@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "cinema/cinema.h"
+#include "projector/hud_layout.h"
 #include "projector/model_record.h"
+#include "projector/viewport_labels.h"
 #include "optics/stack_geometry.h"
 #include "scene/aim_pivot_upkeep.h"
 #include "scene/generated_build_state.h"
@@ -16,6 +19,11 @@
 namespace cinema {
 
 struct CalcBlockData;
+class BaseBitmap;
+class BaseDraw;
+class BaseDrawHelp;
+class GeClipMap;
+struct HandleInfo;
 
 inline constexpr Int32 kProjectorId = 1067157;
 // The disk level of the projector's file state: Read takes the six values from level 1 on.
@@ -63,6 +71,52 @@ struct ProjectorHandleDragState {
   Bool bankingDrag = false;
   Bool shiftHeld = false;  // Shift was down when the drag started
   Bool prefsChangedInDrag = false;  // the heads-up panel or scale wrote a preference
+  // Width drag: the pointer x at the first step.
+  Float widthPointerStartX = 0;
+  // Banking drag (5): the pointer x and the banking at the first step.
+  Float bankingPointerStartX = 0;
+  Float bankingStart = 0;
+  // Banking click: whether one is recorded and its host clock (ms).
+  Bool bankingClickRecorded = false;
+  Int32 bankingClickTime = 0;
+  // Shift-map drag (4): the pointer and the shifts at the first step.
+  Float shiftPointerStartX = 0;
+  Float shiftPointerStartY = 0;
+  Float shiftStartX = 0;
+  Float shiftStartY = 0;
+  // Body drag: first step, start origin, target and dragged point (world); the world point and the
+  // pointer at the first step; the axis constraint's screen direction (pixels per world unit); the
+  // camera-plane mode with its world vectors per pixel.
+  Bool bodyFirstStepTaken = false;
+  Vector bodyStartOrigin;
+  Vector bodyStartTarget;
+  Vector bodyStartPoint;
+  Vector bodyFirstWorld;
+  Float bodyFirstPointerX = 0;
+  Float bodyFirstPointerY = 0;
+  Vector axisScreenDirection;
+  Bool cameraPlane = false;
+  Vector cameraRight;
+  Vector cameraUp;
+  // Where the last lens correction of a body drag left the origin (world), with a valid flag.
+  Vector lensCarryOrigin;
+  Bool lensCarryValid = false;
+};
+
+// The throw-ratio scale drag, written when a drag on the scale starts.
+struct ProjectorScaleDragState {
+  Float viewWidth = 1;
+  Float viewHeight = 1;
+  Float pointerStartX = 0;
+  Float pointerStartY = 0;
+  Bool startTaken = false;
+  Float panelX = 0;  // panel's left edge relative to the view's left
+  Float panelY = 0;  // panel's top edge relative to the view's top
+  Float startLength = 0;
+  Float startThickness = 0;
+  Float startMarker = 0;
+  Float rangeMin = 0;
+  Float rangeMax = 0;
 };
 
 // The object's global matrix: the parent's global matrix (identity for a top-level object) times
@@ -99,6 +153,60 @@ class ProjectorGenerator : public ObjectData {
   // The generated hierarchy (BuildGeneratedHierarchy): a new root, the current cache when nothing
   // changed, or null. Evaluation threads, one projector per thread.
   BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override;
+
+  // ---- Viewport drawing (viewport_draw.cpp) ----
+  // Draws the projector's overlays into a view: pass 0 the object, pass 2 the handles. Any thread;
+  // several views may draw at once (the draw caches below are guarded by DrawCacheMutex).
+  Int32 Draw(BaseObject* op, Int32 drawpass, BaseDraw* bd, BaseDrawHelp* bh) override;
+
+  // ---- Handle protocol (handle_protocol.cpp) ----
+  // 10 for an object, 0 for none.
+  Int32 GetHandleCount(BaseObject* op) override;
+  // The handle record of id (object coordinates). Nothing for a null object or one without data.
+  void GetHandle(BaseObject* op, Int32 id, HandleInfo& info) override;
+  // Applies a handle moved to `position` (for the width, banking and shift-map handles the pointer).
+  void SetHandle(BaseObject* op, Int32 id, Vector position, const HandleInfo& info) override;
+  // The handle under the pixel or -1; only a click (qualifier bit 1 << 10) changes anything.
+  Int32 DetectHandle(BaseObject* op, BaseDraw* bd, Float x, Float y, Int32 qualifier) override;
+  // One drag step of handle hitId to the pointer; `undo` is the drag-start copy (null from a body
+  // drag of the scene hook). Always true.
+  Bool MoveHandle(BaseObject* op, BaseObject* undo, const Vector& mousePos, Int32 hitId, Int32 qualifier,
+                  BaseDraw* bd) override;
+  // The width handle's drag direction (object coordinates, unit or zero).
+  Vector WidthHandleDirection(BaseObject* op) const;
+  // Leaves a copy of the object where the drag began (one undo entry); clears the armed flag.
+  void DuplicateOnDrag(BaseObject* op);
+
+  // ---- Heads-up panel and scale input (hud_layout.cpp) ----
+  ShiftMapLayout LayoutShiftMap(BaseObject* op, BaseDraw* view);
+  Bool HudResizeGripPoint(BaseObject* op, BaseDraw* view, Float& x, Float& y);
+  void BeginScaleDrag(BaseDraw* view, Float x, Float y);
+  // The lens bar under the pixel of the current scale layout; false when none.
+  Bool HitTestScaleBar(Float x, Float y, ThrowRatioScaleBar& bar) const;
+  void PickLensOnScale(BaseObject* op, BaseContainer* data, const ThrowRatioScaleBar& bar);
+  void SetThrowRatioFromScale(BaseObject* op, BaseContainer* data, Float ratio);
+  ProjectorScaleDragState& ScaleDrag() { return scaleDrag; }
+  const ProjectorScaleDragState& ScaleDrag() const { return scaleDrag; }
+
+  // ---- Per-projector draw caches ----
+  // Guards the label cache, the button-bar clip map and the scale layout: held by a draw while it
+  // writes them and by the handle input while it reads them.
+  std::mutex& DrawCacheMutex() const { return drawCacheMutex; }
+  // The scale layout as the active view's last draw left it (hold DrawCacheMutex).
+  ThrowRatioScaleLayout& ScaleLayout() { return scaleLayout; }
+  // A copy of the scale layout taken under DrawCacheMutex.
+  ThrowRatioScaleLayout ScaleLayoutSnapshot() const;
+  // The label cache (hold DrawCacheMutex).
+  LabelBitmapCache& LabelCache() { return labelCache; }
+  // The button-bar background clip map (hold DrawCacheMutex); null until first use, freed with the
+  // projector.
+  GeClipMap*& ButtonBarClipMap() { return buttonBarClipMap; }
+  // The five heads-up icons (screen width, lens shift, banking, projector, axis centre), refreshed
+  // on every draw from the process-wide set; null when an icon is missing.
+  BaseBitmap** HudIcons() { return hudIcons; }
+  // The shift-map scale in pixels per image width, written by DetectHandle when it lays the map out.
+  Float GetShiftMapScale() const { return hudScale; }
+  void SetShiftMapScale(Float scale) { hudScale = scale; }
 
   // The projector's model record, rebuilt when its key (projector, lens, colour, frame choice,
   // catalogue path and write time) changed; null for a null object, a custom projector or without a
@@ -169,6 +277,7 @@ class ProjectorGenerator : public ObjectData {
 
   // The scene build's own state and its aim and pivot upkeep (not saved with the scene).
   GeneratedBuildState& BuildState() { return buildState; }
+  const GeneratedBuildState& BuildState() const { return buildState; }
   PivotUpkeepState& PivotUpkeep() { return pivotUpkeep; }
   // Where an operation changed the lens (1003): the next build keeps the image if that lens moved
   // its exit point (see KeepImageOnLensSwitch).
@@ -292,6 +401,14 @@ class ProjectorGenerator : public ObjectData {
   // 17. The scene build's state and the aim and pivot upkeep (the tracking matrix is buildMatrix).
   GeneratedBuildState buildState;
   PivotUpkeepState pivotUpkeep;
+  // 18. The throw-ratio scale drag.
+  ProjectorScaleDragState scaleDrag;
+  // 19. The draw caches and their guard.
+  mutable std::mutex drawCacheMutex;
+  ThrowRatioScaleLayout scaleLayout;
+  LabelBitmapCache labelCache;
+  GeClipMap* buttonBarClipMap = nullptr;
+  BaseBitmap* hudIcons[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 
 // Registers the projector object; the host's result.

@@ -12,6 +12,7 @@ using cinema_test::Faults;
 using cinema_test::Host;
 using cinema_test::Undo;
 using cinema_test::Views;
+using cinema_test::Viewport;
 
 namespace {
 
@@ -193,9 +194,11 @@ TEST(ViewsTest, ProjectionFollowsThePinholeAndItsInverse) {
   ExpectNear(view->WS(p), Vector(320 + 64, 240 - 32, 200));
   ExpectNear(view->SW(view->WS(p)), p);
   ExpectNear(view->CW(view->WC(p)), p);
-  camera->GetDataInstance()->SetInt32(1001, 1);  // parallel: k = 1280 / 1000
+  camera->GetDataInstance()->SetInt32(1001, 1);  // parallel: 1 pixel per unit until set
   EXPECT_EQ(view->GetProjection(), PROJECTION_PARALLEL);
-  ExpectNear(view->WS(p), Vector(320 + 12.8, 240 - 6.4, 200));
+  ExpectNear(view->WS(p), Vector(320 + 10, 240 - 5, 200));
+  Viewport::SetParallelScale(view, 2.5);
+  ExpectNear(view->WS(p), Vector(320 + 25, 240 - 12.5, 200));
   ExpectNear(view->SW(view->WS(p)), p);
 
   // The scene camera is a weak link: gone after Free, back to the editor camera.

@@ -103,6 +103,8 @@ enum : Int32 {
   BFM_INPUT_CHANNEL = 1768973153,    // result: the channel asked for (Int32)
   BFM_INPUT_VALUE = 1768975727,      // result: the channel's state (Bool: true while pressed)
   BFM_INPUT_QUALIFIER = 1768976737,  // result: qualifier keys held (Int32, QSHIFT | QCTRL bits)
+  BFM_INPUT_X = 1768978040,          // result of the mouse: the pointer's x in view pixels (Float)
+  BFM_INPUT_Y = 1768978041,          // result of the mouse: the pointer's y in view pixels (Float)
 };
 
 // Qualifier bits of BFM_INPUT_QUALIFIER.
@@ -110,11 +112,14 @@ enum : Int32 {
   QUALIFIER_NONE = 0,
   QSHIFT = 1,
   QCTRL = 2,
+  // Handle detection only (ObjectData::DetectHandle): set on a real click, never while hovering.
+  QUALIFIER_MOUSEHIT = 1 << 10,
 };
 
 // Polls the state of an input channel now, at the host's virtual time. Emulated:
 // - the left mouse button (BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT): BFM_INPUT_VALUE is true while the
-//   scripted button is down;
+//   scripted button is down; BFM_INPUT_X and BFM_INPUT_Y give the scripted pointer position (test
+//   control Pointer; (0, 0) until scripted, our choice);
 // - the keyboard (BFM_INPUT_KEYBOARD, any channel, usually BFM_INPUT_CHANNEL): BFM_INPUT_VALUE is
 //   false (the stand-in scripts no other keys; our choice).
 // `result` is cleared and receives BFM_INPUT_CHANNEL (the channel asked for), BFM_INPUT_VALUE and

@@ -11,8 +11,11 @@ namespace cinema {
 
 class BaseBitmap;
 class BaseDocument;
+class BaseDraw;
+class BaseDrawHelp;
 class BaseObject;
 class HyperFile;
+struct HandleInfo;
 
 // Info flags (registrations).
 enum : Int32 {
@@ -117,6 +120,36 @@ class ObjectData : public NodeData {
   // object's build call (also for objects that are not generators, which then get no build call);
   // an object that marks itself dirty here is rebuilt in the same evaluation.
   virtual void CheckDirty(BaseObject* op, BaseDocument* doc) {}
+
+  // ---- Viewport ----
+  // [DRAWRESULT_SKIP] Draws the object into `bd` in pass `drawpass` (DRAWPASS_OBJECT for every
+  // visible object, DRAWPASS_HANDLES for active ones; see test control Viewport::Draw). May run off
+  // the main thread (worker mode), several views at once.
+  virtual Int32 Draw(BaseObject* op, Int32 drawpass, BaseDraw* bd, BaseDrawHelp* bh);
+  // [0] How many handles the object has.
+  virtual Int32 GetHandleCount(BaseObject* op) { return 0; }
+  // [nothing] Fills handle `i` (object coordinates); type HANDLECONSTRAINTTYPE_INVALID hides it.
+  virtual void GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {}
+  // [nothing] Applies handle `i` moved to `p` (object coordinates).
+  virtual void SetHandle(BaseObject* op, Int32 i, Vector p, const HandleInfo& info) {}
+  // [the first handle, in id order, whose world position (global matrix x position) passes
+  // bd->PointInRange(p, x, y, 10); invalid ones skipped; -1 for none] Pointer (x, y) in view
+  // pixels; `qualifier` holds QSHIFT, QCTRL and, only on a real click, QUALIFIER_MOUSEHIT (never
+  // while hovering). Main thread.
+  virtual Int32 DetectHandle(BaseObject* op, BaseDraw* bd, Float x, Float y, Int32 qualifier);
+  // [the default move; always true] One step of a handle drag: `undo` is the drag-start copy (null
+  // when a caller drags without one), `mouse` the pointer (x, y, 0) in view pixels, `hitId` what
+  // DetectHandle answered. The default needs the copy (without it nothing happens): it reads the
+  // copy's handle (radius preset 100, type linear; an invalid one does nothing) and moves it by its
+  // constraint, with mg = op's global matrix (our choice):
+  // - free: to the pointer at the handle's screen depth (bd->SW of (x, y, WS(mg x position).z));
+  // - linear: to the point of its line (through position along direction) nearest the pointer ray
+  //   (through SW at depths 1 and 1000); a ray parallel to the line keeps the position;
+  // - radial: HandleInfo::CalculateNewPosition;
+  // - plane: to where the pointer ray meets its plane; a parallel ray keeps the position;
+  // then calls SetHandle(op, hitId, new position, info). Main thread.
+  virtual Bool MoveHandle(BaseObject* op, BaseObject* undo, const Vector& mouse, Int32 hitId, Int32 qualifier,
+                          BaseDraw* bd);
 };
 
 // ShaderData, the node data of shaders, is declared with the render context in cinema/render.h.
@@ -129,6 +162,12 @@ class SceneHookData : public NodeData {
   // [EXECUTIONRESULT_OK] Runs one pass the hook added; threads as ObjectData::Execute.
   virtual Int32 Execute(BaseSceneHook* node, BaseDocument* doc, BaseThread* thread, Int32 priority, Int32 flags) {
     return EXECUTIONRESULT_OK;
+  }
+  // [true] Draws into a view after the objects (test control Viewport::Draw); `flags` bit 0 is set
+  // only when `bd` is the document's active view. `thread` is null in the stand-in.
+  virtual Bool Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, BaseDrawHelp* bh, BaseThread* thread,
+                    Int32 flags) {
+    return true;
   }
 };
 

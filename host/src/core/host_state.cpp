@@ -195,6 +195,7 @@ void Host::Reset() {
   host::ResetFileSelects();
   host::ResetConfig();
   host::ResetParallelFor();
+  host::ResetViewport();
   st.outOfBoundsPixelWrites = 0;
   host::RegisterHostCustomTypes();
   Faults::Clear();

@@ -79,6 +79,11 @@ class HostNodeAccess {
     view->frame_[2] = r;
     view->frame_[3] = b;
   }
+  static Float ParallelScale(const BaseDraw* view) { return view->parallelScale_; }
+  static void SetParallelScale(BaseDraw* view, Float pixelsPerUnit) {
+    view->parallelScale_ = pixelsPerUnit > 0 ? pixelsPerUnit : 1;
+  }
+  static BaseDraw::Recording* ViewRecording(const BaseDraw* view) { return view->recording_; }
   // A free copy of a tag (container, name, bits, UVW entries, selection) with fresh identity, or null.
   static BaseTag* CloneTag(const BaseTag* src);
   // A priority list that adds entries for `asking` only to the host's list `entries`.

@@ -1,10 +1,12 @@
 // Views of documents: made on first request, owned beside their document (keyed by it), each with
 // an editor camera, a scene camera held by serial, and the documented pinhole projection.
+#include <cmath>
 #include <map>
 #include <mutex>
 
 #include "core/host_state.h"
 #include "core/node_access.h"
+#include "documents/draw_recording.h"
 
 namespace cinema {
 
@@ -41,11 +43,14 @@ Float CameraValue(const BaseObject* camera, Int32 id) {
 
 }  // namespace
 
-BaseDraw::BaseDraw(BaseDocument* owner) : BaseList2D(kViewType), owner_(owner) {
+BaseDraw::BaseDraw(BaseDocument* owner) : BaseList2D(kViewType), owner_(owner), recording_(new Recording) {
   editorCamera_ = BaseObject::Alloc(5103);
 }
 
-BaseDraw::~BaseDraw() { BaseObject::Free(editorCamera_); }
+BaseDraw::~BaseDraw() {
+  BaseObject::Free(editorCamera_);
+  delete recording_;
+}
 
 BaseDraw* HostNodeAccess::NewView(BaseDocument* doc) { return new BaseDraw(doc); }
 
@@ -91,6 +96,7 @@ struct ViewCamera {
   Float s = 1;       // pixels per unit at depth 1
   Float cx = 0, cy = 0;
   bool parallel = false;
+  Float parallelScale = 1;  // pixels per unit
 };
 
 ViewCamera CameraOf(const BaseDraw* view) {
@@ -106,10 +112,15 @@ ViewCamera CameraOf(const BaseDraw* view) {
   c.cy = (t + b) * 0.5;
   const BaseContainer* bc = camera->GetDataInstance();
   c.parallel = bc && bc->GetInt32(1001) != 0;
+  c.parallelScale = HostNodeAccess::ParallelScale(view);
   return c;
 }
 
-Float SafeDepth(Float z) { return z == 0 ? 1e-12 : z; }
+// No division by a depth below 1e-6 (keeping the sign; 0 counts as positive).
+Float SafeDepth(Float z) {
+  if (std::fabs(z) >= 1e-6) return z;
+  return z < 0 ? -1e-6 : 1e-6;
+}
 
 }  // namespace
 
@@ -122,10 +133,7 @@ Vector BaseDraw::CW(const Vector& p) const { return CameraOf(this).mg * p; }
 Vector BaseDraw::WS(const Vector& p) const {
   const ViewCamera c = CameraOf(this);
   const Vector q = ~c.mg * p;
-  if (c.parallel) {
-    const Float k = c.s / 1000;
-    return Vector(c.cx + k * q.x, c.cy - k * q.y, q.z);
-  }
+  if (c.parallel) return Vector(c.cx + c.parallelScale * q.x, c.cy - c.parallelScale * q.y, q.z);
   const Float z = SafeDepth(q.z);
   return Vector(c.cx + c.s * q.x / z, c.cy - c.s * q.y / z, q.z);
 }
@@ -134,13 +142,19 @@ Vector BaseDraw::SW(const Vector& p) const {
   const ViewCamera c = CameraOf(this);
   Vector q;
   if (c.parallel) {
-    const Float k = c.s / 1000;
-    q = Vector((p.x - c.cx) / k, -(p.y - c.cy) / k, p.z);
+    q = Vector((p.x - c.cx) / c.parallelScale, -(p.y - c.cy) / c.parallelScale, p.z);
   } else {
     const Float z = SafeDepth(p.z);
     q = Vector((p.x - c.cx) * z / c.s, -(p.y - c.cy) * z / c.s, p.z);
   }
   return c.mg * q;
+}
+
+Bool BaseDraw::PointInRange(const Vector& p, Float x, Float y, Float radius) const {
+  const Vector s = WS(p);
+  if (!(s.z > 0)) return false;
+  const Float dx = s.x - x, dy = s.y - y;
+  return dx * dx + dy * dy <= radius * radius;
 }
 
 BaseDraw* BaseDocument::GetActiveBaseDraw() {
