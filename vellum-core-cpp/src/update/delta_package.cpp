@@ -1,6 +1,9 @@
 // Delta package reader: a minimal stored-only ZIP walk, Ed25519 over OpenSSL's EVP_DigestVerify,
-// AES-256-CBC over EVP, and the document read with nlohmann json (its exceptions are caught here).
+// AES-256-CBC over EVP, and the document read in one pass when it is in the plain form, else with
+// nlohmann json (its exceptions are caught here).
 #include "update/delta_package.h"
+
+#include "update/delta_document_reader.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -286,6 +289,15 @@ bool DecryptDeltaChanges(const std::filesystem::path& package, const std::vector
 }
 
 bool ParseDeltaDocument(const std::string& text, DeltaDocument& document, std::string* error) {
+  try {
+    if (ReadPlainDeltaDocument(text, document)) return true;
+  } catch (const std::exception&) {
+    // Memory ran out: the full reader below reports it.
+  }
+  return ParseDeltaDocumentTree(text, document, error);
+}
+
+bool ParseDeltaDocumentTree(const std::string& text, DeltaDocument& document, std::string* error) {
   try {
     json root = json::parse(text, nullptr, true, false);
     ReadDocument(root, document);

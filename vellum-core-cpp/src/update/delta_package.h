@@ -77,8 +77,11 @@ bool DecryptDeltaChanges(const std::filesystem::path& package, const std::vector
 
 // Reads a plain JSON change document into `document`. Keys must be integral numbers (or booleans)
 // within 1 .. 2^31-1; any other key, a missing "changes" or a value of the wrong type fails with
-// "JSON parse error: " and a description. Never throws.
+// "JSON parse error: " and a description. Never throws. A document in the form producers write is
+// read in one pass (ReadPlainDeltaDocument), any other through ParseDeltaDocumentTree.
 bool ParseDeltaDocument(const std::string& json, DeltaDocument& document, std::string* error);
+// The same reading through a JSON tree of the whole text: every form, and the texts of all faults.
+bool ParseDeltaDocumentTree(const std::string& json, DeltaDocument& document, std::string* error);
 
 // The order of application: rank k of the table (brands 0, lenses 1, projectors 2, relations 3,
 // accessories 4, accessory_frames 5, relation_accessories 6, projector_accessories 7,
