@@ -323,12 +323,15 @@ int ApplyDeltaChanges(const DeltaDocument& delta, const std::filesystem::path& d
     SetError(error, "BeginTransaction failed: " + text);
     return -1;
   }
-  // The order of application, as SortDeltaChanges gives it, without copying the changes.
+  // The order of application, as SortDeltaChanges gives it, without copying the changes; each
+  // change's priority is worked out once.
   std::vector<size_t> order(delta.changes.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return DeltaChangePriority(delta.changes[a]) < DeltaChangePriority(delta.changes[b]);
-  });
+  std::vector<int32_t> priority(delta.changes.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+    priority[i] = DeltaChangePriority(delta.changes[i]);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return priority[a] < priority[b]; });
   DeltaApplyHook hook;
   {
     std::lock_guard lock(g_hookMutex);
