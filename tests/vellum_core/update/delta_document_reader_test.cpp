@@ -1,5 +1,5 @@
 // The one-pass reader of plain-form delta documents: it takes the form producers write and reads it
-// exactly as the JSON tree reader does; every other form, valid or not, is left to the tree reader, so
+// exactly as the JSON tree reader does, also when it keeps the bodies as text until they are needed; every other form, valid or not, is left to the tree reader, so
 // ParseDeltaDocument gives the same records and fault texts either way.
 #include <gtest/gtest.h>
 
@@ -33,6 +33,18 @@ std::string Describe(const DeltaDocument& document) {
     text += " row=" + Body(change.row.get()) + " fields=" + Body(change.fields.get()) + "\n";
   }
   return text;
+}
+
+// The document with every body kept as text read into the change's row or fields.
+DeltaDocument WithBodiesRead(DeltaDocument document) {
+  for (auto& change : document.changes) {
+    if (change.bodyText.empty()) continue;
+    nlohmann::json body;
+    EXPECT_TRUE(vellum_core::ReadPlainDeltaBody(change.bodyText, body)) << change.bodyText;
+    auto value = std::make_shared<const nlohmann::json>(std::move(body));
+    (change.action == "insert" ? change.row : change.fields) = value;
+  }
+  return document;
 }
 
 std::string Document(const std::string& changes, const std::string& head = "") {
@@ -102,9 +114,14 @@ TEST(DeltaDocumentReaderTest, PlainFormReadsAsTheTreeReaderReadsIt) {
     EXPECT_EQ(vellum_core::ParseDeltaDocument(c.text, parsed, &parseError), treeRead) << c.name;
     EXPECT_EQ(parseError, treeError) << c.name;
     EXPECT_EQ(Describe(parsed), Describe(tree)) << c.name;
+    DeltaDocument asText;
+    const auto text = std::make_shared<const std::string>(c.text);
+    EXPECT_EQ(vellum_core::ReadPlainDeltaDocument(*text, asText, text), c.plain) << c.name;
     if (c.plain) {
       EXPECT_TRUE(treeRead) << c.name;
       EXPECT_EQ(Describe(plain), Describe(tree)) << c.name;
+      EXPECT_EQ(asText.text, text) << c.name;
+      EXPECT_EQ(Describe(WithBodiesRead(asText)), Describe(tree)) << c.name << ": bodies kept as text";
     } else {
       EXPECT_EQ(plain.version_to, "before") << c.name << ": a text it does not take leaves the document as it was";
     }

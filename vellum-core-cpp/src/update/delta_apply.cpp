@@ -2,6 +2,8 @@
 // exceptions become "JSON: " details), and the single transaction around all changes.
 #include "update/delta_apply.h"
 
+#include "update/delta_document_reader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -197,8 +199,13 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
   // An insert reads its "row", an update its "fields", as the document reader kept them; one that
   // lacks it fails. A body that is no object carries no columns.
   const json* object = nullptr;
+  json bodyRead;  // a body kept as text, read for this change only
   if (!remove) {
     const json* body = insert ? change.row.get() : change.fields.get();
+    if (!body && !change.bodyText.empty()) {
+      if (!ReadPlainDeltaBody(change.bodyText, bodyRead)) throw ChangeFault{"the change's body does not read"};
+      body = &bodyRead;
+    }
     if (!body) throw json::out_of_range::create(403, std::string("key '") + (insert ? "row" : "fields") + "' not found", nullptr);
     if (body->is_object()) object = body;
   }

@@ -3,6 +3,7 @@
 // up (false) at the first thing outside it, never reporting a fault itself.
 #include "update/delta_document_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -32,7 +33,8 @@ size_t Utf8SequenceLength(const unsigned char* s, const unsigned char* end) {
 
 class PlainReader {
  public:
-  explicit PlainReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  PlainReader(std::string_view text, bool bodiesAsText)
+      : at_(text.data()), end_(text.data() + text.size()), bodiesAsText_(bodiesAsText) {}
 
   bool Document(DeltaDocument& document) {
     if (!Take('{')) return false;
@@ -57,8 +59,7 @@ class PlainReader {
       } while (Take(','));
       if (!Take('}')) return false;
     }
-    SkipSpace();
-    return seenChanges && at_ == end_;
+    return seenChanges && AtEnd();
   }
 
  private:
@@ -79,15 +80,16 @@ class PlainReader {
     return true;
   }
 
-  // A text without escapes or control characters, well-formed UTF-8.
-  bool Text(std::string& out) {
+  // A text without escapes or control characters, well-formed UTF-8: its characters are those
+  // between the quotes.
+  bool TextView(std::string_view& out) {
     SkipSpace();
     if (at_ == end_ || *at_ != '"') return false;
     const char* start = ++at_;
     while (at_ < end_) {
       const auto c = static_cast<unsigned char>(*at_);
       if (c == '"') {
-        out.assign(start, at_);
+        out = std::string_view(start, static_cast<size_t>(at_ - start));
         ++at_;
         return true;
       }
@@ -102,6 +104,12 @@ class PlainReader {
       at_ += length;
     }
     return false;
+  }
+  bool Text(std::string& out) {
+    std::string_view view;
+    if (!TextView(view)) return false;
+    out.assign(view);
+    return true;
   }
   bool Key(std::string& key) { return Text(key) && Take(':'); }
   bool Value(std::string& out) { return Text(out); }
@@ -223,10 +231,11 @@ class PlainReader {
   }
 
   // A change's "row" or "fields": an object of plain values, as one JSON value.
-  bool Body(std::shared_ptr<const json>& out) {
+ public:
+  bool Body(json& out) {
     if (!Take('{')) return false;
-    json body = json::object();
-    auto& members = body.get_ref<json::object_t&>();
+    out = json::object();
+    auto& members = out.get_ref<json::object_t&>();
     if (!Take('}')) {
       std::string key;
       do {
@@ -235,14 +244,45 @@ class PlainReader {
       } while (Take(','));
       if (!Take('}')) return false;
     }
-    out = std::make_shared<const json>(std::move(body));
     return true;
+  }
+
+ private:
+  // The same body checked as Body checks it, kept as its text from "{" to "}".
+  bool BodyText(std::string_view& out) {
+    SkipSpace();
+    const char* start = at_;
+    if (!Take('{')) return false;
+    keys_.clear();
+    if (!Take('}')) {
+      do {
+        std::string_view key;
+        if (!TextView(key) || !Take(':') || !CheckScalar()) return false;
+        keys_.push_back(key);
+      } while (Take(','));
+      if (!Take('}')) return false;
+    }
+    std::sort(keys_.begin(), keys_.end());
+    if (std::adjacent_find(keys_.begin(), keys_.end()) != keys_.end()) return false;
+    out = std::string_view(start, static_cast<size_t>(at_ - start));
+    return true;
+  }
+  // A plain value as Scalar reads it, without keeping it.
+  bool CheckScalar() {
+    SkipSpace();
+    if (at_ < end_ && *at_ == '"') {
+      std::string_view text;
+      return TextView(text);
+    }
+    json value;
+    return Scalar(value);
   }
 
   bool Change(DeltaChange& change) {
     if (!Take('{')) return false;
     bool seenTable = false, seenAction = false, seenKey = false, seenRow = false, seenFields = false;
-    std::shared_ptr<const json> row, fields;
+    json row, fields;
+    std::string_view rowText, fieldsText;
     if (!Take('}')) {
       std::string key;
       do {
@@ -254,9 +294,9 @@ class PlainReader {
         } else if (key == "pk") {
           if (!Once(seenKey) || !ChangeKey(change)) return false;
         } else if (key == "row") {
-          if (!Once(seenRow) || !Body(row)) return false;
+          if (!Once(seenRow) || !(bodiesAsText_ ? BodyText(rowText) : Body(row))) return false;
         } else if (key == "fields") {
-          if (!Once(seenFields) || !Body(fields)) return false;
+          if (!Once(seenFields) || !(bodiesAsText_ ? BodyText(fieldsText) : Body(fields))) return false;
         } else if (!Ignored()) {
           return false;
         }
@@ -264,8 +304,14 @@ class PlainReader {
       if (!Take('}')) return false;
     }
     if (!seenKey) return false;
-    if (change.action == "insert") change.row = std::move(row);
-    if (change.action == "update") change.fields = std::move(fields);
+    const bool insert = change.action == "insert", update = change.action == "update";
+    if (bodiesAsText_) {
+      if (insert) change.bodyText = rowText;
+      if (update) change.bodyText = fieldsText;
+    } else {
+      if (insert && seenRow) change.row = std::make_shared<const json>(std::move(row));
+      if (update && seenFields) change.fields = std::make_shared<const json>(std::move(fields));
+    }
     return true;
   }
 
@@ -282,17 +328,33 @@ class PlainReader {
     return Take(']');
   }
 
+ public:
+  bool AtEnd() {
+    SkipSpace();
+    return at_ == end_;
+  }
+
+ private:
   const char* at_;
   const char* end_;
+  const bool bodiesAsText_;
+  std::vector<std::string_view> keys_;  // of the body being checked
 };
 
 }  // namespace
 
-bool ReadPlainDeltaDocument(std::string_view text, DeltaDocument& document) {
+bool ReadPlainDeltaDocument(std::string_view text, DeltaDocument& document,
+                            const std::shared_ptr<const std::string>& bodiesAsText) {
   DeltaDocument read;
-  if (!PlainReader(text).Document(read)) return false;
+  if (!PlainReader(text, bodiesAsText != nullptr).Document(read)) return false;
+  read.text = bodiesAsText;
   document = std::move(read);
   return true;
+}
+
+bool ReadPlainDeltaBody(std::string_view text, nlohmann::json& body) {
+  PlainReader reader(text, false);
+  return reader.Body(body) && reader.AtEnd();
 }
 
 }  // namespace vellum_core

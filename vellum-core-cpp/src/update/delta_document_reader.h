@@ -4,6 +4,9 @@
 // is left to the full JSON reader (ParseDeltaDocument falls back to it), which reads it the same way.
 #pragma once
 
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
 #include <string_view>
 
 #include "update/delta_package.h"
@@ -19,6 +22,14 @@ namespace vellum_core {
 // (numbers of the same kinds and values, bodies of the same members); false with `document`
 // unchanged for any other text, valid or not: the caller then reads it with the full reader, which
 // also gives the texts of faults. Never throws but for memory exhaustion.
-bool ReadPlainDeltaDocument(std::string_view text, DeltaDocument& document);
+// With `bodiesAsText` set (the text itself), bodies are checked but kept as text: each kept body's
+// text is the change's bodyText, `document.text` holds `bodiesAsText`, and ReadPlainDeltaBody reads a
+// body when it is needed.
+bool ReadPlainDeltaDocument(std::string_view text, DeltaDocument& document,
+                            const std::shared_ptr<const std::string>& bodiesAsText = nullptr);
+
+// Reads a body kept as text by ReadPlainDeltaDocument into `body`, the value the full reader gives.
+// False when `text` is no body in the plain form (never for a bodyText of a document it read).
+bool ReadPlainDeltaBody(std::string_view text, nlohmann::json& body);
 
 }  // namespace vellum_core

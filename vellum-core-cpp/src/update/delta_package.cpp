@@ -249,7 +249,8 @@ bool VerifyDeltaSignature(const std::filesystem::path& package, const std::strin
 }
 
 bool DecryptDeltaChangesBytes(const std::vector<uint8_t>& package, const std::vector<uint8_t>& key,
-                              const std::vector<uint8_t>& iv, DeltaDocument& document, std::string* error) {
+                              const std::vector<uint8_t>& iv, DeltaDocument& document, std::string* error,
+                              bool bodiesAsText) {
   // The payload is deciphered in place of the package, without a copy of its own.
   uint64_t cipherStart = 0, cipherSize = 0;
   if (!FindStoredZipEntry(package, kPayloadEntry, cipherStart, cipherSize, error)) return false;
@@ -273,6 +274,15 @@ bool DecryptDeltaChangesBytes(const std::vector<uint8_t>& package, const std::ve
   }
   plain.resize(static_cast<size_t>(written + last));
   if (plain.empty()) return false;
+  if (bodiesAsText) {
+    auto text = std::make_shared<const std::string>(std::move(plain));
+    try {
+      if (ReadPlainDeltaDocument(*text, document, text)) return true;
+    } catch (const std::exception&) {
+      // Memory ran out: the full reader below reports it.
+    }
+    return ParseDeltaDocumentTree(*text, document, error);
+  }
   return ParseDeltaDocument(plain, document, error);
 }
 

@@ -237,7 +237,8 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
       return result;
     }
     DeltaDocument document;
-    if (!DecryptDeltaChangesBytes(package, payloadKey_, payloadIv_, document, &result.message)) {
+    // Bodies stay text until their change is applied: one change's values at a time, not all.
+    if (!DecryptDeltaChangesBytes(package, payloadKey_, payloadIv_, document, &result.message, true)) {
       if (result.message.empty()) result.message = "The delta payload is empty.";
       return result;
     }
