@@ -2,12 +2,12 @@
 // exceptions become "JSON: " details), and the single transaction around all changes.
 #include "update/delta_apply.h"
 
-#include "update/delta_document_reader.h"
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <nlohmann/json.hpp>
+
+#include "update/delta_document_reader.h"
 
 namespace vellum_core {
 namespace {

@@ -3,8 +3,6 @@
 // nlohmann json (its exceptions are caught here).
 #include "update/delta_package.h"
 
-#include "update/delta_document_reader.h"
-
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -14,6 +12,8 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+
+#include "update/delta_document_reader.h"
 
 namespace vellum_core {
 namespace {
