@@ -25,6 +25,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <memory>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -75,19 +78,28 @@ void KeepBest(ChildRun& best, const ChildRun& run, bool first) {
   best.peakKiB = peak;
 }
 
-// Serves the files of `folder` at "/delta/<name>", as the update server offers delta packages.
+// Serves packages at "/delta/<name>", as the update server offers them: each from memory, loaded
+// once by Offer and sent without a copy per request, so that the server's own work (reading the file,
+// building the body) takes as little of the measured download as an update server's cache would.
 class DeltaServer {
  public:
-  explicit DeltaServer(fs::path folder) : folder_(std::move(folder)) {
+  DeltaServer() {
     server_.Get(R"(/delta/([A-Za-z0-9_.]+))", [this](const httplib::Request& request, httplib::Response& response) {
-      std::ifstream in(folder_ / request.matches[1].str(), std::ios::binary);
-      if (!in) {
+      std::shared_ptr<const std::string> bytes;
+      {
+        std::lock_guard lock(mutex_);
+        auto it = packages_.find(request.matches[1].str());
+        if (it != packages_.end()) bytes = it->second;
+      }
+      if (!bytes) {
         response.status = 404;
         return;
       }
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      response.set_content(bytes.str(), "application/zip");
+      response.set_content_provider(
+          bytes->size(), "application/zip",
+          [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(bytes->data() + offset, std::min(length, bytes->size() - offset));
+          });
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -98,12 +110,23 @@ class DeltaServer {
     thread_.join();
   }
   std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Serves the file `path` as `name` from now on (in place of any earlier one); false when unreadable.
+  bool Offer(const std::string& name, const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::lock_guard lock(mutex_);
+    packages_[name] = std::make_shared<const std::string>(bytes.str());
+    return true;
+  }
 
  private:
-  fs::path folder_;
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<const std::string>> packages_;
 };
 
 std::string ReadText(const fs::path& path) {
@@ -302,8 +325,7 @@ int main(int argc, char** argv) {
   }
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const fs::path folder = fs::temp_directory_path() / ("delta_update_bench_" + std::to_string(::getpid()));
-  const fs::path served = folder / "served";
-  fs::create_directories(served);
+  fs::create_directories(folder);
   struct RemoveFolder {
     fs::path path;
     ~RemoveFolder() {
@@ -348,18 +370,15 @@ int main(int argc, char** argv) {
     if (made.status != 0) return Fail("cannot make the catalogues of scale " + std::to_string(setup.scale));
     setup.changes = std::strtoull(made.output.c_str(), nullptr, 10);
   }
-  DeltaServer server(served);
+  DeltaServer server;
 
   const auto applyArgs = [&](const Setup& setup) {
     return std::vector<std::string>{self, "--child-apply", server.BaseUrl(), setup.installed.string(),
                                     setup.manifest.string(), publicKeyFile.string(), keyFile.string()};
   };
-  // Each setup's package is served from the one folder the server reads, in turn.
+  // Each setup's package is served in turn.
   const auto serve = [&](const Setup& setup) {
-    std::error_code ec;
-    fs::copy_file(setup.installed.parent_path() / packageName, served / packageName,
-                  fs::copy_options::overwrite_existing, ec);
-    return !ec;
+    return server.Offer(packageName, setup.installed.parent_path() / packageName);
   };
   const auto applyOnce = [&](const Setup& setup, ChildRun& run) -> bool {
     if (!Install(setup, &error)) return false;

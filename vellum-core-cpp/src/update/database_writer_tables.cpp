@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 #include "update/database_writer.h"
 
@@ -237,10 +240,23 @@ bool DatabaseWriter::UpdateProjectorColumns(int32_t idProjector, const Projector
     SetError(error, "database not open");
     return false;
   }
+  // The named columns are marked by their place among the rules, so the statement lists them in the
+  // rules' order whatever the order of `columns`.
+  static const std::unordered_map<std::string_view, size_t> places = [] {
+    std::unordered_map<std::string_view, size_t> out;
+    for (size_t i = 0; i < std::size(kProjectorColumnRules); ++i) out.emplace(kProjectorColumnRules[i].name, i);
+    return out;
+  }();
+  bool named[std::size(kProjectorColumnRules)] = {};
+  for (const std::string& column : columns) {
+    const auto place = places.find(column);
+    if (place != places.end()) named[place->second] = true;
+  }
   std::vector<const ProjectorColumn*> chosen;
   std::string sql = "UPDATE Projectors SET ";
-  for (const ProjectorColumn& column : kProjectorColumnRules) {
-    if (std::find(columns.begin(), columns.end(), column.name) == columns.end()) continue;
+  for (size_t i = 0; i < std::size(kProjectorColumnRules); ++i) {
+    if (!named[i]) continue;
+    const ProjectorColumn& column = kProjectorColumnRules[i];
     sql += (chosen.empty() ? "" : ", ") + std::string(column.name) + "=?";
     chosen.push_back(&column);
   }

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "update/delta_document_reader.h"
+
 namespace vellum_core {
 namespace {
 
@@ -197,8 +199,13 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
   // An insert reads its "row", an update its "fields", as the document reader kept them; one that
   // lacks it fails. A body that is no object carries no columns.
   const json* object = nullptr;
+  json bodyRead;  // a body kept as text, read for this change only
   if (!remove) {
     const json* body = insert ? change.row.get() : change.fields.get();
+    if (!body && !change.bodyText.empty()) {
+      if (!ReadPlainDeltaBody(change.bodyText, bodyRead)) throw ChangeFault{"the change's body does not read"};
+      body = &bodyRead;
+    }
     if (!body) throw json::out_of_range::create(403, std::string("key '") + (insert ? "row" : "fields") + "' not found", nullptr);
     if (body->is_object()) object = body;
   }
@@ -323,12 +330,15 @@ int ApplyDeltaChanges(const DeltaDocument& delta, const std::filesystem::path& d
     SetError(error, "BeginTransaction failed: " + text);
     return -1;
   }
-  // The order of application, as SortDeltaChanges gives it, without copying the changes.
+  // The order of application, as SortDeltaChanges gives it, without copying the changes; each
+  // change's priority is worked out once.
   std::vector<size_t> order(delta.changes.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return DeltaChangePriority(delta.changes[a]) < DeltaChangePriority(delta.changes[b]);
-  });
+  std::vector<int32_t> priority(delta.changes.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+    priority[i] = DeltaChangePriority(delta.changes[i]);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return priority[a] < priority[b]; });
   DeltaApplyHook hook;
   {
     std::lock_guard lock(g_hookMutex);

@@ -1,5 +1,6 @@
 // Delta package reader: a minimal stored-only ZIP walk, Ed25519 over OpenSSL's EVP_DigestVerify,
-// AES-256-CBC over EVP, and the document read with nlohmann json (its exceptions are caught here).
+// AES-256-CBC over EVP, and the document read in one pass when it is in the plain form, else with
+// nlohmann json (its exceptions are caught here).
 #include "update/delta_package.h"
 
 #include <openssl/bio.h>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+
+#include "update/delta_document_reader.h"
 
 namespace vellum_core {
 namespace {
@@ -246,7 +249,8 @@ bool VerifyDeltaSignature(const std::filesystem::path& package, const std::strin
 }
 
 bool DecryptDeltaChangesBytes(const std::vector<uint8_t>& package, const std::vector<uint8_t>& key,
-                              const std::vector<uint8_t>& iv, DeltaDocument& document, std::string* error) {
+                              const std::vector<uint8_t>& iv, DeltaDocument& document, std::string* error,
+                              bool bodiesAsText) {
   // The payload is deciphered in place of the package, without a copy of its own.
   uint64_t cipherStart = 0, cipherSize = 0;
   if (!FindStoredZipEntry(package, kPayloadEntry, cipherStart, cipherSize, error)) return false;
@@ -270,6 +274,15 @@ bool DecryptDeltaChangesBytes(const std::vector<uint8_t>& package, const std::ve
   }
   plain.resize(static_cast<size_t>(written + last));
   if (plain.empty()) return false;
+  if (bodiesAsText) {
+    auto text = std::make_shared<const std::string>(std::move(plain));
+    try {
+      if (ReadPlainDeltaDocument(*text, document, text)) return true;
+    } catch (const std::exception&) {
+      // Memory ran out: the full reader below reports it.
+    }
+    return ParseDeltaDocumentTree(*text, document, error);
+  }
   return ParseDeltaDocument(plain, document, error);
 }
 
@@ -286,6 +299,15 @@ bool DecryptDeltaChanges(const std::filesystem::path& package, const std::vector
 }
 
 bool ParseDeltaDocument(const std::string& text, DeltaDocument& document, std::string* error) {
+  try {
+    if (ReadPlainDeltaDocument(text, document)) return true;
+  } catch (const std::exception&) {
+    // Memory ran out: the full reader below reports it.
+  }
+  return ParseDeltaDocumentTree(text, document, error);
+}
+
+bool ParseDeltaDocumentTree(const std::string& text, DeltaDocument& document, std::string* error) {
   try {
     json root = json::parse(text, nullptr, true, false);
     ReadDocument(root, document);

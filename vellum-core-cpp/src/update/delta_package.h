@@ -10,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vellum_core {
@@ -24,6 +25,10 @@ struct DeltaChange {
   // application reads them directly, so the document is parsed once; copies of a change share them.
   std::shared_ptr<const nlohmann::json> row;
   std::shared_ptr<const nlohmann::json> fields;
+  // When the document was read with its bodies kept as text: the JSON text of the body that "row" or
+  // "fields" would hold (within DeltaDocument::text), read into a value only while the change is
+  // applied; `row` and `fields` are then null. Empty otherwise.
+  std::string_view bodyText;
 
   // The value of key column `column`, 0 when the key has no such column.
   int32_t PkValue(const std::string& column) const;
@@ -38,6 +43,9 @@ struct DeltaDocument {
   std::string generated_at;
   std::string schema_to;
   std::vector<DeltaChange> changes;
+  // The text the changes' bodyText views point into, when bodies were kept as text; copies of the
+  // document share it.
+  std::shared_ptr<const std::string> text;
 };
 
 // Reads the whole file into `bytes` (emptied first). False with "Cannot open file: " and the path when
@@ -69,16 +77,22 @@ bool VerifyDeltaSignature(const std::filesystem::path& package, const std::strin
 // decryption failed (wrong key/IV or corrupted data)." or "JSON parse error: " and the JSON reader's
 // description; a payload that deciphers to nothing fails without a text. On failure `document` may
 // hold what was read before the error. Never throws.
+// With `bodiesAsText`, a document in the plain form keeps its bodies as text (DeltaChange::bodyText),
+// so that reading a large document builds no JSON value per change; any other form reads as without.
 bool DecryptDeltaChangesBytes(const std::vector<uint8_t>& package, const std::vector<uint8_t>& key,
-                              const std::vector<uint8_t>& iv, DeltaDocument& document, std::string* error);
+                              const std::vector<uint8_t>& iv, DeltaDocument& document, std::string* error,
+                              bool bodiesAsText = false);
 // The same for a package file, read whole ("Cannot read ZIP: " and the reader's text).
 bool DecryptDeltaChanges(const std::filesystem::path& package, const std::vector<uint8_t>& key,
                          const std::vector<uint8_t>& iv, DeltaDocument& document, std::string* error);
 
 // Reads a plain JSON change document into `document`. Keys must be integral numbers (or booleans)
 // within 1 .. 2^31-1; any other key, a missing "changes" or a value of the wrong type fails with
-// "JSON parse error: " and a description. Never throws.
+// "JSON parse error: " and a description. Never throws. A document in the form producers write is
+// read in one pass (ReadPlainDeltaDocument), any other through ParseDeltaDocumentTree.
 bool ParseDeltaDocument(const std::string& json, DeltaDocument& document, std::string* error);
+// The same reading through a JSON tree of the whole text: every form, and the texts of all faults.
+bool ParseDeltaDocumentTree(const std::string& json, DeltaDocument& document, std::string* error);
 
 // The order of application: rank k of the table (brands 0, lenses 1, projectors 2, relations 3,
 // accessories 4, accessory_frames 5, relation_accessories 6, projector_accessories 7,

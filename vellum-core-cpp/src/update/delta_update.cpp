@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -106,6 +109,36 @@ bool SyncFile(const std::filesystem::path& path) {
   return ::close(fd) == 0 && synced;
 }
 
+// A step of the update run on a second thread while the caller goes on with another: Wait joins it.
+// Joined at the latest when it goes out of scope, so no step outlives the run that started it. When
+// no thread can be started the step runs at once on the caller's.
+class ParallelStep {
+ public:
+  explicit ParallelStep(std::function<void()> step) {
+    const auto run = [](const std::function<void()>& task) {
+      try {
+        task();
+      } catch (...) {
+        // The step reports through what it captured; a throw leaves its result unset.
+      }
+    };
+    try {
+      thread_ = std::thread(run, step);
+    } catch (const std::system_error&) {
+      run(step);
+    }
+  }
+  ~ParallelStep() { Wait(); }
+  ParallelStep(const ParallelStep&) = delete;
+  ParallelStep& operator=(const ParallelStep&) = delete;
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 }  // namespace
 
 UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, const std::string& toVersion,
@@ -173,6 +206,12 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
       return result;
     }
 
+    // The base is copied and hashed on a second thread while the package is fetched and read; its
+    // outcome is looked at only once the package has passed, so the texts come in the same order.
+    bool copied = false;
+    std::string copyHash, copyError;
+    ParallelStep baseCopy([&] { copied = CopyExclusive(localDatabasePath_, staging, copyHash, copyError); });
+
     if (!PrepareWorkFolder(kDeltaFolder, folder, &text)) {
       result.message = "Cannot prepare work folder: " + text;
       return result;
@@ -198,7 +237,8 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
       return result;
     }
     DeltaDocument document;
-    if (!DecryptDeltaChangesBytes(package, payloadKey_, payloadIv_, document, &result.message)) {
+    // Bodies stay text until their change is applied: one change's values at a time, not all.
+    if (!DecryptDeltaChangesBytes(package, payloadKey_, payloadIv_, document, &result.message, true)) {
       if (result.message.empty()) result.message = "The delta payload is empty.";
       return result;
     }
@@ -219,9 +259,9 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
     }
 
     // The base: an owner-only copy of the installed file, which must be the file the manifest names.
-    std::string copyHash;
-    if (!CopyExclusive(localDatabasePath_, staging, copyHash, text)) {
-      result.message = "Cannot copy the local database for the delta: " + text;
+    baseCopy.Wait();
+    if (!copied) {
+      result.message = "Cannot copy the local database for the delta: " + copyError;
       return result;
     }
     if (copyHash != local.sha256) {
@@ -234,11 +274,17 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
     options.callerSyncs = true;  // SyncFile below, before the rename
     const int count = ApplyDeltaChanges(document, staging, &result.message, options);
     if (count < 0) return result;
-    if (!SyncFile(staging)) {
+    // The required sync of the staged file runs beside the manifest's hash of it (a read of what is
+    // already in memory); the sync's failure still comes first.
+    bool synced = false;
+    ParallelStep sync([&] { synced = SyncFile(staging); });
+    const bool manifestWritten = WriteManifest(staging, manifestStaging, toVersion, false, &text, releaseHash);
+    sync.Wait();
+    if (!synced) {
       result.message = "Cannot sync the updated database.";
       return result;
     }
-    if (!WriteManifest(staging, manifestStaging, toVersion, false, &text, releaseHash)) {
+    if (!manifestWritten) {
       result.message = "Cannot write the manifest of the updated database: " + text;
       return result;
     }
