@@ -20,6 +20,27 @@ bool ReadWriteTime(const std::filesystem::path& path, Int64& out) {
   return true;
 }
 
+// The write time as ReadWriteTime gives it, read once per path in a pinned pass: the pass works
+// on one snapshot, so a later write is picked up by the next pass.
+bool PassWriteTime(const std::filesystem::path& path, Int64& out) {
+  struct Read {
+    uint64_t pass = 0;
+    std::filesystem::path path;
+    bool known = false;
+    Int64 time = 0;
+  };
+  thread_local Read last;
+  const uint64_t pass = CurrentPassNumber();
+  if (pass == 0) return ReadWriteTime(path, out);
+  if (last.pass != pass || last.path != path) {
+    last.pass = pass;
+    last.path = path;
+    last.known = ReadWriteTime(path, last.time);
+  }
+  if (last.known) out = last.time;
+  return last.known;
+}
+
 }  // namespace
 
 ProjectorGenerator* ProjectorGenerator::From(BaseObject* object) {
@@ -54,7 +75,7 @@ std::shared_ptr<const ModelRecord> ProjectorGenerator::GetModelRecord(BaseObject
     return nullptr;
   }
   Int64 writeTime = 0;
-  const bool writeTimeKnown = ReadWriteTime(path, writeTime);
+  const bool writeTimeKnown = PassWriteTime(path, writeTime);
 
   const bool reuse = cacheValid && cachedRecord && rebuildRequested == 0 && cachedProjectorId == projectorId &&
                      cachedLensId == lensId && cachedPath == path && cachedColour == colour &&
