@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <utility>
 #include <locale.h>
 
 namespace cinema {
@@ -180,6 +181,29 @@ const GeData* FindStoredParameter(const BaseContainer& data, Int32 id) {
   return data.GetIndexData(index);
 }
 
+void WriteParameter(BaseContainer& data, Int32 id, GeData&& value) {
+  if (const GeData* stored = FindStoredParameter(data, id)) {
+    *const_cast<GeData*>(stored) = std::move(value);  // the container is the caller's to change
+    return;
+  }
+  data.SetData(id, value);
+}
+
+Int32 ReadInt32(const BaseContainer& data, Int32 id, Int32 def) {
+  const GeData* stored = FindStoredParameter(data, id);
+  return stored ? stored->GetInt32(def) : def;
+}
+
+Bool ReadBool(const BaseContainer& data, Int32 id, Bool def) {
+  const GeData* stored = FindStoredParameter(data, id);
+  return stored ? stored->GetBool(def) : def;
+}
+
+Float ReadFloat(const BaseContainer& data, Int32 id, Float def) {
+  const GeData* stored = FindStoredParameter(data, id);
+  return stored ? stored->GetFloat(def) : def;
+}
+
 Float FiniteOr(Float value, Float absent) { return std::isfinite(value) ? value : absent; }
 
 Float ReadFiniteFloat(const BaseContainer& data, Int32 id, Float absent) {
@@ -201,7 +225,7 @@ Bool StoreText(BaseContainer& data, Int32 id, const std::string& utf8) {
     bool same = false;
     if (AsciiText(utf8, &text.Chars(), same) ? same : text == String(utf8)) return false;
   }
-  data.SetString(id, HostText(utf8));
+  WriteParameter(data, id, GeData(HostText(utf8)));
   return true;
 }
 

@@ -34,7 +34,7 @@ Int32 MachineCount(const vellum_core::StackInfo& stack) { return std::max(stack.
 // 60019 as stored, or absent.
 Bool ReadFeasible(const BaseContainer& data, Bool& present) {
   present = data.GetData(PROJECTOR_STACK_FEASIBLE) != nullptr;
-  return data.GetBool(PROJECTOR_STACK_FEASIBLE, true);
+  return ReadBool(data, PROJECTOR_STACK_FEASIBLE, true);
 }
 
 std::string StackingLine(const BaseContainer& data, const vellum_core::StackInfo& stack,
@@ -65,7 +65,7 @@ std::string StackingLine(const BaseContainer& data, const vellum_core::StackInfo
   const Bool feasible = ReadFeasible(data, present);
   if (!present || feasible) {
     if (vellum_core::ShiftEnvelope::IsUsable(envelope)) {
-      if (data.GetBool(PROJECTOR_GAP_HELD)) text += " Horizontal gap held to what the lens shift can make up.";
+      if (ReadBool(data, PROJECTOR_GAP_HELD)) text += " Horizontal gap held to what the lens shift can make up.";
     } else {
       text += " No image circle is published for this model, so the shifts below are what each slot DEMANDS -- how "
               "much of it the lens can actually reach is unknown.";
@@ -120,8 +120,8 @@ std::string WeightPowerLine(const vellum_core::StackInfo& stack, const ModelReco
 }  // namespace
 
 std::string FrameLine(const BaseContainer& data, const ModelRecord* essentials) {
-  const Int32 choice = data.GetInt32(PROJECTOR_FRAME_CHOICE);
-  if (choice == 1 || (choice == 0 && data.GetBool(PROJECTOR_CUSTOM_FRAME_ON))) {
+  const Int32 choice = ReadInt32(data, PROJECTOR_FRAME_CHOICE);
+  if (choice == 1 || (choice == 0 && ReadBool(data, PROJECTOR_CUSTOM_FRAME_ON))) {
     return FormatBounded(256, "Custom frame, %.0f x %.0f x %.0f cm, built around the body.",
                          ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_WIDTH),
                          ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_HEIGHT),
@@ -207,7 +207,8 @@ void BuildStackingExplanationWith(BaseObject* object, const ModelRecord* validRe
   }
   if (!stacking && essentials.valid) stacking = &essentials;
   const vellum_core::StackInfo stack = ResolveStacking(object, stacking);
-  const vellum_core::ShiftEnvelope envelope = BuildShiftEnvelope(object, stacking);
+  const std::shared_ptr<const vellum_core::ShiftEnvelope> shared = SharedShiftEnvelope(object, stacking);
+  const vellum_core::ShiftEnvelope& envelope = *shared;
 
   StoreText(*data, PROJECTOR_TEXT_STACKING, StackingLine(*data, stack, envelope));
   StoreText(*data, PROJECTOR_TEXT_FRAME, FrameLine(*data, &essentials));
@@ -220,8 +221,8 @@ void BuildStackingExplanationWith(BaseObject* object, const ModelRecord* validRe
   if (!present) feasible = stack.FitsEnvelope(width, envelope);
   const std::array<std::string, 8> lines =
       SlotTableLines(stack, width, ReadFiniteFloat(*data, PROJECTOR_SHIFT_X), ReadFiniteFloat(*data, PROJECTOR_SHIFT_Y),
-                     envelope, feasible, data->GetInt32(PROJECTOR_EFFECTIVE_PIXELS_H),
-                     data->GetInt32(PROJECTOR_EFFECTIVE_PIXELS_V));
+                     envelope, feasible, ReadInt32(*data, PROJECTOR_EFFECTIVE_PIXELS_H),
+                     ReadInt32(*data, PROJECTOR_EFFECTIVE_PIXELS_V));
   for (std::size_t i = 0; i < lines.size(); ++i) StoreText(*data, PROJECTOR_SLOT_LINE_FIRST + static_cast<Int32>(i), lines[i]);
 }
 

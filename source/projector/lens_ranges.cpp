@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "catalogue/catalogue_handle.h"
+#include "projector/datasheet_texts.h"
 #include "projector/pass_snapshot.h"
 #include "projector/projector_params.h"
 
@@ -15,9 +16,9 @@ namespace {
 vellum_core::LensFormulaDriver FormulaDriver(const BaseContainer& data, Float widthCm, Int32 resolutionH,
                                              Int32 resolutionV) {
   vellum_core::LensFormulaDriver driver;
-  driver.distanceMode = data.GetInt32(PROJECTOR_INPUT_MODE) == 2;
+  driver.distanceMode = ReadInt32(data, PROJECTOR_INPUT_MODE) == 2;
   driver.widthCm = widthCm;
-  driver.distanceCm = data.GetFloat(PROJECTOR_THROW_DISTANCE);
+  driver.distanceCm = ReadFloat(data, PROJECTOR_THROW_DISTANCE);
   driver.resolutionH = resolutionH;
   driver.resolutionV = resolutionV;
   return driver;
@@ -30,7 +31,7 @@ Bool CollectLensCandidates(const BaseObject* object, Float widthCm, Int32 resolu
   out.clear();
   const BaseContainer* data = ProjectorData(object);
   if (!data) return false;
-  const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
+  const Int32 projectorId = ReadInt32(*data, PROJECTOR_CATALOGUE_ID);
   if (projectorId < 1) return false;
   const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot();
   if (!db) return false;
@@ -54,10 +55,10 @@ Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelRecord* modelRe
   }
   vellum_core::ThrowRangeQuery query;
   query.custom = IsCustomProjector(data);
-  query.customMin = data->GetFloat(PROJECTOR_CUSTOM_THROW_MIN);
-  query.customMax = data->GetFloat(PROJECTOR_CUSTOM_THROW_MAX);
-  query.lensLocked = data->GetBool(PROJECTOR_LENS_LOCKED);
-  query.useFormulas = data->GetBool(PROJECTOR_USE_LENS_FORMULAS);
+  query.customMin = ReadFloat(*data, PROJECTOR_CUSTOM_THROW_MIN);
+  query.customMax = ReadFloat(*data, PROJECTOR_CUSTOM_THROW_MAX);
+  query.lensLocked = ReadBool(*data, PROJECTOR_LENS_LOCKED);
+  query.useFormulas = ReadBool(*data, PROJECTOR_USE_LENS_FORMULAS);
 
   ModelRecord filled;
   const ModelRecord* record = nullptr;
@@ -77,7 +78,8 @@ Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelRecord* modelRe
     query.lensValid = record->lensValid;
     query.recordMin = record->throwRatioMin;
     query.recordMax = record->throwRatioMax;
-    query.formulas = {record->formulaLWSW, record->formulaLTSW, record->formulaLWL, record->formulaLTL};
+    // The formulas are read only for a locked lens; an automatic one takes the candidates.
+    if (query.lensLocked) query.formulas = {record->formulaLWSW, record->formulaLTSW, record->formulaLWL, record->formulaLTL};
     query.driver = FormulaDriver(*data, widthCm, h, v);
     if (!query.lensLocked) {
       CollectLensCandidates(object, widthCm, h, v, candidates);

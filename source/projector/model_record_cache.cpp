@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
+#include "projector/datasheet_texts.h"
 #include "projector/pass_snapshot.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
@@ -59,8 +60,8 @@ std::shared_ptr<const ModelRecord> ProjectorGenerator::GetModelRecord(BaseObject
     UpdateCustomShiftEnvelope(object);
     return nullptr;
   }
-  const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
-  const Int32 lensId = data->GetInt32(PROJECTOR_LENS_ID);
+  const Int32 projectorId = ReadInt32(*data, PROJECTOR_CATALOGUE_ID);
+  const Int32 lensId = ReadInt32(*data, PROJECTOR_LENS_ID);
   const Vector colour = data->GetVector(PROJECTOR_COLOUR, Vector(1, 1, 1));
   const Int32 frameChoice = EffectiveFrameChoice(data);
 
