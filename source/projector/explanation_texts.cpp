@@ -117,6 +117,30 @@ std::string WeightPowerLine(const vellum_core::StackInfo& stack, const ModelReco
   return CutUtf8(text, 255);
 }
 
+// One machine's line of the slot table. Built without printf: the table is made on every pass. The
+// same text as "%-16s H %+.2f %%  V %+.2f %%" of "row %d, col %d", then "  lens runs out -- lands
+// %.1f cm off".
+std::string SlotLine(const vellum_core::StackSlot& slot, Bool manyRows, Bool manyColumns, Float width, Int32 pixelsH,
+                     Int32 pixelsV) {
+  std::string line;
+  line.reserve(80);
+  if (manyRows) line.append("row ").append(std::to_string(slot.row + 1));
+  if (manyRows && manyColumns) line += ", ";
+  if (manyColumns) line.append("col ").append(std::to_string(slot.column + 1));
+  if (line.size() < 16) line.append(16 - line.size(), ' ');
+  line += " H ";
+  line += FormatFixed(vellum_core::ShiftPercent(slot.shiftX, true, pixelsH, pixelsV), 2, true);
+  line += " %  V ";
+  line += FormatFixed(vellum_core::ShiftPercent(slot.shiftY, false, pixelsH, pixelsV), 2, true);
+  line += " %";
+  if (width > 1e-6 && slot.HasResidual()) {
+    line += "  lens runs out -- lands ";
+    line += FormatFixed(width * std::sqrt(slot.residualX * slot.residualX + slot.residualY * slot.residualY), 1);
+    line += " cm off";
+  }
+  return CutUtf8(line, 255);
+}
+
 }  // namespace
 
 std::string FrameLine(const BaseContainer& data, const ModelRecord* essentials) {
@@ -154,35 +178,21 @@ std::array<std::string, 8> SlotTableLines(const vellum_core::StackInfo& stack, F
     return lines;
   }
   const Float width = std::max(FiniteOr(widthCm, 0), 0.001);
-  const std::vector<vellum_core::StackSlot> slots =
-      vellum_core::StackingLayout(stack, width, FiniteOr(shiftX, 0), FiniteOr(shiftY, 0), envelope, feasible);
+  // Only the machines the table shows are laid out: the first 8, or the first 7 and a count.
+  const std::size_t machines = stack.IsStacked() ? static_cast<std::size_t>(stack.EffectiveRows()) *
+                                                        static_cast<std::size_t>(stack.EffectiveColumns())
+                                                  : 1;
+  const std::vector<vellum_core::StackSlot> slots = vellum_core::StackingLayout(
+      stack, width, FiniteOr(shiftX, 0), FiniteOr(shiftY, 0), envelope, feasible, machines > 8 ? 7 : 8);
   const Bool manyRows = stack.rows > 1, manyColumns = stack.columns > 1;
   std::size_t made = 0;
   for (const vellum_core::StackSlot& slot : slots) {
-    if (made == 7 && slots.size() > 8) {
-      lines[7] = "... and " + std::to_string(static_cast<int>(slots.size() - 7)) +
-                 " more machines -- see the report for the whole rig.";
-      break;
-    }
     if (made == 8) break;
-    // Built without printf: the table is made on every pass. The same text as
-    // "%-16s H %+.2f %%  V %+.2f %%" of "row %d, col %d", then "  lens runs out -- lands %.1f cm off".
-    std::string line;
-    if (manyRows) line = "row " + std::to_string(slot.row + 1);
-    if (manyRows && manyColumns) line += ", ";
-    if (manyColumns) line += "col " + std::to_string(slot.column + 1);
-    if (line.size() < 16) line.append(16 - line.size(), ' ');
-    line += " H ";
-    line += FormatFixed(vellum_core::ShiftPercent(slot.shiftX, true, pixelsH, pixelsV), 2, true);
-    line += " %  V ";
-    line += FormatFixed(vellum_core::ShiftPercent(slot.shiftY, false, pixelsH, pixelsV), 2, true);
-    line += " %";
-    if (width > 1e-6 && slot.HasResidual()) {
-      line += "  lens runs out -- lands ";
-      line += FormatFixed(width * std::sqrt(slot.residualX * slot.residualX + slot.residualY * slot.residualY), 1);
-      line += " cm off";
-    }
-    lines[made++] = CutUtf8(line, 255);
+    lines[made++] = SlotLine(slot, manyRows, manyColumns, width, pixelsH, pixelsV);
+  }
+  if (machines > 8) {
+    lines[7] = "... and " + std::to_string(static_cast<int>(machines - 7)) +
+               " more machines -- see the report for the whole rig.";
   }
   return lines;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellum_core {
@@ -31,6 +32,34 @@ StackGrid Grid(bool enabled, int rows, int columns, double rowPitch, double colu
 }
 
 // ---- Slot layout
+
+TEST(StackLayout, FirstSlotsAreThoseOfTheWholeLayout) {
+  const ShiftEnvelope tight = Envelope(Square(-0.7, 0.7), 0.5);
+  struct Case {
+    StackGrid grid;
+    size_t first;
+    size_t expected;
+  };
+  const Case cases[] = {{Grid(true, 3, 4, 40, 60), 7, 7},  {Grid(true, 3, 4, 40, 60), 12, 12},
+                        {Grid(true, 3, 4, 40, 60), 50, 12}, {Grid(true, 2, 1, 40, 60), 1, 1},
+                        {Grid(false, 3, 4, 40, 60), 5, 1},  {Grid(true, 3, 4, 40, 60), 0, 0}};
+  for (const Case& c : cases) {
+    const std::vector<StackSlot> whole = StackingLayout(c.grid, 100, 0.05, -0.02, tight, false);
+    const std::vector<StackSlot> first = StackingLayout(c.grid, 100, 0.05, -0.02, tight, false, c.first);
+    ASSERT_EQ(first.size(), c.expected);
+    for (size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(first[i].row, whole[i].row);
+      EXPECT_EQ(first[i].column, whole[i].column);
+      EXPECT_EQ(first[i].shiftX, whole[i].shiftX);
+      EXPECT_EQ(first[i].shiftY, whole[i].shiftY);
+      EXPECT_EQ(first[i].residualX, whole[i].residualX);
+      EXPECT_EQ(first[i].residualY, whole[i].residualY);
+    }
+  }
+  // The slots laid out here do need moving, so the shared reach search is exercised.
+  const std::vector<StackSlot> whole = StackingLayout(Grid(true, 3, 4, 40, 60), 100, 0.05, -0.02, tight, false);
+  EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), [](const StackSlot& s) { return s.HasResidual(); }));
+}
 
 TEST(StackLayout, GridThatDoesNotStackIsOneSlotWithTheBaseShiftEvenOutsideTheEnvelope) {
   const ShiftEnvelope tiny = Envelope(Square(-0.1, 0.1), 0.5);

@@ -298,13 +298,15 @@ void StackGrid::SlotShiftOffsets(double width, std::vector<Point2>& out) const {
   const int32_t c = EffectiveColumns();
   const double hr = (r - 1) / 2.0;
   const double hc = (c - 1) / 2.0;
-  std::vector<int32_t> rowIndices{0};
-  if (r >= 2) rowIndices.push_back(r - 1);
-  std::vector<int32_t> columnIndices{0};
-  if (c >= 2) columnIndices.push_back(c - 1);
-  for (int32_t row : rowIndices) {
-    for (int32_t column : columnIndices) {
-      out.push_back({columnPitch * (column - hc) / width, -rowPitch * (row - hr) / width});
+  // The corner machines: first and last row, first and last column (each once when there is one).
+  const int32_t rowIndices[2] = {0, r - 1};
+  const int32_t columnIndices[2] = {0, c - 1};
+  const int rowCount = r >= 2 ? 2 : 1;
+  const int columnCount = c >= 2 ? 2 : 1;
+  out.reserve(static_cast<size_t>(rowCount * columnCount));
+  for (int i = 0; i < rowCount; ++i) {
+    for (int j = 0; j < columnCount; ++j) {
+      out.push_back({columnPitch * (columnIndices[j] - hc) / width, -rowPitch * (rowIndices[i] - hr) / width});
     }
   }
 }
@@ -368,7 +370,14 @@ bool FindReachableShiftIndexed(double qx, double qy, ReachSearch& search, double
 
 std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, double baseShiftX, double baseShiftY,
                                       const ShiftEnvelope& envelope, bool skipEnvelopeTest) {
+  return StackingLayout(grid, width, baseShiftX, baseShiftY, envelope, skipEnvelopeTest,
+                        std::numeric_limits<size_t>::max());
+}
+
+std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, double baseShiftX, double baseShiftY,
+                                      const ShiftEnvelope& envelope, bool skipEnvelopeTest, size_t firstSlots) {
   std::vector<StackSlot> slots;
+  if (firstSlots == 0) return slots;
   if (!grid.IsStacked()) {
     StackSlot single;
     single.shiftX = baseShiftX;
@@ -379,13 +388,13 @@ std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, doubl
   // Loops run over the effective grid, so every machine gets exactly one slot.
   const int32_t rows = grid.EffectiveRows();
   const int32_t columns = grid.EffectiveColumns();
-  slots.reserve(static_cast<size_t>(rows) * static_cast<size_t>(columns));
+  slots.reserve(std::min(static_cast<size_t>(rows) * static_cast<size_t>(columns), firstSlots));
   const bool envelopeStep = !skipEnvelopeTest && ShiftEnvelope::IsUsable(envelope);
   const double hw = ShiftEnvelope::HalfWidth(envelope);
   const double hh = ShiftEnvelope::HalfHeight(envelope);
   std::optional<ReachSearch> search;
-  for (int32_t row = 0; row < rows; ++row) {
-    for (int32_t column = 0; column < columns; ++column) {
+  for (int32_t row = 0; row < rows && slots.size() < firstSlots; ++row) {
+    for (int32_t column = 0; column < columns && slots.size() < firstSlots; ++column) {
       StackSlot slot;
       slot.row = row;
       slot.column = column;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -105,6 +106,10 @@ struct StackSlot {
 // A grid that is not stacked yields one slot with the base shift and no envelope test.
 std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, double baseShiftX, double baseShiftY,
                                       const ShiftEnvelope& envelope, bool skipEnvelopeTest);
+// The first `firstSlots` of those slots (all of them when there are no more), each exactly as the
+// whole layout has it: for a caller that shows only the first few machines.
+std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, double baseShiftX, double baseShiftY,
+                                      const ShiftEnvelope& envelope, bool skipEnvelopeTest, std::size_t firstSlots);
 
 // Rounds toward zero to a multiple of `step`, taking a quotient within 0.005 below the next whole
 // number away from zero up to it. The value unchanged when step is at most 1e-12.
