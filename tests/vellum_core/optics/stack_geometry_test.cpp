@@ -397,6 +397,45 @@ TEST(ShiftReach, AnyFeasibleShiftPrefersMinusTheMeanOffset) {
   EXPECT_EQ(x, 3);
 }
 
+TEST(ShiftReach, RepeatedAnyFeasibleQuestionsGetTheSameAnswersAsFreshOnes) {
+  // Each question asked twice in a row, then after another question: the answer never changes, the
+  // repeat costs no rectangle tests, and a question differing in one value is answered afresh.
+  const Polygon octagon{{-0.5, -0.2}, {-0.2, -0.5}, {0.2, -0.5}, {0.5, -0.2},
+                        {0.5, 0.2},   {0.2, 0.5},   {-0.2, 0.5}, {-0.5, 0.2}};
+  const Polygon near{{0.3, 0.1}, {0.3, -0.1}, {-0.3, 0.1}, {-0.3, -0.1}};
+  const Polygon far{{0.4, 0.1}, {0.4, -0.1}, {-0.4, 0.1}, {-0.4, -0.1}};
+  struct Question {
+    double hw, hh, margin;
+    const Polygon* offsets;
+    const Polygon* polygon;
+  };
+  const Polygon square = Square(-0.5, 0.5);
+  const Question questions[] = {{0.1, 0.1, 0, &near, &octagon}, {0.1, 0.1, 0, &far, &octagon},
+                                {0.1, 0.1, 0, nullptr, &octagon}, {0.1, 0.1, 0.01, &near, &octagon},
+                                {0.12, 0.1, 0, &near, &octagon},  {0.1, 0.1, 0, &near, &square},
+                                {0.3, 0.3, 0, &far, &octagon}};
+  std::vector<std::array<double, 3>> first;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < std::size(questions); ++i) {
+      const Question& q = questions[i];
+      std::array<double, 3> answers[2];
+      for (int repeat = 0; repeat < 2; ++repeat) {
+        double x = 7, y = 7;
+        const uint64_t before = ShiftRectangleTests();
+        const bool found = FindAnyFeasibleShift(q.hw, q.hh, *q.polygon, q.margin, q.offsets, x, y);
+        if (repeat == 1) EXPECT_EQ(ShiftRectangleTests(), before) << i;
+        answers[repeat] = {found ? 1.0 : 0.0, x, y};
+      }
+      EXPECT_EQ(answers[0], answers[1]) << i;
+      if (round == 0) first.push_back(answers[0]);
+      if (round == 1) EXPECT_EQ(answers[0], first[i]) << i;
+    }
+  }
+  EXPECT_EQ(first[6][0], 0.0);  // too big a stack: nothing fits, outputs untouched
+  EXPECT_EQ(first[6][1], 7.0);
+  EXPECT_NE(first[0], first[1]);
+}
+
 TEST(ShiftReach, TravelRangeAndBisections) {
   const Polygon square = Square(-0.5, 0.5);
   const Point2 travel = EnvelopeShiftRange(0.25, 0.125, square, 0, nullptr);

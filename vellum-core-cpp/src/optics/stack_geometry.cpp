@@ -1,6 +1,7 @@
 // Stacking and lens-shift geometry: slot layout, the rectangle-in-envelope tests and the searches
 // for a fitting shift. Every search runs a fixed number of steps. The envelope index of the last
-// polygon a plain-polygon call used is kept per thread, as it depends on the points alone.
+// polygon a plain-polygon call used, and the last answer of FindAnyFeasibleShift, are kept per
+// thread: they depend on their arguments alone.
 #include "optics/stack_geometry.h"
 
 #include <algorithm>
@@ -193,10 +194,12 @@ bool EnvelopeIndex::RectInside(bool boundary, double x, double y, double hw, dou
 // The index of the polygon, reused from this thread's previous call when the points are the same
 // bit for bit (building it sorts and buckets the edges; the callers of one pass ask about one
 // envelope many times). Valid until the next call on this thread.
-const EnvelopeIndex& IndexFor(const Polygon& polygon) {
+// `generation` tells which polygon it is: it changes whenever the kept index is built anew.
+const EnvelopeIndex& IndexFor(const Polygon& polygon, uint64_t* generation = nullptr) {
   struct Kept {
     Polygon points;
     std::optional<EnvelopeIndex> index;
+    uint64_t generation = 0;
   };
   thread_local Kept kept;
   const bool same = kept.index && kept.points.size() == polygon.size() &&
@@ -205,9 +208,13 @@ const EnvelopeIndex& IndexFor(const Polygon& polygon) {
     kept.index.reset();
     kept.points = polygon;
     kept.index.emplace(kept.points);
+    ++kept.generation;
   }
+  if (generation != nullptr) *generation = kept.generation;
   return *kept.index;
 }
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Every slot's rectangle (half sizes already reduced by the margin) fits at (x, y).
 bool EverySlotFits(double x, double y, double hw, double hh, const EnvelopeIndex& envelope, const Polygon* offsets,
@@ -992,7 +999,46 @@ void SampleFeasibleShifts(const ShiftBox& box, double hw, double hh, const std::
 
 bool FindAnyFeasibleShift(double hw, double hh, const std::vector<Point2>& polygon, double margin,
                           const std::vector<Point2>* slotOffsets, double& outX, double& outY) {
-  return FindAnyFeasibleShiftIndexed(hw, hh, IndexFor(polygon), margin, slotOffsets, outX, outY);
+  // The last answer on this thread is given again for the same question (same envelope, sizes and
+  // offsets, bit for bit): a derived pass asks it from the gap, feasibility and shift checks alike.
+  struct Answer {
+    uint64_t generation = 0;
+    double hw = 0, hh = 0, margin = 0;
+    bool withOffsets = false;
+    Polygon offsets;
+    bool found = false;
+    Point2 at;
+  };
+  thread_local Answer last;
+  uint64_t generation = 0;
+  const EnvelopeIndex& index = IndexFor(polygon, &generation);
+  const bool withOffsets = slotOffsets != nullptr;
+  const bool same =
+      last.generation == generation && SameBits(last.hw, hw) && SameBits(last.hh, hh) && SameBits(last.margin, margin) &&
+      last.withOffsets == withOffsets &&
+      (!withOffsets || (last.offsets.size() == slotOffsets->size() &&
+                        (slotOffsets->empty() || std::memcmp(last.offsets.data(), slotOffsets->data(),
+                                                             slotOffsets->size() * sizeof(Point2)) == 0)));
+  if (!same) {
+    last.generation = 0;  // unusable until filled below
+    Point2 at;
+    last.found = FindAnyFeasibleShiftIndexed(hw, hh, index, margin, slotOffsets, at.x, at.y);
+    last.at = at;
+    last.hw = hw;
+    last.hh = hh;
+    last.margin = margin;
+    last.withOffsets = withOffsets;
+    if (withOffsets) {
+      last.offsets = *slotOffsets;
+    } else {
+      last.offsets.clear();
+    }
+    last.generation = generation;
+  }
+  if (!last.found) return false;
+  outX = last.at.x;
+  outY = last.at.y;
+  return true;
 }
 
 Point2 BisectReachableShift(Point2 start, Point2 target, double hw, double hh, const std::vector<Point2>& polygon,

@@ -1,6 +1,8 @@
 // Stacking and lens-shift geometry: where each machine of a stacked projector sits, which lens shift
 // brings its image onto the common image, and which shifts keep every image rectangle inside the
-// lens-shift envelope. Pure functions over plain values: no state, no locks; any thread.
+// lens-shift envelope. Pure functions over plain values: no shared state, no locks; any thread. A
+// thread keeps the edge index of the last envelope it searched and the last FindAnyFeasibleShift
+// answer, which saves work on repeated questions and changes no result.
 //
 // Units: pitches, slot offsets and image widths in centimetres; lens shifts and envelope points in
 // image widths (x to the right, y upward, (0, 0) on the lens axis; the vertical shift is measured in
@@ -197,7 +199,8 @@ bool FindReachableShiftOnAxis(bool axisIsX, double edited, double other, double 
                               double& outX, double& outY);
 
 // Number of rectangle-in-envelope tests made on the calling thread so far. Every search above has a
-// fixed budget of such tests; this lets a caller see how much of it one call used.
+// fixed budget of such tests; this lets a caller see how much of it one call used (a repeated
+// FindAnyFeasibleShift question answered from the kept answer uses none).
 uint64_t ShiftRectangleTests();
 
 }  // namespace vellum_core
