@@ -182,7 +182,7 @@ void BuildDatasheetText(BaseObject* object) {
   const Int32 frame = ReadInt32(*data, PROJECTOR_FRAME_CHOICE);
   sheet.frameKey = EffectiveFrameChoice(data) == 1 ? -1 : (frame > 1000 ? frame - 1000 : 0);
   const InfoSheetData* stored =
-      static_cast<const InfoSheetData*>(data->GetCustomDataType(PROJECTOR_INFO_SHEET, CUSTOMDATATYPE_INFOSHEET));
+      static_cast<const InfoSheetData*>(StoredCustomData(*data, PROJECTOR_INFO_SHEET, CUSTOMDATATYPE_INFOSHEET));
   if (!stored || CompareInfoSheetData(stored, &sheet) != 0) {
     data->SetData(PROJECTOR_INFO_SHEET, GeData(CUSTOMDATATYPE_INFOSHEET, sheet));
   }
@@ -281,7 +281,7 @@ void FillThrowRatioScaleData(BaseObject* object, const ThrowScaleInputs& inputs)
   ThrowRatioScaleData scale;
   FillThrowRatioScale(object, inputs, scale);
   const auto* stored =
-      static_cast<const ThrowRatioScaleData*>(data->GetCustomDataType(PROJECTOR_THROW_SCALE, CUSTOMDATATYPE_TRSCALE));
+      static_cast<const ThrowRatioScaleData*>(StoredCustomData(*data, PROJECTOR_THROW_SCALE, CUSTOMDATATYPE_TRSCALE));
   if (stored && ThrowRatioScaleDataEqual(*stored, scale)) return;
   data->SetData(PROJECTOR_THROW_SCALE, GeData(CUSTOMDATATYPE_TRSCALE, scale));
 }

@@ -204,6 +204,11 @@ Float ReadFloat(const BaseContainer& data, Int32 id, Float def) {
   return stored ? stored->GetFloat(def) : def;
 }
 
+CustomDataType* StoredCustomData(const BaseContainer& data, Int32 id, Int32 typeId) {
+  const GeData* stored = FindStoredParameter(data, id);
+  return stored ? stored->GetCustomDataType(typeId) : nullptr;
+}
+
 Float FiniteOr(Float value, Float absent) { return std::isfinite(value) ? value : absent; }
 
 Float ReadFiniteFloat(const BaseContainer& data, Int32 id, Float absent) {

@@ -73,6 +73,9 @@ Int32 ReadInt32(const BaseContainer& data, Int32 id, Int32 def = 0);
 Bool ReadBool(const BaseContainer& data, Int32 id, Bool def = false);
 Float ReadFloat(const BaseContainer& data, Int32 id, Float def = 0);
 
+// The payload of a stored custom value of the type, as BaseContainer::GetCustomDataType gives it.
+CustomDataType* StoredCustomData(const BaseContainer& data, Int32 id, Int32 typeId);
+
 // A stored or catalogue number that is not finite reads as absent: `absent` is returned instead.
 Float FiniteOr(Float value, Float absent);
 // A Float parameter; `absent` when it is missing or not finite.

@@ -90,7 +90,7 @@ std::string StatusLine(const BaseContainer& data, Bool custom) {
 
 Int32 ReadLensCount(const BaseContainer* data) {
   if (!data) return -1;
-  const GeData* stored = data->GetData(PROJECTOR_LENS_COUNT);
+  const GeData* stored = FindStoredParameter(*data, PROJECTOR_LENS_COUNT);
   if (!stored) return -1;
   const std::string text = stored->GetString().ToUtf8();
   if (text.empty()) return -1;
@@ -305,7 +305,7 @@ void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool 
   block.targetPixelSize = pixelTarget;
   block.targetIlluminance = luxTarget;
   block.distance = distance;
-  const auto* storedBlock = static_cast<const CalcBlockData*>(data->GetCustomDataType(PROJECTOR_CALC_BLOCK, CUSTOMDATATYPE_CALCBLOCK));
+  const auto* storedBlock = static_cast<const CalcBlockData*>(StoredCustomData(*data, PROJECTOR_CALC_BLOCK, CUSTOMDATATYPE_CALCBLOCK));
   if (!storedBlock || CompareCalcBlockData(storedBlock, &block) != 0) {
     data->SetData(PROJECTOR_CALC_BLOCK, GeData(CUSTOMDATATYPE_CALCBLOCK, block));
   }

@@ -33,7 +33,7 @@ Int32 MachineCount(const vellum_core::StackInfo& stack) { return std::max(stack.
 
 // 60019 as stored, or absent.
 Bool ReadFeasible(const BaseContainer& data, Bool& present) {
-  present = data.GetData(PROJECTOR_STACK_FEASIBLE) != nullptr;
+  present = FindStoredParameter(data, PROJECTOR_STACK_FEASIBLE) != nullptr;
   return ReadBool(data, PROJECTOR_STACK_FEASIBLE, true);
 }
 

@@ -41,7 +41,7 @@ Bool AdjustStackGap(BaseObject* object, const ModelRecord* modelData, const vell
       held = !wider.FitsEnvelope(widthCm, envelope);
     }
   }
-  if (data->GetData(PROJECTOR_GAP_HELD) == nullptr || ReadBool(*data, PROJECTOR_GAP_HELD) != held) {
+  if (FindStoredParameter(*data, PROJECTOR_GAP_HELD) == nullptr || ReadBool(*data, PROJECTOR_GAP_HELD) != held) {
     data->SetBool(PROJECTOR_GAP_HELD, held);
   }
   return changed;
@@ -95,7 +95,7 @@ void UpdateShiftFeasibility(BaseObject* object, const ModelRecord* modelData, co
       }
     }
   }
-  if (data->GetData(PROJECTOR_STACK_FEASIBLE) == nullptr || ReadBool(*data, PROJECTOR_STACK_FEASIBLE) != feasible) {
+  if (FindStoredParameter(*data, PROJECTOR_STACK_FEASIBLE) == nullptr || ReadBool(*data, PROJECTOR_STACK_FEASIBLE) != feasible) {
     data->SetBool(PROJECTOR_STACK_FEASIBLE, feasible);
   }
 }
