@@ -42,10 +42,10 @@ const CompiledLensFormula& CompiledFormula(const std::string& formula) {
     std::string text;
     std::shared_ptr<const CompiledLensFormula> compiled;
   };
-  thread_local std::array<Entry, 64> entries;  // indexed by the top 6 bits of the hash
+  thread_local std::array<Entry, 1024> entries;  // indexed by the top 10 bits of the hash
   // The address spread over the slots by a multiplicative hash (records repeat at a fixed stride).
   const std::uint64_t spread = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&formula)) * 0x9E3779B97F4A7C15ull;
-  Entry& entry = entries[static_cast<std::size_t>(spread >> 58)];
+  Entry& entry = entries[static_cast<std::size_t>(spread >> 54)];
   if (!entry.compiled || entry.address != &formula || entry.text != formula) {
     entry.compiled = CompiledLensFormulaFor(formula);
     entry.address = &formula;
