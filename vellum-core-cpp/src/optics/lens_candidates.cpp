@@ -2,10 +2,6 @@
 #include "optics/lens_candidates.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
-#include <memory>
-#include <string>
 #include <utility>
 
 #include "optics/throw_ratio_formula.h"
@@ -33,32 +29,11 @@ DriverLengths LengthsOf(const LensFormulaDriver& driver) {
   return lengths;
 }
 
-// The compiled form of a formula text, remembered on this thread by the text's address and checked
-// against the text itself, so a relation's formulas are looked up in the shared table once rather
-// than on every evaluation.
-const CompiledLensFormula& CompiledFormula(const std::string& formula) {
-  struct Entry {
-    const std::string* address = nullptr;
-    std::string text;
-    std::shared_ptr<const CompiledLensFormula> compiled;
-  };
-  thread_local std::array<Entry, 1024> entries;  // indexed by the top 10 bits of the hash
-  // The address spread over the slots by a multiplicative hash (records repeat at a fixed stride).
-  const std::uint64_t spread = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&formula)) * 0x9E3779B97F4A7C15ull;
-  Entry& entry = entries[static_cast<std::size_t>(spread >> 54)];
-  if (!entry.compiled || entry.address != &formula || entry.text != formula) {
-    entry.compiled = CompiledLensFormulaFor(formula);
-    entry.address = &formula;
-    entry.text = formula;
-  }
-  return *entry.compiled;
-}
-
 // One side of ApplyLensFormulas: the compiled formula evaluated with the bound values.
 void ApplyOne(const std::string& formula, const LensFormulaBindings& bindings, double& side) {
   if (formula.empty()) return;
   double value = 0;
-  if (CompiledFormula(formula).Evaluate(bindings, value) && value > 0) side = value;
+  if (CompiledLensFormulaFor(formula)->Evaluate(bindings, value) && value > 0) side = value;
 }
 
 void ApplyBound(const LensFormulaTexts& formulas, bool distanceMode, const LensFormulaBindings& bindings,
