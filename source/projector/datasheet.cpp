@@ -57,11 +57,16 @@ std::string PartOrDash(const char* format, Float value) {
 // as host texts: they depend on nothing else, and every derived-values pass compares them with what
 // is stored (and, when they differ, stores a shared copy). The lines of another snapshot are dropped
 // as soon as a new one is seen.
-const std::array<GeData, 24>& LinesOf(const std::shared_ptr<const vellum_core::ProjectorDatabase>& snapshot,
-                                      Int32 projectorId, Int32 lensId) {
+struct DatasheetLine {
+  GeData data;  // the text as stored, shared by every copy
+  String text;  // the same text, compared with a stored one without copying this side
+};
+
+const std::array<DatasheetLine, 24>& LinesOf(const std::shared_ptr<const vellum_core::ProjectorDatabase>& snapshot,
+                                             Int32 projectorId, Int32 lensId) {
   struct Memo {
     std::weak_ptr<const vellum_core::ProjectorDatabase> snapshot;
-    std::map<std::pair<Int32, Int32>, std::array<GeData, 24>> lines;
+    std::map<std::pair<Int32, Int32>, std::array<DatasheetLine, 24>> lines;
   };
   thread_local Memo memo;
   if (memo.snapshot.lock() != snapshot || memo.lines.size() >= 4096) {
@@ -72,7 +77,10 @@ const std::array<GeData, 24>& LinesOf(const std::shared_ptr<const vellum_core::P
   if (added) {
     std::array<std::string, 24> lines;
     MakeDatasheetLines(*snapshot, projectorId, lensId, lines);
-    for (std::size_t i = 0; i < lines.size(); ++i) it->second[i] = GeData(HostText(lines[i]));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      it->second[i].text = HostText(lines[i]);
+      it->second[i].data = GeData(it->second[i].text);
+    }
   }
   return it->second;
 }
@@ -169,22 +177,24 @@ void BuildDatasheetText(BaseObject* object) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data) return;
   InfoSheetData sheet;
-  sheet.projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
-  sheet.lensId = data->GetInt32(PROJECTOR_LENS_ID);
-  const Int32 frame = data->GetInt32(PROJECTOR_FRAME_CHOICE);
+  sheet.projectorId = ReadInt32(*data, PROJECTOR_CATALOGUE_ID);
+  sheet.lensId = ReadInt32(*data, PROJECTOR_LENS_ID);
+  const Int32 frame = ReadInt32(*data, PROJECTOR_FRAME_CHOICE);
   sheet.frameKey = EffectiveFrameChoice(data) == 1 ? -1 : (frame > 1000 ? frame - 1000 : 0);
   const InfoSheetData* stored =
-      static_cast<const InfoSheetData*>(data->GetCustomDataType(PROJECTOR_INFO_SHEET, CUSTOMDATATYPE_INFOSHEET));
+      static_cast<const InfoSheetData*>(StoredCustomData(*data, PROJECTOR_INFO_SHEET, CUSTOMDATATYPE_INFOSHEET));
   if (!stored || CompareInfoSheetData(stored, &sheet) != 0) {
     data->SetData(PROJECTOR_INFO_SHEET, GeData(CUSTOMDATATYPE_INFOSHEET, sheet));
   }
 
   if (!IsCustomProjector(data) && sheet.projectorId >= 1) {
     if (const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot()) {
-      const std::array<GeData, 24>& lines = LinesOf(db, sheet.projectorId, sheet.lensId);
+      const std::array<DatasheetLine, 24>& lines = LinesOf(db, sheet.projectorId, sheet.lensId);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         const GeData* stored = FindStoredParameter(*data, kDatasheetTextIds[i]);
-        if (!stored || !(*stored == lines[i])) data->SetData(kDatasheetTextIds[i], lines[i]);
+        if (!stored || stored->GetType() != DA_STRING || stored->GetString() != lines[i].text) {
+          data->SetData(kDatasheetTextIds[i], lines[i].data);
+        }
       }
       return;
     }
@@ -206,8 +216,8 @@ void FillThrowRatioScale(const BaseObject* object, const ThrowScaleInputs& input
     return;
   }
   const Bool custom = IsCustomProjector(data);
-  const Bool locked = data->GetBool(PROJECTOR_LENS_LOCKED);
-  const Int32 lensId = data->GetInt32(PROJECTOR_LENS_ID);
+  const Bool locked = ReadBool(*data, PROJECTOR_LENS_LOCKED);
+  const Int32 lensId = ReadInt32(*data, PROJECTOR_LENS_ID);
   Float low = 0, high = 0;
   Bool haveRange = false;
   if (custom) {
@@ -271,7 +281,7 @@ void FillThrowRatioScaleData(BaseObject* object, const ThrowScaleInputs& inputs)
   ThrowRatioScaleData scale;
   FillThrowRatioScale(object, inputs, scale);
   const auto* stored =
-      static_cast<const ThrowRatioScaleData*>(data->GetCustomDataType(PROJECTOR_THROW_SCALE, CUSTOMDATATYPE_TRSCALE));
+      static_cast<const ThrowRatioScaleData*>(StoredCustomData(*data, PROJECTOR_THROW_SCALE, CUSTOMDATATYPE_TRSCALE));
   if (stored && ThrowRatioScaleDataEqual(*stored, scale)) return;
   data->SetData(PROJECTOR_THROW_SCALE, GeData(CUSTOMDATATYPE_TRSCALE, scale));
 }

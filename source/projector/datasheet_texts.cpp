@@ -8,7 +8,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <utility>
 #include <locale.h>
 
 namespace cinema {
@@ -58,6 +61,38 @@ bool AsciiText(const std::string& utf8, const std::u32string* stored, bool& same
   return true;
 }
 
+// "%.<decimals>f" of a finite magnitude (>= 0) for decimals 0..4, written at `out`; false when the
+// value is too large for this path. With a 64-bit long double significand the product of the value
+// (53 bits) and 10^decimals (5^4 takes 10 bits) is exact, and so are its integer part and the
+// remainder, so the printf rounding (to nearest, exact ties to even) is made on the exact number.
+bool FixedDigitsExact(Float magnitude, int decimals, char* out, char*& end) {
+  if constexpr (std::numeric_limits<long double>::digits < 64) {
+    return false;
+  } else {
+    static constexpr long double kScale[5] = {1, 10, 100, 1000, 10000};
+    if (decimals < 0 || decimals > 4 || !(magnitude >= 0)) return false;
+    const long double product = static_cast<long double>(magnitude) * kScale[decimals];
+    if (!(product < 9.0e18L)) return false;
+    const long double whole = std::floor(product);
+    const long double rest = product - whole;
+    uint64_t n = static_cast<uint64_t>(whole);
+    if (rest > 0.5L || (rest == 0.5L && (n & 1) != 0)) ++n;
+    char digits[24];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    while (count <= decimals) digits[count++] = '0';
+    for (int i = count - 1; i >= 0; --i) {
+      *out++ = digits[i];
+      if (i == decimals && decimals > 0) *out++ = '.';
+    }
+    end = out;
+    return true;
+  }
+}
+
 }  // namespace
 
 std::string CutUtf8(const std::string& text, std::size_t maxBytes) {
@@ -83,6 +118,11 @@ std::string FormatFixed(Float value, int decimals, Bool plusSign) {
     char buffer[400];  // the largest double has 309 integer digits
     char* first = buffer;
     if (plusSign && !std::signbit(value)) *first++ = '+';
+    if (std::signbit(value)) *first = '-';
+    char* end = nullptr;
+    if (FixedDigitsExact(std::fabs(value), decimals, first + (std::signbit(value) ? 1 : 0), end)) {
+      return std::string(buffer, end);
+    }
     const std::to_chars_result made =
         std::to_chars(first, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (made.ec == std::errc()) return std::string(buffer, made.ptr);
@@ -141,6 +181,34 @@ const GeData* FindStoredParameter(const BaseContainer& data, Int32 id) {
   return data.GetIndexData(index);
 }
 
+void WriteParameter(BaseContainer& data, Int32 id, GeData&& value) {
+  if (const GeData* stored = FindStoredParameter(data, id)) {
+    *const_cast<GeData*>(stored) = std::move(value);  // the container is the caller's to change
+    return;
+  }
+  data.SetData(id, value);
+}
+
+Int32 ReadInt32(const BaseContainer& data, Int32 id, Int32 def) {
+  const GeData* stored = FindStoredParameter(data, id);
+  return stored ? stored->GetInt32(def) : def;
+}
+
+Bool ReadBool(const BaseContainer& data, Int32 id, Bool def) {
+  const GeData* stored = FindStoredParameter(data, id);
+  return stored ? stored->GetBool(def) : def;
+}
+
+Float ReadFloat(const BaseContainer& data, Int32 id, Float def) {
+  const GeData* stored = FindStoredParameter(data, id);
+  return stored ? stored->GetFloat(def) : def;
+}
+
+CustomDataType* StoredCustomData(const BaseContainer& data, Int32 id, Int32 typeId) {
+  const GeData* stored = FindStoredParameter(data, id);
+  return stored ? stored->GetCustomDataType(typeId) : nullptr;
+}
+
 Float FiniteOr(Float value, Float absent) { return std::isfinite(value) ? value : absent; }
 
 Float ReadFiniteFloat(const BaseContainer& data, Int32 id, Float absent) {
@@ -162,7 +230,7 @@ Bool StoreText(BaseContainer& data, Int32 id, const std::string& utf8) {
     bool same = false;
     if (AsciiText(utf8, &text.Chars(), same) ? same : text == String(utf8)) return false;
   }
-  data.SetString(id, HostText(utf8));
+  WriteParameter(data, id, GeData(HostText(utf8)));
   return true;
 }
 

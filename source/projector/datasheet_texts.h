@@ -63,6 +63,19 @@ void ResetDatasheetTexts(BaseObject* object);
 // checked against the id before it is used. Valid until the container changes.
 const GeData* FindStoredParameter(const BaseContainer& data, Int32 id);
 
+// Sets a parameter as BaseContainer::SetData does: an existing value is replaced where it is (found
+// as FindStoredParameter finds it, without searching the container again), a new one is appended.
+void WriteParameter(BaseContainer& data, Int32 id, GeData&& value);
+
+// An Int32, Bool or Float parameter exactly as BaseContainer's getters read it (the stored value
+// converted, or `def` when absent), found through FindStoredParameter.
+Int32 ReadInt32(const BaseContainer& data, Int32 id, Int32 def = 0);
+Bool ReadBool(const BaseContainer& data, Int32 id, Bool def = false);
+Float ReadFloat(const BaseContainer& data, Int32 id, Float def = 0);
+
+// The payload of a stored custom value of the type, as BaseContainer::GetCustomDataType gives it.
+CustomDataType* StoredCustomData(const BaseContainer& data, Int32 id, Int32 typeId);
+
 // A stored or catalogue number that is not finite reads as absent: `absent` is returned instead.
 Float FiniteOr(Float value, Float absent);
 // A Float parameter; `absent` when it is missing or not finite.

@@ -34,13 +34,13 @@ void StoreFloat(BaseContainer& data, Int32 id, Float value) {
   if (!std::isfinite(value)) return;
   const GeData* stored = FindStoredParameter(data, id);
   if (stored && stored->GetType() == DA_REAL && stored->GetFloat() == value) return;
-  data.SetFloat(id, value);
+  WriteParameter(data, id, GeData(value));
 }
 
 void StoreInt32(BaseContainer& data, Int32 id, Int32 value) {
   const GeData* stored = FindStoredParameter(data, id);
   if (stored && stored->GetType() == DA_LONG && stored->GetInt32() == value) return;
-  data.SetInt32(id, value);
+  WriteParameter(data, id, GeData(value));
 }
 
 // The throw-ratio range at a width, preset to 0.01 .. 100; the result of the range query.
@@ -81,7 +81,7 @@ Bool DistanceFormulaRange(const ModelRecord& record, Float distanceCm, Int32 h, 
 
 std::string StatusLine(const BaseContainer& data, Bool custom) {
   if (custom) return "Feasible";
-  const Int32 projectorId = data.GetInt32(PROJECTOR_CATALOGUE_ID);
+  const Int32 projectorId = ReadInt32(data, PROJECTOR_CATALOGUE_ID);
   if (projectorId > 0 && ReadLensCount(&data) != 0) return "Feasible";
   return projectorId < 1 ? "Unknown" : "Out of range";
 }
@@ -90,7 +90,7 @@ std::string StatusLine(const BaseContainer& data, Bool custom) {
 
 Int32 ReadLensCount(const BaseContainer* data) {
   if (!data) return -1;
-  const GeData* stored = data->GetData(PROJECTOR_LENS_COUNT);
+  const GeData* stored = FindStoredParameter(*data, PROJECTOR_LENS_COUNT);
   if (!stored) return -1;
   const std::string text = stored->GetString().ToUtf8();
   if (text.empty()) return -1;
@@ -102,7 +102,7 @@ Int32 ReadLensCount(const BaseContainer* data) {
 
 Int32 XprFactor(const BaseContainer* data, const ModelRecord* modelData) {
   if (!data || !modelData || !modelData->valid || !modelData->quadPixelDrive || IsCustomProjector(data)) return 1;
-  return data->GetBool(PROJECTOR_USE_XPR) ? 2 : 1;
+  return ReadBool(*data, PROJECTOR_USE_XPR) ? 2 : 1;
 }
 
 void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool aimDragging) {
@@ -126,8 +126,8 @@ void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool 
   const ModelRecord* validRecord = valid ? record : nullptr;
 
   // Resolution.
-  const Int32 h = valid ? std::max(record->resolutionH, 1) : std::max(data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H), 1);
-  const Int32 v = valid ? std::max(record->resolutionV, 1) : std::max(data->GetInt32(PROJECTOR_CUSTOM_PIXELS_V), 1);
+  const Int32 h = valid ? std::max(record->resolutionH, 1) : std::max(ReadInt32(*data, PROJECTOR_CUSTOM_PIXELS_H), 1);
+  const Int32 v = valid ? std::max(record->resolutionV, 1) : std::max(ReadInt32(*data, PROJECTOR_CUSTOM_PIXELS_V), 1);
   const Float aspect = static_cast<Float>(v) / h;
   const Int32 xpr = XprFactor(data, record);
   const Int32 effectiveH = xpr * h;
@@ -149,15 +149,15 @@ void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool 
   const Float distanceInput = storedDistance > 0 ? storedDistance : widthInput * ratio;
   const Float pixelTarget = std::max(ReadFiniteFloat(*data, PROJECTOR_PIXEL_SIZE), 0.001);
   const Float luxTarget = std::max(ReadFiniteFloat(*data, PROJECTOR_ILLUMINANCE), 0.1);
-  const Float aimDistance = data->GetBool(PROJECTOR_FREE_ORIENTATION) ? 0 : ReadFiniteFloat(*data, PROJECTOR_TARGET_DISTANCE);
-  const Int32 mode = data->GetInt32(PROJECTOR_INPUT_MODE);
-  const Bool locked = data->GetBool(PROJECTOR_LENS_LOCKED);
+  const Float aimDistance = ReadBool(*data, PROJECTOR_FREE_ORIENTATION) ? 0 : ReadFiniteFloat(*data, PROJECTOR_TARGET_DISTANCE);
+  const Int32 mode = ReadInt32(*data, PROJECTOR_INPUT_MODE);
+  const Bool locked = ReadBool(*data, PROJECTOR_LENS_LOCKED);
 
   // Requested width by driving mode.
   Float requested = widthInput;
   Float width = 0;
   if (mode == 2) {
-    if (valid && data->GetBool(PROJECTOR_USE_LENS_FORMULAS) &&
+    if (valid && ReadBool(*data, PROJECTOR_USE_LENS_FORMULAS) &&
         (!record->formulaLWSW.empty() || !record->formulaLTSW.empty() || !record->formulaLWL.empty() ||
          !record->formulaLTL.empty())) {
       Float low = 0, high = 0;
@@ -199,7 +199,7 @@ void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool 
     if (!custom && !locked) {
       std::vector<vellum_core::LensThrowRange> candidates;
       if (CollectLensCandidates(object, width, h, v, candidates) && !candidates.empty()) {
-        const Int32 lensId = data->GetInt32(PROJECTOR_LENS_ID);
+        const Int32 lensId = ReadInt32(*data, PROJECTOR_LENS_ID);
         for (const vellum_core::LensThrowRange& c : candidates) {
           if (c.lensId != lensId) continue;
           const Float low = c.throwRatioMin > 0 ? c.throwRatioMin : c.throwRatioMax;
@@ -280,8 +280,8 @@ void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool 
     StoreText(*data, PROJECTOR_INFO_RESOLUTION, resolution + " (DB fallback)");
     StoreText(*data, PROJECTOR_INFO_LUMENS, CutUtf8(FormatFixed(totalLumens, 0) + " lumens (DB fallback)", 127));
     StoreText(*data, PROJECTOR_INFO_THROW_RANGE,
-              FormatBounded(128, "Projector #%d / Lens #%d", data->GetInt32(PROJECTOR_CATALOGUE_ID),
-                            data->GetInt32(PROJECTOR_LENS_ID)));
+              FormatBounded(128, "Projector #%d / Lens #%d", ReadInt32(*data, PROJECTOR_CATALOGUE_ID),
+                            ReadInt32(*data, PROJECTOR_LENS_ID)));
     StoreText(*data, PROJECTOR_INFO_LENS_RANGE, "-");
   } else {
     StoreText(*data, PROJECTOR_INFO_RESOLUTION, resolution);
@@ -305,7 +305,7 @@ void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool 
   block.targetPixelSize = pixelTarget;
   block.targetIlluminance = luxTarget;
   block.distance = distance;
-  const auto* storedBlock = static_cast<const CalcBlockData*>(data->GetCustomDataType(PROJECTOR_CALC_BLOCK, CUSTOMDATATYPE_CALCBLOCK));
+  const auto* storedBlock = static_cast<const CalcBlockData*>(StoredCustomData(*data, PROJECTOR_CALC_BLOCK, CUSTOMDATATYPE_CALCBLOCK));
   if (!storedBlock || CompareCalcBlockData(storedBlock, &block) != 0) {
     data->SetData(PROJECTOR_CALC_BLOCK, GeData(CUSTOMDATATYPE_CALCBLOCK, block));
   }

@@ -33,8 +33,8 @@ Int32 MachineCount(const vellum_core::StackInfo& stack) { return std::max(stack.
 
 // 60019 as stored, or absent.
 Bool ReadFeasible(const BaseContainer& data, Bool& present) {
-  present = data.GetData(PROJECTOR_STACK_FEASIBLE) != nullptr;
-  return data.GetBool(PROJECTOR_STACK_FEASIBLE, true);
+  present = FindStoredParameter(data, PROJECTOR_STACK_FEASIBLE) != nullptr;
+  return ReadBool(data, PROJECTOR_STACK_FEASIBLE, true);
 }
 
 std::string StackingLine(const BaseContainer& data, const vellum_core::StackInfo& stack,
@@ -65,7 +65,7 @@ std::string StackingLine(const BaseContainer& data, const vellum_core::StackInfo
   const Bool feasible = ReadFeasible(data, present);
   if (!present || feasible) {
     if (vellum_core::ShiftEnvelope::IsUsable(envelope)) {
-      if (data.GetBool(PROJECTOR_GAP_HELD)) text += " Horizontal gap held to what the lens shift can make up.";
+      if (ReadBool(data, PROJECTOR_GAP_HELD)) text += " Horizontal gap held to what the lens shift can make up.";
     } else {
       text += " No image circle is published for this model, so the shifts below are what each slot DEMANDS -- how "
               "much of it the lens can actually reach is unknown.";
@@ -117,11 +117,35 @@ std::string WeightPowerLine(const vellum_core::StackInfo& stack, const ModelReco
   return CutUtf8(text, 255);
 }
 
+// One machine's line of the slot table. Built without printf: the table is made on every pass. The
+// same text as "%-16s H %+.2f %%  V %+.2f %%" of "row %d, col %d", then "  lens runs out -- lands
+// %.1f cm off".
+std::string SlotLine(const vellum_core::StackSlot& slot, Bool manyRows, Bool manyColumns, Float width, Int32 pixelsH,
+                     Int32 pixelsV) {
+  std::string line;
+  line.reserve(80);
+  if (manyRows) line.append("row ").append(std::to_string(slot.row + 1));
+  if (manyRows && manyColumns) line += ", ";
+  if (manyColumns) line.append("col ").append(std::to_string(slot.column + 1));
+  if (line.size() < 16) line.append(16 - line.size(), ' ');
+  line += " H ";
+  line += FormatFixed(vellum_core::ShiftPercent(slot.shiftX, true, pixelsH, pixelsV), 2, true);
+  line += " %  V ";
+  line += FormatFixed(vellum_core::ShiftPercent(slot.shiftY, false, pixelsH, pixelsV), 2, true);
+  line += " %";
+  if (width > 1e-6 && slot.HasResidual()) {
+    line += "  lens runs out -- lands ";
+    line += FormatFixed(width * std::sqrt(slot.residualX * slot.residualX + slot.residualY * slot.residualY), 1);
+    line += " cm off";
+  }
+  return CutUtf8(line, 255);
+}
+
 }  // namespace
 
 std::string FrameLine(const BaseContainer& data, const ModelRecord* essentials) {
-  const Int32 choice = data.GetInt32(PROJECTOR_FRAME_CHOICE);
-  if (choice == 1 || (choice == 0 && data.GetBool(PROJECTOR_CUSTOM_FRAME_ON))) {
+  const Int32 choice = ReadInt32(data, PROJECTOR_FRAME_CHOICE);
+  if (choice == 1 || (choice == 0 && ReadBool(data, PROJECTOR_CUSTOM_FRAME_ON))) {
     return FormatBounded(256, "Custom frame, %.0f x %.0f x %.0f cm, built around the body.",
                          ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_WIDTH),
                          ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_HEIGHT),
@@ -154,35 +178,21 @@ std::array<std::string, 8> SlotTableLines(const vellum_core::StackInfo& stack, F
     return lines;
   }
   const Float width = std::max(FiniteOr(widthCm, 0), 0.001);
-  const std::vector<vellum_core::StackSlot> slots =
-      vellum_core::StackingLayout(stack, width, FiniteOr(shiftX, 0), FiniteOr(shiftY, 0), envelope, feasible);
+  // Only the machines the table shows are laid out: the first 8, or the first 7 and a count.
+  const std::size_t machines = stack.IsStacked() ? static_cast<std::size_t>(stack.EffectiveRows()) *
+                                                        static_cast<std::size_t>(stack.EffectiveColumns())
+                                                  : 1;
+  const std::vector<vellum_core::StackSlot> slots = vellum_core::StackingLayout(
+      stack, width, FiniteOr(shiftX, 0), FiniteOr(shiftY, 0), envelope, feasible, machines > 8 ? 7 : 8);
   const Bool manyRows = stack.rows > 1, manyColumns = stack.columns > 1;
   std::size_t made = 0;
   for (const vellum_core::StackSlot& slot : slots) {
-    if (made == 7 && slots.size() > 8) {
-      lines[7] = "... and " + std::to_string(static_cast<int>(slots.size() - 7)) +
-                 " more machines -- see the report for the whole rig.";
-      break;
-    }
     if (made == 8) break;
-    // Built without printf: the table is made on every pass. The same text as
-    // "%-16s H %+.2f %%  V %+.2f %%" of "row %d, col %d", then "  lens runs out -- lands %.1f cm off".
-    std::string line;
-    if (manyRows) line = "row " + std::to_string(slot.row + 1);
-    if (manyRows && manyColumns) line += ", ";
-    if (manyColumns) line += "col " + std::to_string(slot.column + 1);
-    if (line.size() < 16) line.append(16 - line.size(), ' ');
-    line += " H ";
-    line += FormatFixed(vellum_core::ShiftPercent(slot.shiftX, true, pixelsH, pixelsV), 2, true);
-    line += " %  V ";
-    line += FormatFixed(vellum_core::ShiftPercent(slot.shiftY, false, pixelsH, pixelsV), 2, true);
-    line += " %";
-    if (width > 1e-6 && slot.HasResidual()) {
-      line += "  lens runs out -- lands ";
-      line += FormatFixed(width * std::sqrt(slot.residualX * slot.residualX + slot.residualY * slot.residualY), 1);
-      line += " cm off";
-    }
-    lines[made++] = CutUtf8(line, 255);
+    lines[made++] = SlotLine(slot, manyRows, manyColumns, width, pixelsH, pixelsV);
+  }
+  if (machines > 8) {
+    lines[7] = "... and " + std::to_string(static_cast<int>(machines - 7)) +
+               " more machines -- see the report for the whole rig.";
   }
   return lines;
 }
@@ -207,7 +217,8 @@ void BuildStackingExplanationWith(BaseObject* object, const ModelRecord* validRe
   }
   if (!stacking && essentials.valid) stacking = &essentials;
   const vellum_core::StackInfo stack = ResolveStacking(object, stacking);
-  const vellum_core::ShiftEnvelope envelope = BuildShiftEnvelope(object, stacking);
+  const std::shared_ptr<const vellum_core::ShiftEnvelope> shared = SharedShiftEnvelope(object, stacking);
+  const vellum_core::ShiftEnvelope& envelope = *shared;
 
   StoreText(*data, PROJECTOR_TEXT_STACKING, StackingLine(*data, stack, envelope));
   StoreText(*data, PROJECTOR_TEXT_FRAME, FrameLine(*data, &essentials));
@@ -220,8 +231,8 @@ void BuildStackingExplanationWith(BaseObject* object, const ModelRecord* validRe
   if (!present) feasible = stack.FitsEnvelope(width, envelope);
   const std::array<std::string, 8> lines =
       SlotTableLines(stack, width, ReadFiniteFloat(*data, PROJECTOR_SHIFT_X), ReadFiniteFloat(*data, PROJECTOR_SHIFT_Y),
-                     envelope, feasible, data->GetInt32(PROJECTOR_EFFECTIVE_PIXELS_H),
-                     data->GetInt32(PROJECTOR_EFFECTIVE_PIXELS_V));
+                     envelope, feasible, ReadInt32(*data, PROJECTOR_EFFECTIVE_PIXELS_H),
+                     ReadInt32(*data, PROJECTOR_EFFECTIVE_PIXELS_V));
   for (std::size_t i = 0; i < lines.size(); ++i) StoreText(*data, PROJECTOR_SLOT_LINE_FIRST + static_cast<Int32>(i), lines[i]);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/projector_prefs.h"
+#include "projector/datasheet_texts.h"
 #include "projector/lens_ranges.h"
 #include "projector/projector_params.h"
 
@@ -33,7 +34,7 @@ Int32 CountUsableLenses(const BaseObject* object, Float widthCm, Int32 resolutio
 
 Float FitWidthToLenses(const BaseObject* object, const ModelRecord* modelRecord, Float widthCm, Float distanceCm) {
   const BaseContainer* data = ProjectorData(object);
-  if (!data || IsCustomProjector(data) || data->GetBool(PROJECTOR_LENS_LOCKED)) return widthCm;
+  if (!data || IsCustomProjector(data) || ReadBool(*data, PROJECTOR_LENS_LOCKED)) return widthCm;
   if (!(widthCm > 0.001) || !(distanceCm > 0.001)) return widthCm;
   ModelRecord filled;
   if (!modelRecord) {
@@ -43,7 +44,7 @@ Float FitWidthToLenses(const BaseObject* object, const ModelRecord* modelRecord,
   if (!modelRecord->valid) return widthCm;
   const Int32 h = std::max(modelRecord->resolutionH, 1);
   const Int32 v = std::max(modelRecord->resolutionV, 1);
-  const Int32 current = data->GetInt32(PROJECTOR_LENS_ID);
+  const Int32 current = ReadInt32(*data, PROJECTOR_LENS_ID);
   return vellum_core::FitWidthToLenses(widthCm, distanceCm, current,
                                        [&](double width, std::vector<vellum_core::LensThrowRange>& out) {
                                          return CollectLensCandidates(object, width, h, v, out);

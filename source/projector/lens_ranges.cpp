@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "catalogue/catalogue_handle.h"
+#include "projector/datasheet_texts.h"
 #include "projector/pass_snapshot.h"
 #include "projector/projector_params.h"
 
@@ -15,35 +16,45 @@ namespace {
 vellum_core::LensFormulaDriver FormulaDriver(const BaseContainer& data, Float widthCm, Int32 resolutionH,
                                              Int32 resolutionV) {
   vellum_core::LensFormulaDriver driver;
-  driver.distanceMode = data.GetInt32(PROJECTOR_INPUT_MODE) == 2;
+  driver.distanceMode = ReadInt32(data, PROJECTOR_INPUT_MODE) == 2;
   driver.widthCm = widthCm;
-  driver.distanceCm = data.GetFloat(PROJECTOR_THROW_DISTANCE);
+  driver.distanceCm = ReadFloat(data, PROJECTOR_THROW_DISTANCE);
   driver.resolutionH = resolutionH;
   driver.resolutionV = resolutionV;
   return driver;
+}
+
+// The candidate list as CollectLensCandidates makes it: the one remembered for this pass when there
+// is one (read in place, valid until the pass remembers another), else `scratch` filled. Null where
+// CollectLensCandidates returns false.
+const std::vector<vellum_core::LensThrowRange>* CandidatesAt(const BaseObject* object, Float widthCm, Int32 resolutionH,
+                                                             Int32 resolutionV,
+                                                             std::vector<vellum_core::LensThrowRange>& scratch) {
+  scratch.clear();
+  const BaseContainer* data = ProjectorData(object);
+  if (!data) return nullptr;
+  const Int32 projectorId = ReadInt32(*data, PROJECTOR_CATALOGUE_ID);
+  if (projectorId < 1) return nullptr;
+  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot();
+  if (!db) return nullptr;
+  const vellum_core::LensFormulaDriver driver = FormulaDriver(*data, widthCm, resolutionH, resolutionV);
+  const CandidateKey key{object, projectorId, widthCm, resolutionH, resolutionV, driver.distanceMode,
+                         driver.distanceMode ? driver.distanceCm : 0};
+  if (const std::vector<vellum_core::LensThrowRange>* remembered = FindPassCandidates(key)) return remembered;
+  if (!vellum_core::CollectLensCandidates(db->GetRelationsOfProjector(projectorId), projectorId, driver, scratch)) {
+    return nullptr;
+  }
+  RememberPassCandidates(key, scratch);
+  return &scratch;
 }
 
 }  // namespace
 
 Bool CollectLensCandidates(const BaseObject* object, Float widthCm, Int32 resolutionH, Int32 resolutionV,
                            std::vector<vellum_core::LensThrowRange>& out) {
-  out.clear();
-  const BaseContainer* data = ProjectorData(object);
-  if (!data) return false;
-  const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
-  if (projectorId < 1) return false;
-  const std::shared_ptr<const vellum_core::ProjectorDatabase> db = CurrentSnapshot();
-  if (!db) return false;
-  const vellum_core::LensFormulaDriver driver = FormulaDriver(*data, widthCm, resolutionH, resolutionV);
-  const CandidateKey key{object, projectorId, widthCm, resolutionH, resolutionV, driver.distanceMode,
-                         driver.distanceMode ? driver.distanceCm : 0};
-  if (const std::vector<vellum_core::LensThrowRange>* remembered = FindPassCandidates(key)) {
-    out = *remembered;
-    return true;
-  }
-  const bool collected = vellum_core::CollectLensCandidates(db->GetRelationsOfProjector(projectorId), projectorId, driver, out);
-  if (collected) RememberPassCandidates(key, out);
-  return collected;
+  const std::vector<vellum_core::LensThrowRange>* list = CandidatesAt(object, widthCm, resolutionH, resolutionV, out);
+  if (list && list != &out) out = *list;
+  return list != nullptr;
 }
 
 Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelRecord* modelRecord, Float widthCm, Float& outMin, Float& outMax) {
@@ -54,10 +65,10 @@ Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelRecord* modelRe
   }
   vellum_core::ThrowRangeQuery query;
   query.custom = IsCustomProjector(data);
-  query.customMin = data->GetFloat(PROJECTOR_CUSTOM_THROW_MIN);
-  query.customMax = data->GetFloat(PROJECTOR_CUSTOM_THROW_MAX);
-  query.lensLocked = data->GetBool(PROJECTOR_LENS_LOCKED);
-  query.useFormulas = data->GetBool(PROJECTOR_USE_LENS_FORMULAS);
+  query.customMin = ReadFloat(*data, PROJECTOR_CUSTOM_THROW_MIN);
+  query.customMax = ReadFloat(*data, PROJECTOR_CUSTOM_THROW_MAX);
+  query.lensLocked = ReadBool(*data, PROJECTOR_LENS_LOCKED);
+  query.useFormulas = ReadBool(*data, PROJECTOR_USE_LENS_FORMULAS);
 
   ModelRecord filled;
   const ModelRecord* record = nullptr;
@@ -77,11 +88,12 @@ Bool ThrowRatioRangeAtWidth(const BaseObject* object, const ModelRecord* modelRe
     query.lensValid = record->lensValid;
     query.recordMin = record->throwRatioMin;
     query.recordMax = record->throwRatioMax;
-    query.formulas = {record->formulaLWSW, record->formulaLTSW, record->formulaLWL, record->formulaLTL};
+    // The formulas are read only for a locked lens; an automatic one takes the candidates.
+    if (query.lensLocked) query.formulas = {record->formulaLWSW, record->formulaLTSW, record->formulaLWL, record->formulaLTL};
     query.driver = FormulaDriver(*data, widthCm, h, v);
     if (!query.lensLocked) {
-      CollectLensCandidates(object, widthCm, h, v, candidates);
-      query.candidates = &candidates;
+      const std::vector<vellum_core::LensThrowRange>* list = CandidatesAt(object, widthCm, h, v, candidates);
+      query.candidates = list ? list : &candidates;
     }
   }
   return vellum_core::ThrowRatioRangeAtWidth(query, outMin, outMax);

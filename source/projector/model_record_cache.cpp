@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
+#include "projector/datasheet_texts.h"
 #include "projector/pass_snapshot.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
@@ -18,6 +19,27 @@ bool ReadWriteTime(const std::filesystem::path& path, Int64& out) {
   if (!GeGetFileTime(Filename(path.string()), 0, &t)) return false;
   out = ((((Int64(t.year) * 100 + t.month) * 100 + t.day) * 100 + t.hour) * 100 + t.minute) * 100 + t.second;
   return true;
+}
+
+// The write time as ReadWriteTime gives it, read once per path in a pinned pass: the pass works
+// on one snapshot, so a later write is picked up by the next pass.
+bool PassWriteTime(const std::filesystem::path& path, Int64& out) {
+  struct Read {
+    uint64_t pass = 0;
+    std::filesystem::path path;
+    bool known = false;
+    Int64 time = 0;
+  };
+  thread_local Read last;
+  const uint64_t pass = CurrentPassNumber();
+  if (pass == 0) return ReadWriteTime(path, out);
+  if (last.pass != pass || last.path != path) {
+    last.pass = pass;
+    last.path = path;
+    last.known = ReadWriteTime(path, last.time);
+  }
+  if (last.known) out = last.time;
+  return last.known;
 }
 
 }  // namespace
@@ -38,8 +60,8 @@ std::shared_ptr<const ModelRecord> ProjectorGenerator::GetModelRecord(BaseObject
     UpdateCustomShiftEnvelope(object);
     return nullptr;
   }
-  const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
-  const Int32 lensId = data->GetInt32(PROJECTOR_LENS_ID);
+  const Int32 projectorId = ReadInt32(*data, PROJECTOR_CATALOGUE_ID);
+  const Int32 lensId = ReadInt32(*data, PROJECTOR_LENS_ID);
   const Vector colour = data->GetVector(PROJECTOR_COLOUR, Vector(1, 1, 1));
   const Int32 frameChoice = EffectiveFrameChoice(data);
 
@@ -54,7 +76,7 @@ std::shared_ptr<const ModelRecord> ProjectorGenerator::GetModelRecord(BaseObject
     return nullptr;
   }
   Int64 writeTime = 0;
-  const bool writeTimeKnown = ReadWriteTime(path, writeTime);
+  const bool writeTimeKnown = PassWriteTime(path, writeTime);
 
   const bool reuse = cacheValid && cachedRecord && rebuildRequested == 0 && cachedProjectorId == projectorId &&
                      cachedLensId == lensId && cachedPath == path && cachedColour == colour &&

@@ -18,6 +18,8 @@ thread_local std::shared_ptr<const vellum_core::ProjectorDatabase> t_pinned;
 thread_local bool t_active = false;
 thread_local std::vector<RememberedCandidates> t_lists;
 thread_local size_t t_nextSlot = 0;
+thread_local uint64_t t_passNumber = 0;
+thread_local uint64_t t_lastPass = 0;
 
 }  // namespace
 
@@ -25,6 +27,8 @@ std::shared_ptr<const vellum_core::ProjectorDatabase> CurrentSnapshot() {
   if (t_active) return t_pinned;
   return vellum_core::GetDatabase();
 }
+
+uint64_t CurrentPassNumber() { return t_active ? t_passNumber : 0; }
 
 const std::vector<vellum_core::LensThrowRange>* FindPassCandidates(const CandidateKey& key) {
   if (!t_active) return nullptr;
@@ -48,6 +52,7 @@ PassSnapshot::PassSnapshot() {
   if (t_active) return;
   t_pinned = vellum_core::GetDatabase();
   t_active = true;
+  t_passNumber = ++t_lastPass;
   pinned_ = true;
 }
 

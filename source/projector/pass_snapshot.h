@@ -35,6 +35,10 @@ const std::vector<vellum_core::LensThrowRange>* FindPassCandidates(const Candida
 // Remembers a list for the rest of the pinned pass (a few lists are kept); nothing outside a pass.
 void RememberPassCandidates(const CandidateKey& key, const std::vector<vellum_core::LensThrowRange>& list);
 
+// A number for the pass pinned on this thread, new with each outermost pin; 0 while none is pinned.
+// Lets a lookup keep what it read for the rest of one pass.
+uint64_t CurrentPassNumber();
+
 // Pins the shared snapshot on the calling thread for its lifetime; nests (the outer pin stays).
 class PassSnapshot {
  public:

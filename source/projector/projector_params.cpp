@@ -1,6 +1,8 @@
 // Reading the projector's container and the custom-mode rule.
 #include "projector/projector_params.h"
 
+#include "projector/datasheet_texts.h"
+
 namespace cinema {
 
 const BaseContainer* ProjectorData(const BaseObject* object) {
@@ -12,15 +14,15 @@ BaseContainer* ProjectorDataForWrite(BaseObject* object) {
 }
 
 Bool IsCustomProjector(const BaseContainer* data) {
-  return data && data->GetInt32(PROJECTOR_CUSTOM_MODE) != 0;
+  return data && ReadInt32(*data, PROJECTOR_CUSTOM_MODE) != 0;
 }
 
 Bool IsCustomProjector(const BaseObject* object) { return IsCustomProjector(ProjectorData(object)); }
 
 Int32 EffectiveFrameChoice(const BaseContainer* data) {
   if (!data) return 0;
-  const Int32 choice = data->GetInt32(PROJECTOR_FRAME_CHOICE);
-  if (choice == 0 && data->GetBool(PROJECTOR_CUSTOM_FRAME_ON)) return 1;
+  const Int32 choice = ReadInt32(*data, PROJECTOR_FRAME_CHOICE);
+  if (choice == 0 && ReadBool(*data, PROJECTOR_CUSTOM_FRAME_ON)) return 1;
   return choice;
 }
 

@@ -21,7 +21,8 @@ Bool SeveralMachines(const vellum_core::StackInfo& stack) {
 Bool AdjustStackGap(BaseObject* object, const ModelRecord* modelData, const vellum_core::StackInfo& stack, Float widthCm) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data) return false;
-  const vellum_core::ShiftEnvelope envelope = BuildShiftEnvelope(object, modelData);
+  const std::shared_ptr<const vellum_core::ShiftEnvelope> shared = SharedShiftEnvelope(object, modelData);
+  const vellum_core::ShiftEnvelope& envelope = *shared;
   Bool held = false;
   Bool changed = false;
   if (SeveralMachines(stack) && stack.columns >= 2 && vellum_core::ShiftEnvelope::IsUsable(envelope) &&
@@ -34,13 +35,13 @@ Bool AdjustStackGap(BaseObject* object, const ModelRecord* modelData, const vell
         changed = true;
       }
       held = true;
-    } else if (data->GetBool(PROJECTOR_GAP_HELD)) {
+    } else if (ReadBool(*data, PROJECTOR_GAP_HELD)) {
       vellum_core::StackGrid wider = stack;
       wider.columnPitch += 0.2;
       held = !wider.FitsEnvelope(widthCm, envelope);
     }
   }
-  if (data->GetData(PROJECTOR_GAP_HELD) == nullptr || data->GetBool(PROJECTOR_GAP_HELD) != held) {
+  if (FindStoredParameter(*data, PROJECTOR_GAP_HELD) == nullptr || ReadBool(*data, PROJECTOR_GAP_HELD) != held) {
     data->SetBool(PROJECTOR_GAP_HELD, held);
   }
   return changed;
@@ -50,8 +51,9 @@ void PullShiftIntoEnvelope(BaseObject* object, const ModelRecord* modelData, con
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data) return;
   const Bool several = SeveralMachines(stack);
-  if (!several && data->GetInt32(PROJECTOR_CUSTOM_MODE) == 1) return;
-  const vellum_core::ShiftEnvelope envelope = BuildShiftEnvelope(object, modelData);
+  if (!several && ReadInt32(*data, PROJECTOR_CUSTOM_MODE) == 1) return;
+  const std::shared_ptr<const vellum_core::ShiftEnvelope> shared = SharedShiftEnvelope(object, modelData);
+  const vellum_core::ShiftEnvelope& envelope = *shared;
   if (!vellum_core::ShiftEnvelope::IsUsable(envelope)) return;
   std::vector<vellum_core::Point2> offsets;
   if (several) {
@@ -80,7 +82,8 @@ void UpdateShiftFeasibility(BaseObject* object, const ModelRecord* modelData, co
   if (!data) return;
   Bool feasible = true;
   if (SeveralMachines(stack)) {
-    const vellum_core::ShiftEnvelope envelope = BuildShiftEnvelope(object, modelData);
+    const std::shared_ptr<const vellum_core::ShiftEnvelope> shared = SharedShiftEnvelope(object, modelData);
+    const vellum_core::ShiftEnvelope& envelope = *shared;
     if (vellum_core::ShiftEnvelope::IsUsable(envelope)) {
       std::vector<vellum_core::Point2> offsets;
       stack.SlotShiftOffsets(widthCm, offsets);
@@ -92,7 +95,7 @@ void UpdateShiftFeasibility(BaseObject* object, const ModelRecord* modelData, co
       }
     }
   }
-  if (data->GetData(PROJECTOR_STACK_FEASIBLE) == nullptr || data->GetBool(PROJECTOR_STACK_FEASIBLE) != feasible) {
+  if (FindStoredParameter(*data, PROJECTOR_STACK_FEASIBLE) == nullptr || ReadBool(*data, PROJECTOR_STACK_FEASIBLE) != feasible) {
     data->SetBool(PROJECTOR_STACK_FEASIBLE, feasible);
   }
 }

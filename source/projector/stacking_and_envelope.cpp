@@ -3,7 +3,11 @@
 #include "projector/stacking_and_envelope.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
 
+#include "projector/datasheet_texts.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "optics/projector_shift_envelope.h"
@@ -15,17 +19,17 @@ vellum_core::StackInfo ResolveStacking(const BaseObject* object, const ModelReco
   if (!data) return {};
   vellum_core::StackingParams params;
   params.custom = IsCustomProjector(data);
-  params.enabled = data->GetBool(PROJECTOR_STACKING_ON);
-  params.rows = data->GetInt32(PROJECTOR_STACK_ROWS, 1);
-  params.columns = data->GetInt32(PROJECTOR_STACK_COLUMNS, 1);
-  params.typedRowPitch = data->GetFloat(PROJECTOR_STACK_ROW_PITCH);
-  params.columnGap = data->GetFloat(PROJECTOR_STACK_GAP);
-  params.frameChoice = data->GetInt32(PROJECTOR_FRAME_CHOICE);
-  params.customFrameOn = data->GetBool(PROJECTOR_CUSTOM_FRAME_ON);
-  params.customFrameWidth = data->GetFloat(PROJECTOR_CUSTOM_FRAME_WIDTH);
-  params.customFrameHeight = data->GetFloat(PROJECTOR_CUSTOM_FRAME_HEIGHT);
-  params.customBodyWidth = data->GetFloat(PROJECTOR_CUSTOM_BODY_WIDTH);
-  params.customBodyHeight = data->GetFloat(PROJECTOR_CUSTOM_BODY_HEIGHT);
+  params.enabled = ReadBool(*data, PROJECTOR_STACKING_ON);
+  params.rows = ReadInt32(*data, PROJECTOR_STACK_ROWS, 1);
+  params.columns = ReadInt32(*data, PROJECTOR_STACK_COLUMNS, 1);
+  params.typedRowPitch = ReadFloat(*data, PROJECTOR_STACK_ROW_PITCH);
+  params.columnGap = ReadFloat(*data, PROJECTOR_STACK_GAP);
+  params.frameChoice = ReadInt32(*data, PROJECTOR_FRAME_CHOICE);
+  params.customFrameOn = ReadBool(*data, PROJECTOR_CUSTOM_FRAME_ON);
+  params.customFrameWidth = ReadFloat(*data, PROJECTOR_CUSTOM_FRAME_WIDTH);
+  params.customFrameHeight = ReadFloat(*data, PROJECTOR_CUSTOM_FRAME_HEIGHT);
+  params.customBodyWidth = ReadFloat(*data, PROJECTOR_CUSTOM_BODY_WIDTH);
+  params.customBodyHeight = ReadFloat(*data, PROJECTOR_CUSTOM_BODY_HEIGHT);
 
   vellum_core::StackingModel model;
   const bool useModel = !params.custom && modelRecord && modelRecord->valid;
@@ -49,19 +53,42 @@ vellum_core::StackInfo ResolveStacking(const BaseObject* object, const ModelReco
 
 vellum_core::ShiftEnvelope CustomShiftEnvelope(const BaseContainer& data) {
   return vellum_core::CustomShiftOctagon(
-      data.GetInt32(PROJECTOR_CUSTOM_PIXELS_H), data.GetInt32(PROJECTOR_CUSTOM_PIXELS_V),
-      data.GetFloat(PROJECTOR_CUSTOM_SHIFT_UP), data.GetFloat(PROJECTOR_CUSTOM_SHIFT_DOWN),
-      data.GetFloat(PROJECTOR_CUSTOM_SHIFT_LEFT), data.GetFloat(PROJECTOR_CUSTOM_SHIFT_RIGHT));
+      ReadInt32(data, PROJECTOR_CUSTOM_PIXELS_H), ReadInt32(data, PROJECTOR_CUSTOM_PIXELS_V),
+      ReadFloat(data, PROJECTOR_CUSTOM_SHIFT_UP), ReadFloat(data, PROJECTOR_CUSTOM_SHIFT_DOWN),
+      ReadFloat(data, PROJECTOR_CUSTOM_SHIFT_LEFT), ReadFloat(data, PROJECTOR_CUSTOM_SHIFT_RIGHT));
 }
 
 vellum_core::ShiftEnvelope BuildShiftEnvelope(const BaseObject* object, const ModelRecord* modelRecord) {
+  return *SharedShiftEnvelope(object, modelRecord);
+}
+
+std::shared_ptr<const vellum_core::ShiftEnvelope> SharedShiftEnvelope(const BaseObject* object,
+                                                                      const ModelRecord* modelRecord) {
   const BaseContainer* data = ProjectorData(object);
-  if (data && IsCustomProjector(data)) return CustomShiftEnvelope(*data);
-  vellum_core::ShiftEnvelope envelope;  // no points, reference width 1, aspect 1
-  if (modelRecord && modelRecord->valid && modelRecord->imageCircle.size() >= 3) {
-    envelope = vellum_core::ShiftEnvelopeFromImageCircle(modelRecord->imageCircle, modelRecord->aspect);
+  if (data && IsCustomProjector(data)) return std::make_shared<const vellum_core::ShiftEnvelope>(CustomShiftEnvelope(*data));
+  if (!modelRecord || !modelRecord->valid || modelRecord->imageCircle.size() < 3) {
+    // No points, reference width 1, aspect 1.
+    static const std::shared_ptr<const vellum_core::ShiftEnvelope> none = std::make_shared<const vellum_core::ShiftEnvelope>();
+    return none;
   }
-  return envelope;
+  struct Made {
+    std::vector<std::array<double, 2>> circle;
+    Float aspect = 0;
+    std::shared_ptr<const vellum_core::ShiftEnvelope> envelope;
+  };
+  thread_local Made last;
+  const std::vector<std::array<double, 2>>& circle = modelRecord->imageCircle;
+  // Compared bit for bit, so the envelope handed out is the one these exact numbers make.
+  const bool same = last.envelope && last.circle.size() == circle.size() &&
+                    std::memcmp(&last.aspect, &modelRecord->aspect, sizeof(Float)) == 0 &&
+                    std::memcmp(last.circle.data(), circle.data(), circle.size() * sizeof(circle[0])) == 0;
+  if (!same) {
+    last.circle = circle;
+    last.aspect = modelRecord->aspect;
+    last.envelope = std::make_shared<const vellum_core::ShiftEnvelope>(
+        vellum_core::ShiftEnvelopeFromImageCircle(circle, modelRecord->aspect));
+  }
+  return last.envelope;
 }
 
 void ProjectorGenerator::UpdateShiftEnvelopeFromRecord() {
@@ -88,7 +115,7 @@ void ProjectorGenerator::UpdateStackSlotOffsets(BaseObject* object) {
   }
   const ModelRecord* modelRecord = cachedRecord && cachedRecord->valid ? cachedRecord.get() : nullptr;
   const vellum_core::StackInfo stack = ResolveStacking(object, modelRecord);
-  stack.SlotShiftOffsets(std::max(data->GetFloat(PROJECTOR_IMAGE_WIDTH), 0.001), slotShiftOffsets);
+  stack.SlotShiftOffsets(std::max(ReadFloat(*data, PROJECTOR_IMAGE_WIDTH), 0.001), slotShiftOffsets);
 }
 
 vellum_core::Point2 ProjectorGenerator::ClampShiftToEnvelope(Float x, Float y) const {

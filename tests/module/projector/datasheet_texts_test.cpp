@@ -72,6 +72,22 @@ TEST(DatasheetTextTest, FixedFormattingIsWhatPrintfGives) {
   }
 }
 
+TEST(DatasheetTextTest, FixedFormattingOfTiesAndLargeValuesIsWhatPrintfGives) {
+  // Exact binary ties at every decimal count up to 4, and values around where the exact product
+  // stops fitting 63 bits, against printf itself.
+  uint64_t state = 0xD1B54A32D192ED03ull;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const int decimals = static_cast<int>((state >> 9) % 6);
+    const int halves = static_cast<int>((state >> 20) % 12) + 1;
+    const double tie = std::ldexp(static_cast<double>((state >> 33) | 1), -halves);
+    const double large = std::ldexp(static_cast<double>(state >> 11), static_cast<int>(state % 24) - 8);
+    for (const double value : {tie, -tie, large}) {
+      ASSERT_EQ(FormatFixed(value, decimals), FormatBounded(512, "%.*f", decimals, value)) << value << " " << decimals;
+    }
+  }
+}
+
 TEST(DatasheetTextTest, StoredTextIsRewrittenOnlyWhenItChanges) {
   BaseContainer data;
   data.SetFloat(7010, 1.5);  // not a text yet: written

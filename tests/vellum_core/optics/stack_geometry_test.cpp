@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellum_core {
@@ -31,6 +32,34 @@ StackGrid Grid(bool enabled, int rows, int columns, double rowPitch, double colu
 }
 
 // ---- Slot layout
+
+TEST(StackLayout, FirstSlotsAreThoseOfTheWholeLayout) {
+  const ShiftEnvelope tight = Envelope(Square(-0.7, 0.7), 0.5);
+  struct Case {
+    StackGrid grid;
+    size_t first;
+    size_t expected;
+  };
+  const Case cases[] = {{Grid(true, 3, 4, 40, 60), 7, 7},  {Grid(true, 3, 4, 40, 60), 12, 12},
+                        {Grid(true, 3, 4, 40, 60), 50, 12}, {Grid(true, 2, 1, 40, 60), 1, 1},
+                        {Grid(false, 3, 4, 40, 60), 5, 1},  {Grid(true, 3, 4, 40, 60), 0, 0}};
+  for (const Case& c : cases) {
+    const std::vector<StackSlot> whole = StackingLayout(c.grid, 100, 0.05, -0.02, tight, false);
+    const std::vector<StackSlot> first = StackingLayout(c.grid, 100, 0.05, -0.02, tight, false, c.first);
+    ASSERT_EQ(first.size(), c.expected);
+    for (size_t i = 0; i < first.size(); ++i) {
+      EXPECT_EQ(first[i].row, whole[i].row);
+      EXPECT_EQ(first[i].column, whole[i].column);
+      EXPECT_EQ(first[i].shiftX, whole[i].shiftX);
+      EXPECT_EQ(first[i].shiftY, whole[i].shiftY);
+      EXPECT_EQ(first[i].residualX, whole[i].residualX);
+      EXPECT_EQ(first[i].residualY, whole[i].residualY);
+    }
+  }
+  // The slots laid out here do need moving, so the shared reach search is exercised.
+  const std::vector<StackSlot> whole = StackingLayout(Grid(true, 3, 4, 40, 60), 100, 0.05, -0.02, tight, false);
+  EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), [](const StackSlot& s) { return s.HasResidual(); }));
+}
 
 TEST(StackLayout, GridThatDoesNotStackIsOneSlotWithTheBaseShiftEvenOutsideTheEnvelope) {
   const ShiftEnvelope tiny = Envelope(Square(-0.1, 0.1), 0.5);
@@ -366,6 +395,45 @@ TEST(ShiftReach, AnyFeasibleShiftPrefersMinusTheMeanOffset) {
   x = y = 3;
   EXPECT_FALSE(FindAnyFeasibleShift(0.25, 0.1, square, 0, &wide, x, y));
   EXPECT_EQ(x, 3);
+}
+
+TEST(ShiftReach, RepeatedAnyFeasibleQuestionsGetTheSameAnswersAsFreshOnes) {
+  // Each question asked twice in a row, then after another question: the answer never changes, the
+  // repeat costs no rectangle tests, and a question differing in one value is answered afresh.
+  const Polygon octagon{{-0.5, -0.2}, {-0.2, -0.5}, {0.2, -0.5}, {0.5, -0.2},
+                        {0.5, 0.2},   {0.2, 0.5},   {-0.2, 0.5}, {-0.5, 0.2}};
+  const Polygon near{{0.3, 0.1}, {0.3, -0.1}, {-0.3, 0.1}, {-0.3, -0.1}};
+  const Polygon far{{0.4, 0.1}, {0.4, -0.1}, {-0.4, 0.1}, {-0.4, -0.1}};
+  struct Question {
+    double hw, hh, margin;
+    const Polygon* offsets;
+    const Polygon* polygon;
+  };
+  const Polygon square = Square(-0.5, 0.5);
+  const Question questions[] = {{0.1, 0.1, 0, &near, &octagon}, {0.1, 0.1, 0, &far, &octagon},
+                                {0.1, 0.1, 0, nullptr, &octagon}, {0.1, 0.1, 0.01, &near, &octagon},
+                                {0.12, 0.1, 0, &near, &octagon},  {0.1, 0.1, 0, &near, &square},
+                                {0.3, 0.3, 0, &far, &octagon}};
+  std::vector<std::array<double, 3>> first;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < std::size(questions); ++i) {
+      const Question& q = questions[i];
+      std::array<double, 3> answers[2];
+      for (int repeat = 0; repeat < 2; ++repeat) {
+        double x = 7, y = 7;
+        const uint64_t before = ShiftRectangleTests();
+        const bool found = FindAnyFeasibleShift(q.hw, q.hh, *q.polygon, q.margin, q.offsets, x, y);
+        if (repeat == 1) EXPECT_EQ(ShiftRectangleTests(), before) << i;
+        answers[repeat] = {found ? 1.0 : 0.0, x, y};
+      }
+      EXPECT_EQ(answers[0], answers[1]) << i;
+      if (round == 0) first.push_back(answers[0]);
+      if (round == 1) EXPECT_EQ(answers[0], first[i]) << i;
+    }
+  }
+  EXPECT_EQ(first[6][0], 0.0);  // too big a stack: nothing fits, outputs untouched
+  EXPECT_EQ(first[6][1], 7.0);
+  EXPECT_NE(first[0], first[1]);
 }
 
 TEST(ShiftReach, TravelRangeAndBisections) {

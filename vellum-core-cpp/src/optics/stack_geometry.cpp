@@ -1,9 +1,12 @@
 // Stacking and lens-shift geometry: slot layout, the rectangle-in-envelope tests and the searches
-// for a fitting shift. Every search runs a fixed number of steps; nothing is cached.
+// for a fitting shift. Every search runs a fixed number of steps. The envelope index of the last
+// polygon a plain-polygon call used, and the last answer of FindAnyFeasibleShift, are kept per
+// thread: they depend on their arguments alone.
 #include "optics/stack_geometry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -188,6 +191,31 @@ bool EnvelopeIndex::RectInside(bool boundary, double x, double y, double hw, dou
   return true;
 }
 
+// The index of the polygon, reused from this thread's previous call when the points are the same
+// bit for bit (building it sorts and buckets the edges; the callers of one pass ask about one
+// envelope many times). Valid until the next call on this thread.
+// `generation` tells which polygon it is: it changes whenever the kept index is built anew.
+const EnvelopeIndex& IndexFor(const Polygon& polygon, uint64_t* generation = nullptr) {
+  struct Kept {
+    Polygon points;
+    std::optional<EnvelopeIndex> index;
+    uint64_t generation = 0;
+  };
+  thread_local Kept kept;
+  const bool same = kept.index && kept.points.size() == polygon.size() &&
+                    (polygon.empty() || std::memcmp(kept.points.data(), polygon.data(), polygon.size() * sizeof(Point2)) == 0);
+  if (!same) {
+    kept.index.reset();
+    kept.points = polygon;
+    kept.index.emplace(kept.points);
+    ++kept.generation;
+  }
+  if (generation != nullptr) *generation = kept.generation;
+  return *kept.index;
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 // Every slot's rectangle (half sizes already reduced by the margin) fits at (x, y).
 bool EverySlotFits(double x, double y, double hw, double hh, const EnvelopeIndex& envelope, const Polygon* offsets,
                    bool boundary) {
@@ -277,13 +305,15 @@ void StackGrid::SlotShiftOffsets(double width, std::vector<Point2>& out) const {
   const int32_t c = EffectiveColumns();
   const double hr = (r - 1) / 2.0;
   const double hc = (c - 1) / 2.0;
-  std::vector<int32_t> rowIndices{0};
-  if (r >= 2) rowIndices.push_back(r - 1);
-  std::vector<int32_t> columnIndices{0};
-  if (c >= 2) columnIndices.push_back(c - 1);
-  for (int32_t row : rowIndices) {
-    for (int32_t column : columnIndices) {
-      out.push_back({columnPitch * (column - hc) / width, -rowPitch * (row - hr) / width});
+  // The corner machines: first and last row, first and last column (each once when there is one).
+  const int32_t rowIndices[2] = {0, r - 1};
+  const int32_t columnIndices[2] = {0, c - 1};
+  const int rowCount = r >= 2 ? 2 : 1;
+  const int columnCount = c >= 2 ? 2 : 1;
+  out.reserve(static_cast<size_t>(rowCount * columnCount));
+  for (int i = 0; i < rowCount; ++i) {
+    for (int j = 0; j < columnCount; ++j) {
+      out.push_back({columnPitch * (columnIndices[j] - hc) / width, -rowPitch * (rowIndices[i] - hr) / width});
     }
   }
 }
@@ -322,13 +352,39 @@ double StackGrid::FitColumnPitch(double minimumPitch, double width, const ShiftE
 bool StackSlot::HasResidual() const { return std::fabs(residualX) > 1e-9 || std::fabs(residualY) > 1e-9; }
 
 namespace {
-bool FindReachableShiftIndexed(double qx, double qy, double hw, double hh, const EnvelopeIndex& envelope, double margin,
-                               const std::vector<Point2>* slotOffsets, double& outX, double& outY);
+
+// The parts of a reach search that do not depend on the requested shift: the convex envelope, the
+// corner region and an inner fitting shift. A slot layout asks one search per slot with the same
+// envelope, rectangle and offsets, so these are worked out once, on first need, and shared.
+struct ReachSearch {
+  ReachSearch(const EnvelopeIndex& envelope, double hw, double hh, double margin, const std::vector<Point2>* slotOffsets)
+      : envelope(envelope), hw(hw), hh(hh), margin(margin), slotOffsets(slotOffsets) {}
+
+  const EnvelopeIndex& envelope;
+  const double hw, hh, margin;
+  const std::vector<Point2>* const slotOffsets;
+
+  bool regionMade = false;
+  Polygon region;
+  bool innerMade = false;
+  bool innerFound = false;
+  Point2 inner;
+};
+
+bool FindReachableShiftIndexed(double qx, double qy, ReachSearch& search, double& outX, double& outY);
+
 }  // namespace
 
 std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, double baseShiftX, double baseShiftY,
                                       const ShiftEnvelope& envelope, bool skipEnvelopeTest) {
+  return StackingLayout(grid, width, baseShiftX, baseShiftY, envelope, skipEnvelopeTest,
+                        std::numeric_limits<size_t>::max());
+}
+
+std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, double baseShiftX, double baseShiftY,
+                                      const ShiftEnvelope& envelope, bool skipEnvelopeTest, size_t firstSlots) {
   std::vector<StackSlot> slots;
+  if (firstSlots == 0) return slots;
   if (!grid.IsStacked()) {
     StackSlot single;
     single.shiftX = baseShiftX;
@@ -339,13 +395,13 @@ std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, doubl
   // Loops run over the effective grid, so every machine gets exactly one slot.
   const int32_t rows = grid.EffectiveRows();
   const int32_t columns = grid.EffectiveColumns();
-  slots.reserve(static_cast<size_t>(rows) * static_cast<size_t>(columns));
+  slots.reserve(std::min(static_cast<size_t>(rows) * static_cast<size_t>(columns), firstSlots));
   const bool envelopeStep = !skipEnvelopeTest && ShiftEnvelope::IsUsable(envelope);
   const double hw = ShiftEnvelope::HalfWidth(envelope);
   const double hh = ShiftEnvelope::HalfHeight(envelope);
-  std::optional<EnvelopeIndex> index;
-  for (int32_t row = 0; row < rows; ++row) {
-    for (int32_t column = 0; column < columns; ++column) {
+  std::optional<ReachSearch> search;
+  for (int32_t row = 0; row < rows && slots.size() < firstSlots; ++row) {
+    for (int32_t column = 0; column < columns && slots.size() < firstSlots; ++column) {
       StackSlot slot;
       slot.row = row;
       slot.column = column;
@@ -362,9 +418,10 @@ std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, doubl
       slot.shiftY = y;
       double reachedX = 0, reachedY = 0;
       if (envelopeStep && !ImageRectInsideCircle(envelope.points, false, x, y, hw, hh)) {
-        // The envelope's edge index is built once, for the first slot that needs moving.
-        if (!index) index.emplace(envelope.points);
-        if (FindReachableShiftIndexed(x, y, hw, hh, *index, 0, nullptr, reachedX, reachedY)) {
+        // The envelope's edge index and the search's fixed parts are made once, for the first slot
+        // that needs moving, and serve every later slot.
+        if (!search) search.emplace(IndexFor(envelope.points), hw, hh, 0, nullptr);
+        if (FindReachableShiftIndexed(x, y, *search, reachedX, reachedY)) {
           slot.shiftX = reachedX;
           slot.shiftY = reachedY;
           slot.residualX = x - reachedX;
@@ -445,7 +502,7 @@ bool ImageRectInsideCircle(const std::vector<Point2>& polygon, bool boundary, do
 
 bool ShiftFitsEnvelope(double x, double y, double hw, double hh, const std::vector<Point2>& polygon, double margin,
                        const std::vector<Point2>* slotOffsets) {
-  return EverySlotFits(x, y, hw - margin, hh - margin, EnvelopeIndex(polygon), slotOffsets, false);
+  return EverySlotFits(x, y, hw - margin, hh - margin, IndexFor(polygon), slotOffsets, false);
 }
 
 std::vector<Point2> ConvexEnvelopePolygon(const std::vector<Point2>& polygon) {
@@ -785,8 +842,10 @@ bool FindNearestFeasibleShiftIndexed(double qx, double qy, double hw, double hh,
   return true;
 }
 
-bool FindReachableShiftIndexed(double qx, double qy, double hw, double hh, const EnvelopeIndex& envelope, double margin,
-                        const std::vector<Point2>* slotOffsets, double& outX, double& outY) {
+bool FindReachableShiftIndexed(double qx, double qy, ReachSearch& search, double& outX, double& outY) {
+  const EnvelopeIndex& envelope = search.envelope;
+  const double hw = search.hw, hh = search.hh, margin = search.margin;
+  const std::vector<Point2>* slotOffsets = search.slotOffsets;
   const double w = hw - margin;
   const double h = hh - margin;
   const Point2 q{qx, qy};
@@ -795,14 +854,22 @@ bool FindReachableShiftIndexed(double qx, double qy, double hw, double hh, const
     outY = qy;
     return true;
   }
-  const Polygon convex = ConvexEnvelopePolygon(envelope.points);
-  Polygon region;
-  if (!convex.empty()) region = CornerRegion(convex, w, h, slotOffsets);
+  if (!search.regionMade) {
+    const Polygon convex = ConvexEnvelopePolygon(envelope.points);
+    if (!convex.empty()) search.region = CornerRegion(convex, w, h, slotOffsets);
+    search.regionMade = true;
+  }
+  const Polygon& region = search.region;
   if (region.empty() && FindNearestFeasibleShiftIndexed(qx, qy, hw, hh, envelope, margin, slotOffsets, outX, outY)) {
     return true;
   }
-  Point2 inner;
-  if (!FindAnyFeasibleShiftIndexed(hw, hh, envelope, margin, slotOffsets, inner.x, inner.y)) return false;
+  if (!search.innerMade) {
+    search.innerFound =
+        FindAnyFeasibleShiftIndexed(hw, hh, envelope, margin, slotOffsets, search.inner.x, search.inner.y);
+    search.innerMade = true;
+  }
+  if (!search.innerFound) return false;
+  const Point2 inner = search.inner;
   Point2 answer;
   if (region.empty()) {
     answer = BisectReachableShiftIndexed(inner, q, hw, hh, envelope, margin, slotOffsets);
@@ -927,38 +994,78 @@ bool FindReachableShiftOnAxisIndexed(bool axisIsX, double edited, double other, 
 
 void SampleFeasibleShifts(const ShiftBox& box, double hw, double hh, const std::vector<Point2>& polygon, double margin,
                           const std::vector<Point2>* slotOffsets, std::vector<Point2>& out) {
-  SampleFeasibleShiftsIndexed(box, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets, out);
+  SampleFeasibleShiftsIndexed(box, hw, hh, IndexFor(polygon), margin, slotOffsets, out);
 }
 
 bool FindAnyFeasibleShift(double hw, double hh, const std::vector<Point2>& polygon, double margin,
                           const std::vector<Point2>* slotOffsets, double& outX, double& outY) {
-  return FindAnyFeasibleShiftIndexed(hw, hh, EnvelopeIndex(polygon), margin, slotOffsets, outX, outY);
+  // The last answer on this thread is given again for the same question (same envelope, sizes and
+  // offsets, bit for bit): a derived pass asks it from the gap, feasibility and shift checks alike.
+  struct Answer {
+    uint64_t generation = 0;
+    double hw = 0, hh = 0, margin = 0;
+    bool withOffsets = false;
+    Polygon offsets;
+    bool found = false;
+    Point2 at;
+  };
+  thread_local Answer last;
+  uint64_t generation = 0;
+  const EnvelopeIndex& index = IndexFor(polygon, &generation);
+  const bool withOffsets = slotOffsets != nullptr;
+  const bool same =
+      last.generation == generation && SameBits(last.hw, hw) && SameBits(last.hh, hh) && SameBits(last.margin, margin) &&
+      last.withOffsets == withOffsets &&
+      (!withOffsets || (last.offsets.size() == slotOffsets->size() &&
+                        (slotOffsets->empty() || std::memcmp(last.offsets.data(), slotOffsets->data(),
+                                                             slotOffsets->size() * sizeof(Point2)) == 0)));
+  if (!same) {
+    last.generation = 0;  // unusable until filled below
+    Point2 at;
+    last.found = FindAnyFeasibleShiftIndexed(hw, hh, index, margin, slotOffsets, at.x, at.y);
+    last.at = at;
+    last.hw = hw;
+    last.hh = hh;
+    last.margin = margin;
+    last.withOffsets = withOffsets;
+    if (withOffsets) {
+      last.offsets = *slotOffsets;
+    } else {
+      last.offsets.clear();
+    }
+    last.generation = generation;
+  }
+  if (!last.found) return false;
+  outX = last.at.x;
+  outY = last.at.y;
+  return true;
 }
 
 Point2 BisectReachableShift(Point2 start, Point2 target, double hw, double hh, const std::vector<Point2>& polygon,
                             double margin, const std::vector<Point2>* slotOffsets) {
-  return BisectReachableShiftIndexed(start, target, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets);
+  return BisectReachableShiftIndexed(start, target, hw, hh, IndexFor(polygon), margin, slotOffsets);
 }
 
 double ReachAlongAxis(double target, double start, double other, bool axisIsX, double hw, double hh,
                       const std::vector<Point2>& polygon, double margin, const std::vector<Point2>* slotOffsets) {
-  return ReachAlongAxisIndexed(target, start, other, axisIsX, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets);
+  return ReachAlongAxisIndexed(target, start, other, axisIsX, hw, hh, IndexFor(polygon), margin, slotOffsets);
 }
 
 bool FindNearestFeasibleShift(double qx, double qy, double hw, double hh, const std::vector<Point2>& polygon,
                               double margin, const std::vector<Point2>* slotOffsets, double& outX, double& outY) {
-  return FindNearestFeasibleShiftIndexed(qx, qy, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets, outX, outY);
+  return FindNearestFeasibleShiftIndexed(qx, qy, hw, hh, IndexFor(polygon), margin, slotOffsets, outX, outY);
 }
 
 bool FindReachableShift(double qx, double qy, double hw, double hh, const std::vector<Point2>& polygon, double margin,
                         const std::vector<Point2>* slotOffsets, double& outX, double& outY) {
-  return FindReachableShiftIndexed(qx, qy, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets, outX, outY);
+  ReachSearch search(IndexFor(polygon), hw, hh, margin, slotOffsets);
+  return FindReachableShiftIndexed(qx, qy, search, outX, outY);
 }
 
 bool FindReachableShiftOnAxis(bool axisIsX, double edited, double other, double hw, double hh,
                               const std::vector<Point2>& polygon, double margin, const std::vector<Point2>* slotOffsets,
                               double& outX, double& outY) {
-  return FindReachableShiftOnAxisIndexed(axisIsX, edited, other, hw, hh, EnvelopeIndex(polygon), margin, slotOffsets,
+  return FindReachableShiftOnAxisIndexed(axisIsX, edited, other, hw, hh, IndexFor(polygon), margin, slotOffsets,
                                          outX, outY);
 }
 

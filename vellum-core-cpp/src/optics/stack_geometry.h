@@ -1,6 +1,8 @@
 // Stacking and lens-shift geometry: where each machine of a stacked projector sits, which lens shift
 // brings its image onto the common image, and which shifts keep every image rectangle inside the
-// lens-shift envelope. Pure functions over plain values: no state, no locks; any thread.
+// lens-shift envelope. Pure functions over plain values: no shared state, no locks; any thread. A
+// thread keeps the edge index of the last envelope it searched and the last FindAnyFeasibleShift
+// answer, which saves work on repeated questions and changes no result.
 //
 // Units: pitches, slot offsets and image widths in centimetres; lens shifts and envelope points in
 // image widths (x to the right, y upward, (0, 0) on the lens axis; the vertical shift is measured in
@@ -16,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -105,6 +108,10 @@ struct StackSlot {
 // A grid that is not stacked yields one slot with the base shift and no envelope test.
 std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, double baseShiftX, double baseShiftY,
                                       const ShiftEnvelope& envelope, bool skipEnvelopeTest);
+// The first `firstSlots` of those slots (all of them when there are no more), each exactly as the
+// whole layout has it: for a caller that shows only the first few machines.
+std::vector<StackSlot> StackingLayout(const StackGrid& grid, double width, double baseShiftX, double baseShiftY,
+                                      const ShiftEnvelope& envelope, bool skipEnvelopeTest, std::size_t firstSlots);
 
 // Rounds toward zero to a multiple of `step`, taking a quotient within 0.005 below the next whole
 // number away from zero up to it. The value unchanged when step is at most 1e-12.
@@ -192,7 +199,8 @@ bool FindReachableShiftOnAxis(bool axisIsX, double edited, double other, double 
                               double& outX, double& outY);
 
 // Number of rectangle-in-envelope tests made on the calling thread so far. Every search above has a
-// fixed budget of such tests; this lets a caller see how much of it one call used.
+// fixed budget of such tests; this lets a caller see how much of it one call used (a repeated
+// FindAnyFeasibleShift question answered from the kept answer uses none).
 uint64_t ShiftRectangleTests();
 
 }  // namespace vellum_core
