@@ -43,6 +43,8 @@ function(kestrove_add_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
+  # Test sources are mostly assertion macros: -O1 compiles them about twice as fast as -O2.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main kestrove_warnings Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     KESTROVE_PLUGIN_ROOT="${KESTROVE_PLUGIN_ROOT}"
