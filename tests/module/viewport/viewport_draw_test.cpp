@@ -365,3 +365,36 @@ TEST_F(ViewportDrawTest, PictureOfAPanelOfFiveTiles) {
 }
 
 }  // namespace
+
+// A built projector's lens frame turns the drawing towards the object's +Z, where the image-centre
+// handle lies: the image rectangle's centre is that handle.
+TEST_F(ViewportDrawTest, EvaluatedProjectorDrawsItsImageAroundTheImageCentreHandle) {
+  BaseObject* op = AddProjector();
+  op->GetDataInstance()->SetBool(PROJECTOR_SHOW_IMAGE_PLANE, true);
+  Matrix m;
+  m.off = Vector(100, 50, 2000);
+  op->SetMl(m);
+  cinema_test::Host::Evaluate(doc_);
+  ProjectorGenerator* gen = ProjectorGenerator::From(op);
+  ASSERT_TRUE(gen->HasLensFrame());
+  HandleInfo info;
+  info.radius = 100;
+  info.type = HANDLECONSTRAINTTYPE_LINEAR;
+  gen->GetHandle(op, 2, info);
+  ASSERT_NE(info.type, HANDLECONSTRAINTTYPE_INVALID);
+  const Vector handle = op->GetMg() * info.position;
+  EXPECT_GT(handle.z, 2000 + 1);  // in front of the object, along its +Z
+
+  // The outline: white lines that do not start at the body origin and stay at one depth.
+  Vector sum;
+  int corners = 0;
+  for (const DrawOp& line : OfKind(DrawOnce(), "line")) {
+    if (line.screen || line.pen != Vector(1, 1, 1)) continue;
+    const Vector a = WorldPoint(line, 0), b = WorldPoint(line, 1);
+    if (Near(a, Vector(100, 50, 2000)) || std::fabs(a.z - b.z) > 1e-6) continue;
+    sum += a;
+    ++corners;
+  }
+  ASSERT_EQ(corners, 4);
+  EXPECT_TRUE(Near(sum / 4.0, handle, 1e-6)) << (sum / 4.0).x << " " << (sum / 4.0).y << " " << (sum / 4.0).z;
+}
