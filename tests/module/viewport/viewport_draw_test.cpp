@@ -7,6 +7,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
+#include <utility>
 
 #include "core/projector_prefs.h"
 #include "host_control.h"
@@ -205,6 +207,34 @@ TEST_F(ViewportDrawTest, GripOnTheFirstTileOnly) {
   for (const DrawOp& line : OfKind(ops, "line"))
     if (line.screen && line.pen == Vector(0.45, 0.45, 0.5)) ++grips;
   EXPECT_EQ(grips, 3);
+}
+
+// Each frame lays the tiles out from the heads-up list as it is then: turning a tile off, adding a
+// projector in front and deselecting one between frames move the grip to the new first tile.
+TEST_F(ViewportDrawTest, TheGripFollowsTheFirstTileFromFrameToFrame) {
+  BaseObject* back = AddProjector();
+  BaseObject* front = AddProjector(true, true);  // inserted first
+  const auto gripStarts = [&](BaseObject* first) {
+    std::set<std::tuple<long, long>> drawn, expected;
+    for (const DrawOp& line : OfKind(DrawOnce(), "line"))
+      if (line.screen && line.pen == Vector(0.45, 0.45, 0.5))
+        drawn.insert({std::lround(line.points[0].x * 1000), std::lround(line.points[0].y * 1000)});
+    Float x = 0, y = 0;
+    EXPECT_TRUE(ProjectorGenerator::From(first)->HudResizeGripPoint(first, view_, x, y));
+    for (Float k : {3.0, 6.0, 9.0}) expected.insert({std::lround((x - k) * 1000), std::lround((y - 1) * 1000)});
+    return std::make_pair(drawn, expected);
+  };
+  auto grips = gripStarts(front);
+  EXPECT_EQ(grips.first, grips.second);
+  front->GetDataInstance()->SetBool(PROJECTOR_SHOW_HUD_TILE, false);
+  grips = gripStarts(back);
+  EXPECT_EQ(grips.first, grips.second);
+  BaseObject* newcomer = AddProjector(true, true);
+  grips = gripStarts(newcomer);
+  EXPECT_EQ(grips.first, grips.second);
+  doc_->SetActiveObject(newcomer, SELECTION_SUB);
+  grips = gripStarts(back);
+  EXPECT_EQ(grips.first, grips.second);
 }
 
 TEST_F(ViewportDrawTest, ThrowRangeOffKeepsTheScaleFlag) {
