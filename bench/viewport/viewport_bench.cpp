@@ -3,7 +3,8 @@
 //   quarter of them stacked 2 x 2, all drawn (4008), one selected, recorded without pixel copies
 //   (goal <= 0.25), with the milliseconds per projector;
 // - a hover over a 16 x 9 grid of pointer positions, each asking every projector's hover detection
-//   at that position as the shift-map pick does (goal <= 0.1 per position).
+//   at that position as the shift-map pick does, with one heads-up list per position (goal <= 0.1
+//   per position).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "host_control.h"
 #include "projector/draw_helpers.h"
 #include "projector/handle_protocol.h"
+#include "projector/hud_layout.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "sample_catalogue.h"
@@ -107,9 +109,11 @@ int main(int argc, char** argv) {
   Int32 hits = 0;
   const double hover = Time(rounds, [&] {
     for (int gy = 0; gy < 9; ++gy)
-      for (int gx = 0; gx < 16; ++gx)
+      for (int gx = 0; gx < 16; ++gx) {
+        const HudListScope scope(CollectHudList(doc));
         for (BaseObject* op : projectors)
           if (HoverDetectHandle(op, view, 40 + 80.0 * gx, 40 + 80.0 * gy, 0) >= 0) ++hits;
+      }
   }) / (16 * 9);
 
   std::printf("viewport frame (50 projectors, 1280 x 720): %.3f of a 16 ms frame (goal <= 0.25), %.4f ms per projector\n",

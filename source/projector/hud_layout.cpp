@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "cinema/document.h"
 #include "cinema/draw.h"
@@ -14,6 +16,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_names.h"
 #include "projector/projector_params.h"
+#include "projector/projector_scenehook.h"
 
 namespace cinema {
 
@@ -35,7 +38,90 @@ void ViewFrame(BaseDraw* view, Float& left, Float& top, Float& right, Float& bot
   bottom = b;
 }
 
+// The innermost `HudListScope` of this thread.
+thread_local const HudGeneratorList* t_scopedList = nullptr;
+
+// The lists of the frames being drawn, by view; the serials guard against a freed view or document
+// whose address was taken again.
+struct FrameList {
+  UInt64 viewSerial = 0;
+  UInt64 documentSerial = 0;
+  HudGeneratorListPtr list;
+};
+std::mutex g_frameMutex;
+std::map<const BaseDraw*, FrameList> g_frameLists;
+
+// Whether the document's interaction hook will draw into its views after the objects (and so end
+// the frame). Main thread: the host makes a missing hook on request.
+Bool FrameWillEnd(BaseDocument* document) {
+  BaseSceneHook* hook = document->FindSceneHook(kProjectorInteractionHookId);
+  return hook && dynamic_cast<ProjectorInteractionHook*>(hook->GetNodeData()) != nullptr;
+}
+
+// The centre of tile `index` of `count` in the view.
+HudTileInfo TileAt(BaseDraw* view, Int32 index, Int32 count) {
+  HudTileInfo tile;
+  const HudPanelLayout layout = LayoutHudPanel(view, count, GetPrefHudPanelPlacement());
+  const Int32 columns = std::max(layout.columns, 1);
+  const Int32 column = index % columns;
+  const Int32 row = index / columns;
+  tile.x = layout.growsLeft ? layout.x + layout.nominalWidth - layout.halfTile - column * layout.columnStep
+                            : layout.x + layout.halfTile + column * layout.columnStep;
+  tile.y = layout.growsUp ? layout.y + layout.nominalHeight - layout.halfTile - row * layout.rowStep
+                          : layout.y + layout.captionHeight + layout.halfTile + row * layout.rowStep;
+  tile.unit = layout.unit;
+  tile.count = count;
+  tile.index = index;
+  return tile;
+}
+
 }  // namespace
+
+HudGeneratorList::HudGeneratorList(BaseDocument* document, std::vector<BaseObject*> objects)
+    : document_(document), objects_(std::move(objects)) {
+  sorted_.reserve(objects_.size());
+  for (size_t i = 0; i < objects_.size(); ++i) sorted_.emplace_back(objects_[i], static_cast<Int32>(i));
+  // The first index of an address stays first, as a search of the list in order finds it.
+  std::stable_sort(sorted_.begin(), sorted_.end(),
+                   [](const auto& a, const auto& b) { return std::less<const BaseObject*>()(a.first, b.first); });
+}
+
+Int32 HudGeneratorList::IndexOf(const BaseObject* object) const {
+  const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), object, [](const auto& entry, const BaseObject* key) {
+    return std::less<const BaseObject*>()(entry.first, key);
+  });
+  return it != sorted_.end() && it->first == object ? it->second : -1;
+}
+
+HudGeneratorListPtr CollectHudList(BaseDocument* document) {
+  std::vector<BaseObject*> objects;
+  if (document) CollectHudGenerators(document->GetFirstObject(), objects);
+  return std::make_shared<const HudGeneratorList>(document, std::move(objects));
+}
+
+HudListScope::HudListScope(HudGeneratorListPtr list) : list_(std::move(list)), previous_(t_scopedList) {
+  if (list_) t_scopedList = list_.get();
+}
+
+HudListScope::~HudListScope() { t_scopedList = previous_; }
+
+HudGeneratorListPtr FrameHudList(BaseDocument* document, BaseDraw* view) {
+  if (!document || !view || !GeIsMainThread() || !FrameWillEnd(document)) return CollectHudList(document);
+  std::lock_guard<std::mutex> lock(g_frameMutex);
+  FrameList& entry = g_frameLists[view];
+  if (!entry.list || entry.viewSerial != view->GetSerial() || entry.documentSerial != document->GetSerial() ||
+      entry.list->Document() != document) {
+    entry.viewSerial = view->GetSerial();
+    entry.documentSerial = document->GetSerial();
+    entry.list = CollectHudList(document);
+  }
+  return entry.list;
+}
+
+void EndHudFrame(BaseDraw* view) {
+  std::lock_guard<std::mutex> lock(g_frameMutex);
+  g_frameLists.erase(view);
+}
 
 Float RoundHalfAway(Float v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
 
@@ -101,26 +187,16 @@ HudPanelLayout LayoutHudPanel(BaseDraw* view, Int32 count, const PanelPlacement&
 }
 
 HudTileInfo LocateHudTile(BaseObject* object, BaseDraw* view) {
-  HudTileInfo tile;
-  if (!view) return tile;
-  std::vector<BaseObject*> list;
+  if (!view) return HudTileInfo();
   BaseDocument* document = object ? object->GetDocument() : nullptr;
-  if (document) CollectHudGenerators(document->GetFirstObject(), list);
-  const auto it = std::find(list.begin(), list.end(), object);
-  const Int32 index = it == list.end() ? 0 : static_cast<Int32>(it - list.begin());
-  const Int32 count = std::max(static_cast<Int32>(list.size()), 1);
-  const HudPanelLayout layout = LayoutHudPanel(view, count, GetPrefHudPanelPlacement());
-  const Int32 columns = std::max(layout.columns, 1);
-  const Int32 column = index % columns;
-  const Int32 row = index / columns;
-  tile.x = layout.growsLeft ? layout.x + layout.nominalWidth - layout.halfTile - column * layout.columnStep
-                            : layout.x + layout.halfTile + column * layout.columnStep;
-  tile.y = layout.growsUp ? layout.y + layout.nominalHeight - layout.halfTile - row * layout.rowStep
-                          : layout.y + layout.captionHeight + layout.halfTile + row * layout.rowStep;
-  tile.unit = layout.unit;
-  tile.count = count;
-  tile.index = index;
-  return tile;
+  const HudGeneratorList* list = t_scopedList;
+  HudGeneratorListPtr collected;
+  if (!list || list->Document() != document) {
+    collected = CollectHudList(document);
+    list = collected.get();
+  }
+  const Int32 index = std::max(list->IndexOf(object), 0);
+  return TileAt(view, index, std::max(list->Size(), 1));
 }
 
 ShiftMapLayout ProjectorGenerator::LayoutShiftMap(BaseObject* op, BaseDraw* view) {

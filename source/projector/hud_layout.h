@@ -93,6 +93,51 @@ Float RoundHalfAway(Float v);
 // Appends every projector with node data below `first` (depth first: an object, its children, its
 // next siblings) whose heads-up display (4003) is on and that is always drawn (4008) or selected.
 void CollectHudGenerators(BaseObject* first, std::vector<BaseObject*>& list);
+// The heads-up list of one document as collected once, with each projector's place in it.
+class HudGeneratorList {
+ public:
+  HudGeneratorList(BaseDocument* document, std::vector<BaseObject*> objects);
+  BaseDocument* Document() const { return document_; }
+  Int32 Size() const { return static_cast<Int32>(objects_.size()); }
+  const std::vector<BaseObject*>& Objects() const { return objects_; }
+  // The object's index in the list, -1 when it is not listed.
+  Int32 IndexOf(const BaseObject* object) const;
+
+ private:
+  BaseDocument* document_ = nullptr;
+  std::vector<BaseObject*> objects_;
+  std::vector<std::pair<const BaseObject*, Int32>> sorted_;  // by address, for IndexOf
+};
+using HudGeneratorListPtr = std::shared_ptr<const HudGeneratorList>;
+
+// The document's heads-up list, collected now (an empty list without a document).
+HudGeneratorListPtr CollectHudList(BaseDocument* document);
+
+// While a scope lives, `LocateHudTile` on its thread reads the scope's list for objects of the
+// list's document instead of collecting the list again: for callers that locate several tiles while
+// nothing changes the document (one draw call, one hover or hit test). Scopes nest; the innermost
+// one answers. A null list opens no scope.
+class HudListScope {
+ public:
+  explicit HudListScope(HudGeneratorListPtr list);
+  ~HudListScope();
+  HudListScope(const HudListScope&) = delete;
+  HudListScope& operator=(const HudListScope&) = delete;
+
+ private:
+  HudGeneratorListPtr list_;
+  const HudGeneratorList* previous_ = nullptr;
+};
+
+// The heads-up list of the frame the view is drawing: collected by the first draw call of the frame
+// that asks, shared by the later ones, dropped by `EndHudFrame` when the document's "Projector
+// Interaction" scene hook draws into the view, which the host does after every object of the view.
+// Only the main thread keeps a frame's list, and only while the document has that hook (so that the
+// frame is sure to end); otherwise the list is collected now for the caller alone.
+HudGeneratorListPtr FrameHudList(BaseDocument* document, BaseDraw* view);
+// Ends the view's frame: its next draw collects the list again.
+void EndHudFrame(BaseDraw* view);
+
 // The panel layout for `count` tiles in the view at the placement (preferences 1060 to 1062).
 HudPanelLayout LayoutHudPanel(BaseDraw* view, Int32 count, const PanelPlacement& placement);
 // The object's tile in its document's heads-up list (tile 0 when it is not listed).

@@ -45,9 +45,10 @@ Float ShiftDragGain(BaseObject* object, BaseDraw* view) {
 
 BaseObject* PickShiftMapGenerator(BaseDocument* document, BaseDraw* view, Float x, Float y) {
   if (!document || !view) return nullptr;
-  std::vector<BaseObject*> list;
-  CollectHudGenerators(document->GetFirstObject(), list);
-  for (BaseObject* op : list) {
+  // A hover changes nothing: every projector's detection lays its tile out in the one list.
+  const HudGeneratorListPtr hudList = CollectHudList(document);
+  const HudListScope scope(hudList);
+  for (BaseObject* op : hudList->Objects()) {
     if (HoverDetectHandle(op, view, x, y, 0) == HANDLE_SHIFT_MAP) return op;
   }
   return nullptr;
@@ -55,8 +56,9 @@ BaseObject* PickShiftMapGenerator(BaseDocument* document, BaseDraw* view, Float 
 
 Int32 HitTestHudPanel(BaseDocument* document, BaseDraw* view, Float x, Float y) {
   if (!document || !view) return 0;
-  std::vector<BaseObject*> list;
-  CollectHudGenerators(document->GetFirstObject(), list);
+  const HudGeneratorListPtr hudList = CollectHudList(document);
+  const HudListScope scope(hudList);
+  const std::vector<BaseObject*>& list = hudList->Objects();
   if (list.empty()) return 0;
   const HudPanelLayout layout = LayoutHudPanel(view, static_cast<Int32>(list.size()), GetPrefHudPanelPlacement());
   if (!layout.valid) return 0;

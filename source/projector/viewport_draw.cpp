@@ -12,6 +12,7 @@
 #include "projector/datasheet.h"
 #include "projector/draw_helpers.h"
 #include "projector/hud_drawing.h"
+#include "projector/hud_layout.h"
 #include "projector/lens_ranges.h"
 #include "projector/orientation.h"
 #include "projector/projector_generator.h"
@@ -235,6 +236,7 @@ Int32 DrawHandlePass(ProjectorGenerator& generator, BaseObject* op, const BaseCo
   BaseDocument* helpDocument = bh->GetDocument();
   if (data.GetBool(PROJECTOR_SHOW_HUD_TILE, true) && !generator.GetShiftEnvelope().points.empty() && helpDocument &&
       bd == helpDocument->GetActiveBaseDraw()) {
+    const HudListScope hudList(FrameHudList(op->GetDocument(), bd));
     const ShiftMapLayout map = generator.LayoutShiftMap(op, bd);
     if (map.valid) {
       DrawShiftEnvelopeMap(bd, op, map, &data);
@@ -371,6 +373,8 @@ void DrawBankingRing(BaseDraw* bd, BaseDrawHelp* bh, ProjectorGenerator& generat
 
 void DrawHudTile(BaseDraw* bd, ProjectorGenerator& generator, BaseObject* op, const BaseContainer& data,
                  const DrawQuantities& q) {
+  // The tile, the shift map and the grip all locate the tile in the frame's heads-up list.
+  const HudListScope hudList(FrameHudList(op->GetDocument(), bd));
   const HudTileInfo tile = LocateHudTile(op, bd);
   const Bool barOn = data.GetBool(PROJECTOR_SHOW_BUTTON_BAR, true);
   if (generator.GetShiftEnvelope().points.empty()) {

@@ -1,6 +1,8 @@
 // The projector in the viewport through the module loaded with dlopen: a scene file with a
 // projector is opened, the projector selected and the active view drawn by the host's draw driver;
 // the view's display list holds the projector's frustum from its body origin to the image corners.
+// Its width handle, dragged through the host's drag driver, changes the image width and leaves one
+// undo step; a hover over it changes nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,10 +17,46 @@ using namespace cinema;
 namespace {
 
 constexpr Int32 kProjector = 1067157;
+constexpr Int32 kImageWidth = 2002;
+constexpr Int32 kThrowRatio = 2008;
+constexpr Int32 kWidthHandle = 3;
 
 class ViewportThroughModule : public integration_test::BootedModuleTest {
  protected:
   ViewportThroughModule() : BootedModuleTest("viewport_draw") {}
+
+  // Saves a document with one projector at `position` and opens the file again as the active
+  // document, the projector selected.
+  BaseObject* OpenSavedProjector(const Vector& position) {
+    BaseDocument* made = BaseDocument::Alloc();
+    InsertBaseDocument(made);
+    BaseObject* created = BaseObject::Alloc(kProjector);
+    if (!created) return nullptr;
+    created->SetName("Stage left");
+    made->InsertObject(created);
+    created->SetRelPos(position);
+    const std::string path = (folder_ / "stage.scene.json").string();
+    if (!SaveDocument(made, Filename(path))) return nullptr;
+    KillDocument(made);
+    doc_ = LoadDocument(Filename(path), 3, nullptr, nullptr);
+    if (!doc_) return nullptr;
+    InsertBaseDocument(doc_);
+    SetActiveDocument(doc_);
+    BaseObject* op = doc_->GetFirstObject();
+    if (op) doc_->SetActiveObject(op);
+    return op;
+  }
+
+  // The handle's pixel in the active view, as the module reports the handle.
+  Vector HandlePixel(BaseObject* op, Int32 id) {
+    HandleInfo info;
+    info.radius = 100;
+    info.type = HANDLECONSTRAINTTYPE_LINEAR;
+    static_cast<ObjectData*>(op->GetNodeData())->GetHandle(op, id, info);
+    return doc_->GetActiveBaseDraw()->WS(op->GetMg() * info.position);
+  }
+
+  BaseDocument* doc_ = nullptr;
 };
 
 TEST_F(ViewportThroughModule, OpenedSceneDrawsTheSelectedProjectorsFrustum) {
@@ -57,6 +95,55 @@ TEST_F(ViewportThroughModule, OpenedSceneDrawsTheSelectedProjectorsFrustum) {
       {-250, -140625}, {-250, 140625}, {250, -140625}, {250, 140625}};
   EXPECT_EQ(corners, expected);
   EXPECT_TRUE(cinema_test::Viewport::RenderPng(view, (folder_ / "opened-scene.png").string()));
+}
+
+TEST_F(ViewportThroughModule, WidthHandleDragOnAnOpenedSceneChangesTheWidthWithOneUndoStep) {
+  BaseObject* op = OpenSavedProjector(Vector(0, 0, 2000));
+  ASSERT_NE(op, nullptr);
+  ASSERT_GT(cinema_test::Host::Evaluate(doc_), 0);
+  BaseDraw* view = doc_->GetActiveBaseDraw();
+  ASSERT_NE(view, nullptr);
+  const Float width = op->GetDataInstance()->GetFloat(kImageWidth);
+  const Float distance = width * op->GetDataInstance()->GetFloat(kThrowRatio);
+  ASSERT_GT(width, 1);
+  const int steps = cinema_test::Undo::StepCount(doc_);
+  const Vector p = HandlePixel(op, kWidthHandle);
+
+  // 100 pixels to the left take a quarter off the width (in 1 cm steps) at the same throw distance,
+  // inside the default custom throw range 0.8 to 1.5.
+  const cinema_test::HandleDragResult drag =
+      cinema_test::Viewport::DragHandle(doc_, view, op, {{p.x, p.y}, {p.x, p.y}, {p.x - 100, p.y}});
+  EXPECT_EQ(drag.hit, kWidthHandle);
+  EXPECT_EQ(drag.moves, 2);
+  EXPECT_NEAR(op->GetDataInstance()->GetFloat(kImageWidth), std::round(0.75 * width), 1e-9);
+  EXPECT_NEAR(op->GetDataInstance()->GetFloat(kImageWidth) * op->GetDataInstance()->GetFloat(kThrowRatio), distance,
+              1e-6);
+  ASSERT_EQ(cinema_test::Undo::StepCount(doc_), steps + 1);
+  const std::vector<cinema_test::UndoEntryRecord> step = cinema_test::Undo::LastStep(doc_);
+  ASSERT_FALSE(step.empty());
+  EXPECT_EQ(step.front().serial, op->GetSerial());
+  ASSERT_TRUE(doc_->DoUndo());
+  EXPECT_DOUBLE_EQ(op->GetDataInstance()->GetFloat(kImageWidth), width);
+}
+
+TEST_F(ViewportThroughModule, HoverOverTheWidthHandleChangesNothing) {
+  BaseObject* op = OpenSavedProjector(Vector(0, 0, 2000));
+  ASSERT_NE(op, nullptr);
+  ASSERT_GT(cinema_test::Host::Evaluate(doc_), 0);
+  BaseDraw* view = doc_->GetActiveBaseDraw();
+  ASSERT_NE(view, nullptr);
+  const Vector p = HandlePixel(op, kWidthHandle);
+  const BaseContainer before = *op->GetDataInstance();
+  const UInt32 dirty = op->GetDirty(DIRTYFLAGS_DATA);
+  const int events = cinema_test::Host::CountOf("eventAdd");
+  const int steps = cinema_test::Undo::StepCount(doc_);
+  EXPECT_EQ(cinema_test::Viewport::Hover(view, op, p.x, p.y), kWidthHandle);
+  EXPECT_EQ(cinema_test::Viewport::Hover(view, op, p.x, p.y, QSHIFT), kWidthHandle);
+  cinema_test::Viewport::Hover(view, op, p.x, p.y, QCTRL);  // Ctrl asks for the body first
+  EXPECT_TRUE(*op->GetDataInstance() == before);
+  EXPECT_EQ(op->GetDirty(DIRTYFLAGS_DATA), dirty);
+  EXPECT_EQ(cinema_test::Host::CountOf("eventAdd"), events);
+  EXPECT_EQ(cinema_test::Undo::StepCount(doc_), steps);
 }
 
 }  // namespace

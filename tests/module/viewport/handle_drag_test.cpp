@@ -297,6 +297,7 @@ TEST_F(HandleTest, AHoverChangesNothing) {
   const BaseContainer before = *Data(op);
   const Int32 active = Gen(op)->GetActiveHandle();
   const auto dirty = op->GetDirty(DIRTYFLAGS_DATA);
+  const int events = cinema_test::Host::CountOf("eventAdd");
   const Vector probes[] = {HandlePixel(op, HANDLE_WIDTH), HandlePixel(op, HANDLE_BANKING), view_->WS(op->GetMg().off)};
   for (const Vector& p : probes) {
     EXPECT_GE(Viewport::Hover(view_, op, p.x, p.y), 0);
@@ -308,6 +309,7 @@ TEST_F(HandleTest, AHoverChangesNothing) {
   EXPECT_TRUE(*Data(op) == before);
   EXPECT_EQ(Gen(op)->GetActiveHandle(), active);
   EXPECT_EQ(op->GetDirty(DIRTYFLAGS_DATA), dirty);
+  EXPECT_EQ(cinema_test::Host::CountOf("eventAdd"), events);
 }
 
 TEST_F(HandleTest, EndOfDragSendsTransientHandlesBack) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "cinema/document.h"
 #include "cinema/draw.h"
@@ -39,6 +40,37 @@ TEST_F(HudLayoutTest, OneTileIn640By480) {
   EXPECT_FALSE(rect.valid);
   EXPECT_TRUE(rect.placed);
   EXPECT_NEAR(rect.y, 251.8, 1e-9);
+}
+
+// A frame collects the heads-up list once; the interaction hook's draw after the objects ends the
+// frame. Off the main thread every call collects its own list.
+TEST_F(HudLayoutTest, OneHeadsUpListPerFrame) {
+  BaseObject* first = AddProjector();
+  BaseObject* second = AddProjector(true, true);
+  const HudGeneratorListPtr frame = FrameHudList(doc_, view_);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(FrameHudList(doc_, view_), frame);
+  EXPECT_EQ(frame->Size(), 2);
+  EXPECT_EQ(frame->IndexOf(second), 0);
+  EXPECT_EQ(frame->IndexOf(first), 1);
+  EXPECT_EQ(frame->IndexOf(nullptr), -1);
+  cinema_test::Viewport::Draw(doc_, view_);
+  const HudGeneratorListPtr next = FrameHudList(doc_, view_);
+  EXPECT_NE(next, frame);
+  EndHudFrame(view_);
+  cinema_test::Host::SetMainThreadAnswer(false);
+  const HudGeneratorListPtr worker = FrameHudList(doc_, view_);
+  EXPECT_NE(FrameHudList(doc_, view_), worker);
+  cinema_test::Host::SetMainThreadAnswer(std::nullopt);
+  // A scope answers tile lookups of its document from its list.
+  BaseObject* added = AddProjector(false);
+  added->GetDataInstance()->SetBool(PROJECTOR_SHOW_UNSELECTED, true);
+  {
+    const HudListScope scope(frame);
+    EXPECT_EQ(LocateHudTile(added, view_).count, 2);
+  }
+  EXPECT_EQ(LocateHudTile(added, view_).count, 3);
+  EXPECT_EQ(LocateHudTile(added, view_).index, 0);
 }
 
 TEST_F(HudLayoutTest, ColumnsRowsAndTheSmallestUnit) {

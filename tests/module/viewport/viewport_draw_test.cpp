@@ -7,6 +7,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
+#include <utility>
 
 #include "core/projector_prefs.h"
 #include "host_control.h"
@@ -207,6 +209,34 @@ TEST_F(ViewportDrawTest, GripOnTheFirstTileOnly) {
   EXPECT_EQ(grips, 3);
 }
 
+// Each frame lays the tiles out from the heads-up list as it is then: turning a tile off, adding a
+// projector in front and deselecting one between frames move the grip to the new first tile.
+TEST_F(ViewportDrawTest, TheGripFollowsTheFirstTileFromFrameToFrame) {
+  BaseObject* back = AddProjector();
+  BaseObject* front = AddProjector(true, true);  // inserted first
+  const auto gripStarts = [&](BaseObject* first) {
+    std::set<std::tuple<long, long>> drawn, expected;
+    for (const DrawOp& line : OfKind(DrawOnce(), "line"))
+      if (line.screen && line.pen == Vector(0.45, 0.45, 0.5))
+        drawn.insert({std::lround(line.points[0].x * 1000), std::lround(line.points[0].y * 1000)});
+    Float x = 0, y = 0;
+    EXPECT_TRUE(ProjectorGenerator::From(first)->HudResizeGripPoint(first, view_, x, y));
+    for (Float k : {3.0, 6.0, 9.0}) expected.insert({std::lround((x - k) * 1000), std::lround((y - 1) * 1000)});
+    return std::make_pair(drawn, expected);
+  };
+  auto grips = gripStarts(front);
+  EXPECT_EQ(grips.first, grips.second);
+  front->GetDataInstance()->SetBool(PROJECTOR_SHOW_HUD_TILE, false);
+  grips = gripStarts(back);
+  EXPECT_EQ(grips.first, grips.second);
+  BaseObject* newcomer = AddProjector(true, true);
+  grips = gripStarts(newcomer);
+  EXPECT_EQ(grips.first, grips.second);
+  doc_->SetActiveObject(newcomer, SELECTION_SUB);
+  grips = gripStarts(back);
+  EXPECT_EQ(grips.first, grips.second);
+}
+
 TEST_F(ViewportDrawTest, ThrowRangeOffKeepsTheScaleFlag) {
   BaseObject* op = AddProjector();
   ProjectorGenerator* generator = ProjectorGenerator::From(op);
@@ -365,3 +395,36 @@ TEST_F(ViewportDrawTest, PictureOfAPanelOfFiveTiles) {
 }
 
 }  // namespace
+
+// A built projector's lens frame turns the drawing towards the object's +Z, where the image-centre
+// handle lies: the image rectangle's centre is that handle.
+TEST_F(ViewportDrawTest, EvaluatedProjectorDrawsItsImageAroundTheImageCentreHandle) {
+  BaseObject* op = AddProjector();
+  op->GetDataInstance()->SetBool(PROJECTOR_SHOW_IMAGE_PLANE, true);
+  Matrix m;
+  m.off = Vector(100, 50, 2000);
+  op->SetMl(m);
+  cinema_test::Host::Evaluate(doc_);
+  ProjectorGenerator* gen = ProjectorGenerator::From(op);
+  ASSERT_TRUE(gen->HasLensFrame());
+  HandleInfo info;
+  info.radius = 100;
+  info.type = HANDLECONSTRAINTTYPE_LINEAR;
+  gen->GetHandle(op, 2, info);
+  ASSERT_NE(info.type, HANDLECONSTRAINTTYPE_INVALID);
+  const Vector handle = op->GetMg() * info.position;
+  EXPECT_GT(handle.z, 2000 + 1);  // in front of the object, along its +Z
+
+  // The outline: white lines that do not start at the body origin and stay at one depth.
+  Vector sum;
+  int corners = 0;
+  for (const DrawOp& line : OfKind(DrawOnce(), "line")) {
+    if (line.screen || line.pen != Vector(1, 1, 1)) continue;
+    const Vector a = WorldPoint(line, 0), b = WorldPoint(line, 1);
+    if (Near(a, Vector(100, 50, 2000)) || std::fabs(a.z - b.z) > 1e-6) continue;
+    sum += a;
+    ++corners;
+  }
+  ASSERT_EQ(corners, 4);
+  EXPECT_TRUE(Near(sum / 4.0, handle, 1e-6)) << (sum / 4.0).x << " " << (sum / 4.0).y << " " << (sum / 4.0).z;
+}
