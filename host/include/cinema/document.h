@@ -30,6 +30,18 @@ class BaseDocument : public BaseList2D {
   BaseDocument* GetDocument() const override { return const_cast<BaseDocument*>(this); }
   void SetChanged();
 
+  // ---- Selection ----
+  // The active (selected) objects are those with BIT_ACTIVE, found depth first among the objects
+  // of the document (children after their parent, not inside generated caches).
+  // The first active object, or null; our choice: also when several are active.
+  BaseObject* GetActiveObject() const;
+  // Every active object, depth first.
+  std::vector<BaseObject*> GetActiveObjects() const;
+  // SELECTION_NEW: only `op` is active afterwards (null: none); SELECTION_ADD: `op` becomes active
+  // too; SELECTION_SUB: `op` is no longer active. Raises DIRTYFLAGS_SELECT of each object whose bit
+  // changes. Main thread.
+  void SetActiveObject(BaseObject* op, Int32 mode = 0);
+
   // The folder the document's scene file lies in; empty for a document that was never loaded or
   // saved (our choice: the stand-in's loader does not set it; tests and the module set it).
   Filename GetDocumentPath() const { return documentPath_; }
@@ -139,6 +151,13 @@ class BaseSceneHook : public BaseList2D {
   ~BaseSceneHook() override = default;
   friend class HostNodeAccess;
   BaseDocument* owner_ = nullptr;
+};
+
+// Modes of BaseDocument::SetActiveObject.
+enum : Int32 {
+  SELECTION_NEW = 0,
+  SELECTION_ADD = 1,
+  SELECTION_SUB = 2,
 };
 
 // Hands a document to the host's list (the host then owns it).

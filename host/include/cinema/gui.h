@@ -28,6 +28,7 @@ enum : Int32 {
 enum : Int32 { FONT_DEFAULT = 1, FONT_BOLD = 2, FONT_LIST = 4, FONT_BIG_BOLD = 5, FONT_SMALL = 7 };
 
 struct UserAreaCanvas;
+class GeDialog;
 
 // A gadget area that the module draws itself. The host calls the virtual slots; the drawing calls
 // are for DrawMsg. Main thread only.
@@ -87,6 +88,25 @@ class GeUserArea {
   // the host cannot give it (fault site "GuiColor:<id>").
   Bool GetColorRGB(Int32 colourId, Int32& r, Int32& g, Int32& b) const;
 
+  // ---- Hosting (GeDialog::AttachUserArea) ----
+  // The dialog the area is attached to (null before), and its gadget id there (-1 before).
+  GeDialog* GetDialog() const;
+  Int32 GetId() const;
+  // Periodic timer on the host's virtual clock: Timer(msg) every `ms` ms counted from this call,
+  // fired inside Host::Advance and Host::Pump in time order with every other timer; 0 or less
+  // stops it, a new call replaces it. Never fires after the area is destroyed.
+  void SetTimer(Int32 ms);
+  // True while the area has the keyboard focus (its dialog's ActivateGadget of its id, or test
+  // control UserAreaHost::SetFocus). One area has it at a time.
+  Bool HasFocus() const;
+  // Global (screen) coordinates to the area's own and back: the area's origin, set by test control
+  // UserAreaHost::SetOrigin ((0, 0) until set), is subtracted or added. False for a null pointer.
+  Bool Global2Local(Int32* x, Int32* y) const;
+  Bool Local2Global(Int32* x, Int32* y) const;
+  // The area's minimum size changed: its dialog is laid out again (logged "layoutChanged" with
+  // the gadget id). False when not attached.
+  Bool LayoutChanged();
+
  private:
   friend struct UserAreaCanvas;
   std::unique_ptr<UserAreaCanvas> canvas_;
@@ -103,6 +123,8 @@ enum : Int32 {
   BFM_INPUT_CHANNEL = 1768973153,    // result: the channel asked for (Int32)
   BFM_INPUT_VALUE = 1768975727,      // result: the channel's state (Bool: true while pressed)
   BFM_INPUT_QUALIFIER = 1768976737,  // result: qualifier keys held (Int32, QSHIFT | QCTRL bits)
+  BFM_INPUT_X = 1768978040,          // result of the mouse: the pointer's x in view pixels (Float)
+  BFM_INPUT_Y = 1768978041,          // result of the mouse: the pointer's y in view pixels (Float)
 };
 
 // Qualifier bits of BFM_INPUT_QUALIFIER.
@@ -110,11 +132,14 @@ enum : Int32 {
   QUALIFIER_NONE = 0,
   QSHIFT = 1,
   QCTRL = 2,
+  // Handle detection only (ObjectData::DetectHandle): set on a real click, never while hovering.
+  QUALIFIER_MOUSEHIT = 1 << 10,
 };
 
 // Polls the state of an input channel now, at the host's virtual time. Emulated:
 // - the left mouse button (BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT): BFM_INPUT_VALUE is true while the
-//   scripted button is down;
+//   scripted button is down; BFM_INPUT_X and BFM_INPUT_Y give the scripted pointer position (test
+//   control Pointer; (0, 0) until scripted, our choice);
 // - the keyboard (BFM_INPUT_KEYBOARD, any channel, usually BFM_INPUT_CHANNEL): BFM_INPUT_VALUE is
 //   false (the stand-in scripts no other keys; our choice).
 // `result` is cleared and receives BFM_INPUT_CHANNEL (the channel asked for), BFM_INPUT_VALUE and

@@ -40,6 +40,12 @@ enum : Int32 {
   NBIT_EHIDE = 78,      // hidden in the viewport
 };
 
+// Object bits (BaseList2D::GetBit; our values). BIT_ACTIVE is the selection bit: the document's
+// active objects are those that carry it (BaseDocument::GetActiveObject, SetActiveObject).
+enum : Int32 {
+  BIT_ACTIVE = 2,
+};
+
 // Editor and render visibility of an object (Get/SetEditorMode).
 enum : Int32 {
   MODE_ON = 0,

@@ -67,6 +67,8 @@ struct State {
   std::vector<std::pair<Int64, Int64>> leftButtonDown;
   struct QualifierSpan { Int64 from = 0, until = 0; Int32 bits = 0; };
   std::vector<QualifierSpan> qualifiersHeld;
+  struct PointerPoint { Int64 from = 0; Float x = 0, y = 0; };
+  std::vector<PointerPoint> pointer;  // in time order of `from`
   int inputReads = 0;
 
   // DrawViews calls (flags, in order; guarded by inputMutex).

@@ -10,6 +10,7 @@ Bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
   auto& st = host::GetState();
   bool down = false;
   Int32 qualifiers = 0;
+  Float px = 0, py = 0;
   {
     std::lock_guard lock(st.inputMutex);
     ++st.inputReads;
@@ -17,6 +18,11 @@ Bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
     for (const auto& [from, until] : st.leftButtonDown) down = down || (from <= now && now < until);
     for (const auto& span : st.qualifiersHeld)
       if (span.from <= now && now < span.until) qualifiers |= span.bits;
+    for (const auto& point : st.pointer) {
+      if (point.from > now) break;
+      px = point.x;
+      py = point.y;
+    }
   }
   const bool mouse = device == BFM_INPUT_MOUSE && channel == BFM_INPUT_MOUSELEFT;
   if (!mouse && device != BFM_INPUT_KEYBOARD) return false;
@@ -25,6 +31,10 @@ Bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
   result.SetInt32(BFM_INPUT_CHANNEL, channel);
   result.SetBool(BFM_INPUT_VALUE, mouse && down);
   result.SetInt32(BFM_INPUT_QUALIFIER, qualifiers & (QSHIFT | QCTRL));
+  if (mouse) {
+    result.SetFloat(BFM_INPUT_X, px);
+    result.SetFloat(BFM_INPUT_Y, py);
+  }
   return true;
 }
 
@@ -35,6 +45,7 @@ void ResetInput() {
   std::lock_guard lock(st.inputMutex);
   st.leftButtonDown.clear();
   st.qualifiersHeld.clear();
+  st.pointer.clear();
   st.inputReads = 0;
 }
 

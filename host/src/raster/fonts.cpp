@@ -2,16 +2,119 @@
 // font's name table), the fixed-metrics and empty test modes, and text measuring and rasterising
 // for clip maps and user areas. The face list is rebuilt when the folder list or mode changes.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 
 #include "raster/font_registry.h"
 #include "core/host_state.h"
 
 namespace cinema::host {
 
+// Per-face memo of what stb_truetype answers: glyph index per character, horizontal advance per
+// glyph, kerning per glyph pair (all in font units, so valid at every size) and rendered glyph
+// bitmaps per (glyph, scale, subpixel shift). Bounded: a table past its limit starts afresh.
+struct FaceCache {
+  struct Rendered {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<unsigned char> pixels;
+  };
+  std::mutex mutex;
+  std::unordered_map<char32_t, int> glyphs;
+  std::unordered_map<int, int> advances;
+  std::unordered_map<unsigned long long, int> kerning;
+  struct RenderKey {
+    int glyph = 0;
+    std::uint32_t scaleBits = 0, shiftBits = 0;
+    bool operator==(const RenderKey& o) const {
+      return glyph == o.glyph && scaleBits == o.scaleBits && shiftBits == o.shiftBits;
+    }
+  };
+  struct RenderKeyHash {
+    size_t operator()(const RenderKey& k) const {
+      return std::hash<unsigned long long>()((static_cast<unsigned long long>(k.scaleBits) << 32 | k.shiftBits) ^
+                                             static_cast<unsigned long long>(k.glyph) * 0x9e3779b97f4a7c15ull);
+    }
+  };
+  std::unordered_map<RenderKey, std::shared_ptr<const Rendered>, RenderKeyHash> rendered;
+
+  void Clear() {
+    glyphs.clear();
+    advances.clear();
+    kerning.clear();
+    rendered.clear();
+  }
+};
+
 namespace {
+
+std::atomic<bool> g_cachesEnabled{true};
+std::atomic<long long> g_cacheHits{0};
+
+constexpr size_t kCacheLimit = 8192;
+constexpr size_t kRenderedLimit = 2048;
+
+template <typename Map, typename Key, typename Compute>
+auto Memo(FaceCache* cache, Map FaceCache::*table, const Key& key, Compute compute, size_t limit) {
+  if (!cache || !g_cachesEnabled.load(std::memory_order_relaxed)) return compute();
+  {
+    std::lock_guard lock(cache->mutex);
+    auto& map = cache->*table;
+    auto it = map.find(key);
+    if (it != map.end()) {
+      g_cacheHits.fetch_add(1, std::memory_order_relaxed);
+      return it->second;
+    }
+  }
+  auto value = compute();
+  std::lock_guard lock(cache->mutex);
+  auto& map = cache->*table;
+  if (map.size() >= limit) map.clear();
+  map.emplace(key, value);
+  return value;
+}
+
+int GlyphOf(const FontFace& f, char32_t c) {
+  return Memo(f.cache.get(), &FaceCache::glyphs, c,
+              [&] { return stbtt_FindGlyphIndex(&f.info, static_cast<int>(c)); }, kCacheLimit);
+}
+
+int AdvanceOf(const FontFace& f, int glyph) {
+  return Memo(f.cache.get(), &FaceCache::advances, glyph, [&] {
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&f.info, glyph, &advance, &bearing);
+    return advance;
+  }, kCacheLimit);
+}
+
+int KernOf(const FontFace& f, int left, int right) {
+  const unsigned long long key = (static_cast<unsigned long long>(static_cast<unsigned>(left)) << 32) |
+                                 static_cast<unsigned>(right);
+  return Memo(f.cache.get(), &FaceCache::kerning, key,
+              [&] { return stbtt_GetGlyphKernAdvance(&f.info, left, right); }, kCacheLimit);
+}
+
+std::shared_ptr<const FaceCache::Rendered> RenderedGlyph(const FontFace& f, int glyph, float scale, float shift) {
+  FaceCache::RenderKey key;
+  key.glyph = glyph;
+  std::memcpy(&key.scaleBits, &scale, sizeof key.scaleBits);
+  std::memcpy(&key.shiftBits, &shift, sizeof key.shiftBits);
+  auto render = [&] {
+    auto r = std::make_shared<FaceCache::Rendered>();
+    stbtt_GetGlyphBitmapBoxSubpixel(&f.info, glyph, scale, scale, shift, 0, &r->x0, &r->y0, &r->x1, &r->y1);
+    const int gw = r->x1 - r->x0, gh = r->y1 - r->y0;
+    if (gw > 0 && gh > 0) {
+      r->pixels.assign(size_t(gw) * gh, 0);
+      stbtt_MakeGlyphBitmapSubpixel(&f.info, r->pixels.data(), gw, gh, gw, scale, scale, shift, 0, glyph);
+    }
+    return std::shared_ptr<const FaceCache::Rendered>(std::move(r));
+  };
+  return Memo(f.cache.get(), &FaceCache::rendered, key, render, kRenderedLimit);
+}
 
 // Keys of a font description container (our numbering).
 enum : Int32 { kDescFamily = 500, kDescStyle = 501, kDescDisplay = 502, kDescFile = 503 };
@@ -74,6 +177,7 @@ std::shared_ptr<FontFace> LoadFace(const std::filesystem::path& path) {
   if (face->family.empty()) face->family = path.stem().string();
   if (face->display.empty()) face->display = face->family + (face->style.empty() ? "" : " " + face->style);
   face->path = path.string();
+  face->cache = std::make_shared<FaceCache>();
   return face;
 }
 
@@ -197,11 +301,9 @@ Int32 TextWidthPx(const SizedFont& font, const std::u32string& text) {
   double pen = 0;
   int previous = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const int glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(text[i]));
-    if (i > 0) pen += stbtt_GetGlyphKernAdvance(&f.info, previous, glyph) * double(scale);
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(&f.info, glyph, &advance, &bearing);
-    pen += advance * double(scale);
+    const int glyph = GlyphOf(f, text[i]);
+    if (i > 0) pen += KernOf(f, previous, glyph) * double(scale);
+    pen += AdvanceOf(f, glyph) * double(scale);
     previous = glyph;
   }
   return static_cast<Int32>(std::floor(pen + 0.5));
@@ -232,26 +334,20 @@ void RasteriseText(const SizedFont& font, const std::u32string& text, Int32 x, I
   const Int32 baseline = y + static_cast<Int32>(std::floor(f.ascent * scale + 0.5f));
   float pen = static_cast<float>(x);
   int previous = 0;
-  std::vector<unsigned char> glyphPixels;
   for (size_t i = 0; i < text.size(); ++i) {
-    const int glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(text[i]));
-    if (i > 0) pen += stbtt_GetGlyphKernAdvance(&f.info, previous, glyph) * scale;
+    const int glyph = GlyphOf(f, text[i]);
+    if (i > 0) pen += KernOf(f, previous, glyph) * scale;
     const float fx = std::floor(pen);
     const float shift = pen - fx;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetGlyphBitmapBoxSubpixel(&f.info, glyph, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
-    const int gw = x1 - x0, gh = y1 - y0;
+    const auto r = RenderedGlyph(f, glyph, scale, shift);
+    const int gw = r->x1 - r->x0, gh = r->y1 - r->y0;
     if (gw > 0 && gh > 0) {
-      glyphPixels.assign(size_t(gw) * gh, 0);
-      stbtt_MakeGlyphBitmapSubpixel(&f.info, glyphPixels.data(), gw, gh, gw, scale, scale, shift, 0, glyph);
       for (int gy = 0; gy < gh; ++gy)
         for (int gx = 0; gx < gw; ++gx)
-          if (const int c = glyphPixels[size_t(gy) * gw + gx])
-            plot(static_cast<Int32>(fx) + x0 + gx, baseline + y0 + gy, c);
+          if (const int c = r->pixels[size_t(gy) * gw + gx])
+            plot(static_cast<Int32>(fx) + r->x0 + gx, baseline + r->y0 + gy, c);
     }
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(&f.info, glyph, &advance, &bearing);
-    pen += advance * scale;
+    pen += AdvanceOf(f, glyph) * scale;
     previous = glyph;
   }
 }
@@ -262,6 +358,13 @@ void ResetFonts() {
   reg.mode = cinema_test::FontMode::Normal;
   reg.fixedAdvance = 7;
   reg.folders.clear();
+  for (const auto& face : reg.faces) {
+    if (!face->cache) continue;
+    std::lock_guard cacheLock(face->cache->mutex);
+    face->cache->Clear();
+  }
+  g_cachesEnabled = true;
+  g_cacheHits = 0;
 }
 
 }  // namespace cinema::host
@@ -291,5 +394,18 @@ std::vector<std::string> Fonts::FaceNames() {
   for (const auto& f : cinema::host::RegistryFaces()) out.push_back(f->family + " / " + f->style);
   return out;
 }
+
+void FontCaches::SetEnabled(bool on) { cinema::host::g_cachesEnabled = on; }
+
+void FontCaches::Clear() {
+  for (const auto& face : cinema::host::RegistryFaces()) {
+    if (!face->cache) continue;
+    std::lock_guard lock(face->cache->mutex);
+    face->cache->Clear();
+  }
+  cinema::host::g_cacheHits = 0;
+}
+
+long long FontCaches::Hits() { return cinema::host::g_cacheHits.load(); }
 
 }  // namespace cinema_test
