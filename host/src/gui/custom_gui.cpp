@@ -62,12 +62,13 @@ struct DialogState {
 
 GeDialog::GeDialog() : state_(std::make_unique<DialogState>()) {
   state_->self = this;
-  host::Gadgets().dialogs.insert(this);
+  host::Gadgets().dialogs.push_back(this);
 }
 
 GeDialog::~GeDialog() {
   host::DetachAreas(this);
-  host::Gadgets().dialogs.erase(this);
+  auto& dialogs = host::Gadgets().dialogs;
+  dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
 }
 
 Int32 GeDialog::Message(const BaseContainer& msg, BaseContainer& result) {

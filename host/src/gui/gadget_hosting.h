@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,7 @@ struct GadgetHosting {
   std::string clipText;
 
   std::atomic<bool> coreMessagePending{false};
-  std::set<GeDialog*> dialogs;  // every live dialog
+  std::vector<GeDialog*> dialogs;  // every live dialog, in creation order
 
   // The Attribute Manager's session.
   std::vector<MountedGui> mounted;
