@@ -58,63 +58,78 @@ std::atomic<long long> g_cacheHits{0};
 constexpr size_t kCacheLimit = 8192;
 constexpr size_t kRenderedLimit = 2048;
 
-template <typename Map, typename Key, typename Compute>
-auto Memo(FaceCache* cache, Map FaceCache::*table, const Key& key, Compute compute, size_t limit) {
-  if (!cache || !g_cachesEnabled.load(std::memory_order_relaxed)) return compute();
-  {
-    std::lock_guard lock(cache->mutex);
-    auto& map = cache->*table;
+// The lookups of one text: one lock of the face's cache for the whole text, or plain computation
+// while the caches are off.
+class CacheSession {
+  template <typename Map, typename Key, typename Compute>
+  auto Get(Map FaceCache::*table, const Key& key, Compute compute, size_t limit) {
+    if (!cache_) return compute();
+    auto& map = cache_->*table;
     auto it = map.find(key);
     if (it != map.end()) {
-      g_cacheHits.fetch_add(1, std::memory_order_relaxed);
+      ++hits_;
       return it->second;
     }
+    auto value = compute();
+    if (map.size() >= limit) map.clear();
+    map.emplace(key, value);
+    return value;
   }
-  auto value = compute();
-  std::lock_guard lock(cache->mutex);
-  auto& map = cache->*table;
-  if (map.size() >= limit) map.clear();
-  map.emplace(key, value);
-  return value;
-}
 
-int GlyphOf(const FontFace& f, char32_t c) {
-  return Memo(f.cache.get(), &FaceCache::glyphs, c,
-              [&] { return stbtt_FindGlyphIndex(&f.info, static_cast<int>(c)); }, kCacheLimit);
-}
+ public:
+  explicit CacheSession(const FontFace& face)
+      : face_(face), cache_(g_cachesEnabled.load(std::memory_order_relaxed) ? face.cache.get() : nullptr) {
+    if (cache_) lock_ = std::unique_lock<std::mutex>(cache_->mutex);
+  }
+  ~CacheSession() {
+    if (hits_) g_cacheHits.fetch_add(hits_, std::memory_order_relaxed);
+  }
+  CacheSession(const CacheSession&) = delete;
+  CacheSession& operator=(const CacheSession&) = delete;
 
-int AdvanceOf(const FontFace& f, int glyph) {
-  return Memo(f.cache.get(), &FaceCache::advances, glyph, [&] {
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(&f.info, glyph, &advance, &bearing);
-    return advance;
-  }, kCacheLimit);
-}
+  int Glyph(char32_t c) {
+    return Get(&FaceCache::glyphs, c, [&] { return stbtt_FindGlyphIndex(&face_.info, static_cast<int>(c)); },
+               kCacheLimit);
+  }
 
-int KernOf(const FontFace& f, int left, int right) {
-  const unsigned long long key = (static_cast<unsigned long long>(static_cast<unsigned>(left)) << 32) |
-                                 static_cast<unsigned>(right);
-  return Memo(f.cache.get(), &FaceCache::kerning, key,
-              [&] { return stbtt_GetGlyphKernAdvance(&f.info, left, right); }, kCacheLimit);
-}
+  int Advance(int glyph) {
+    return Get(&FaceCache::advances, glyph, [&] {
+      int advance = 0, bearing = 0;
+      stbtt_GetGlyphHMetrics(&face_.info, glyph, &advance, &bearing);
+      return advance;
+    }, kCacheLimit);
+  }
 
-std::shared_ptr<const FaceCache::Rendered> RenderedGlyph(const FontFace& f, int glyph, float scale, float shift) {
-  FaceCache::RenderKey key;
-  key.glyph = glyph;
-  std::memcpy(&key.scaleBits, &scale, sizeof key.scaleBits);
-  std::memcpy(&key.shiftBits, &shift, sizeof key.shiftBits);
-  auto render = [&] {
-    auto r = std::make_shared<FaceCache::Rendered>();
-    stbtt_GetGlyphBitmapBoxSubpixel(&f.info, glyph, scale, scale, shift, 0, &r->x0, &r->y0, &r->x1, &r->y1);
-    const int gw = r->x1 - r->x0, gh = r->y1 - r->y0;
-    if (gw > 0 && gh > 0) {
-      r->pixels.assign(size_t(gw) * gh, 0);
-      stbtt_MakeGlyphBitmapSubpixel(&f.info, r->pixels.data(), gw, gh, gw, scale, scale, shift, 0, glyph);
-    }
-    return std::shared_ptr<const FaceCache::Rendered>(std::move(r));
-  };
-  return Memo(f.cache.get(), &FaceCache::rendered, key, render, kRenderedLimit);
-}
+  int Kern(int left, int right) {
+    const unsigned long long key = (static_cast<unsigned long long>(static_cast<unsigned>(left)) << 32) |
+                                   static_cast<unsigned>(right);
+    return Get(&FaceCache::kerning, key, [&] { return stbtt_GetGlyphKernAdvance(&face_.info, left, right); },
+               kCacheLimit);
+  }
+
+  std::shared_ptr<const FaceCache::Rendered> Render(int glyph, float scale, float shift) {
+    FaceCache::RenderKey key;
+    key.glyph = glyph;
+    std::memcpy(&key.scaleBits, &scale, sizeof key.scaleBits);
+    std::memcpy(&key.shiftBits, &shift, sizeof key.shiftBits);
+    return Get(&FaceCache::rendered, key, [&] {
+      auto r = std::make_shared<FaceCache::Rendered>();
+      stbtt_GetGlyphBitmapBoxSubpixel(&face_.info, glyph, scale, scale, shift, 0, &r->x0, &r->y0, &r->x1, &r->y1);
+      const int gw = r->x1 - r->x0, gh = r->y1 - r->y0;
+      if (gw > 0 && gh > 0) {
+        r->pixels.assign(size_t(gw) * gh, 0);
+        stbtt_MakeGlyphBitmapSubpixel(&face_.info, r->pixels.data(), gw, gh, gw, scale, scale, shift, 0, glyph);
+      }
+      return std::shared_ptr<const FaceCache::Rendered>(std::move(r));
+    }, kRenderedLimit);
+  }
+
+ private:
+  const FontFace& face_;
+  FaceCache* cache_;
+  std::unique_lock<std::mutex> lock_;
+  long long hits_ = 0;
+};
 
 // Keys of a font description container (our numbering).
 enum : Int32 { kDescFamily = 500, kDescStyle = 501, kDescDisplay = 502, kDescFile = 503 };
@@ -129,6 +144,10 @@ struct Registry {
   std::vector<std::string> folders;  // empty: the default folders
   std::string loadedKey;
   std::vector<FaceRef> faces;
+  // Set by every change of mode, advance or folders; with the plugin path seen last it lets a
+  // lookup skip rebuilding the key while nothing changed.
+  bool dirty = true;
+  std::string lastPluginPath;
 };
 
 Registry& GetRegistry() {
@@ -198,6 +217,14 @@ std::string LowerAscii(std::string s) {
 
 // Reloads the face list when the mode or the folders changed. Caller holds the registry's mutex.
 void Refresh(Registry& reg) {
+  {
+    auto& st = GetState();
+    std::lock_guard lock(st.mutex);
+    const bool pluginSame = !reg.folders.empty() || st.pluginPath == reg.lastPluginPath;
+    if (!reg.dirty && pluginSame) return;
+    reg.dirty = false;
+    reg.lastPluginPath = st.pluginPath;
+  }
   std::string key = std::to_string(int(reg.mode)) + "|" + std::to_string(reg.fixedAdvance);
   const std::vector<std::string> folders = EffectiveFolders(reg);
   for (const auto& f : folders) key += "|" + f;
@@ -248,33 +275,48 @@ std::vector<FaceRef> RegistryFaces() {
   return reg.faces;
 }
 
-FaceRef DefaultFace() {
-  const auto faces = RegistryFaces();
+namespace {
+
+// The default face among the registry's faces.
+FaceRef DefaultFaceOf(const std::vector<FaceRef>& faces) {
   for (const auto& f : faces)
     if (f->family == "DejaVu Sans" && f->style == "Book") return f;
   return faces.empty() ? nullptr : faces.front();
 }
 
+}  // namespace
+
+FaceRef DefaultFace() {
+  Registry& reg = GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  Refresh(reg);
+  return DefaultFaceOf(reg.faces);
+}
+
 FaceRef FindFace(const BaseContainer& description) {
-  const auto faces = RegistryFaces();
   const std::string file = description.GetString(kDescFile).ToUtf8();
   const std::string family = description.GetString(kDescFamily).ToUtf8();
   const std::string style = description.GetString(kDescStyle).ToUtf8();
   if (family.empty()) return nullptr;
-  for (const auto& f : faces)
+  Registry& reg = GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  Refresh(reg);
+  for (const auto& f : reg.faces)
     if (f->path == file && f->family == family && f->style == style) return f;
-  for (const auto& f : faces)
+  for (const auto& f : reg.faces)
     if (f->family == family && f->style == style) return f;
   return nullptr;
 }
 
 FaceRef FindFaceByName(const std::string& family, const std::string& style) {
-  const auto faces = RegistryFaces();
-  for (const auto& f : faces)
+  Registry& reg = GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  Refresh(reg);
+  for (const auto& f : reg.faces)
     if (f->family == family && f->style == style) return f;
-  for (const auto& f : faces)
+  for (const auto& f : reg.faces)
     if (f->family == family) return f;
-  return DefaultFace();
+  return DefaultFaceOf(reg.faces);
 }
 
 BaseContainer FaceDescription(const FontFace& face) {
@@ -298,12 +340,13 @@ Int32 TextWidthPx(const SizedFont& font, const std::u32string& text) {
   const FontFace& f = *font.face;
   if (f.fixed) return f.fixedAdvance * static_cast<Int32>(text.size());
   const float scale = ScaleOf(font);
+  CacheSession cache(f);
   double pen = 0;
   int previous = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const int glyph = GlyphOf(f, text[i]);
-    if (i > 0) pen += KernOf(f, previous, glyph) * double(scale);
-    pen += AdvanceOf(f, glyph) * double(scale);
+    const int glyph = cache.Glyph(text[i]);
+    if (i > 0) pen += cache.Kern(previous, glyph) * double(scale);
+    pen += cache.Advance(glyph) * double(scale);
     previous = glyph;
   }
   return static_cast<Int32>(std::floor(pen + 0.5));
@@ -334,12 +377,13 @@ void RasteriseText(const SizedFont& font, const std::u32string& text, Int32 x, I
   const Int32 baseline = y + static_cast<Int32>(std::floor(f.ascent * scale + 0.5f));
   float pen = static_cast<float>(x);
   int previous = 0;
+  CacheSession cache(f);
   for (size_t i = 0; i < text.size(); ++i) {
-    const int glyph = GlyphOf(f, text[i]);
-    if (i > 0) pen += KernOf(f, previous, glyph) * scale;
+    const int glyph = cache.Glyph(text[i]);
+    if (i > 0) pen += cache.Kern(previous, glyph) * scale;
     const float fx = std::floor(pen);
     const float shift = pen - fx;
-    const auto r = RenderedGlyph(f, glyph, scale, shift);
+    const auto r = cache.Render(glyph, scale, shift);
     const int gw = r->x1 - r->x0, gh = r->y1 - r->y0;
     if (gw > 0 && gh > 0) {
       for (int gy = 0; gy < gh; ++gy)
@@ -347,7 +391,7 @@ void RasteriseText(const SizedFont& font, const std::u32string& text, Int32 x, I
           if (const int c = r->pixels[size_t(gy) * gw + gx])
             plot(static_cast<Int32>(fx) + r->x0 + gx, baseline + r->y0 + gy, c);
     }
-    pen += AdvanceOf(f, glyph) * scale;
+    pen += cache.Advance(glyph) * scale;
     previous = glyph;
   }
 }
@@ -356,6 +400,7 @@ void ResetFonts() {
   Registry& reg = GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.mode = cinema_test::FontMode::Normal;
+  reg.dirty = true;
   reg.fixedAdvance = 7;
   reg.folders.clear();
   for (const auto& face : reg.faces) {
@@ -375,18 +420,21 @@ void Fonts::SetMode(FontMode mode) {
   auto& reg = cinema::host::GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.mode = mode;
+  reg.dirty = true;
 }
 
 void Fonts::SetFixedAdvance(Int32 advance) {
   auto& reg = cinema::host::GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.fixedAdvance = std::max<Int32>(1, advance);
+  reg.dirty = true;
 }
 
 void Fonts::SetFolders(const std::vector<std::string>& folders) {
   auto& reg = cinema::host::GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.folders = folders;
+  reg.dirty = true;
 }
 
 std::vector<std::string> Fonts::FaceNames() {
