@@ -202,6 +202,7 @@ TEST_F(InfoSheet, PicturesInBothThemes) {
     std::vector<int> models;
   } shots[] = {{"catalogue", {kModelFull}}, {"multiple", {kModelFull, kModelWide}}, {"no_model", {0}}};
   SetLossPreference(true);
+  cinema_test::Fonts::SetMode(cinema_test::FontMode::Normal);  // readable glyphs for people
   for (GuiTheme theme : {GuiTheme::Dark, GuiTheme::Light}) {
     Gui::SetTheme(theme);
     for (const Shot& shot : shots) {
