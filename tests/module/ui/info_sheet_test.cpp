@@ -95,6 +95,9 @@ TEST_F(InfoSheet, LayoutIsOneFillingAreaThatTakesChangeMessages) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->projectorId, kModelFull);
   EXPECT_FALSE(value.GetTri());
+  // Unmounting tears the dialog down before its area goes.
+  Am::Close();
+  EXPECT_TRUE(Host::Log("gadgetError").empty());
 }
 
 TEST_F(InfoSheet, HeightsFollowTheSheet) {
