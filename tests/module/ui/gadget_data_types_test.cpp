@@ -2,6 +2,7 @@
 // each level, cut streams, and a projector saved and loaded with its three gadget values.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -94,6 +95,38 @@ TEST_F(GadgetDataTypes, DefaultsCopyAndCompare) {
   EXPECT_EQ(sheet->Compare(&full, nullptr), 0);
   sheet->FreeData(s);
   block->FreeData(b);
+}
+
+TEST_F(GadgetDataTypes, ScaleComparesByValueAndIgnoresUnusedBarsAndLabelBytes) {
+  CustomDataTypeClass* cls = Type(CUSTOMDATATYPE_TRSCALE);
+  ThrowRatioScaleData a, b;
+  a.barCount = b.barCount = 1;
+  a.bars[3].trMax = 9;  // past the count
+  std::snprintf(a.label, sizeof a.label, "Zoom");
+  std::snprintf(b.label, sizeof b.label, "Zoom");
+  b.label[6] = 'x';  // past the NUL
+  EXPECT_EQ(cls->Compare(&a, &b), 0);
+  b.value = 1.5;
+  EXPECT_EQ(cls->Compare(&a, &b), -1);
+  EXPECT_EQ(cls->Compare(&b, &a), 1);
+  b.value = a.value;
+  b.bars[0].red = 0.5;  // within the count
+  EXPECT_EQ(cls->Compare(&a, &b), 1);
+  EXPECT_EQ(cls->Compare(&a, nullptr), 0);
+
+  // Only the value is stored; a negative level reads nothing and succeeds.
+  bool read = false;
+  a.value = 1.25;
+  a.scaleMax = 7;
+  ThrowRatioScaleData loaded = RoundTrip(CUSTOMDATATYPE_TRSCALE, a, 0, &read);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(loaded.value, 1.25);
+  EXPECT_EQ(loaded.scaleMax, 2.0);
+  loaded = RoundTrip(CUSTOMDATATYPE_TRSCALE, a, -1, &read);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(loaded.value, 1.0);
+  RoundTrip(CUSTOMDATATYPE_TRSCALE, a, 0, &read, 3);
+  EXPECT_FALSE(read);
 }
 
 TEST_F(GadgetDataTypes, SceneFileFormByLevelAndCutStreams) {
