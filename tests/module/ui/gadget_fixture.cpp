@@ -96,8 +96,10 @@ BaseObject* BootedGadgetTest::NewProjector(int model, int lens, bool select) {
   EXPECT_NE(op, nullptr);
   if (!op) return nullptr;
   doc_->InsertObject(op);
-  op->SetParameter(DescID(1002), GeData(static_cast<Int32>(model)));
-  op->SetParameter(DescID(1003), GeData(static_cast<Int32>(lens)));
+  // A catalogue model, not a custom projector; set as the Attribute Manager sets parameters.
+  cinema_test::Am::Set(op, 5000, GeData(static_cast<Int32>(0)));
+  cinema_test::Am::Set(op, 1002, GeData(static_cast<Int32>(model)));
+  cinema_test::Am::Set(op, 1003, GeData(static_cast<Int32>(lens)));
   if (select) doc_->SetActiveObject(op, SELECTION_ADD);
   return op;
 }

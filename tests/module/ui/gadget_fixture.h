@@ -40,7 +40,7 @@ class BootedGadgetTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // A projector in the active document (selected when `select`), showing model and lens.
+  // A catalogue projector in the active document (selected when `select`) with model and lens.
   cinema::BaseObject* NewProjector(int model, int lens, bool select = true);
   // Preference 1170 (lens luminosity loss).
   static void SetLossPreference(bool on);

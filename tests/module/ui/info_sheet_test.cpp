@@ -100,6 +100,19 @@ TEST_F(InfoSheet, LayoutIsOneFillingAreaThatTakesChangeMessages) {
   EXPECT_TRUE(Host::Log("gadgetError").empty());
 }
 
+TEST_F(InfoSheet, ShowsWhatTheEvaluatedProjectorFilledIn) {
+  BaseObject* op = NewProjector(kModelFull, kLensFixed);
+  ASSERT_NE(op, nullptr);
+  Host::Evaluate(doc_);
+  iCustomGui* gui = Open({op});
+  ASSERT_NE(gui, nullptr);
+  const std::vector<std::string> texts = Texts(gui);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], "Lumen One");
+  EXPECT_EQ(Cell(gui, "MODEL"), "Fixed");
+  EXPECT_EQ(Cell(gui, "THROW RATIO"), "1.20");
+}
+
 TEST_F(InfoSheet, HeightsFollowTheSheet) {
   struct Case {
     int lens;
