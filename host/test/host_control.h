@@ -71,8 +71,9 @@ class Host {
 
   // Runs main-thread jobs until none is left (bounded); returns how many ran.
   static int DrainJobs();
-  // Drains jobs and fires due timers (due time at or before the clock) until idle; returns how many
-  // jobs and timers ran.
+  // Drains jobs, fires due timers (due time at or before the clock) and delivers a core message 604
+  // pending since EventAdd (to the Attribute Manager's mounted GUIs, then to the areas attached with
+  // USERAREA_COREMESSAGE) until idle; returns how many jobs, timers and deliveries ran.
   static int Pump();
   // Evaluates the document as ExecutePasses(null, true, true, true, 0) does (passes, and the build:
   // GetVirtualObjects of every generator, depth first, also of generators inside new caches; a
@@ -313,6 +314,23 @@ struct AmSnapshot {
   std::vector<Int32> Children(Int32 group) const;
 };
 
+// One custom GUI mounted by Am::Open.
+struct AmGui {
+  Int32 elementId = 0;             // the description element it shows
+  Int32 guiId = 0;                 // its DESC_CUSTOMGUI
+  cinema::iCustomGui* gui = nullptr;  // owned by the session
+  Int32 width = 0, height = 0;     // the size the host gave it (asked again after 'fLAY')
+};
+
+// One 'bACT' a mounted GUI sent its parent.
+struct AmPost {
+  Int32 elementId = 0;
+  Int32 gadgetId = 0;     // its 'meid' (0 when absent)
+  bool live = false;      // its 'medr': a change while dragging
+  cinema::GeData value;   // its 'meva'
+  int nodesSet = 0;       // nodes whose Am::Set answered true
+};
+
 // The Attribute Manager's sessions the module's objects answer to.
 class Am {
  public:
@@ -327,6 +345,32 @@ class Am {
   // Runs the node data's GetDDescription; the element's hide flag (15), or nullopt when the
   // description failed or lacks the element.
   static std::optional<bool> Hidden(cinema::BaseList2D* node, Int32 id);
+
+  // ---- Custom GUIs (one session at a time; Reset and Close end it) ----
+  // Mounts the GUIs of the nodes' page: for each element of Show(nodes[0]), in description order,
+  // whose customGui is a registered custom GUI (FindCustomGuiData): Alloc(settings), CreateLayout,
+  // SetData with a TriState of every node's value of the element (GetParameter; nil when
+  // unreadable), InitValues, then the size: `width` when above 0, else CustomGuiWidth (0: 300);
+  // CustomGuiHeight (0: the attached areas' minimum heights added). Every attached area gets the
+  // size minus the border space (SetSize and Sized). A missing class or a null Alloc is logged
+  // "amGuiMissing", a false CreateLayout "amGuiFailed" (that GUI is freed). Null nodes are left
+  // out. Ends the previous session first. Returns the mounted GUIs in element order.
+  // While mounted:
+  // - 'bACT' from a GUI becomes Set(node, element, 'meva') on every session node still alive, in
+  //   order, recorded as an AmPost ('medr' true: live) and logged "amSet"; the GUIs are not
+  //   refreshed by it (call Refresh, as the host does after its evaluation);
+  // - 'fLAY' is logged "amLayout" with the element id; sizes are asked again and the areas resized;
+  // - EventAdd makes the next Host::Pump send CoreMessage(604) to every mounted GUI and then to
+  //   every area attached with USERAREA_COREMESSAGE (logged "coreMessage").
+  static std::vector<AmGui> Open(const std::vector<cinema::BaseList2D*>& nodes, Int32 width = 0);
+  // Hands every mounted GUI a fresh TriState of the live nodes' values (SetData); returns how many
+  // GUIs took it (answered true).
+  static int Refresh();
+  // Unmounts every GUI (CustomGuiData::Free) and forgets the session.
+  static void Close();
+  static std::vector<AmGui> Mounted();
+  // The 'bACT' posts of this session, in order.
+  static std::vector<AmPost> Posts();
 };
 
 // The input timeline GetInputState reads (cinema/gui.h). Reset releases the button and the
@@ -592,6 +636,108 @@ class Pointer {
   static void Set(double x, double y);
   // The pointer is at (x, y) from virtual time `fromMs` on (until a later point takes over).
   static void MoveAt(long long fromMs, double x, double y);
+};
+
+// ---- Gadget hosting: dialogs, user-area input, focus, timers, clipboard, painting modes ----
+
+// A gadget of a dialog's layout, in the order CreateLayout added it.
+struct GadgetRecord {
+  std::string kind;  // "userArea"
+  Int32 id = 0;
+  Int32 flags = 0;              // layout flags (BFH_*, BFV_*)
+  Int32 initWidth = 0, initHeight = 0;
+  cinema::GeUserArea* area = nullptr;  // attached area, or null
+  Int32 userAreaFlags = 0;             // AttachUserArea's flags
+};
+
+struct DialogLayout {
+  bool borderSet = false;  // GroupBorderSpace was called
+  Int32 borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
+  Int32 width = 0, height = 0;      // the size the host gave it (Am::Open)
+  std::vector<GadgetRecord> gadgets;
+  Int32 activeGadget = -1;          // the last ActivateGadget id (-1: none)
+  Int32 timerMs = 0;                // the dialog's periodic timer (0: none)
+};
+
+class Dialogs {
+ public:
+  static DialogLayout Layout(const cinema::GeDialog& dialog);
+};
+
+// Mouse presses, drags and keys into a user area's InputEvent (cinema/gui_input.h). Points are in
+// the area's coordinates; the events carry them in global ones (the area's origin added). An
+// exception escaping InputEvent is logged "fatal" and answers false.
+struct ClickOptions {
+  bool doubleClick = false;
+  Int32 qualifiers = 0;                       // QSHIFT | QCTRL
+  Int32 channel = cinema::BFM_INPUT_MOUSELEFT;
+};
+
+// One step of a scripted drag: the pointer moves to (x, y) (area coordinates) once `ms` more
+// milliseconds of virtual time have passed.
+struct DragStep {
+  Int32 x = 0, y = 0;
+  Int32 ms = 16;
+};
+
+class Events {
+ public:
+  // A press at (x, y). Nothing is scripted for the polled input: GetInputState then reads the
+  // button released. Returns InputEvent's answer.
+  static bool Click(cinema::GeUserArea& area, Int32 x, Int32 y, const ClickOptions& options = {});
+  // A press at (x, y) held while the pointer moves through `steps`: from now the timeline has the
+  // button down until the steps' time has passed (released from then on), the pointer at (x, y),
+  // and at each step's point from its time on (qualifiers of `options` held meanwhile; global
+  // coordinates in BFM_INPUT_X/Y of GetInputState). Then the press goes to InputEvent; the area's
+  // polling loop advances the clock with GeSleep. Returns InputEvent's answer.
+  static bool Drag(cinema::GeUserArea& area, Int32 x, Int32 y, const std::vector<DragStep>& steps,
+                   const ClickOptions& options = {});
+  // One key: `key` is a KEY_* code or a character's code point, `text` the typed text (UTF-8).
+  static bool Key(cinema::GeUserArea& area, Int32 key, Int32 qualifiers = 0, const std::string& text = "");
+  // Types a UTF-8 text one character at a time (key = its code point, typed text = the character;
+  // a malformed sequence arrives as U+FFFD). Returns how many keys were handled.
+  static int Type(cinema::GeUserArea& area, const std::string& text, Int32 qualifiers = 0);
+};
+
+class UserAreaHost {
+ public:
+  // The area's top-left corner in global coordinates (Global2Local subtracts it).
+  static void SetOrigin(cinema::GeUserArea& area, Int32 x, Int32 y);
+  // Gives the keyboard focus to an area (null: to none, as a click on another gadget does).
+  static void SetFocus(cinema::GeUserArea* area);
+  static cinema::GeUserArea* Focused();
+  // Asks for the cursor at (x, y) (area coordinates): Message with a BFM_GETCURSORINFO container
+  // holding the global point in BFM_CURSORINFO_X/Y. True when the area handled it (non-zero);
+  // `cursor` receives the result's RESULT_CURSOR (0 when absent).
+  static bool CursorInfo(cinema::GeUserArea& area, Int32 x, Int32 y, Int32* cursor = nullptr);
+  // The area's periodic timer interval in ms (0: none) and its Timer calls so far.
+  static Int32 TimerInterval(const cinema::GeUserArea& area);
+  static int TimerCalls(const cinema::GeUserArea& area);
+  // Record-only painting for every area (Reset: off): Paint keeps the display list with the text
+  // cells (widths measured as usual) but touches no pixels (Picture null, Pixel false).
+  static void SetRecordOnly(bool on);
+};
+
+// The clipboard (cinema/gui_input.h). Reset empties it.
+class Clipboard {
+ public:
+  static void SetText(const std::string& utf8);
+  // Something that is not text (GetStringFromClipboard answers false).
+  static void SetNonText();
+  static void Clear();
+  // The text on it, or nullopt.
+  static std::optional<std::string> Text();
+};
+
+// Per-face caches of glyph advances, kerning pairs and rendered glyphs used by text measuring and
+// drawing (user areas and clip maps). They change no result; tests and benchmarks switch them off
+// to compare. Reset: on, emptied.
+class FontCaches {
+ public:
+  static void SetEnabled(bool on);
+  static void Clear();
+  // Lookups answered from a cache since the last Clear.
+  static long long Hits();
 };
 
 }  // namespace cinema_test

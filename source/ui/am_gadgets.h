@@ -6,6 +6,8 @@
 
 namespace cinema {
 
+class iCustomGui;
+
 enum : Int32 {
   CUSTOMDATATYPE_INFOSHEET = 1070179,
   CUSTOMGUI_INFOSHEET = 1070180,
@@ -55,6 +57,25 @@ struct ThrowRatioScaleData : CustomDataType {
   LensBar bars[kMaxLensBars];
   char label[kLensLabelBytes] = {};
 };
+
+// Each GUI's maker, defined beside its GUI: a new GUI for a description element's settings, owned
+// by the host, which frees it through the plugin. `plugin` is the GUI plugin class that made it.
+iCustomGui* NewInfoSheetGui(const BaseContainer& settings, CustomGuiData* plugin);
+iCustomGui* NewCalcBlockGui(const BaseContainer& settings, CustomGuiData* plugin);
+iCustomGui* NewThrowRatioScaleGui(const BaseContainer& settings, CustomGuiData* plugin);
+
+// Scene-file form of the three types. Write: false unless every value was written; read with the
+// file's level: false unless every value it reads was read (fields not read keep their values).
+// Null data or stream: false.
+Bool WriteInfoSheetData(const InfoSheetData* data, HyperFile* hf);
+Bool ReadInfoSheetData(InfoSheetData* data, HyperFile* hf, Int32 level);
+Bool WriteCalcBlockData(const CalcBlockData* data, HyperFile* hf);
+Bool ReadCalcBlockData(CalcBlockData* data, HyperFile* hf, Int32 level);
+// Defined beside the scale's GUI: the value alone; a negative level reads nothing and succeeds.
+Bool WriteThrowRatioScaleData(const ThrowRatioScaleData* data, HyperFile* hf);
+Bool ReadThrowRatioScaleData(ThrowRatioScaleData* data, HyperFile* hf, Int32 level);
+// Defined beside the scale's GUI: 0 when equal (or either missing), -1 when b's value is greater.
+Int32 CompareThrowRatioScaleData(const ThrowRatioScaleData* a, const ThrowRatioScaleData* b);
 
 // Compare two values of a gadget type: 0 equal, -1 when a's first differing field is smaller,
 // else 1; a missing value on either side compares equal.

@@ -216,4 +216,30 @@ class DescID {
   Int32 count_ = 0;
 };
 
+// The value of one parameter over several selected nodes, as the Attribute Manager hands it to a
+// custom GUI (and takes it back from GetData). Our choice: the first added value is kept; the
+// tri-state ("values differ") is set as soon as a later value is not equal to it by GeData
+// equality, which compares custom payloads through their class's Compare (0 = equal).
+template <typename T>
+class TriState;
+
+template <>
+class TriState<GeData> {
+ public:
+  TriState() = default;
+  // One value, differing when `tri` is set (what a GUI's GetData answers).
+  TriState(const GeData& value, Bool tri) : value_(value), tri_(tri), empty_(false) {}
+  void Add(const GeData& value);
+  // The first value added (nil while empty).
+  const GeData& GetValue() const { return value_; }
+  // True when the added values differ.
+  Bool GetTri() const { return tri_; }
+  Bool IsEmpty() const { return empty_; }
+
+ private:
+  GeData value_;
+  Bool tri_ = false;
+  Bool empty_ = true;
+};
+
 }  // namespace cinema

@@ -28,6 +28,7 @@ enum : Int32 {
 enum : Int32 { FONT_DEFAULT = 1, FONT_BOLD = 2, FONT_LIST = 4, FONT_BIG_BOLD = 5, FONT_SMALL = 7 };
 
 struct UserAreaCanvas;
+class GeDialog;
 
 // A gadget area that the module draws itself. The host calls the virtual slots; the drawing calls
 // are for DrawMsg. Main thread only.
@@ -86,6 +87,25 @@ class GeUserArea {
   // An interface colour as 0..255 channels; false (outputs untouched) for an unknown id or when
   // the host cannot give it (fault site "GuiColor:<id>").
   Bool GetColorRGB(Int32 colourId, Int32& r, Int32& g, Int32& b) const;
+
+  // ---- Hosting (GeDialog::AttachUserArea) ----
+  // The dialog the area is attached to (null before), and its gadget id there (-1 before).
+  GeDialog* GetDialog() const;
+  Int32 GetId() const;
+  // Periodic timer on the host's virtual clock: Timer(msg) every `ms` ms counted from this call,
+  // fired inside Host::Advance and Host::Pump in time order with every other timer; 0 or less
+  // stops it, a new call replaces it. Never fires after the area is destroyed.
+  void SetTimer(Int32 ms);
+  // True while the area has the keyboard focus (its dialog's ActivateGadget of its id, or test
+  // control UserAreaHost::SetFocus). One area has it at a time.
+  Bool HasFocus() const;
+  // Global (screen) coordinates to the area's own and back: the area's origin, set by test control
+  // UserAreaHost::SetOrigin ((0, 0) until set), is subtracted or added. False for a null pointer.
+  Bool Global2Local(Int32* x, Int32* y) const;
+  Bool Local2Global(Int32* x, Int32* y) const;
+  // The area's minimum size changed: its dialog is laid out again (logged "layoutChanged" with
+  // the gadget id). False when not attached.
+  Bool LayoutChanged();
 
  private:
   friend struct UserAreaCanvas;

@@ -198,13 +198,31 @@ class PrefsDialogObject : public NodeData {
   virtual Bool InitValues(const DescID& id, Description* desc = nullptr) { return true; }
 };
 
-// A custom GUI's class for the Attribute Manager (hosted later); registration records it.
+class iCustomGui;
+struct CustomProperty;
+
+// A custom GUI's class for the Attribute Manager; the host owns it after registration. The
+// Attribute Manager (test control Am::Open) makes one GUI per description element whose
+// DESC_CUSTOMGUI names the id, with Alloc, and gives it back with Free when it unmounts it.
 class CustomGuiData {
  public:
   virtual ~CustomGuiData() = default;
   virtual Int32 GetId() const = 0;
+  // [null] A new GUI for an element with these description settings (owned by the caller until
+  // handed to Free).
+  virtual iCustomGui* Alloc(const BaseContainer& settings) { return nullptr; }
+  // [deletes it] Destroys a GUI made by Alloc.
+  virtual void Free(iCustomGui* gui);
+  // [""] The GUI's resource symbol.
+  virtual const char* GetResourceSym() const { return ""; }
+  // [null: none] The GUI's properties, a list ending with type 0.
+  virtual const CustomProperty* GetProperties() const { return nullptr; }
+  // The data types the GUI can show.
   virtual const Int32* GetResourceDataType(Int32& count) const { count = 0; return nullptr; }
 };
+
+// The registered custom GUI class with this id, or null.
+CustomGuiData* FindCustomGuiData(Int32 guiId);
 
 // Registrations. Each returns true when the host accepted it and is recorded in order; a test can
 // make one refuse. Icons are copied; the caller frees its own.

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/host_state.h"
+#include "gui/gadget_hosting.h"
 
 namespace cinema {
 namespace host {
@@ -164,6 +165,7 @@ void Host::Reset() {
   auto& st = host::GetState();
   host::mainThreadAnswer.reset();
   st.mainThread = std::this_thread::get_id();
+  host::ResetGadgetHosting();
   host::FreeAllNodes();
   {
     std::lock_guard lock(st.jobMutex);
@@ -286,6 +288,10 @@ int Host::Pump() {
     const int jobs = DrainJobs();
     ran += jobs;
     if (host::FireNextTimer(st.clockMs.load())) {
+      ++ran;
+      continue;
+    }
+    if (host::DeliverCoreMessages()) {
       ++ran;
       continue;
     }

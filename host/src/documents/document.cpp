@@ -1,5 +1,6 @@
 // Documents: the host's document list, the active document, top-level objects, change events.
 #include "core/host_state.h"
+#include "gui/gadget_hosting.h"
 #include "core/node_access.h"
 
 namespace cinema {
@@ -113,7 +114,10 @@ void SetActiveDocument(BaseDocument* doc) {
 
 void KillDocument(BaseDocument*& doc) { BaseDocument::Free(doc); }
 
-void EventAdd(Int32 flags) { host::LogEvent("eventAdd", "", flags); }
+void EventAdd(Int32 flags) {
+  host::LogEvent("eventAdd", "", flags);
+  host::NoteEventAdd();
+}
 
 namespace host {
 

@@ -6,6 +6,7 @@
 
 #include "raster/font_registry.h"
 #include "core/host_state.h"
+#include "gui/gadget_hosting.h"
 
 namespace cinema {
 
@@ -49,8 +50,31 @@ struct UserAreaCanvas {
   Int32 bg[3] = {0, 0, 0};
   std::vector<cinema_test::UserAreaOp> ops;
   int redraws = 0;
+  // Hosting: the dialog and gadget id it is attached to, its global origin, its periodic timer.
+  GeDialog* dialog = nullptr;
+  Int32 gadgetId = -1;
+  Int32 originX = 0, originY = 0;
+  Int32 timerMs = 0;
+  int timerCalls = 0;
+  std::unique_ptr<HostTimer> timer;
+  // Pixels are painted (false while a record-only paint runs).
+  bool pixels = true;
 
   ~UserAreaCanvas() { GeClipMap::Free(map); }
+
+  // Arms the next tick of the periodic timer; the area's Timer slot runs after the re-arm so that
+  // the slot may stop or change it.
+  void ArmTimer(GeUserArea* area) {
+    timer = CreateTimer(timerMs / 1000.0, [this, area] {
+      if (timerMs > 0) ArmTimer(area);
+      ++timerCalls;
+      try {
+        area->Timer(BaseContainer());
+      } catch (...) {
+        host::LogEvent("fatal", "exception escaped GeUserArea::Timer", gadgetId);
+      }
+    });
+  }
 
   static UserAreaCanvas& Of(const GeUserArea& area) { return *area.canvas_; }
 
@@ -74,7 +98,54 @@ struct UserAreaCanvas {
 };
 
 GeUserArea::GeUserArea() : canvas_(std::make_unique<UserAreaCanvas>()) { canvas_->ResetState(); }
-GeUserArea::~GeUserArea() = default;
+
+GeUserArea::~GeUserArea() {
+  canvas_->timer.reset();
+  auto& hosting = host::Gadgets();
+  if (hosting.focused == this) hosting.focused = nullptr;
+  if (canvas_->dialog) host::ForgetDeadArea(canvas_->dialog, this);
+}
+
+GeDialog* GeUserArea::GetDialog() const { return canvas_->dialog; }
+Int32 GeUserArea::GetId() const { return canvas_->gadgetId; }
+
+void GeUserArea::SetTimer(Int32 ms) {
+  auto& c = *canvas_;
+  c.timer.reset();
+  c.timerMs = std::max(0, ms);
+  if (c.timerMs > 0) c.ArmTimer(this);
+}
+
+Bool GeUserArea::HasFocus() const { return host::Gadgets().focused == this; }
+
+Bool GeUserArea::Global2Local(Int32* x, Int32* y) const {
+  if (!x || !y) return false;
+  *x -= canvas_->originX;
+  *y -= canvas_->originY;
+  return true;
+}
+
+Bool GeUserArea::Local2Global(Int32* x, Int32* y) const {
+  if (!x || !y) return false;
+  *x += canvas_->originX;
+  *y += canvas_->originY;
+  return true;
+}
+
+Bool GeUserArea::LayoutChanged() {
+  if (!canvas_->dialog) return false;
+  return canvas_->dialog->LayoutChanged(canvas_->gadgetId);
+}
+
+namespace host {
+
+void SetAreaDialog(GeUserArea& area, GeDialog* dialog, Int32 id) {
+  auto& c = UserAreaCanvas::Of(area);
+  c.dialog = dialog;
+  c.gadgetId = dialog ? id : -1;
+}
+
+}  // namespace host
 
 Int32 GeUserArea::GetWidth() const { return canvas_->w; }
 Int32 GeUserArea::GetHeight() const { return canvas_->h; }
@@ -85,12 +156,12 @@ void GeUserArea::OffScreenOn() { canvas_->Record("offscreen", 0, 0, 0, 0); }
 
 void GeUserArea::SetClippingRegion(Int32 x, Int32 y, Int32 w, Int32 h) {
   canvas_->Record("clip", x, y, x + w - 1, y + h - 1);
-  if (canvas_->map) canvas_->map->SetClipRegion(x, y, x + w - 1, y + h - 1);
+  if (canvas_->map && canvas_->pixels) canvas_->map->SetClipRegion(x, y, x + w - 1, y + h - 1);
 }
 
 void GeUserArea::ClearClippingRegion() {
   canvas_->Record("clearClip", 0, 0, 0, 0);
-  if (canvas_->map) canvas_->map->ClearClipRegion();
+  if (canvas_->map && canvas_->pixels) canvas_->map->ClearClipRegion();
 }
 
 void GeUserArea::DrawSetPen(const Vector& colour) {
@@ -113,7 +184,7 @@ void GeUserArea::DrawRectangle(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
   op.r = c.pen[0];
   op.g = c.pen[1];
   op.b = c.pen[2];
-  if (!c.map) return;
+  if (!c.map || !c.pixels) return;
   c.map->SetColor(c.pen[0], c.pen[1], c.pen[2], 255);
   c.map->FillRect(x1, y1, x2, y2);
 }
@@ -124,7 +195,7 @@ void GeUserArea::DrawLine(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
   op.r = c.pen[0];
   op.g = c.pen[1];
   op.b = c.pen[2];
-  if (!c.map) return;
+  if (!c.map || !c.pixels) return;
   c.map->SetColor(c.pen[0], c.pen[1], c.pen[2], 255);
   c.map->Line(x1, y1, x2, y2);
 }
@@ -176,7 +247,7 @@ void GeUserArea::DrawText(const String& text, Int32 x, Int32 y, Int32 flags) {
   op.bb = c.bg[2];
   op.font = c.font;
   op.text = text.ToUtf8();
-  if (!c.map || !font.face) return;
+  if (!c.map || !c.pixels || !font.face) return;
   if (!c.transparent) {
     c.map->SetColor(c.bg[0], c.bg[1], c.bg[2], 255);
     c.map->FillRect(x, y, x + width - 1, y + height - 1);
@@ -208,6 +279,17 @@ void UserAreas::SetSize(cinema::GeUserArea& area, Int32 w, Int32 h) {
 bool UserAreas::Paint(cinema::GeUserArea& area) {
   auto& c = UserAreaCanvas::Of(area);
   if (c.w < 1 || c.h < 1) return false;
+  if (cinema::host::Gadgets().recordOnly) {
+    // Display list only: no canvas, so no pixels to fill or read afterwards.
+    cinema::GeClipMap::Free(c.map);
+    c.map = nullptr;
+    c.ops.clear();
+    c.ResetState();
+    c.pixels = false;
+    area.DrawMsg(0, 0, c.w - 1, c.h - 1, cinema::BaseContainer());
+    c.pixels = true;
+    return true;
+  }
   if (!c.map) c.map = cinema::GeClipMap::Alloc();
   if (!c.map || c.map->Init(c.w, c.h, 32) != cinema::IMAGERESULT_OK) return false;
   Int32 r = 0, g = 0, b = 0;
@@ -245,5 +327,25 @@ bool UserAreas::SavePng(const cinema::GeUserArea& area, const std::string& path)
 }
 
 int UserAreas::RedrawRequests(const cinema::GeUserArea& area) { return UserAreaCanvas::Of(area).redraws; }
+
+}  // namespace cinema_test
+
+namespace cinema_test {
+
+void UserAreaHost::SetOrigin(cinema::GeUserArea& area, Int32 x, Int32 y) {
+  auto& c = UserAreaCanvas::Of(area);
+  c.originX = x;
+  c.originY = y;
+}
+
+void UserAreaHost::SetFocus(cinema::GeUserArea* area) { cinema::host::Gadgets().focused = area; }
+
+cinema::GeUserArea* UserAreaHost::Focused() { return cinema::host::Gadgets().focused; }
+
+Int32 UserAreaHost::TimerInterval(const cinema::GeUserArea& area) { return UserAreaCanvas::Of(area).timerMs; }
+
+int UserAreaHost::TimerCalls(const cinema::GeUserArea& area) { return UserAreaCanvas::Of(area).timerCalls; }
+
+void UserAreaHost::SetRecordOnly(bool on) { cinema::host::Gadgets().recordOnly = on; }
 
 }  // namespace cinema_test

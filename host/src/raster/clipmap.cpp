@@ -92,7 +92,19 @@ void GeClipMap::Span(Int32 y, Int32 x1, Int32 x2) {
   if (y < clipY1_ || y > clipY2_) return;
   x1 = std::max(x1, clipX1_);
   x2 = std::min(x2, clipX2_);
-  for (Int32 x = x1; x <= x2; ++x) Plot(x, y);
+  if (!bitmap_ || x2 < x1) return;
+  // The clip region lies inside the bitmap, so the row can be written directly.
+  const size_t row = size_t(y) * bitmap_->w_;
+  unsigned char* rgb = bitmap_->rgb_.data() + (row + x1) * 3;
+  unsigned char* alpha = bitmap_->alpha_.data() + row + x1;
+  const unsigned char r = static_cast<unsigned char>(r_), g = static_cast<unsigned char>(g_),
+                      b = static_cast<unsigned char>(b_);
+  for (Int32 x = x1; x <= x2; ++x, rgb += 3) {
+    rgb[0] = r;
+    rgb[1] = g;
+    rgb[2] = b;
+  }
+  std::fill(alpha, alpha + (x2 - x1 + 1), static_cast<unsigned char>(a_));
 }
 
 void GeClipMap::SetPixelRGBA(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b, Int32 a) {

@@ -21,6 +21,9 @@ struct FontFace {
   int ascent = 0, descent = 0;  // font units
   bool fixed = false;           // the fixed-metrics face: no outlines, fixed advance and height
   Int32 fixedAdvance = 7, fixedHeight = 13;
+  // Memoised glyph indices, advances, kerning pairs and rendered glyphs of this face (fonts.cpp);
+  // they hold exactly what stb_truetype computes, so no result changes.
+  std::shared_ptr<struct FaceCache> cache;
 };
 using FaceRef = std::shared_ptr<const FontFace>;
 

@@ -2,16 +2,134 @@
 // font's name table), the fixed-metrics and empty test modes, and text measuring and rasterising
 // for clip maps and user areas. The face list is rebuilt when the folder list or mode changes.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 
 #include "raster/font_registry.h"
 #include "core/host_state.h"
 
 namespace cinema::host {
 
+// Per-face memo of what stb_truetype answers: glyph index per character, horizontal advance per
+// glyph, kerning per glyph pair (all in font units, so valid at every size) and rendered glyph
+// bitmaps per (glyph, scale, subpixel shift). Bounded: a table past its limit starts afresh.
+struct FaceCache {
+  struct Rendered {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<unsigned char> pixels;
+  };
+  std::mutex mutex;
+  std::unordered_map<char32_t, int> glyphs;
+  std::unordered_map<int, int> advances;
+  std::unordered_map<unsigned long long, int> kerning;
+  struct RenderKey {
+    int glyph = 0;
+    std::uint32_t scaleBits = 0, shiftBits = 0;
+    bool operator==(const RenderKey& o) const {
+      return glyph == o.glyph && scaleBits == o.scaleBits && shiftBits == o.shiftBits;
+    }
+  };
+  struct RenderKeyHash {
+    size_t operator()(const RenderKey& k) const {
+      return std::hash<unsigned long long>()((static_cast<unsigned long long>(k.scaleBits) << 32 | k.shiftBits) ^
+                                             static_cast<unsigned long long>(k.glyph) * 0x9e3779b97f4a7c15ull);
+    }
+  };
+  std::unordered_map<RenderKey, std::shared_ptr<const Rendered>, RenderKeyHash> rendered;
+
+  void Clear() {
+    glyphs.clear();
+    advances.clear();
+    kerning.clear();
+    rendered.clear();
+  }
+};
+
 namespace {
+
+std::atomic<bool> g_cachesEnabled{true};
+std::atomic<long long> g_cacheHits{0};
+
+constexpr size_t kCacheLimit = 8192;
+constexpr size_t kRenderedLimit = 2048;
+
+// The lookups of one text: one lock of the face's cache for the whole text, or plain computation
+// while the caches are off.
+class CacheSession {
+  template <typename Map, typename Key, typename Compute>
+  auto Get(Map FaceCache::*table, const Key& key, Compute compute, size_t limit) {
+    if (!cache_) return compute();
+    auto& map = cache_->*table;
+    auto it = map.find(key);
+    if (it != map.end()) {
+      ++hits_;
+      return it->second;
+    }
+    auto value = compute();
+    if (map.size() >= limit) map.clear();
+    map.emplace(key, value);
+    return value;
+  }
+
+ public:
+  explicit CacheSession(const FontFace& face)
+      : face_(face), cache_(g_cachesEnabled.load(std::memory_order_relaxed) ? face.cache.get() : nullptr) {
+    if (cache_) lock_ = std::unique_lock<std::mutex>(cache_->mutex);
+  }
+  ~CacheSession() {
+    if (hits_) g_cacheHits.fetch_add(hits_, std::memory_order_relaxed);
+  }
+  CacheSession(const CacheSession&) = delete;
+  CacheSession& operator=(const CacheSession&) = delete;
+
+  int Glyph(char32_t c) {
+    return Get(&FaceCache::glyphs, c, [&] { return stbtt_FindGlyphIndex(&face_.info, static_cast<int>(c)); },
+               kCacheLimit);
+  }
+
+  int Advance(int glyph) {
+    return Get(&FaceCache::advances, glyph, [&] {
+      int advance = 0, bearing = 0;
+      stbtt_GetGlyphHMetrics(&face_.info, glyph, &advance, &bearing);
+      return advance;
+    }, kCacheLimit);
+  }
+
+  int Kern(int left, int right) {
+    const unsigned long long key = (static_cast<unsigned long long>(static_cast<unsigned>(left)) << 32) |
+                                   static_cast<unsigned>(right);
+    return Get(&FaceCache::kerning, key, [&] { return stbtt_GetGlyphKernAdvance(&face_.info, left, right); },
+               kCacheLimit);
+  }
+
+  std::shared_ptr<const FaceCache::Rendered> Render(int glyph, float scale, float shift) {
+    FaceCache::RenderKey key;
+    key.glyph = glyph;
+    std::memcpy(&key.scaleBits, &scale, sizeof key.scaleBits);
+    std::memcpy(&key.shiftBits, &shift, sizeof key.shiftBits);
+    return Get(&FaceCache::rendered, key, [&] {
+      auto r = std::make_shared<FaceCache::Rendered>();
+      stbtt_GetGlyphBitmapBoxSubpixel(&face_.info, glyph, scale, scale, shift, 0, &r->x0, &r->y0, &r->x1, &r->y1);
+      const int gw = r->x1 - r->x0, gh = r->y1 - r->y0;
+      if (gw > 0 && gh > 0) {
+        r->pixels.assign(size_t(gw) * gh, 0);
+        stbtt_MakeGlyphBitmapSubpixel(&face_.info, r->pixels.data(), gw, gh, gw, scale, scale, shift, 0, glyph);
+      }
+      return std::shared_ptr<const FaceCache::Rendered>(std::move(r));
+    }, kRenderedLimit);
+  }
+
+ private:
+  const FontFace& face_;
+  FaceCache* cache_;
+  std::unique_lock<std::mutex> lock_;
+  long long hits_ = 0;
+};
 
 // Keys of a font description container (our numbering).
 enum : Int32 { kDescFamily = 500, kDescStyle = 501, kDescDisplay = 502, kDescFile = 503 };
@@ -26,6 +144,10 @@ struct Registry {
   std::vector<std::string> folders;  // empty: the default folders
   std::string loadedKey;
   std::vector<FaceRef> faces;
+  // Set by every change of mode, advance or folders; with the plugin path seen last it lets a
+  // lookup skip rebuilding the key while nothing changed.
+  bool dirty = true;
+  std::string lastPluginPath;
 };
 
 Registry& GetRegistry() {
@@ -74,6 +196,7 @@ std::shared_ptr<FontFace> LoadFace(const std::filesystem::path& path) {
   if (face->family.empty()) face->family = path.stem().string();
   if (face->display.empty()) face->display = face->family + (face->style.empty() ? "" : " " + face->style);
   face->path = path.string();
+  face->cache = std::make_shared<FaceCache>();
   return face;
 }
 
@@ -94,6 +217,14 @@ std::string LowerAscii(std::string s) {
 
 // Reloads the face list when the mode or the folders changed. Caller holds the registry's mutex.
 void Refresh(Registry& reg) {
+  {
+    auto& st = GetState();
+    std::lock_guard lock(st.mutex);
+    const bool pluginSame = !reg.folders.empty() || st.pluginPath == reg.lastPluginPath;
+    if (!reg.dirty && pluginSame) return;
+    reg.dirty = false;
+    reg.lastPluginPath = st.pluginPath;
+  }
   std::string key = std::to_string(int(reg.mode)) + "|" + std::to_string(reg.fixedAdvance);
   const std::vector<std::string> folders = EffectiveFolders(reg);
   for (const auto& f : folders) key += "|" + f;
@@ -144,33 +275,48 @@ std::vector<FaceRef> RegistryFaces() {
   return reg.faces;
 }
 
-FaceRef DefaultFace() {
-  const auto faces = RegistryFaces();
+namespace {
+
+// The default face among the registry's faces.
+FaceRef DefaultFaceOf(const std::vector<FaceRef>& faces) {
   for (const auto& f : faces)
     if (f->family == "DejaVu Sans" && f->style == "Book") return f;
   return faces.empty() ? nullptr : faces.front();
 }
 
+}  // namespace
+
+FaceRef DefaultFace() {
+  Registry& reg = GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  Refresh(reg);
+  return DefaultFaceOf(reg.faces);
+}
+
 FaceRef FindFace(const BaseContainer& description) {
-  const auto faces = RegistryFaces();
   const std::string file = description.GetString(kDescFile).ToUtf8();
   const std::string family = description.GetString(kDescFamily).ToUtf8();
   const std::string style = description.GetString(kDescStyle).ToUtf8();
   if (family.empty()) return nullptr;
-  for (const auto& f : faces)
+  Registry& reg = GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  Refresh(reg);
+  for (const auto& f : reg.faces)
     if (f->path == file && f->family == family && f->style == style) return f;
-  for (const auto& f : faces)
+  for (const auto& f : reg.faces)
     if (f->family == family && f->style == style) return f;
   return nullptr;
 }
 
 FaceRef FindFaceByName(const std::string& family, const std::string& style) {
-  const auto faces = RegistryFaces();
-  for (const auto& f : faces)
+  Registry& reg = GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  Refresh(reg);
+  for (const auto& f : reg.faces)
     if (f->family == family && f->style == style) return f;
-  for (const auto& f : faces)
+  for (const auto& f : reg.faces)
     if (f->family == family) return f;
-  return DefaultFace();
+  return DefaultFaceOf(reg.faces);
 }
 
 BaseContainer FaceDescription(const FontFace& face) {
@@ -194,14 +340,13 @@ Int32 TextWidthPx(const SizedFont& font, const std::u32string& text) {
   const FontFace& f = *font.face;
   if (f.fixed) return f.fixedAdvance * static_cast<Int32>(text.size());
   const float scale = ScaleOf(font);
+  CacheSession cache(f);
   double pen = 0;
   int previous = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    const int glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(text[i]));
-    if (i > 0) pen += stbtt_GetGlyphKernAdvance(&f.info, previous, glyph) * double(scale);
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(&f.info, glyph, &advance, &bearing);
-    pen += advance * double(scale);
+    const int glyph = cache.Glyph(text[i]);
+    if (i > 0) pen += cache.Kern(previous, glyph) * double(scale);
+    pen += cache.Advance(glyph) * double(scale);
     previous = glyph;
   }
   return static_cast<Int32>(std::floor(pen + 0.5));
@@ -232,26 +377,21 @@ void RasteriseText(const SizedFont& font, const std::u32string& text, Int32 x, I
   const Int32 baseline = y + static_cast<Int32>(std::floor(f.ascent * scale + 0.5f));
   float pen = static_cast<float>(x);
   int previous = 0;
-  std::vector<unsigned char> glyphPixels;
+  CacheSession cache(f);
   for (size_t i = 0; i < text.size(); ++i) {
-    const int glyph = stbtt_FindGlyphIndex(&f.info, static_cast<int>(text[i]));
-    if (i > 0) pen += stbtt_GetGlyphKernAdvance(&f.info, previous, glyph) * scale;
+    const int glyph = cache.Glyph(text[i]);
+    if (i > 0) pen += cache.Kern(previous, glyph) * scale;
     const float fx = std::floor(pen);
     const float shift = pen - fx;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    stbtt_GetGlyphBitmapBoxSubpixel(&f.info, glyph, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
-    const int gw = x1 - x0, gh = y1 - y0;
+    const auto r = cache.Render(glyph, scale, shift);
+    const int gw = r->x1 - r->x0, gh = r->y1 - r->y0;
     if (gw > 0 && gh > 0) {
-      glyphPixels.assign(size_t(gw) * gh, 0);
-      stbtt_MakeGlyphBitmapSubpixel(&f.info, glyphPixels.data(), gw, gh, gw, scale, scale, shift, 0, glyph);
       for (int gy = 0; gy < gh; ++gy)
         for (int gx = 0; gx < gw; ++gx)
-          if (const int c = glyphPixels[size_t(gy) * gw + gx])
-            plot(static_cast<Int32>(fx) + x0 + gx, baseline + y0 + gy, c);
+          if (const int c = r->pixels[size_t(gy) * gw + gx])
+            plot(static_cast<Int32>(fx) + r->x0 + gx, baseline + r->y0 + gy, c);
     }
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(&f.info, glyph, &advance, &bearing);
-    pen += advance * scale;
+    pen += cache.Advance(glyph) * scale;
     previous = glyph;
   }
 }
@@ -260,8 +400,16 @@ void ResetFonts() {
   Registry& reg = GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.mode = cinema_test::FontMode::Normal;
+  reg.dirty = true;
   reg.fixedAdvance = 7;
   reg.folders.clear();
+  for (const auto& face : reg.faces) {
+    if (!face->cache) continue;
+    std::lock_guard cacheLock(face->cache->mutex);
+    face->cache->Clear();
+  }
+  g_cachesEnabled = true;
+  g_cacheHits = 0;
 }
 
 }  // namespace cinema::host
@@ -272,18 +420,21 @@ void Fonts::SetMode(FontMode mode) {
   auto& reg = cinema::host::GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.mode = mode;
+  reg.dirty = true;
 }
 
 void Fonts::SetFixedAdvance(Int32 advance) {
   auto& reg = cinema::host::GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.fixedAdvance = std::max<Int32>(1, advance);
+  reg.dirty = true;
 }
 
 void Fonts::SetFolders(const std::vector<std::string>& folders) {
   auto& reg = cinema::host::GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.folders = folders;
+  reg.dirty = true;
 }
 
 std::vector<std::string> Fonts::FaceNames() {
@@ -291,5 +442,18 @@ std::vector<std::string> Fonts::FaceNames() {
   for (const auto& f : cinema::host::RegistryFaces()) out.push_back(f->family + " / " + f->style);
   return out;
 }
+
+void FontCaches::SetEnabled(bool on) { cinema::host::g_cachesEnabled = on; }
+
+void FontCaches::Clear() {
+  for (const auto& face : cinema::host::RegistryFaces()) {
+    if (!face->cache) continue;
+    std::lock_guard lock(face->cache->mutex);
+    face->cache->Clear();
+  }
+  cinema::host::g_cacheHits = 0;
+}
+
+long long FontCaches::Hits() { return cinema::host::g_cacheHits.load(); }
 
 }  // namespace cinema_test
