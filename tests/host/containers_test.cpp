@@ -83,7 +83,7 @@ TEST_F(Containers, CopiesAreDeepAndInstancesWriteThrough) {
   EXPECT_EQ(outer.GetContainer(1).GetCount(), 0);
 }
 
-TEST_F(Containers, StringPointerReadsTheStoredTextOnlyForStrings) {
+TEST_F(Containers, StringsReadAndWriteInPlaceOnlyForStrings) {
   BaseContainer bc;
   bc.SetString(1, "Ab\xC2\xB0");
   bc.SetFilename(2, Filename("/tmp/a"));
@@ -102,6 +102,15 @@ TEST_F(Containers, StringPointerReadsTheStoredTextOnlyForStrings) {
   copy.SetString(1, "new");
   EXPECT_EQ(*copy.GetData(1)->GetStringPointer(), String("new"));
   EXPECT_EQ(*bc.GetData(1)->GetStringPointer(), String("Ab\xC2\xB0"));
+
+  // Writing in place unshares first: the copy that shared the text keeps it.
+  BaseContainer before = copy;
+  String* written = copy.GetDataPointer(1)->GetStringForWrite();
+  ASSERT_NE(written, nullptr);
+  *written = String("in place");
+  EXPECT_EQ(copy.GetString(1), String("in place"));
+  EXPECT_EQ(before.GetString(1), String("new"));
+  EXPECT_EQ(copy.GetDataPointer(2)->GetStringForWrite(), nullptr);
 
   String moved("taken");
   const GeData fromTemporary(std::move(moved));
