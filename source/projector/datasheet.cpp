@@ -194,7 +194,9 @@ void BuildDatasheetText(BaseObject* object) {
       const std::array<DatasheetLine, 24>& lines = LinesOf(db, sheet.projectorId, sheet.lensId);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         const GeData* stored = FindStoredParameter(*data, kDatasheetTextIds[i]);
+        // A line stored by an earlier pass shares its text with the memo: the same pointer is the same text.
         const String* text = stored ? stored->GetStringPointer() : nullptr;
+        if (text == lines[i].data.GetStringPointer()) continue;
         if (!text || *text != lines[i].text) WriteParameter(*data, kDatasheetTextIds[i], GeData(lines[i].data));
       }
       return;
