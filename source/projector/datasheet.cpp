@@ -181,10 +181,12 @@ void BuildDatasheetText(BaseObject* object) {
   sheet.lensId = ReadInt32(*data, PROJECTOR_LENS_ID);
   const Int32 frame = ReadInt32(*data, PROJECTOR_FRAME_CHOICE);
   sheet.frameKey = EffectiveFrameChoice(data) == 1 ? -1 : (frame > 1000 ? frame - 1000 : 0);
-  const InfoSheetData* stored =
-      static_cast<const InfoSheetData*>(StoredCustomData(*data, PROJECTOR_INFO_SHEET, CUSTOMDATATYPE_INFOSHEET));
-  if (!stored || CompareInfoSheetData(stored, &sheet) != 0) {
-    data->SetData(PROJECTOR_INFO_SHEET, GeData(CUSTOMDATATYPE_INFOSHEET, sheet));
+  // A stored sheet is overwritten in place, as its type's CopyData would copy it.
+  auto* stored = static_cast<InfoSheetData*>(StoredCustomData(*data, PROJECTOR_INFO_SHEET, CUSTOMDATATYPE_INFOSHEET));
+  if (!stored) {
+    WriteParameter(*data, PROJECTOR_INFO_SHEET, GeData(CUSTOMDATATYPE_INFOSHEET, sheet));
+  } else if (CompareInfoSheetData(stored, &sheet) != 0) {
+    *stored = sheet;
   }
 
   if (!IsCustomProjector(data) && sheet.projectorId >= 1) {
@@ -192,9 +194,10 @@ void BuildDatasheetText(BaseObject* object) {
       const std::array<DatasheetLine, 24>& lines = LinesOf(db, sheet.projectorId, sheet.lensId);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         const GeData* stored = FindStoredParameter(*data, kDatasheetTextIds[i]);
-        if (!stored || stored->GetType() != DA_STRING || stored->GetString() != lines[i].text) {
-          data->SetData(kDatasheetTextIds[i], lines[i].data);
-        }
+        // A line stored by an earlier pass shares its text with the memo: the same pointer is the same text.
+        const String* text = stored ? stored->GetStringPointer() : nullptr;
+        if (text == lines[i].data.GetStringPointer()) continue;
+        if (!text || *text != lines[i].text) WriteParameter(*data, kDatasheetTextIds[i], GeData(lines[i].data));
       }
       return;
     }
@@ -280,10 +283,13 @@ void FillThrowRatioScaleData(BaseObject* object, const ThrowScaleInputs& inputs)
   if (!data) return;
   ThrowRatioScaleData scale;
   FillThrowRatioScale(object, inputs, scale);
-  const auto* stored =
-      static_cast<const ThrowRatioScaleData*>(StoredCustomData(*data, PROJECTOR_THROW_SCALE, CUSTOMDATATYPE_TRSCALE));
-  if (stored && ThrowRatioScaleDataEqual(*stored, scale)) return;
-  data->SetData(PROJECTOR_THROW_SCALE, GeData(CUSTOMDATATYPE_TRSCALE, scale));
+  // A stored scale is overwritten in place, as its type's CopyData would copy it.
+  auto* stored = static_cast<ThrowRatioScaleData*>(StoredCustomData(*data, PROJECTOR_THROW_SCALE, CUSTOMDATATYPE_TRSCALE));
+  if (!stored) {
+    WriteParameter(*data, PROJECTOR_THROW_SCALE, GeData(CUSTOMDATATYPE_TRSCALE, scale));
+  } else if (!ThrowRatioScaleDataEqual(*stored, scale)) {
+    *stored = scale;
+  }
 }
 
 }  // namespace cinema

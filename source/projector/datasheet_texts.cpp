@@ -49,16 +49,30 @@ std::string ValueOrDash(const char* format, Float value) {
   return FormatBounded(256, format, value);
 }
 
-// Whether the text is plain ASCII and, when `stored` is given, whether it holds exactly those
-// characters (set in `same`). One pass over the text.
-bool AsciiText(const std::string& utf8, const std::u32string* stored, bool& same) {
-  same = stored && stored->size() == utf8.size();
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x80) return false;
-    if (same && (*stored)[i] != c) same = false;
+// Whether the text is plain ASCII. Branch-free over the bytes so the compiler can vectorise it.
+bool IsAscii(const std::string& utf8) {
+  unsigned char high = 0;
+  for (const char c : utf8) high |= static_cast<unsigned char>(c);
+  return high < 0x80;
+}
+
+// Whether a stored host text holds exactly the characters String(utf8) would decode: ASCII is
+// compared code point by code point in place, anything else through a decoded copy (rare).
+bool SameText(const String& stored, const std::string& utf8) {
+  const std::u32string& chars = stored.Chars();
+  if (chars.size() == utf8.size()) {
+    unsigned char high = 0;
+    char32_t differ = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(utf8[i]);
+      high |= c;
+      differ |= chars[i] ^ c;
+    }
+    if (high < 0x80) return differ == 0;
+  } else if (IsAscii(utf8)) {
+    return false;  // an ASCII text decodes to one character per byte
   }
-  return true;
+  return stored == String(utf8);
 }
 
 // "%.<decimals>f" of a finite magnitude (>= 0) for decimals 0..4, written at `out`; false when the
@@ -103,13 +117,22 @@ std::string CutUtf8(const std::string& text, std::size_t maxBytes) {
   return text.substr(0, cut);
 }
 
+std::string CutUtf8(std::string&& text, std::size_t maxBytes) {
+  if (text.size() > maxBytes) {
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+  }
+  return std::move(text);
+}
+
 std::string FormatBounded(std::size_t bufferSize, const char* format, ...) {
   if (bufferSize == 0 || !format) return {};
   va_list args;
   va_start(args, format);
   std::string out = VFormat(format, args);
   va_end(args);
-  return CutUtf8(out, bufferSize - 1);
+  return CutUtf8(std::move(out), bufferSize - 1);
 }
 
 std::string FormatFixed(Float value, int decimals, Bool plusSign) {
@@ -172,7 +195,8 @@ const GeData* FindStoredParameter(const BaseContainer& data, Int32 id) {
     Int32 id = -1;
     Int32 index = -1;
   };
-  thread_local std::array<Hint, 512> hints;
+  // 1111 slots: no two of the projector's parameter ids share one, so a pass's reads all hit.
+  thread_local std::array<Hint, 1111> hints;
   Hint& hint = hints[static_cast<UInt32>(id) % hints.size()];
   if (hint.id == id && data.GetIndexId(hint.index) == id) return data.GetIndexData(hint.index);
   const Int32 index = data.FindIndex(id);
@@ -218,17 +242,18 @@ Float ReadFiniteFloat(const BaseContainer& data, Int32 id, Float absent) {
 }
 
 String HostText(const std::string& utf8) {
-  bool same = false;
-  if (!AsciiText(utf8, nullptr, same)) return String(utf8);
+  if (!IsAscii(utf8)) return String(utf8);
   return String(std::u32string(utf8.begin(), utf8.end()));  // ASCII decodes to the same code points
 }
 
 Bool StoreText(BaseContainer& data, Int32 id, const std::string& utf8) {
   const GeData* stored = FindStoredParameter(data, id);
-  if (stored && stored->GetType() == DA_STRING) {
-    const String text = stored->GetString();
-    bool same = false;
-    if (AsciiText(utf8, &text.Chars(), same) ? same : text == String(utf8)) return false;
+  const String* text = stored ? stored->GetStringPointer() : nullptr;
+  if (text && SameText(*text, utf8)) return false;
+  if (text) {
+    // A stored text is rewritten in place: one string made instead of a new shared value.
+    *const_cast<GeData*>(stored)->GetStringForWrite() = HostText(utf8);  // the container is the caller's to change
+    return true;
   }
   WriteParameter(data, id, GeData(HostText(utf8)));
   return true;

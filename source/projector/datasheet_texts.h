@@ -37,6 +37,8 @@ std::string FormatFixed(Float value, int decimals, Bool plusSign = false);
 
 // The text cut to at most maxBytes bytes without splitting a UTF-8 sequence.
 std::string CutUtf8(const std::string& text, std::size_t maxBytes);
+// The same for a temporary text, cut in place without a copy.
+std::string CutUtf8(std::string&& text, std::size_t maxBytes);
 
 // A catalogue text as shown: the text itself, or "-" when it is empty.
 std::string DashIfEmpty(const std::string& text);

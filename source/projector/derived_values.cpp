@@ -91,8 +91,9 @@ std::string StatusLine(const BaseContainer& data, Bool custom) {
 Int32 ReadLensCount(const BaseContainer* data) {
   if (!data) return -1;
   const GeData* stored = FindStoredParameter(*data, PROJECTOR_LENS_COUNT);
-  if (!stored) return -1;
-  const std::string text = stored->GetString().ToUtf8();
+  const String* count = stored ? stored->GetStringPointer() : nullptr;
+  if (!count) return -1;
+  const std::string text = count->ToUtf8();
   if (text.empty()) return -1;
   errno = 0;
   char* end = nullptr;
@@ -305,9 +306,12 @@ void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool 
   block.targetPixelSize = pixelTarget;
   block.targetIlluminance = luxTarget;
   block.distance = distance;
-  const auto* storedBlock = static_cast<const CalcBlockData*>(StoredCustomData(*data, PROJECTOR_CALC_BLOCK, CUSTOMDATATYPE_CALCBLOCK));
-  if (!storedBlock || CompareCalcBlockData(storedBlock, &block) != 0) {
-    data->SetData(PROJECTOR_CALC_BLOCK, GeData(CUSTOMDATATYPE_CALCBLOCK, block));
+  // A stored block is overwritten in place, as its type's CopyData would copy it.
+  auto* storedBlock = static_cast<CalcBlockData*>(StoredCustomData(*data, PROJECTOR_CALC_BLOCK, CUSTOMDATATYPE_CALCBLOCK));
+  if (!storedBlock) {
+    WriteParameter(*data, PROJECTOR_CALC_BLOCK, GeData(CUSTOMDATATYPE_CALCBLOCK, block));
+  } else if (CompareCalcBlockData(storedBlock, &block) != 0) {
+    *storedBlock = block;
   }
 
   // Throw-ratio scale.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "projector/datasheet_texts.h"
 #include "projector/lens_fit_and_illuminance.h"
@@ -114,7 +115,7 @@ std::string WeightPowerLine(const vellum_core::StackInfo& stack, const ModelReco
   }
   if (power > 0) text += CutUtf8(FormatFixed(power * machines, 0) + " W at 220 V", 255);  // "%.0f W at 220 V"
   text += SeveralMachines(stack) ? " in the frame." : " for this machine.";
-  return CutUtf8(text, 255);
+  return CutUtf8(std::move(text), 255);
 }
 
 // One machine's line of the slot table. Built without printf: the table is made on every pass. The
@@ -138,7 +139,7 @@ std::string SlotLine(const vellum_core::StackSlot& slot, Bool manyRows, Bool man
     line += FormatFixed(width * std::sqrt(slot.residualX * slot.residualX + slot.residualY * slot.residualY), 1);
     line += " cm off";
   }
-  return CutUtf8(line, 255);
+  return CutUtf8(std::move(line), 255);
 }
 
 }  // namespace
@@ -164,7 +165,7 @@ std::string FrameLine(const BaseContainer& data, const ModelRecord* essentials) 
     if (!essentials->hasFrameMesh) text += " Built into the body.";
     if (essentials->frameConflict == 1) text += " The lens casts a shadow on this frame.";
     if (essentials->frameConflict == 2) text += " THE LENS COLLIDES WITH THIS FRAME.";
-    return CutUtf8(text, 255);
+    return CutUtf8(std::move(text), 255);
   }
   return "No frame: the machines are drawn bare.";
 }

@@ -3,6 +3,9 @@
 #include "projector/lens_ranges.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "catalogue/catalogue_handle.h"
 #include "projector/datasheet_texts.h"
@@ -24,6 +27,27 @@ vellum_core::LensFormulaDriver FormulaDriver(const BaseContainer& data, Float wi
   return driver;
 }
 
+// A projector's relations in candidate order with their formulas compiled, made once per snapshot
+// and projector on this thread: the pass collects candidates at several widths every time it runs.
+// The relations of another snapshot are dropped as soon as a new one is seen.
+const std::vector<vellum_core::PreparedRelation>& PreparedRelationsOf(
+    const std::shared_ptr<const vellum_core::ProjectorDatabase>& snapshot, Int32 projectorId) {
+  struct Memo {
+    std::weak_ptr<const vellum_core::ProjectorDatabase> snapshot;
+    std::unordered_map<Int32, std::vector<vellum_core::PreparedRelation>> relations;
+  };
+  thread_local Memo memo;
+  // Same owner as the live snapshot means the same snapshot, still alive: no lock needed.
+  const bool same = !memo.snapshot.owner_before(snapshot) && !snapshot.owner_before(memo.snapshot);
+  if (!same || memo.relations.size() >= 4096) {
+    memo.snapshot = snapshot;
+    memo.relations.clear();
+  }
+  const auto [it, added] = memo.relations.try_emplace(projectorId);
+  if (added) it->second = vellum_core::PrepareRelations(snapshot->GetRelationsOfProjector(projectorId));
+  return it->second;
+}
+
 // The candidate list as CollectLensCandidates makes it: the one remembered for this pass when there
 // is one (read in place, valid until the pass remembers another), else `scratch` filled. Null where
 // CollectLensCandidates returns false.
@@ -41,7 +65,7 @@ const std::vector<vellum_core::LensThrowRange>* CandidatesAt(const BaseObject* o
   const CandidateKey key{object, projectorId, widthCm, resolutionH, resolutionV, driver.distanceMode,
                          driver.distanceMode ? driver.distanceCm : 0};
   if (const std::vector<vellum_core::LensThrowRange>* remembered = FindPassCandidates(key)) return remembered;
-  if (!vellum_core::CollectLensCandidates(db->GetRelationsOfProjector(projectorId), projectorId, driver, scratch)) {
+  if (!vellum_core::CollectLensCandidates(PreparedRelationsOf(db, projectorId), projectorId, driver, scratch)) {
     return nullptr;
   }
   RememberPassCandidates(key, scratch);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "host_control.h"
 
@@ -80,6 +81,41 @@ TEST_F(Containers, CopiesAreDeepAndInstancesWriteThrough) {
   EXPECT_FALSE(copy == outer);
   EXPECT_EQ(outer.GetContainerInstance(1), nullptr);
   EXPECT_EQ(outer.GetContainer(1).GetCount(), 0);
+}
+
+TEST_F(Containers, StringsReadAndWriteInPlaceOnlyForStrings) {
+  BaseContainer bc;
+  bc.SetString(1, "Ab\xC2\xB0");
+  bc.SetFilename(2, Filename("/tmp/a"));
+  bc.SetInt32(3, 7);
+  const String* text = bc.GetData(1)->GetStringPointer();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(*text, String("Ab\xC2\xB0"));
+  EXPECT_EQ(text->GetLength(), 3);
+  EXPECT_EQ(bc.GetData(2)->GetStringPointer(), nullptr);  // a file name is not a string
+  EXPECT_EQ(bc.GetData(3)->GetStringPointer(), nullptr);
+  EXPECT_EQ(GeData().GetStringPointer(), nullptr);
+
+  // A copy shares the text until either side is written; the other keeps what it read.
+  BaseContainer copy = bc;
+  EXPECT_EQ(copy.GetData(1)->GetStringPointer(), text);
+  copy.SetString(1, "new");
+  EXPECT_EQ(*copy.GetData(1)->GetStringPointer(), String("new"));
+  EXPECT_EQ(*bc.GetData(1)->GetStringPointer(), String("Ab\xC2\xB0"));
+
+  // Writing in place unshares first: the copy that shared the text keeps it.
+  BaseContainer before = copy;
+  String* written = copy.GetDataPointer(1)->GetStringForWrite();
+  ASSERT_NE(written, nullptr);
+  *written = String("in place");
+  EXPECT_EQ(copy.GetString(1), String("in place"));
+  EXPECT_EQ(before.GetString(1), String("new"));
+  EXPECT_EQ(copy.GetDataPointer(2)->GetStringForWrite(), nullptr);
+
+  String moved("taken");
+  const GeData fromTemporary(std::move(moved));
+  EXPECT_EQ(fromTemporary.GetType(), DA_STRING);
+  EXPECT_EQ(fromTemporary.GetString(), String("taken"));
 }
 
 TEST_F(Containers, GradientValuesCopyAndCompareThroughTheirClass) {

@@ -70,6 +70,7 @@ class GeData {
   GeData(const Vector& v) : type_(DA_VECTOR), v_(v) {}         // NOLINT
   GeData(const Matrix& m) : type_(DA_MATRIX), m_(m) {}         // NOLINT
   GeData(const String& s);                                      // NOLINT
+  GeData(String&& s);                                           // NOLINT: takes the characters over
   GeData(const char* s) : GeData(String(s)) {}                  // NOLINT
   GeData(const Filename& f);                                    // NOLINT
   GeData(const BaseContainer& bc);                              // NOLINT
@@ -94,6 +95,10 @@ class GeData {
   Vector GetVector(const Vector& def = Vector()) const;
   Matrix GetMatrix(const Matrix& def = Matrix()) const;
   String GetString(const String& def = String()) const;
+  // The stored string without GetString's copy; null unless DA_STRING. Valid until this value changes.
+  const String* GetStringPointer() const;
+  // The stored string for writing in place (unshared first, as GetContainerForWrite does), or null unless DA_STRING.
+  String* GetStringForWrite();
   Filename GetFilename(const Filename& def = Filename()) const;
   // The contained container, or null.
   const BaseContainer* GetContainer() const;
@@ -119,7 +124,7 @@ class GeData {
   Vector v_;
   Matrix m_;
   // Strings, file names and containers are shared between copies and copied before a write.
-  std::shared_ptr<const String> str_;
+  std::shared_ptr<String> str_;
   std::shared_ptr<BaseContainer> bc_;
   UInt64 link_ = 0;                   // node serial for links
   CustomDataType* custom_ = nullptr;  // owned, copied and freed through its class
@@ -171,9 +176,13 @@ class BaseContainer {
   Int32 GetType(Int32 id) const;
   // -1 when absent.
   Int32 FindIndex(Int32 id) const;
-  // -1 past the end.
-  Int32 GetIndexId(Int32 index) const;
-  const GeData* GetIndexData(Int32 index) const;
+  // -1 past the end. Inline: callers that remember positions read through these on every pass.
+  Int32 GetIndexId(Int32 index) const {
+    return index >= 0 && index < GetCount() ? entries_[static_cast<size_t>(index)].first : -1;
+  }
+  const GeData* GetIndexData(Int32 index) const {
+    return index >= 0 && index < GetCount() ? &entries_[static_cast<size_t>(index)].second : nullptr;
+  }
   Int32 GetCount() const { return static_cast<Int32>(entries_.size()); }
   Bool RemoveData(Int32 id);
   void FlushAll() { entries_.clear(); }

@@ -1,6 +1,8 @@
 // GeData conversions and equality, BaseContainer storage in insertion order, and DescID matching.
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "cinema/data.h"
 #include "cinema/nodes.h"
@@ -20,13 +22,15 @@ Int64 SaturateToInt64(Float v, Int64 lo, Int64 hi) {
 // A custom value's payload from its class; fault sites "CustomData.Alloc" and
 // "CustomData.Alloc:<type>", both consulted on every call.
 CustomDataType* AllocCustomPayload(CustomDataTypeClass* cls, Int32 type) {
-  return host::AllocFaultHit("CustomData.Alloc", type) ? nullptr : cls->AllocData();
+  static const std::string site = "CustomData.Alloc";  // made once: the name is too long for a string's own buffer
+  return host::AllocFaultHit(site, type) ? nullptr : cls->AllocData();
 }
 
 }  // namespace
 
-GeData::GeData(const String& s) : type_(DA_STRING), str_(std::make_shared<const String>(s)) {}
-GeData::GeData(const Filename& f) : type_(DA_FILENAME), str_(std::make_shared<const String>(f.GetString())) {}
+GeData::GeData(const String& s) : type_(DA_STRING), str_(std::make_shared<String>(s)) {}
+GeData::GeData(String&& s) : type_(DA_STRING), str_(std::make_shared<String>(std::move(s))) {}
+GeData::GeData(const Filename& f) : type_(DA_FILENAME), str_(std::make_shared<String>(f.GetString())) {}
 GeData::GeData(const BaseContainer& bc) : type_(DA_CONTAINER), bc_(std::make_shared<BaseContainer>(bc)) {}
 
 GeData::GeData(Int32 customType, DefaultValueTag) : type_(customType) {
@@ -145,6 +149,14 @@ Bool GeData::GetBool(Bool def) const {
 Vector GeData::GetVector(const Vector& def) const { return type_ == DA_VECTOR ? v_ : def; }
 Matrix GeData::GetMatrix(const Matrix& def) const { return type_ == DA_MATRIX ? m_ : def; }
 String GeData::GetString(const String& def) const { return type_ == DA_STRING && str_ ? *str_ : def; }
+const String* GeData::GetStringPointer() const { return type_ == DA_STRING ? str_.get() : nullptr; }
+
+String* GeData::GetStringForWrite() {
+  if (type_ != DA_STRING || !str_) return nullptr;
+  if (str_.use_count() > 1) str_ = std::make_shared<String>(*str_);
+  return str_.get();
+}
+
 Filename GeData::GetFilename(const Filename& def) const {
   return type_ == DA_FILENAME && str_ ? Filename(*str_) : def;
 }
@@ -272,14 +284,6 @@ Int32 BaseContainer::FindIndex(Int32 id) const {
   for (size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].first == id) return static_cast<Int32>(i);
   return -1;
-}
-
-Int32 BaseContainer::GetIndexId(Int32 index) const {
-  return index >= 0 && index < GetCount() ? entries_[index].first : -1;
-}
-
-const GeData* BaseContainer::GetIndexData(Int32 index) const {
-  return index >= 0 && index < GetCount() ? &entries_[index].second : nullptr;
 }
 
 Bool BaseContainer::RemoveData(Int32 id) {

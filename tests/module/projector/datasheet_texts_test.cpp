@@ -105,6 +105,11 @@ TEST(DatasheetTextTest, StoredTextIsRewrittenOnlyWhenItChanges) {
     EXPECT_FALSE(StoreText(data, 7011, text));
     EXPECT_EQ(data.GetString(7011), String(text));
   }
+  // A text rewritten in place leaves a copy of the container (an undo step, a clone) as it was.
+  const BaseContainer copy = data;
+  EXPECT_TRUE(StoreText(data, 7010, "7.00 m"));
+  EXPECT_EQ(data.GetString(7010).ToUtf8(), "7.00 m");
+  EXPECT_EQ(copy.GetString(7010).ToUtf8(), "6.26 m ");
 }
 
 TEST(DatasheetTextTest, StackLimitSentences) {

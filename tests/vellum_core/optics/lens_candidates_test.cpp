@@ -64,6 +64,45 @@ TEST(LensCandidates, FormulasReplaceTheCommercialEndsWhereTheyGiveValues) {
   EXPECT_EQ(out[0].throwRatioMin, 1.0);
 }
 
+TEST(LensCandidates, PreparedRelationsKeepCandidateOrderAndApplyTheirCompiledFormulas) {
+  RelationRecord formulas = Relation(7, 1, 1.0, 2.0, 0);
+  formulas.FormulaRatioLWSW = "0,5 * SW + 1";
+  formulas.FormulaRatioLTL = "L";
+  const std::vector<RelationRecord> relations{Relation(7, 2, 1.5, 2.5, 1), formulas, Relation(7, 3, 0.6, 0.9, 0, true)};
+  std::vector<const RelationRecord*> own;
+  for (const RelationRecord& r : relations) own.push_back(&r);
+  const std::vector<PreparedRelation> prepared = PrepareRelations(own);
+  ASSERT_EQ(prepared.size(), 3u);
+  EXPECT_EQ(prepared[0].record->IdLens, 3);  // candidate order
+  EXPECT_NE(prepared[1].wideByWidth, nullptr);
+  EXPECT_EQ(prepared[1].teleByWidth, nullptr);  // no text, nothing compiled
+
+  LensFormulaDriver byDistance;
+  byDistance.distanceMode = true;
+  byDistance.distanceCm = 250;
+  struct Case {
+    LensFormulaDriver driver;
+    double lens1Min, lens1Max;
+  };
+  // Lens 1 at 3 m wide: 0.5 * 3 + 1 = 2.5 replaces the minimum (stored ordered); at 2.5 m away "L"
+  // replaces the maximum; a driving length under 0.001 m keeps the commercial range.
+  for (const Case& c : {Case{WidthDriver(300), 2.0, 2.5}, Case{byDistance, 1.0, 2.5}, Case{WidthDriver(0.05), 1.0, 2.0}}) {
+    std::vector<LensThrowRange> out;
+    ASSERT_TRUE(CollectLensCandidates(prepared, 7, c.driver, out));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].lensId, 3);
+    EXPECT_EQ(out[0].throwRatioMin, 0.6);
+    EXPECT_EQ(out[1].lensId, 1);
+    EXPECT_DOUBLE_EQ(out[1].throwRatioMin, c.lens1Min);
+    EXPECT_DOUBLE_EQ(out[1].throwRatioMax, c.lens1Max);
+    EXPECT_EQ(out[2].lensId, 2);
+    EXPECT_EQ(out[2].priority, 1);
+  }
+  std::vector<LensThrowRange> out;
+  EXPECT_FALSE(CollectLensCandidates(prepared, 0, WidthDriver(300), out));
+  EXPECT_TRUE(out.empty());
+}
+
 ThrowRangeQuery CatalogueQuery() {
   ThrowRangeQuery q;
   q.catalogueRecord = true;

@@ -71,25 +71,49 @@ bool CollectLensCandidates(std::vector<const RelationRecord*> own, int32_t proje
                            const LensFormulaDriver& driver, std::vector<LensThrowRange>& out) {
   out.clear();
   if (projectorId < 1) return false;
+  return CollectLensCandidates(PrepareRelations(std::move(own)), projectorId, driver, out);
+}
+
+std::vector<PreparedRelation> PrepareRelations(std::vector<const RelationRecord*> own) {
   std::stable_sort(own.begin(), own.end(), [](const RelationRecord* a, const RelationRecord* b) {
     if (a->PriorityLensesRange != b->PriorityLensesRange) return a->PriorityLensesRange < b->PriorityLensesRange;
     if (a->IsDefault != b->IsDefault) return a->IsDefault;
     return a->CommercialRatioMin < b->CommercialRatioMin;
   });
-  out.reserve(own.size());
+  const auto compile = [](const std::string& formula) {
+    return formula.empty() ? nullptr : CompiledLensFormulaFor(formula);
+  };
+  std::vector<PreparedRelation> prepared;
+  prepared.reserve(own.size());
+  for (const RelationRecord* r : own) {
+    prepared.push_back({r, compile(r->FormulaRatioLWSW), compile(r->FormulaRatioLTSW), compile(r->FormulaRatioLWL),
+                        compile(r->FormulaRatioLTL)});
+  }
+  return prepared;
+}
+
+bool CollectLensCandidates(const std::vector<PreparedRelation>& prepared, int32_t projectorId,
+                           const LensFormulaDriver& driver, std::vector<LensThrowRange>& out) {
+  out.clear();
+  if (projectorId < 1) return false;
+  out.reserve(prepared.size());
   // The printed width and distance are bound once for all relations.
   const DriverLengths lengths = LengthsOf(driver);
   const bool applies = lengths.driving > 0.001;
   LensFormulaBindings bindings;
   if (applies) bindings = BindLensFormula(lengths.widthM, lengths.distanceM, driver.resolutionH, driver.resolutionV);
-  for (const RelationRecord* r : own) {
-    double minimum = r->CommercialRatioMin;
-    double maximum = r->CommercialRatioMax;
+  const auto apply = [&bindings](const CompiledLensFormula* formula, double& side) {
+    double value = 0;
+    if (formula && formula->Evaluate(bindings, value) && value > 0) side = value;
+  };
+  for (const PreparedRelation& p : prepared) {
+    double minimum = p.record->CommercialRatioMin;
+    double maximum = p.record->CommercialRatioMax;
     if (applies) {
-      ApplyOne(driver.distanceMode ? r->FormulaRatioLWL : r->FormulaRatioLWSW, bindings, minimum);
-      ApplyOne(driver.distanceMode ? r->FormulaRatioLTL : r->FormulaRatioLTSW, bindings, maximum);
+      apply(driver.distanceMode ? p.wideByDistance.get() : p.wideByWidth.get(), minimum);
+      apply(driver.distanceMode ? p.teleByDistance.get() : p.teleByWidth.get(), maximum);
     }
-    out.push_back({r->IdLens, std::min(minimum, maximum), std::max(minimum, maximum), r->PriorityLensesRange});
+    out.push_back({p.record->IdLens, std::min(minimum, maximum), std::max(minimum, maximum), p.record->PriorityLensesRange});
   }
   return true;
 }

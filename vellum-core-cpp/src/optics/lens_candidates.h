@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,22 @@ bool CollectLensCandidates(const std::vector<RelationRecord>& relations, int32_t
                            const LensFormulaDriver& driver, std::vector<LensThrowRange>& out);
 // The same over the projector's own relations, already picked out (in catalogue order).
 bool CollectLensCandidates(std::vector<const RelationRecord*> own, int32_t projectorId,
+                           const LensFormulaDriver& driver, std::vector<LensThrowRange>& out);
+
+class CompiledLensFormula;
+
+// A relation with its four formulas compiled (null where the text is empty), so candidates can be
+// collected again and again without looking the formula texts up. Valid while its snapshot lives.
+struct PreparedRelation {
+  const RelationRecord* record = nullptr;
+  std::shared_ptr<const CompiledLensFormula> wideByWidth, teleByWidth, wideByDistance, teleByDistance;
+};
+
+// The projector's own relations (in catalogue order) sorted as CollectLensCandidates sorts them,
+// with their formulas compiled. Any thread.
+std::vector<PreparedRelation> PrepareRelations(std::vector<const RelationRecord*> own);
+// CollectLensCandidates over prepared relations: the same candidates, in the same order.
+bool CollectLensCandidates(const std::vector<PreparedRelation>& prepared, int32_t projectorId,
                            const LensFormulaDriver& driver, std::vector<LensThrowRange>& out);
 
 // What decides the throw-ratio range of one projector (parameter ids in brackets).

@@ -1,10 +1,11 @@
 // Stacking and lens-shift geometry: slot layout, the rectangle-in-envelope tests and the searches
-// for a fitting shift. Every search runs a fixed number of steps. The envelope index of the last
-// polygon a plain-polygon call used, and the last answer of FindAnyFeasibleShift, are kept per
+// for a fitting shift. Every search runs a fixed number of steps. The envelope indexes of recent
+// polygons plain-polygon calls used, and the last answer of FindAnyFeasibleShift, are kept per
 // thread: they depend on their arguments alone.
 #include "optics/stack_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -191,27 +192,36 @@ bool EnvelopeIndex::RectInside(bool boundary, double x, double y, double hw, dou
   return true;
 }
 
-// The index of the polygon, reused from this thread's previous call when the points are the same
-// bit for bit (building it sorts and buckets the edges; the callers of one pass ask about one
-// envelope many times). Valid until the next call on this thread.
-// `generation` tells which polygon it is: it changes whenever the kept index is built anew.
+// The index of the polygon, kept on this thread in one of 256 slots chosen by the polygon's size and
+// first points, and reused while the points are the same bit for bit (building it sorts and buckets
+// the edges; a scene's passes ask about each of their envelopes many times). Valid until a call on
+// this thread builds another index into the same slot.
+// `generation` tells which polygon it is: it changes whenever a kept index is built anew.
 const EnvelopeIndex& IndexFor(const Polygon& polygon, uint64_t* generation = nullptr) {
   struct Kept {
     Polygon points;
     std::optional<EnvelopeIndex> index;
     uint64_t generation = 0;
   };
-  thread_local Kept kept;
-  const bool same = kept.index && kept.points.size() == polygon.size() &&
-                    (polygon.empty() || std::memcmp(kept.points.data(), polygon.data(), polygon.size() * sizeof(Point2)) == 0);
-  if (!same) {
-    kept.index.reset();
-    kept.points = polygon;
-    kept.index.emplace(kept.points);
-    ++kept.generation;
+  thread_local std::array<Kept, 256> kept;
+  thread_local uint64_t built = 0;
+  uint64_t hash = polygon.size() * 0x9E3779B97F4A7C15ull;
+  for (size_t i = 0; i < std::min<size_t>(polygon.size(), 4); ++i) {
+    uint64_t bits[2];
+    std::memcpy(bits, &polygon[i], sizeof bits);
+    hash = (hash ^ bits[0] ^ (bits[1] * 31)) * 0x9E3779B97F4A7C15ull;
   }
-  if (generation != nullptr) *generation = kept.generation;
-  return *kept.index;
+  Kept& slot = kept[static_cast<size_t>(hash >> 56)];
+  const bool same = slot.index && slot.points.size() == polygon.size() &&
+                    (polygon.empty() || std::memcmp(slot.points.data(), polygon.data(), polygon.size() * sizeof(Point2)) == 0);
+  if (!same) {
+    slot.index.reset();
+    slot.points = polygon;
+    slot.index.emplace(slot.points);
+    slot.generation = ++built;
+  }
+  if (generation != nullptr) *generation = slot.generation;
+  return *slot.index;
 }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
