@@ -500,45 +500,34 @@ void CalcBlockArea::TypeCharacter(char ch) {
   if (BlockAcceptsCharacter(editText, lo, hi - lo, ch)) InsertCharacter(ch);
 }
 
-void CalcBlockArea::InsertCharacter(char ch) {
+// Clamps caret and anchor into the text, then removes a selection; true when there was one.
+Bool CalcBlockArea::EraseSelection() {
   const Int32 length = static_cast<Int32>(editText.size());
   caret = std::clamp(caret, 0, length);
   anchor = std::clamp(anchor, 0, length);
-  if (caret != anchor) {
-    const Int32 lo = std::min(caret, anchor);
-    editText.erase(lo, std::abs(caret - anchor));
-    caret = anchor = lo;
-  }
+  if (caret == anchor) return false;
+  const Int32 lo = std::min(caret, anchor);
+  editText.erase(lo, std::abs(caret - anchor));
+  caret = anchor = lo;
+  return true;
+}
+
+void CalcBlockArea::InsertCharacter(char ch) {
+  EraseSelection();
   editText.insert(editText.begin() + caret, ch);
   caret = anchor = caret + 1;
 }
 
 void CalcBlockArea::DeleteBackward() {
-  const Int32 length = static_cast<Int32>(editText.size());
-  caret = std::clamp(caret, 0, length);
-  anchor = std::clamp(anchor, 0, length);
-  if (caret != anchor) {
-    const Int32 lo = std::min(caret, anchor);
-    editText.erase(lo, std::abs(caret - anchor));
-    caret = anchor = lo;
-  } else if (caret > 0) {
-    editText.erase(caret - 1, 1);
-    caret = anchor = caret - 1;
-  }
+  if (EraseSelection() || caret == 0) return;
+  editText.erase(caret - 1, 1);
+  caret = anchor = caret - 1;
 }
 
 void CalcBlockArea::DeleteForward() {
-  const Int32 length = static_cast<Int32>(editText.size());
-  caret = std::clamp(caret, 0, length);
-  anchor = std::clamp(anchor, 0, length);
-  if (caret != anchor) {
-    const Int32 lo = std::min(caret, anchor);
-    editText.erase(lo, std::abs(caret - anchor));
-    caret = anchor = lo;
-  } else if (caret < length) {
-    editText.erase(caret, 1);
-    anchor = caret;
-  }
+  if (EraseSelection() || caret >= static_cast<Int32>(editText.size())) return;
+  editText.erase(caret, 1);
+  anchor = caret;
 }
 
 Int32 CalcBlockArea::CaretIndexAtX(Int32 x) const {

@@ -29,6 +29,7 @@ class CalcBlockArea : public GeUserArea {
   // The numeric editor.
   void BeginEdit(Int32 row);
   void TypeCharacter(char ch);
+  Bool EraseSelection();
   void InsertCharacter(char ch);
   void DeleteBackward();
   void DeleteForward();

@@ -22,18 +22,6 @@ using namespace cinema;
 
 constexpr double kPi = std::numbers::pi;
 
-std::vector<std::string> ChildNames(const BaseObject* op) {
-  std::vector<std::string> names;
-  for (BaseObject* c = op->GetDown(); c; c = c->GetNext()) names.push_back(c->GetName().ToUtf8());
-  return names;
-}
-
-void ExpectVector(const Vector& actual, const Vector& expected) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-9);
-  EXPECT_NEAR(actual.y, expected.y, 1e-9);
-  EXPECT_NEAR(actual.z, expected.z, 1e-9);
-}
-
 class CustomBodyTest : public SceneTest {
  protected:
   BaseObject* Build(BaseObject* op, Vector* direction = nullptr) {

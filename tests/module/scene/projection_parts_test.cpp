@@ -55,12 +55,6 @@ std::vector<BaseTag*> Tags(const BaseObject* op) {
   return tags;
 }
 
-std::vector<std::string> ChildNames(const BaseObject* op) {
-  std::vector<std::string> names;
-  for (BaseObject* c = op->GetDown(); c; c = c->GetNext()) names.push_back(c->GetName().ToUtf8());
-  return names;
-}
-
 TEST_F(ProjectionPartsTest, OpenBoxIsSizedFromTheThrowRatio) {
   struct Case { Float throwRatio, width, depth; };
   for (const Case& c : {Case{0.8, 10, 8}, Case{0.25, 20, 5}, Case{3, 10, 30}}) {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "core/projector_prefs.h"
 #include "objects/frame.h"
 #include "objects/lens_generator.h"
@@ -76,6 +78,18 @@ void SceneTest::ExpectGolden(const std::string& name, const std::string& dump) {
   std::stringstream golden;
   golden << in.rdbuf();
   EXPECT_EQ(dump, golden.str()) << "golden " << name;
+}
+
+std::vector<std::string> ChildNames(const BaseObject* op) {
+  std::vector<std::string> names;
+  for (BaseObject* c = op->GetDown(); c; c = c->GetNext()) names.push_back(c->GetName().ToUtf8());
+  return names;
+}
+
+void ExpectVector(const Vector& actual, const Vector& expected) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-9);
+  EXPECT_NEAR(actual.y, expected.y, 1e-9);
+  EXPECT_NEAR(actual.z, expected.z, 1e-9);
 }
 
 BaseObject* FindNamed(BaseObject* root, const char* name) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cinema/cinema.h"
 #include "host_control.h"
@@ -37,5 +38,9 @@ class SceneTest : public projector_test::ProjectorTest {
 
 // The first object below `root` (pre-order, root included) whose name is `name`; null when none.
 cinema::BaseObject* FindNamed(cinema::BaseObject* root, const char* name);
+// The names of the object's direct children, in order.
+std::vector<std::string> ChildNames(const cinema::BaseObject* op);
+// Component-wise equality within 1e-9.
+void ExpectVector(const cinema::Vector& actual, const cinema::Vector& expected);
 
 }  // namespace scene_test

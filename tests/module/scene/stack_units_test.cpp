@@ -16,12 +16,6 @@ namespace {
 
 using namespace cinema;
 
-std::vector<std::string> ChildNames(const BaseObject* op) {
-  std::vector<std::string> names;
-  for (BaseObject* c = op->GetDown(); c; c = c->GetNext()) names.push_back(c->GetName().ToUtf8());
-  return names;
-}
-
 class StackUnitsTest : public SceneTest {
  protected:
   // A lit, active custom projector with a custom frame, stacked rows x columns (stacking on).
