@@ -293,6 +293,9 @@ TEST_F(ViewportTest, SelectionBitGivesTheActiveObjectsDepthFirst) {
   doc->SetActiveObject(a);
   EXPECT_TRUE(a->GetBit(BIT_ACTIVE));
   EXPECT_FALSE(b->GetBit(BIT_ACTIVE));
+  doc->SetActiveObject(child, SELECTION_ADD);  // a child of an active object is left out
+  EXPECT_EQ(doc->GetActiveObjects(), (std::vector<BaseObject*>{a}));
+  EXPECT_EQ(doc->GetActiveObject(), a);
   doc->SetActiveObject(nullptr);
   EXPECT_EQ(doc->GetActiveObject(), nullptr);
 }

@@ -36,7 +36,8 @@ class BaseDocument : public BaseList2D {
   // of the document (children after their parent, not inside generated caches).
   // The first active object, or null; our choice: also when several are active.
   BaseObject* GetActiveObject() const;
-  // Every active object, depth first.
+  // Every active object, depth first, leaving out one whose ancestor is active (the host's list
+  // "without children", flag 0).
   std::vector<BaseObject*> GetActiveObjects() const;
   // SELECTION_NEW: only `op` is active afterwards (null: none); SELECTION_ADD: `op` becomes active
   // too; SELECTION_SUB: `op` is no longer active. Raises DIRTYFLAGS_SELECT of each object whose bit

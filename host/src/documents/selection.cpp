@@ -5,11 +5,14 @@ namespace cinema {
 
 namespace {
 
+// Depth first; an active object's children are left out (they move with it), except when only the
+// first is asked for.
 void CollectActive(BaseObject* op, std::vector<BaseObject*>& out, bool firstOnly) {
   for (; op; op = op->GetNext()) {
     if (op->GetBit(BIT_ACTIVE)) {
       out.push_back(op);
       if (firstOnly) return;
+      continue;
     }
     CollectActive(op->GetDown(), out, firstOnly);
     if (firstOnly && !out.empty()) return;
