@@ -36,7 +36,7 @@ class CatalogueBodyTest : public SceneTest {
   BaseObject* Build(BaseObject* op, const ModelRecord* record, LensReference* reference = nullptr) {
     BaseObject* root = BuildCatalogueBody(op, record, reference);
     EXPECT_NE(root, nullptr);
-    roots_.push_back(root);
+    KeepRoot(root);
     return root;
   }
   // A lit, active catalogue projector whose model does not resolve (no catalogue installed).
@@ -54,11 +54,6 @@ class CatalogueBodyTest : public SceneTest {
     doc_->InsertMaterial(material);
     return material;
   }
-  void TearDown() override {
-    for (BaseObject*& op : roots_) BaseObject::Free(op);
-    SceneTest::TearDown();
-  }
-  std::vector<BaseObject*> roots_;
 };
 
 TEST_F(CatalogueBodyTest, UnresolvedModelBuildsProceduralBodyAndLensGeneratorFromTheProjector) {

@@ -27,14 +27,9 @@ class CustomBodyTest : public SceneTest {
   BaseObject* Build(BaseObject* op, Vector* direction = nullptr) {
     BaseObject* root = BuildCustomBody(op, direction);
     EXPECT_NE(root, nullptr);
-    roots_.push_back(root);
+    KeepRoot(root);
     return root;
   }
-  void TearDown() override {
-    for (BaseObject*& op : roots_) BaseObject::Free(op);
-    SceneTest::TearDown();
-  }
-  std::vector<BaseObject*> roots_;
 };
 
 TEST_F(CustomBodyTest, LensTypeTurnsTheExitAndPlacesTheCasingBehindIt) {

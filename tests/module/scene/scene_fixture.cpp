@@ -29,8 +29,14 @@ void SceneTest::SetUp() {
 }
 
 void SceneTest::TearDown() {
+  for (BaseObject*& root : keptRoots_) BaseObject::Free(root);
   BaseDocument::Free(doc_);
   projector_test::ProjectorTest::TearDown();
+}
+
+BaseObject* SceneTest::KeepRoot(BaseObject* root) {
+  keptRoots_.push_back(root);
+  return root;
 }
 
 BaseObject* SceneTest::AddProjector(BaseObject* op) {

@@ -27,6 +27,8 @@ class SceneTest : public projector_test::ProjectorTest {
   void SetRedshift(bool on);
   // One evaluation of the document with the build flags; the number of build calls.
   int Evaluate(cinema::Int32 buildFlags = 0);
+  // A built root outside the document, freed at the end of the test; returns it.
+  cinema::BaseObject* KeepRoot(cinema::BaseObject* root);
 
   // The projector's cache as a tree dump with the keys the generated objects are set up with.
   static std::string DumpCache(const cinema::BaseObject* op);
@@ -34,6 +36,7 @@ class SceneTest : public projector_test::ProjectorTest {
   static void ExpectGolden(const std::string& name, const std::string& dump);
 
   cinema::BaseDocument* doc_ = nullptr;
+  std::vector<cinema::BaseObject*> keptRoots_;
 };
 
 // The first object below `root` (pre-order, root included) whose name is `name`; null when none.

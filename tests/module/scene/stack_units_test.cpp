@@ -35,14 +35,9 @@ class StackUnitsTest : public SceneTest {
   BaseObject* Build(BaseObject* op) {
     BaseObject* root = BuildCustomBody(op, nullptr);
     EXPECT_NE(root, nullptr);
-    roots_.push_back(root);
+    KeepRoot(root);
     return root;
   }
-  void TearDown() override {
-    for (BaseObject*& op : roots_) BaseObject::Free(op);
-    SceneTest::TearDown();
-  }
-  std::vector<BaseObject*> roots_;
 };
 
 TEST_F(StackUnitsTest, TwoByThreeStackHoldsSixUnitsInSlotOrderEachWithItsOwnParts) {
@@ -106,7 +101,7 @@ TEST_F(StackUnitsTest, StackWithoutChassisCopiesBodyAndLensOnly) {
 
 TEST_F(StackUnitsTest, UnitThatCannotBeAllocatedIsLeftOutWhole) {
   BaseObject* root = BaseObject::Alloc(5140);
-  roots_.push_back(root);
+  KeepRoot(root);
   BaseObject* body = BaseObject::Alloc(5159);
   body->SetRelPos(Vector(1, 2, 3));
   std::vector<StackUnit> slots(3);
