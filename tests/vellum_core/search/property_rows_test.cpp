@@ -1,4 +1,4 @@
-// Specification rows, throw ranges and bands, and the specification sheet and lens list data.
+// Property rows, throw ranges and bands, and the property sheet and lens list data.
 #include "search/property_rows.h"
 
 #include <gtest/gtest.h>

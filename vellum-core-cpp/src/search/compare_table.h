@@ -1,4 +1,4 @@
-// The compare table's data: the pinned models as columns, one row per specification with the best
+// The compare table's data: the pinned models as columns, one row per property with the best
 // value of rated rows marked, the throw coverage row on a common scale, and "Differences only".
 #pragma once
 

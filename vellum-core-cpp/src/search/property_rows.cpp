@@ -1,4 +1,4 @@
-// The specification row table and the texts and numbers of each row for one model.
+// The property row table and the texts and numbers of each row for one model.
 #include "search/property_rows.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The specification rows: the 27 model properties by which the search shows, sorts, groups and
+// The property rows: the 27 model properties by which the search shows, sorts, groups and
 // compares models, with each row's text, cell text and number for one model, the model's throw range
 // over its lenses, and the brightness and power bands. Answers come from the search's snapshot.
 #pragma once

@@ -1,4 +1,4 @@
-// The specification sheet lines, the lens list data and the Add to Scene state of the selection.
+// The property sheet lines, the lens list data and the Add to Scene state of the selection.
 #include "search/property_sheet.h"
 
 #include "search/display_names.h"

@@ -1,4 +1,4 @@
-// The specification sheet and the lens list data of the selected model, and the enabled state of
+// The property sheet and the lens list data of the selected model, and the enabled state of
 // the "Add to Scene" button.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The results tree: up to three levels of groups keyed by specification rows, model rows sorted by
+// The results tree: up to three levels of groups keyed by property rows, model rows sorted by
 // one column, the shown columns with their widest texts, the group paths that open and closed
 // groups are remembered by, the level labels, tab counts and the "%d of %d" status text.
 #pragma once
