@@ -172,4 +172,10 @@ Bool RegisterAmGadgets() {
   return true;
 }
 
+Bool LayoutSingleArea(GeDialog& gui, GeUserArea& area, Int32 areaId) {
+  gui.GroupBorderSpace(0, 0, 0, 0);
+  return gui.AddUserArea(areaId, BFH_SCALEFIT | BFV_SCALEFIT | BFH_FIT | BFV_FIT) &&
+         gui.AttachUserArea(area, areaId, USERAREA_COREMESSAGE);
+}
+
 }  // namespace cinema

@@ -88,4 +88,8 @@ bool ThrowRatioScaleDataEqual(const ThrowRatioScaleData& a, const ThrowRatioScal
 // first refusal (the gadgets before it stay registered).
 Bool RegisterAmGadgets();
 
+// Lays out a gadget GUI as one user area `areaId` that fills it without a border and receives core
+// messages; false when the host refuses either step.
+Bool LayoutSingleArea(GeDialog& gui, GeUserArea& area, Int32 areaId);
+
 }  // namespace cinema

@@ -66,9 +66,7 @@ BlockValues ToBlockValues(const CalcBlockData& data) {
 CalcBlockGui::CalcBlockGui(const BaseContainer& settings, CustomGuiData* plugin) : iCustomGui(settings, plugin) {}
 
 Bool CalcBlockGui::CreateLayout() {
-  GroupBorderSpace(0, 0, 0, 0);
-  if (!AddUserArea(kCalcBlockAreaId, BFH_SCALEFIT | BFV_SCALEFIT | BFH_FIT | BFV_FIT)) return false;
-  if (!AttachUserArea(area, kCalcBlockAreaId, USERAREA_COREMESSAGE)) return false;
+  if (!LayoutSingleArea(*this, area, kCalcBlockAreaId)) return false;
   area.gui = this;
   area.gadgetId = kCalcBlockAreaId;
   return true;

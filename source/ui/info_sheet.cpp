@@ -15,7 +15,6 @@ namespace cinema {
 namespace {
 
 constexpr Int32 kAreaId = 1000;
-constexpr Int32 kFillBoth = 63;
 
 Float64 ReadFloatParameter(BaseObject* op, Int32 id) {
   GeData data;
@@ -185,9 +184,7 @@ void InfoSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
 }
 
 Bool InfoSheetGui::CreateLayout() {
-  GroupBorderSpace(0, 0, 0, 0);
-  if (!AddUserArea(kAreaId, kFillBoth)) return false;
-  return AttachUserArea(area_, kAreaId, USERAREA_COREMESSAGE);
+  return LayoutSingleArea(*this, area_, kAreaId);
 }
 
 Bool InfoSheetGui::InitValues() {

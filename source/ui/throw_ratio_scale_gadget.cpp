@@ -75,9 +75,7 @@ ThrowRatioScaleGui::ThrowRatioScaleGui(const BaseContainer& settings, CustomGuiD
     : iCustomGui(settings, plugin) {}
 
 Bool ThrowRatioScaleGui::CreateLayout() {
-  GroupBorderSpace(0, 0, 0, 0);
-  if (!AddUserArea(kScaleAreaId, BFH_SCALEFIT | BFV_SCALEFIT | BFH_FIT | BFV_FIT)) return false;
-  if (!AttachUserArea(area, kScaleAreaId, USERAREA_COREMESSAGE)) return false;
+  if (!LayoutSingleArea(*this, area, kScaleAreaId)) return false;
   area.owner = this;
   area.gadgetId = kScaleAreaId;
   return true;
