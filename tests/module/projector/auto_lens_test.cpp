@@ -63,28 +63,6 @@ TEST(AutoLensChoiceRule, FitsMissesAndTies) {
 
 class AutoLensTest : public projector_test::ProjectorTest {
  protected:
-  // Projector 1 keeps two lenses: A 0.8 to 1.5 (default) and B 2.0 to 3.0, without formulas.
-  void InstallTwoLensCatalogue() {
-    InstallCatalogue();
-    {
-      auto db = ReadCatalogue();
-      for (const auto& r : db->GetRelations()) {
-        if (r.IdProjector != 1) continue;
-        (lensA_ == 0 ? lensA_ : lensB_ == 0 ? lensB_ : lensA_) = r.IdLens;
-      }
-    }
-    ASSERT_NE(lensB_, 0);
-    const std::string a = std::to_string(lensA_), b = std::to_string(lensB_);
-    catalogue_test::ExecuteSql(
-        CataloguePath(),
-        "DELETE FROM Relations WHERE IdProjector = 1 AND IdLens NOT IN (" + a + ", " + b + ");"
-        "UPDATE Relations SET FormulaRatioLWSW = '', FormulaRatioLTSW = '', FormulaRatioLWL = '', "
-        "FormulaRatioLTL = '' WHERE IdProjector = 1;"
-        "UPDATE Relations SET CommercialRatioMin = 0.8, CommercialRatioMax = 1.5, IsDefault = 1, "
-        "PriorityLensesRange = 1 WHERE IdProjector = 1 AND IdLens = " + a + ";"
-        "UPDATE Relations SET CommercialRatioMin = 2.0, CommercialRatioMax = 3.0, IsDefault = 0, "
-        "PriorityLensesRange = 2 WHERE IdProjector = 1 AND IdLens = " + b + ";");
-  }
   BaseObject* Projector(Int32 lens, Float ratio) {
     BaseObject* op = NewCatalogueProjector(1, lens);
     op->GetDataInstance()->SetFloat(PROJECTOR_THROW_RATIO, ratio);
@@ -92,8 +70,6 @@ class AutoLensTest : public projector_test::ProjectorTest {
     return op;
   }
 
-  Int32 lensA_ = 0;
-  Int32 lensB_ = 0;
 };
 
 TEST_F(AutoLensTest, PicksTheLensThatMakesTheRatio) {

@@ -16,30 +16,6 @@ using namespace cinema;
 
 class LensTest : public projector_test::ProjectorTest {
  protected:
-  // Projector 1 keeps two lenses: A (0.8 to 1.5, default, priority 1) and B (2.0 to 3.0, priority 2),
-  // without formulas; `lensBFormulas` sets B's four formula texts (SQL values).
-  void InstallTwoLensCatalogue(const std::string& lensBFormulas = "'', '', '', ''") {
-    InstallCatalogue();
-    {
-      auto db = ReadCatalogue();
-      for (const auto& r : db->GetRelations()) {
-        if (r.IdProjector != 1) continue;
-        (lensA_ == 0 ? lensA_ : lensB_ == 0 ? lensB_ : lensA_) = r.IdLens;
-      }
-    }
-    ASSERT_NE(lensB_, 0);
-    const std::string a = std::to_string(lensA_), b = std::to_string(lensB_);
-    catalogue_test::ExecuteSql(
-        CataloguePath(),
-        "DELETE FROM Relations WHERE IdProjector = 1 AND IdLens NOT IN (" + a + ", " + b + ");"
-        "UPDATE Relations SET CommercialRatioMin = 0.8, CommercialRatioMax = 1.5, FormulaRatioLWSW = '', "
-        "FormulaRatioLTSW = '', FormulaRatioLWL = '', FormulaRatioLTL = '', IsDefault = 1, PriorityLensesRange = 1, "
-        "LuminosityLossW = 2, LuminosityLossT = 10 WHERE IdProjector = 1 AND IdLens = " + a + ";"
-        "UPDATE Relations SET CommercialRatioMin = 2.0, CommercialRatioMax = 3.0, IsDefault = 0, "
-        "PriorityLensesRange = 2 WHERE IdProjector = 1 AND IdLens = " + b + ";"
-        "UPDATE Relations SET (FormulaRatioLWSW, FormulaRatioLTSW, FormulaRatioLWL, FormulaRatioLTL) = (" +
-            lensBFormulas + ") WHERE IdProjector = 1 AND IdLens = " + b + ";");
-  }
   BaseObject* Projector(Int32 lens, bool locked = false) {
     BaseObject* op = NewCatalogueProjector(1, lens);
     op->GetDataInstance()->SetBool(PROJECTOR_LENS_LOCKED, locked);
@@ -51,8 +27,6 @@ class LensTest : public projector_test::ProjectorTest {
     prefs->SetBool(PREF_LENS_LUMINOSITY_LOSS, on);
   }
 
-  Int32 lensA_ = 0;
-  Int32 lensB_ = 0;
 };
 
 TEST_F(LensTest, CandidatesComeSortedWithTheirRanges) {

@@ -52,6 +52,29 @@ BaseObject* ProjectorTest::NewCustomProjector() {
   return op;
 }
 
+void ProjectorTest::InstallTwoLensCatalogue(const std::string& lensBFormulas) {
+  InstallCatalogue();
+  {
+    auto db = ReadCatalogue();
+    for (const auto& r : db->GetRelations()) {
+      if (r.IdProjector != 1) continue;
+      (lensA_ == 0 ? lensA_ : lensB_ == 0 ? lensB_ : lensA_) = r.IdLens;
+    }
+  }
+  ASSERT_NE(lensB_, 0);
+  const std::string a = std::to_string(lensA_), b = std::to_string(lensB_);
+  catalogue_test::ExecuteSql(
+      CataloguePath(),
+      "DELETE FROM Relations WHERE IdProjector = 1 AND IdLens NOT IN (" + a + ", " + b + ");"
+      "UPDATE Relations SET CommercialRatioMin = 0.8, CommercialRatioMax = 1.5, FormulaRatioLWSW = '', "
+      "FormulaRatioLTSW = '', FormulaRatioLWL = '', FormulaRatioLTL = '', IsDefault = 1, PriorityLensesRange = 1, "
+      "LuminosityLossW = 2, LuminosityLossT = 10 WHERE IdProjector = 1 AND IdLens = " + a + ";"
+      "UPDATE Relations SET CommercialRatioMin = 2.0, CommercialRatioMax = 3.0, IsDefault = 0, "
+      "PriorityLensesRange = 2 WHERE IdProjector = 1 AND IdLens = " + b + ";"
+      "UPDATE Relations SET (FormulaRatioLWSW, FormulaRatioLTSW, FormulaRatioLWL, FormulaRatioLTL) = (" +
+          lensBFormulas + ") WHERE IdProjector = 1 AND IdLens = " + b + ";");
+}
+
 void ProjectorTest::InstallCatalogue() {
   catalogue_test::MakeSampleCatalogue(catalogue_, catalogue_maker::CatalogueFileForm::Plain, nullptr);
 }

@@ -33,10 +33,16 @@ class ProjectorTest : public ::testing::Test {
   const std::filesystem::path& CataloguePath() const { return catalogue_; }
   // A snapshot of the installed file read on its own (not the shared one), for picking test data.
   std::unique_ptr<vellum_core::ProjectorDatabase> ReadCatalogue() const;
+  // Installs the sample catalogue with projector 1 keeping two lenses: A (0.8 to 1.5, default,
+  // priority 1, losses 2 and 10 %) and B (2.0 to 3.0, priority 2), without formulas;
+  // `lensBFormulas` sets B's four formula texts (SQL values). Their ids go to lensA_ and lensB_.
+  void InstallTwoLensCatalogue(const std::string& lensBFormulas = "'', '', '', ''");
 
   catalogue_test::TempFolder folder_;
   std::filesystem::path catalogue_;
   std::vector<cinema::BaseObject*> objects_;
+  cinema::Int32 lensA_ = 0;
+  cinema::Int32 lensB_ = 0;
 };
 
 // The first projector and lens of the snapshot that satisfy `accept`; false when none does.
