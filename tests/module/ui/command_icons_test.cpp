@@ -232,6 +232,17 @@ TEST_F(CommandIconsTest, RegistrationsCarryTheDrawnIcons) {
   }
 }
 
+TEST_F(CommandIconsTest, SearchCommandKeepsItsHelpLine) {
+  const auto records = Host::Registrations();
+  auto it = std::find_if(records.begin(), records.end(),
+                         [](const auto& r) { return r.id == 1069548 && r.kind == "command"; });
+  ASSERT_NE(it, records.end());
+  EXPECT_EQ(it->description,
+            "Search the projector database with field queries (brand=Panasonic, lumens>25000, weight<80, "
+            "throw<0.8, quad=yes, ...), group the results the way you read them, compare as many models as you "
+            "pin spec against spec, and add the one you picked to the scene with its lens.");
+}
+
 TEST_F(CommandIconsTest, SnapshotOfTheDrawnIcons) {
   // Every drawn icon at four times its size over a checkerboard, so alpha shows.
   constexpr Int32 kScale = 4, kCell = 32 * kScale + 8;
