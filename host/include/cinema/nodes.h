@@ -3,6 +3,7 @@
 // process-unique serial, and links resolve through the host's table of live nodes.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "cinema/data.h"
@@ -271,6 +272,38 @@ class BaseObject : public BaseList2D {
   Vector boxMp_, boxRad_;
   Bool built_ = false;
   UInt32 builtCounters_[8] = {};   // dirty counters stamped after the last build call
+};
+
+// A link to a node kept apart from any container, for holders that outlive the node's owner (a
+// timer's callback, a registry, a panel's binding). Like a link value (GeData::SetLink) it holds
+// the node's serial, never its address, and resolves through the host's table of live nodes.
+// Thread-safe: SetLink and GetLink may run on different threads at once (the serial is atomic);
+// resolution takes the node table's lock. Our choice: a link made by GetClone points at the same
+// node and lives on its own.
+class BaseLink {
+ public:
+  // A link to nothing; null when allocation fails (fault site "BaseLink.Alloc").
+  static BaseLink* Alloc();
+  // Destroys the link (never its node) and nulls the pointer; null is fine.
+  static void Free(BaseLink*& link);
+
+  // Points the link at `node` (null: at nothing).
+  void SetLink(const BaseList2D* node);
+  // The linked node while it lives; null once it was freed, when `doc` is given and the node is not
+  // in it (a node inside a generator's cache counts as in the generator's document), or when
+  // `instanceOf` is not 0 and the node is not an instance of it. A null `doc` accepts any document
+  // and free nodes, as GeData::GetLink does (our choice).
+  BaseList2D* GetLink(const BaseDocument* doc, Int32 instanceOf = 0) const;
+  // A new link to the same node; null when allocation fails ("BaseLink.Alloc").
+  BaseLink* GetClone() const;
+
+  BaseLink(const BaseLink&) = delete;
+  BaseLink& operator=(const BaseLink&) = delete;
+
+ private:
+  BaseLink() = default;
+  ~BaseLink() = default;
+  std::atomic<UInt64> serial_{0};
 };
 
 }  // namespace cinema

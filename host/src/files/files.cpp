@@ -97,6 +97,13 @@ Filename GeGetPluginPath() {
   return Filename(st.pluginPath);
 }
 
+Filename GeGetHostFolder(Int32 kind) {
+  auto& st = host::GetState();
+  std::lock_guard lock(st.mutex);
+  auto it = st.hostFolders.find(kind);
+  return it == st.hostFolders.end() ? Filename() : Filename(it->second);
+}
+
 Bool GeFExist(const Filename& name, Bool isDir) {
   auto r = Url(name.GetPath()).IoDetect();
   if (!r) return false;
@@ -124,6 +131,7 @@ Bool GeGetFileTime(const Filename& name, Int32 mode, LocalFileTime* out) {
 }
 
 Bool GeFKill(const Filename& name) {
+  if (host::FaultHit("File.Kill")) return false;
   std::string id, file;
   if (SplitRamPath(name.GetPath(), id, file)) {
     auto& st = host::GetState();
