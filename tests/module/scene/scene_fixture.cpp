@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "core/projector_prefs.h"
+#include "core/texture_ramdisk.h"
 #include "objects/frame.h"
 #include "objects/lens_generator.h"
 #include "objects/openbox.h"
 #include "scene/generated_hierarchy.h"
-#include "scene/pending_projection_lights.h"
+#include "scene/gobo_cache.h"
 
 namespace scene_test {
 
@@ -25,7 +26,9 @@ void SceneTest::SetUp() {
   ASSERT_TRUE(RegisterFrame());
   doc_ = BaseDocument::Alloc();
   ASSERT_NE(doc_, nullptr);
-  ResetPendingLightCounts();
+  // A fresh run of the gobo pictures: the RAM disk of an earlier test went with its host reset.
+  GoboCache::Reset();
+  ReleaseTextureRamDisk();
 }
 
 void SceneTest::TearDown() {
