@@ -133,6 +133,11 @@ class BaseList2D : public GeListNode {
 
   // Parameter access: the node data's hook first (unless it declines), then built-in routes, then
   // the container. A node data that marks a set as handled without storing loses the value.
+  // In the container, the levels of a deeper id address nested containers (our choice): the
+  // third-party light's (1036751) two-level gobo file, 11001 then 1000, is key 1000 of the
+  // sub-container 11001, which a set makes when absent (replacing a value that is no container);
+  // a get of an absent entry answers true with nil. While the test control's parameter trace is
+  // on, every SetParameter call is recorded in call order (ParameterTrace in host_control.h).
   Bool GetParameter(const DescID& id, GeData& data, Int32 flags = DESCFLAGS_GET_0);
   Bool SetParameter(const DescID& id, const GeData& data, Int32 flags = DESCFLAGS_SET_0);
 
