@@ -141,4 +141,32 @@ TEST_F(BodyMaterialsScene, EvaluatedProjectorsHaveTheirSlidesCasingAndModelMater
   EXPECT_EQ(Host::Log("threadViolation").size(), 0u);
 }
 
+TEST_F(BodyMaterialsScene, TheModuleEndCancelsASettleAndThePendingRedraw) {
+  BaseDocument* doc = LoadDocument(Filename(SavedScene()), 3, nullptr, nullptr);
+  ASSERT_NE(doc, nullptr);
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  BaseObject* custom = doc->GetFirstObject();
+  ASSERT_NE(custom, nullptr);
+  Host::Evaluate(doc);
+  Host::Pump();
+  cinema_test::Am::Set(custom, 5102, GeData(Float(160)));
+  EXPECT_EQ(Host::PendingTimers(), 1);
+  // Evaluation threads cannot make the new materials: they ask for a redraw instead.
+  cinema_test::Am::Set(custom, 4010, GeData(Vector(1, 0, 0)));
+  Host::SetEvaluationWorkers(2);
+  Host::Evaluate(doc);
+  Host::SetEvaluationWorkers(0);
+  const size_t draws = Host::DrawViewsCalls().size();
+
+  Host::Shutdown(entry_);
+  entry_ = nullptr;
+  EXPECT_EQ(Host::PendingTimers(), 0);
+  EXPECT_GE(Host::DrainJobs(), 1);
+  EXPECT_EQ(Host::DrawViewsCalls().size(), draws) << "the posted redraw did nothing after the module's end";
+  Host::Advance(1000);
+  EXPECT_EQ(custom->GetDataInstance()->GetVector(9041), Vector(80, 40, 110));
+  EXPECT_EQ(Host::Log("fatal").size(), 0u);
+}
+
 }  // namespace
