@@ -69,7 +69,9 @@ int main() {
   // (1) Hit against bake, same card and rectangle.
   GoboRequest request;
   request.renderMode = 2;
-  auto acquire = [&] { return GoboCache::AcquireGoboPicture(request, pattern, -0.085, -0.54, 1.085, 1.54, 1.17, 2048); };
+  auto acquire = [&] {
+    return GoboCache::AcquireGoboPicture(request, pattern, -0.085, -0.54, 1.085, 1.54, 1.17, 2048);
+  };
   if (acquire().IsEmpty()) return 1;
   BaseBitmap* bakeTarget = BaseBitmap::Alloc();
   if (!bakeTarget || bakeTarget->Init(2048, 2048, 24) != IMAGERESULT_OK) return 1;

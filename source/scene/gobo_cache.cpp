@@ -143,7 +143,8 @@ GoboAddress GoboCache::AcquireGoboPicture(const GoboRequest& request, BaseShader
     CleanGoboFolder(GoboCleanupFolder());
   }
   const Int32 number = ++st.counter;
-  const String name(GoboFileName(render, request.projector ? request.projector->GetGUID() : 0, request.unitKey, number));
+  const UInt64 projectorId = request.projector ? request.projector->GetGUID() : 0;
+  const String name(GoboFileName(render, projectorId, request.unitKey, number));
   String url;
   const Bool written = WriteRamDiskTexture(bitmap, name, render ? FILTER_PNG : FILTER_TIF, url);
   BaseBitmap::Free(bitmap);

@@ -64,7 +64,8 @@ TEST_F(GoboTest, TheRenderPictureAfter128EvictsTheLeastRecentlyUsedOne) {
   BaseObject* projector = AddPlainProjector();
   BaseShader* shader = NewPattern();
   std::vector<GoboAddress> made;
-  for (int i = 0; i < GoboCache::kRenderCapacity; ++i) made.push_back(Acquire(Request(projector, 2), shader, i * 0.01, 16));
+  for (int i = 0; i < GoboCache::kRenderCapacity; ++i)
+    made.push_back(Acquire(Request(projector, 2), shader, i * 0.01, 16));
   ASSERT_EQ(Acquire(Request(projector, 2), shader, 0, 16), made[0]) << "a hit makes the first the newest";
   const GoboAddress extra = Acquire(Request(projector, 2), shader, 5, 16);
   EXPECT_EQ(GoboCache::RenderEntryCount(), GoboCache::kRenderCapacity);
