@@ -12,7 +12,6 @@
 #include "projector/projector_names.h"
 #include "projector/projector_params.h"
 #include "projector/test_pattern_proxies.h"
-#include "scene/body_materials.h"
 #include "scene/slide_material.h"
 #include "shader/test_pattern_ids.h"
 #include "shader/testpattern_shader.h"

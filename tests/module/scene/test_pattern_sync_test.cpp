@@ -50,7 +50,8 @@ class TestPatternSyncTest : public SceneTest {
     catalogue_test::ExecuteSql(CataloguePath(), "UPDATE Projectors SET MatrixH = 1920, MatrixV = 1080, HasQuadPixelDrive = 1, "
                                                 "Label = 'Vega 7' WHERE IdProjector = 1;");
     Int32 lensId = 0;
-    for (const auto& relation : ReadCatalogue()->GetRelations()) {
+    const std::unique_ptr<vellum_core::ProjectorDatabase> db = ReadCatalogue();
+    for (const auto& relation : db->GetRelations()) {
       if (relation.IdProjector == 1) {
         lensId = relation.IdLens;
         break;
