@@ -27,6 +27,7 @@
 #include "report/report_builder_command.h"
 #include "scene/active_view_redraw.h"
 #include "scene/casing_settle_timer.h"
+#include "scene/gobo_cache.h"
 #include "shader/projectortexture_shader.h"
 #include "shader/test_pattern_caches.h"
 #include "shader/testpattern_shader.h"
@@ -188,6 +189,8 @@ void PluginEnd() {
   vellum_core::SetCatalogueLogSink(nullptr);
   ReleaseTestPatternCaches();
   ReleaseTestPatternDefaults();
+  // A restarted module numbers its gobo files from 1 again and cleans the gobo folder anew.
+  GoboCache::Reset();
 }
 
 }  // namespace cinema
