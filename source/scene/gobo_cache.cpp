@@ -168,8 +168,6 @@ GoboAddress GoboCache::AcquireGoboPicture(const GoboRequest& request, BaseShader
 void GoboCache::Reset() {
   GoboCacheState& st = State();
   std::lock_guard lock(st.mutex);
-  for (const GoboCacheEntry& e : st.render) RemoveRamDiskTexture(e.fileName);
-  for (const auto& [key, slot] : st.viewport) RemoveRamDiskTexture(slot.entry.fileName);
   st.render.clear();
   st.viewport.clear();
   st.useClock = 0;

@@ -39,8 +39,9 @@ class GoboCache {
   static GoboAddress AcquireGoboPicture(const GoboRequest& request, BaseShader* shader, Float uLeft, Float vTop,
                                         Float uRight, Float vBottom, Float extent, Int32 size);
 
-  // Drops every entry (and its RAM-disk file), resets the file counter and the clean-up flag:
-  // module end, and tests that start a fresh run. Any thread.
+  // Forgets every entry, resets the file counter and the clean-up flag: module end, and tests that
+  // start a fresh run. Files stay: they go with the texture RAM disk, which is released before the
+  // module ends, and removing one then would make the disk anew. Any thread.
   static void Reset();
 
   // Observers for tests and benchmarks: entry counts and the last number handed to a file name.

@@ -144,6 +144,16 @@ TEST_F(GoboTest, AfterTheRamDiskIsReleasedTheNextRequestBakes) {
   EXPECT_TRUE(GoboFileOf(Acquire(Request(projector, 1), shader)).ends_with("_view_4.tif"));
 }
 
+TEST_F(GoboTest, ModuleEndAfterTheRamDisksReleaseDoesNotMakeItAnew) {
+  BaseObject* projector = AddPlainProjector();
+  BaseShader* shader = NewPattern();
+  for (Int32 mode : {2, 1}) ASSERT_FALSE(Acquire(Request(projector, mode), shader).IsEmpty());
+  ReleaseTextureRamDisk();  // end of the host's activity comes before the module's end
+  GoboCache::Reset();
+  EXPECT_FALSE(cinema_test::Host::RamDiskExists(kTextureRamDiskId));
+  EXPECT_EQ(GoboCache::RenderEntryCount() + GoboCache::ViewportEntryCount() + GoboCache::FileCounter(), 0);
+}
+
 TEST_F(GoboTest, ViewportPicturesOfClosedDocumentsAndRemovedProjectorsGo) {
   BaseShader* shader = NewPattern();
   BaseObject* stays = AddPlainProjector();
