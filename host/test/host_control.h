@@ -497,7 +497,7 @@ class Trees {
   // per object, indented two spaces per level, children in order:
   //   <type> "<name>" pos=(x, y, z) hpb=(h, p, b) editor=<on|off|undef> render=<on|off|undef>
   //   [nbits=63,78] [keys={id=value, ...}]
-  // position rounded to 1e-4, HPB (GetRelRot, radians) to 1e-6, -0 written as 0; nbits lists the
+  // position rounded to 1e-4, HPB (GetRelRot, radians) to 1e-6 with -pi written as pi, -0 as 0; nbits lists the
   // set bits among 63 and 78, keys the chosen keys present. Below the object, its tags in order:
   //   tag <type> "<name>" {id=value, ...} [sel=i,j,...]
   // with every container entry of the tag, and the selected indices of a polygon selection. Values:
