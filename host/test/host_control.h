@@ -497,7 +497,7 @@ class Trees {
   // per object, indented two spaces per level, children in order:
   //   <type> "<name>" pos=(x, y, z) hpb=(h, p, b) editor=<on|off|undef> render=<on|off|undef>
   //   [nbits=63,78] [keys={id=value, ...}]
-  // position rounded to 1e-4, HPB (GetRelRot, radians) to 1e-6, -0 written as 0; nbits lists the
+  // position rounded to 1e-4, HPB (GetRelRot, radians) to 1e-6 with -pi written as pi, -0 as 0; nbits lists the
   // set bits among 63 and 78, keys the chosen keys present. Below the object, its tags in order:
   //   tag <type> "<name>" {id=value, ...} [sel=i,j,...]
   // with every container entry of the tag, and the selected indices of a polygon selection. Values:
@@ -738,6 +738,54 @@ class FontCaches {
   static void Clear();
   // Lookups answered from a cache since the last Clear.
   static long long Hits();
+};
+
+// ---- Timer tolerances, the parameter-set trace, host folders ----------------------------------
+
+// One timer made by cinema::CreateTimer since the last Reset.
+struct TimerRecord {
+  unsigned long long id = 0;      // the id of the "timerCreated" log entry
+  long long dueMs = 0;            // due time on the host's 64-bit clock
+  double delaySeconds = 0;        // as asked
+  double toleranceSeconds = 0;    // as asked (recorded only: timers fire at their due time)
+  bool mainThread = true;         // armed on the main thread
+};
+
+class Timers {
+ public:
+  // Every timer created since the last Reset, in creation order (also those fired or cancelled).
+  static std::vector<TimerRecord> Created();
+};
+
+// One BaseList2D::SetParameter call, as the trace saw it.
+struct ParameterSetRecord {
+  unsigned long long serial = 0;          // the node's serial (readable after the node is gone)
+  Int32 nodeType = 0;
+  std::vector<cinema::DescLevel> levels;  // the DescID's levels, first to last
+  cinema::GeData value;                   // a copy of the value set
+  Int32 flags = 0;                        // the call's DESCFLAGS_SET_* (USERINTERACTION marks a user's set)
+  bool result = false;                    // what SetParameter answered
+  bool mainThread = true;
+};
+
+// The parameter-set trace: while enabled, every SetParameter call on any node (any thread) is
+// recorded in call order, before the node data's hook runs. Direct container writes are not traced.
+// Reset: disabled and empty.
+class ParameterTrace {
+ public:
+  static void SetEnabled(bool on);
+  static void Clear();
+  // Every recorded set, in call order.
+  static std::vector<ParameterSetRecord> All();
+  // The recorded sets of one node (by its serial), in call order.
+  static std::vector<ParameterSetRecord> Of(unsigned long long serial);
+};
+
+// Host folders by kind (cinema::GeGetHostFolder). Reset forgets them.
+class HostFolders {
+ public:
+  // `path` empty forgets the kind.
+  static void Set(Int32 kind, const std::string& path);
 };
 
 }  // namespace cinema_test

@@ -23,7 +23,11 @@
 #include "projector/deferred_message.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_scenehook.h"
+#include "projector/test_pattern_proxies.h"
 #include "report/report_builder_command.h"
+#include "scene/active_view_redraw.h"
+#include "scene/casing_settle_timer.h"
+#include "scene/gobo_cache.h"
 #include "shader/projectortexture_shader.h"
 #include "shader/test_pattern_caches.h"
 #include "shader/testpattern_shader.h"
@@ -178,9 +182,15 @@ void PluginEnd() {
   vellum_core::StopLensPrefetch();
   // A pending warning's timer would run module code after the module ended.
   EndDeferredMessages();
+  // Nor may a casing settle or a posted redraw of the active view.
+  EndCasingSettleTimers();
+  EndActiveViewRedraw();
   // The sink lives in this module: nothing may call it once the module is gone.
   vellum_core::SetCatalogueLogSink(nullptr);
   ReleaseTestPatternCaches();
+  ReleaseTestPatternDefaults();
+  // A restarted module numbers its gobo files from 1 again and cleans the gobo folder anew.
+  GoboCache::Reset();
 }
 
 }  // namespace cinema

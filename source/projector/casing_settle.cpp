@@ -6,6 +6,7 @@
 
 #include "projector/datasheet_texts.h"
 #include "projector/projector_params.h"
+#include "scene/body_materials.h"
 
 namespace cinema {
 
@@ -42,25 +43,9 @@ void CasingSettle(BaseObject* object, BaseDocument* document) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data || !IsCustomProjector(data)) return;
   const CasingKey wanted = WantedCasingKey(*data);
-  const Vector body = data->GetVector(PROJECTOR_CASING_BODY);
-  if (data->GetBool(PROJECTOR_CASING_ASSIGNED) && body.x > 0 && body.y > 0 && body.z > 0) {
-    const Vector lens = data->GetVector(PROJECTOR_CASING_LENS);
-    CasingKey stored;
-    stored.width = body.x;
-    stored.height = body.y;
-    stored.depth = body.z;
-    stored.lensX = lens.x;
-    stored.lensY = lens.y;
-    stored.lensDiameter = lens.z;
-    stored.branded = true;
-    stored.colour = data->GetVector(PROJECTOR_CASING_COLOUR, Vector(1, 1, 1));
-    if (SameCasing(stored, wanted)) return;
-  }
+  if (HasSettledCasing(*data) && SameCasing(GetCasingKey(data), wanted)) return;
   if (!GetOrCreateCasingMaterial(document, wanted)) return;
-  data->SetBool(PROJECTOR_CASING_ASSIGNED, true);
-  data->SetVector(PROJECTOR_CASING_BODY, Vector(wanted.width, wanted.height, wanted.depth));
-  data->SetVector(PROJECTOR_CASING_LENS, Vector(wanted.lensX, wanted.lensY, wanted.lensDiameter));
-  data->SetVector(PROJECTOR_CASING_COLOUR, wanted.colour);
+  StoreSettledCasing(*data, wanted);
   object->SetDirty(DIRTYFLAGS_DATA);
   DrawViews(DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD | DRAWFLAGS_FORCEFULLREDRAW);
   EventAdd();

@@ -9,7 +9,6 @@
 #include "core/command_icons.h"
 #include "core/registration.h"
 #include "scene/generated_hierarchy.h"
-#include "shader/test_pattern_refresh.h"
 
 namespace cinema {
 
@@ -47,7 +46,7 @@ ProjectorGenerator::~ProjectorGenerator() {
   slotShiftOffsets.clear();
   shiftEnvelope.edges.clear();
   shiftEnvelope.points.clear();
-  settleTimer.reset();
+  ReleaseSettleTimer();
   GeClipMap::Free(buttonBarClipMap);
   cachedRecord.reset();
   cachedPath.clear();
@@ -139,9 +138,9 @@ void MarkAllGeneratorsDirty(BaseDocument* document) {
 
 void RefreshAllTestPatterns(BaseDocument* document) {
   if (!document || !GeIsMainThread()) return;
-  // Until the generated scene keeps each slide in step itself, the card preferences are written
-  // into the slide's Test Pattern directly; a projector without slide material is left alone.
-  ForEachProjector(document->GetFirstObject(), [](BaseObject* op) { ApplyTestPatternPreferences(op); });
+  ForEachProjector(document->GetFirstObject(), [document](BaseObject* op) {
+    if (ProjectorGenerator* projector = ProjectorGenerator::From(op)) projector->SyncTestPattern(op, document);
+  });
 }
 
 }  // namespace cinema

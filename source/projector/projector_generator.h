@@ -340,10 +340,28 @@ class ProjectorGenerator : public ObjectData {
   // Arms the settle timer (500 ms; ignored while one armed less than 2000 ms ago is pending), which
   // runs CasingSettle once edits paused. Main thread only; ignored elsewhere and for a null object.
   void ScheduleCasingSettle(BaseObject* object);
-  // The timer's bookkeeping: the armed time (0 = none) and the timer handle (replacing cancels).
+  // The timer's bookkeeping: the armed time (0 = none) and the timer handle. Replacing the handle
+  // cancels the previous timer; the node is known to the module's end (EndCasingSettleTimers) while
+  // it holds one. Release cancels it (the node's end); Take hands it over (the module's end).
   Int32 GetSettleArmedTime() const { return settleArmedTime; }
   void SetSettleArmedTime(Int32 ms) { settleArmedTime = ms; }
-  void ReplaceSettleTimer(std::unique_ptr<HostTimer> timer) { settleTimer = std::move(timer); }
+  void ReplaceSettleTimer(std::unique_ptr<HostTimer> timer);
+  void ReleaseSettleTimer();
+  std::unique_ptr<HostTimer> TakeSettleTimer() { return std::move(settleTimer); }
+
+  // ---- Body materials and the slide's Test Pattern (scene/body_materials.cpp, scene/test_pattern_sync.cpp) ----
+  // Main thread: makes every material the generator's next body build asks for (slide, custom casing
+  // or catalogue body, lens and slot materials, the lens-on copy), arms a casing settle when the
+  // current casing differs from the settled one, marks the generator dirty (data) and asks for a
+  // redraw when a material was made, and sets the materials-ready flag. The node data; null when the
+  // generator has none or no container. Off the main thread or without a document nothing is made.
+  static ProjectorGenerator* EnsureBodyMaterials(BaseObject* generator, BaseDocument* document);
+  // Keeps the slide material and its first Test Pattern in step with the projector: name, shader
+  // set-up, older layouts moved to the current one, then resolution, labels, colour and the card
+  // preferences, each written only when it differs; update messages only after a change. A null
+  // document means the object's own. Main thread for any effect; nothing without container or
+  // document.
+  void SyncTestPattern(BaseObject* object, BaseDocument* document);
 
   // The body materials match the current casing and colour.
   Bool AreBodyMaterialsReady() const { return bodyMaterialsReady; }

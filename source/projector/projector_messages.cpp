@@ -23,6 +23,7 @@
 #include "scene/cache_lookups.h"
 #include "scene/casing_settle_timer.h"
 #include "scene/pending_scene_operations.h"
+#include "scene/slide_material.h"
 
 namespace cinema {
 
@@ -238,12 +239,12 @@ void EditReactions::FinalReactions(Int32 id) {
     } else {
       op_->SetParameter(DescID(kDisplayColourMode), GeData(Int32(0)));
     }
-    SyncTestPattern(op_, nullptr);
+    generator_.SyncTestPattern(op_, nullptr);
     generator_.SetBodyMaterialsReady(false);
     op_->SetDirty(DIRTYFLAGS_DATA);
     EventAdd();
   } else if (id == PROJECTOR_SLIDE_FILE) {
-    SyncTestPattern(op_, nullptr);
+    generator_.SyncTestPattern(op_, nullptr);
     EventAdd();
   } else if (id == PROJECTOR_SLIDE_BRIGHTNESS) {
     RefreshSlideShader(op_);
@@ -303,7 +304,7 @@ void EditReactions::Run(Int32 editedId) {
                 PROJECTOR_LENS_ID, PROJECTOR_USE_XPR},
                id) ||
       lensChanged) {
-    SyncTestPattern(op_, nullptr);
+    generator_.SyncTestPattern(op_, nullptr);
   }
   // 13. Final reactions.
   FinalReactions(id);

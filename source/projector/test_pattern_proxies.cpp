@@ -1,6 +1,9 @@
 // Reaching the slide's Test Pattern from the projector, and the Test Pattern defaults.
 #include "projector/test_pattern_proxies.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "projector/projector_params.h"
 #include "shader/testpattern_shader.h"
 
@@ -16,22 +19,52 @@ constexpr Int32 kProjectorOverlaySwitches[] = {PROJECTOR_SHOW_FRUSTUM,      PROJ
                                                PROJECTOR_SHOW_BUTTON_BAR};
 constexpr Int32 kOverlayTotal = 16;
 
-BaseContainer BuildTestPatternDefaults() {
+// The defaults and their one-time guard: `built` is published after the container is filled, so a
+// reader that sees it set reads a complete container without taking the lock.
+struct DefaultsSlot {
+  std::mutex mutex;
+  std::atomic<bool> built{false};
+  BaseContainer container;
+};
+
+DefaultsSlot& Defaults() {
+  static DefaultsSlot slot;
+  return slot;
+}
+
+// Fills the defaults from a freshly allocated Test Pattern (its initialisation sets them all);
+// empty when the shader cannot be allocated. Called under the slot's lock.
+void BuildTestPatternDefaults(BaseContainer& defaults) {
+  defaults = BaseContainer();
   BaseShader* shader = BaseShader::Alloc(kTestPatternShaderId);
-  if (!shader) return BaseContainer();
-  BaseContainer defaults;
+  if (!shader) return;
   if (const BaseContainer* data = shader->GetDataInstance()) defaults = *data;
   BaseShader::Free(shader);
-  return defaults;
 }
 
 }  // namespace
 
 Bool IsTestPatternProxy(Int32 id) { return id >= PROJECTOR_TEST_PATTERN_FIRST && id <= PROJECTOR_TEST_PATTERN_LAST; }
 
-const BaseContainer& TestPatternDefaults() {
-  static const BaseContainer defaults = BuildTestPatternDefaults();
-  return defaults;
+const BaseContainer& TestPatternDefaults() { return EnsureTestPatternDefaults(); }
+
+const BaseContainer& EnsureTestPatternDefaults() {
+  DefaultsSlot& slot = Defaults();
+  if (!slot.built.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (!slot.built.load(std::memory_order_relaxed)) {
+      BuildTestPatternDefaults(slot.container);
+      slot.built.store(true, std::memory_order_release);
+    }
+  }
+  return slot.container;
+}
+
+void ReleaseTestPatternDefaults() {
+  DefaultsSlot& slot = Defaults();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  slot.built.store(false, std::memory_order_release);
+  slot.container = BaseContainer();
 }
 
 BaseShader* FindSlideTestPattern(const BaseObject* object, BaseMaterial** material) {

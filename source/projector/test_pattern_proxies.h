@@ -11,9 +11,14 @@ namespace cinema {
 Bool IsTestPatternProxy(Int32 id);
 
 // The Test Pattern's parameter defaults: the container of a freshly allocated Test Pattern shader,
-// built once on first use (thread-safe) and kept for the process. Empty when the shader type is not
-// registered at that first use.
+// built once on first use (thread-safe: concurrent first callers wait for the one build) and kept
+// until the module ends. Empty when the shader cannot be allocated at that first use. Any thread.
 const BaseContainer& TestPatternDefaults();
+// Builds the defaults when they are not built yet and returns them (the same as TestPatternDefaults).
+const BaseContainer& EnsureTestPatternDefaults();
+// Module end: drops the defaults; a later use builds them again. References handed out before are
+// no longer valid, so only the module's end (or a test) calls it.
+void ReleaseTestPatternDefaults();
 
 // The first Test Pattern shader among the top-level shaders of the projector's slide material
 // (link 9010, resolved in the object's own document); null without object, document, container,

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "projector/casing_settle.h"
 #include "projector/projector_generator.h"
@@ -12,50 +15,107 @@ namespace cinema {
 
 namespace {
 
-// Replaces the projector's settle timer by one due after `delayMs`; false (nothing stored) when
-// the host gives no timer.
-Bool ArmCasingSettleTimer(ProjectorGenerator& generator, const GeData& link, Int32 delayMs) {
-  std::unique_ptr<HostTimer> timer = CreateTimer(delayMs * 0.001, [link] { OnCasingSettleTimer(link); });
-  if (!timer) return false;
-  generator.ReplaceSettleTimer(std::move(timer));
-  return true;
+// The projectors that hold a settle timer, so that the module's end can cancel them all. A node
+// leaves it when it is destroyed; every change of a node's timer happens under the lock.
+struct SettleTimerRegistry {
+  std::mutex mutex;
+  std::set<ProjectorGenerator*> holders;
+};
+
+SettleTimerRegistry& Registry() {
+  static SettleTimerRegistry registry;
+  return registry;
 }
 
-Int32 NonZeroTime(Int32 now) { return now == 0 ? 1 : now; }
+Int32 NonZeroTime(UInt32 now) { return now == 0 ? 1 : static_cast<Int32>(now); }
+
+// Milliseconds from `earlier` to `later` on the host's 32-bit clock, across its wrap.
+UInt32 ElapsedMs(Int32 earlier, Int32 later) { return static_cast<UInt32>(later) - static_cast<UInt32>(earlier); }
 
 Float PositiveOr(const BaseContainer& data, Int32 id, Float fallback) {
   const Float value = data.GetFloat(id);
   return std::isfinite(value) && value > 0 ? value : fallback;
 }
 
+void FreeLink(const BaseLink* link) {
+  auto* owned = const_cast<BaseLink*>(link);
+  BaseLink::Free(owned);
+}
+
 }  // namespace
+
+void ProjectorGenerator::ReplaceSettleTimer(std::unique_ptr<HostTimer> timer) {
+  SettleTimerRegistry& registry = Registry();
+  std::unique_ptr<HostTimer> previous;
+  {
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    previous = std::move(settleTimer);
+    settleTimer = std::move(timer);
+    if (settleTimer) {
+      registry.holders.insert(this);
+    } else {
+      registry.holders.erase(this);
+    }
+  }
+  // Cancelled outside the lock: the old job's captured link goes with it.
+}
+
+void ProjectorGenerator::ReleaseSettleTimer() {
+  SettleTimerRegistry& registry = Registry();
+  std::unique_ptr<HostTimer> timer;
+  {
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.holders.erase(this);
+    timer = std::move(settleTimer);
+  }
+}
+
+void EndCasingSettleTimers() {
+  SettleTimerRegistry& registry = Registry();
+  std::vector<std::unique_ptr<HostTimer>> timers;
+  {
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    for (ProjectorGenerator* holder : registry.holders) timers.push_back(holder->TakeSettleTimer());
+    registry.holders.clear();
+  }
+}
+
+Bool ArmCasingSettleTimer(ProjectorGenerator& projector, const SettleLink& link, Int32 delayMs) {
+  if (!link) return false;
+  const Float64 seconds = delayMs * 0.001;
+  SettleLink copy = link;
+  std::unique_ptr<HostTimer> timer =
+      CreateTimer(seconds, [copy] { OnCasingSettleTimer(copy); }, std::max(0.1 * seconds, 0.01));
+  if (!timer) return false;
+  projector.ReplaceSettleTimer(std::move(timer));
+  return true;
+}
 
 void ProjectorGenerator::ScheduleCasingSettle(BaseObject* object) {
   if (!object || !GeIsMainThread()) return;
   const Int32 now = GeGetTimer();
-  if (settleArmedTime != 0 && static_cast<Int32>(static_cast<UInt32>(now) - static_cast<UInt32>(settleArmedTime)) <
-                                  kCasingSettleWindowMs) {
-    return;
-  }
-  GeData link;
-  link.SetLink(object);
+  if (settleArmedTime != 0 && static_cast<Int32>(ElapsedMs(settleArmedTime, now)) < kCasingSettleWindowMs) return;
+  SettleLink link(BaseLink::Alloc(), FreeLink);
+  if (!link) return;
+  const_cast<BaseLink*>(link.get())->SetLink(object);
   if (ArmCasingSettleTimer(*this, link, kCasingSettleDelayMs)) settleArmedTime = NonZeroTime(now);
 }
 
-void OnCasingSettleTimer(const GeData& link) {
+void OnCasingSettleTimer(const SettleLink& link) {
   BaseDocument* document = GetActiveDocument();
-  auto* object = document ? static_cast<BaseObject*>(link.GetLink(document, kProjectorId)) : nullptr;
-  ProjectorGenerator* generator = ProjectorGenerator::From(object);
-  if (!generator) return;
+  if (!document || !link) return;
+  auto* object = static_cast<BaseObject*>(link->GetLink(document, kProjectorId));
+  ProjectorGenerator* projector = ProjectorGenerator::From(object);
+  if (!projector) return;
   const Int32 now = GeGetTimer();
-  const Int32 last = generator->GetSettleStartTime();
-  const UInt32 sinceEdit = static_cast<UInt32>(now) - static_cast<UInt32>(last);
+  const Int32 last = projector->GetSettleStartTime();
+  const UInt32 sinceEdit = ElapsedMs(last, now);
   if (last != 0 && sinceEdit < static_cast<UInt32>(kCasingSettleDelayMs) &&
-      ArmCasingSettleTimer(*generator, link, last - now + 515)) {
-    generator->SetSettleArmedTime(NonZeroTime(now));
+      ArmCasingSettleTimer(*projector, link, kCasingSettleRearmMs - static_cast<Int32>(sinceEdit))) {
+    projector->SetSettleArmedTime(NonZeroTime(now));
     return;
   }
-  generator->SetSettleArmedTime(0);
+  projector->SetSettleArmedTime(0);
   CasingSettle(object, document);
 }
 

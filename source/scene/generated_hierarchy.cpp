@@ -19,7 +19,7 @@
 #include "scene/aim_pivot_upkeep.h"
 #include "scene/catalogue_body.h"
 #include "scene/generated_build_state.h"
-#include "scene/pending_projection_lights.h"
+#include "scene/projection_lights.h"
 #include "scene/projector_cameras.h"
 #include "shader/testpattern_shader.h"
 

@@ -1,6 +1,6 @@
-// Operations of the generated scene, the scene hook and the configuration panel that the projector
-// object calls before those subsystems exist: each is a do-nothing that only counts its calls, so
-// the callers' order and threads can be checked. The subsystems that own them replace these bodies.
+// Operations of the scene hook and the configuration panel that the projector object calls before
+// those subsystems exist: each is a do-nothing that only counts its calls, so the callers' order
+// and threads can be checked. The subsystems that own them replace these bodies.
 // Any thread; the counts are process-wide and atomic.
 #pragma once
 
@@ -12,10 +12,6 @@ namespace cinema {
 
 // Calls made so far (tests reset them with ResetPendingSceneOperationCounts).
 struct PendingSceneOperationCounts {
-  std::atomic<Int32> syncTestPattern{0};
-  std::atomic<Int32> ensureBodyMaterials{0};
-  std::atomic<Int32> ensureBodyMaterialsOffMainThread{0};  // a fault: materials are made on the main thread
-  std::atomic<Int32> refreshSlideShader{0};
   std::atomic<Int32> registerProjectorWithHook{0};
   std::atomic<Int32> openConfigPanel{0};
 };
@@ -27,23 +23,8 @@ inline PendingSceneOperationCounts& PendingSceneOperations() {
 
 inline void ResetPendingSceneOperationCounts() {
   PendingSceneOperationCounts& c = PendingSceneOperations();
-  for (auto* n : {&c.syncTestPattern, &c.ensureBodyMaterials, &c.ensureBodyMaterialsOffMainThread, &c.refreshSlideShader,
-                  &c.registerProjectorWithHook, &c.openConfigPanel}) {
-    n->store(0);
-  }
+  for (auto* n : {&c.registerProjectorWithHook, &c.openConfigPanel}) n->store(0);
 }
-
-// Keeps the slide's Test Pattern in step with the projector; `document` null means the object's own.
-inline void SyncTestPattern(BaseObject* object, BaseDocument* document) { ++PendingSceneOperations().syncTestPattern; }
-
-// Main thread only: makes the slide and body materials and sets the materials-ready flag.
-inline void EnsureBodyMaterials(BaseObject* object, BaseDocument* document) {
-  ++PendingSceneOperations().ensureBodyMaterials;
-  if (!GeIsMainThread()) ++PendingSceneOperations().ensureBodyMaterialsOffMainThread;
-}
-
-// Main thread only: the slide material's channels from the slide brightness and its picture source.
-inline void RefreshSlideShader(BaseObject* object) { ++PendingSceneOperations().refreshSlideShader; }
 
 // Adds the projector to the registry of the document's "Projector Interaction" scene hook.
 inline void RegisterProjectorWithHook(BaseObject* object, BaseDocument* document) {

@@ -10,6 +10,7 @@
 #include "objects/openbox.h"
 #include "objects/plugin_materials.h"
 #include "projector/projector_params.h"
+#include "scene/slide_material.h"
 
 namespace cinema {
 namespace {
@@ -21,7 +22,6 @@ constexpr Int32 kLightExclusionList = 100000;
 constexpr Int32 kLightExclusionMode = 100001;  // 1: the listed objects are left out
 constexpr Int32 kExclusionEntryFlags = 15;
 constexpr Int32 kDisplayTagId = 5613;
-constexpr Int32 kSlideOwnerLink = 1067157;
 const char* const kSlideSelection = "diapo";
 
 Float FiniteOr(Float value, Float fallback) { return std::isfinite(value) ? value : fallback; }
@@ -140,16 +140,6 @@ void SetupOpenBox(BaseObject* box, BaseObject* generator, BaseDocument* document
   tag->SetMaterial(slide);
   tag->GetDataInstance()->SetString(TEXTURETAG_RESTRICTION, String(kSlideSelection));
   tag->GetDataInstance()->SetInt32(TEXTURETAG_PROJECTION, TEXTURETAG_PROJECTION_UVW);
-}
-
-BaseMaterial* GetOrCreateSlideMaterial(BaseObject* generator, BaseDocument* document) {
-  const BaseContainer* data = generator ? generator->GetDataInstance() : nullptr;
-  if (!data || !document) return nullptr;
-  auto* material = static_cast<BaseMaterial*>(data->GetLink(PROJECTOR_SLIDE_MATERIAL, document, Mbase));
-  if (!material) return nullptr;
-  const BaseContainer* own = material->GetDataInstance();
-  if (!own || own->GetLink(kSlideOwnerLink, document) != generator) return nullptr;
-  return material;
 }
 
 }  // namespace cinema

@@ -1,6 +1,6 @@
 // The projection parts of a projector or of one stacked machine: the standard light
 // "ProjectionLight" that casts the picture and the OpenBox volume that shows the frustum with the
-// slide on its far face. Any thread; the slide material is only looked up.
+// slide on its far face. Any thread; off the main thread the slide material is only looked up.
 #pragma once
 
 #include <vector>
@@ -25,12 +25,8 @@ BaseObject* CreateProjectionLight();
 void SetLightExclusionList(BaseObject* light, BaseObject* a, BaseObject* b, const std::vector<BaseObject*>& others);
 // Sizes the OpenBox from the throw ratio, aspect and shifts (non-finite values take their defaults),
 // adds its display tag and, with a document and the slide on, the slide material restricted to
-// "diapo".
+// "diapo" (GetOrCreateSlideMaterial, which makes or claims one only on the main thread).
 void SetupOpenBox(BaseObject* box, BaseObject* generator, BaseDocument* document, Float throwRatio, Float aspect,
                   Float shiftX, Float shiftY, Bool slideOnVolume);
-// The projector's slide material: the material linked in 9010 whose owner link 1067157 is the
-// projector; null otherwise. This only looks up: making or claiming one is the slide material's
-// upkeep on the main thread.
-BaseMaterial* GetOrCreateSlideMaterial(BaseObject* generator, BaseDocument* document);
 
 }  // namespace cinema

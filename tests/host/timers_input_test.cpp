@@ -102,6 +102,35 @@ TEST(Timers, CreationFailsOnTheFaultAndOnUnusableDelays) {
   EXPECT_EQ(Host::PendingTimers(), 0);  // the handle above went out of scope and cancelled
 }
 
+// The tolerance is a hint the stand-in records: the timer still fires at its exact due time, also
+// when the Int32 clock wraps at 2^31 on the way.
+TEST(Timers, ToleranceIsRecordedWhileTheTimerFiresAtItsDueTime) {
+  Host::Reset();
+  const Int32 start = 2147483647 - 200;
+  Host::SetClock(start);
+  std::vector<Int32> firedAt;
+  auto timer = CreateTimer(0.5, [&] { firedAt.push_back(GeGetTimer()); }, 0.05);
+  auto plain = CreateTimer(0.25, [] {});
+  ASSERT_TRUE(timer && plain);
+  const std::vector<cinema_test::TimerRecord> created = cinema_test::Timers::Created();
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_DOUBLE_EQ(created[0].delaySeconds, 0.5);
+  EXPECT_DOUBLE_EQ(created[0].toleranceSeconds, 0.05);
+  EXPECT_EQ(created[0].dueMs, static_cast<long long>(start) + 500);
+  EXPECT_DOUBLE_EQ(created[1].toleranceSeconds, 0.0);  // the default
+  Host::Advance(499);
+  EXPECT_TRUE(firedAt.empty());
+  Host::Advance(100);
+  ASSERT_EQ(firedAt.size(), 1u);
+  EXPECT_EQ(static_cast<UInt32>(firedAt[0]) - static_cast<UInt32>(start), 500u);  // across the wrap
+  EXPECT_EQ(cinema_test::Timers::Created().size(), 2u);  // fired timers stay on record until Reset
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double tolerance : {-0.01, nan}) EXPECT_EQ(CreateTimer(0.1, [] {}, tolerance), nullptr) << tolerance;
+  Host::Reset();
+  EXPECT_TRUE(cinema_test::Timers::Created().empty());
+}
+
 TEST(Timers, ArmedOrCancelledOnAnotherThreadTheJobRunsOnTheMainThread) {
   Host::Reset();
   std::unique_ptr<HostTimer> armed, cancelled;

@@ -1,8 +1,9 @@
 // The projector's generated scene through the module loaded with dlopen and booted as the host boots
 // it: a scene file with a custom projector is loaded, evaluated, and its generated tree is there,
-// rebuilt only when the projector changes.
+// rebuilt only when the projector changes; under Redshift its lights carry their gobo and shape.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "booted_module.h"
@@ -19,8 +20,9 @@ class GeneratedScene : public integration_test::BootedModuleTest {
  protected:
   GeneratedScene() : BootedModuleTest("generated_scene") {}
 
-  // A scene file with one custom projector, 2 x 1 stacked; the path.
-  std::string SavedScene() {
+  // A scene file with one custom projector, 2 x 1 stacked (or not stacked, keeping its real light
+  // and 1920 x 1080 at throw ratio 1); the path.
+  std::string SavedScene(bool stacked = true) {
     BaseDocument* doc = BaseDocument::Alloc();
     InsertBaseDocument(doc);
     BaseObject* op = BaseObject::Alloc(kProjector);
@@ -30,9 +32,16 @@ class GeneratedScene : public integration_test::BootedModuleTest {
     data->SetInt32(5000, 1);
     data->SetFloat(2002, 300);
     data->SetFloat(2008, 1.2);
-    data->SetBool(7007, true);
-    data->SetInt32(7001, 2);
-    data->SetInt32(7009, 1);
+    if (stacked) {
+      data->SetBool(7007, true);
+      data->SetInt32(7001, 2);
+      data->SetInt32(7009, 1);
+    } else {
+      data->SetFloat(2008, 1);
+      data->SetInt32(5001, 1920);
+      data->SetInt32(5002, 1080);
+      data->SetBool(9021, true);
+    }
     doc->InsertObject(op);
     const std::string path = (folder_ / "stage.scene.json").string();
     EXPECT_TRUE(SaveDocument(doc, Filename(path)));
@@ -75,6 +84,67 @@ TEST_F(GeneratedScene, LoadedProjectorBuildsItsTreeOnEvaluation) {
   Host::Evaluate(doc);
   ASSERT_NE(op->GetCache(), settled);
   EXPECT_EQ(op->GetCache()->GetDown(), camera) << "the same ProjectorCamera moves into the new tree";
+  EXPECT_EQ(Host::Log("fatal").size(), 0u);
+}
+
+// The first direct child of `parent` with the type; null when none.
+BaseObject* ChildOfType(BaseObject* parent, Int32 type) {
+  for (BaseObject* op = parent ? parent->GetDown() : nullptr; op; op = op->GetNext()) {
+    if (op->GetType() == type) return op;
+  }
+  return nullptr;
+}
+
+TEST_F(GeneratedScene, UnderRedshiftTheLoadedProjectorGetsItsGoboLight) {
+  BaseDocument* doc = LoadDocument(Filename(SavedScene(false)), 3, nullptr, nullptr);
+  ASSERT_NE(doc, nullptr);
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  doc->GetActiveRenderData()->GetDataInstance()->SetInt32(5300, 1036219);
+  BaseObject* op = doc->GetFirstObject();
+  ASSERT_NE(op, nullptr);
+  // The first evaluations make the slide material with its Test Pattern on the main thread.
+  for (int i = 0; i < 3; ++i) Host::Evaluate(doc);
+
+  BaseObject* root = op->GetCache();
+  ASSERT_NE(root, nullptr);
+  BaseObject* redshift = ChildOfType(root, 1036751);
+  ASSERT_NE(redshift, nullptr) << "a viewport build under Redshift";
+  EXPECT_EQ(redshift->GetName().ToUtf8(), "ProjectionLight Redshift");
+  const BaseContainer* rs = redshift->GetDataInstance();
+  EXPECT_EQ(rs->GetInt32(10000), 2);
+  EXPECT_NEAR(rs->GetFloat(11019), 1.058853, 1e-6);
+  EXPECT_EQ(rs->GetInt32(11007), 1);
+  const BaseContainer* gobo = rs->GetContainerInstance(11001);
+  ASSERT_NE(gobo, nullptr);
+  const std::string viewportGobo = gobo->GetFilename(1000).GetFile().GetString().ToUtf8();
+  EXPECT_EQ(viewportGobo.find("gobo_"), 0u) << viewportGobo;
+  EXPECT_TRUE(viewportGobo.ends_with("_0_view_1.tif")) << viewportGobo;
+  EXPECT_EQ(rs->GetInt32(10021), 1);
+  EXPECT_EQ(redshift->GetEditorMode(), MODE_OFF);
+
+  BaseObject* light = ChildOfType(root, 5102);
+  BaseObject* volume = ChildOfType(root, 1067570);
+  ASSERT_NE(light, nullptr);
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(light->GetRenderMode(), MODE_OFF);
+  EXPECT_EQ(volume->GetRenderMode(), MODE_OFF);
+  EXPECT_NEAR(light->GetDataInstance()->GetFloat(90010), 2 * std::atan(0.51), 1e-9);
+  EXPECT_NEAR(light->GetDataInstance()->GetFloat(90022), 0.5625, 1e-9);
+  EXPECT_GT(volume->GetDataInstance()->GetFloat(2014), 0);
+
+  // A render build bakes the full-size picture as PNG.
+  cinema_test::Builds::Evaluate(doc, 6);
+  redshift = ChildOfType(op->GetCache(), 1036751);
+  ASSERT_NE(redshift, nullptr) << "a render build under Redshift";
+  EXPECT_EQ(redshift->GetDataInstance()->GetContainerInstance(11001)->GetFilename(1000).GetFile().GetString().ToUtf8(),
+            "gobo_render_2.png");
+
+  // The standard renderer: no Redshift light, the standard light renders again.
+  doc->GetActiveRenderData()->GetDataInstance()->SetInt32(5300, 0);
+  Host::Evaluate(doc);
+  EXPECT_EQ(ChildOfType(op->GetCache(), 1036751), nullptr);
+  EXPECT_EQ(ChildOfType(op->GetCache(), 5102)->GetRenderMode(), MODE_ON);
   EXPECT_EQ(Host::Log("fatal").size(), 0u);
 }
 

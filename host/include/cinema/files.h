@@ -93,8 +93,69 @@ Filename GeGetPluginPath();
 Bool GeFExist(const Filename& name, Bool isDir = false);
 // Last write time of a file; false when it cannot be read.
 Bool GeGetFileTime(const Filename& name, Int32 mode, LocalFileTime* out);
+// Deletes a file: a RAM-disk file, or an OS path's file, symbolic link or empty folder. A link is
+// removed itself, never its target (our choice, stated because the gobo clean-up relies on it).
+// False when nothing was deleted or on the fault site "File.Kill".
 Bool GeFKill(const Filename& name);
 Bool GeFCreateDir(const Filename& name);
+
+// Kinds of GeGetHostFolder (our value): the host's writable start-up folder.
+enum : Int32 { HOSTFOLDER_STARTUPWRITE = 8 };
+
+// A folder of the host by kind. Our choice: the stand-in knows only the folders a test set
+// (test control HostFolders::Set); any other kind, or one not set, gives an empty name.
+Filename GeGetHostFolder(Int32 kind);
+
+// Flags of BrowseFiles::Init (our values).
+enum : Int32 {
+  BROWSEFILES_NONE = 0,
+  // Refuse a folder that is itself a symbolic link (Init answers false) instead of following it.
+  BROWSEFILES_NOFOLLOW = 1,
+};
+
+// The entries of one OS folder. Main thread, or one thread at a time per object.
+// Our choices: the listing is read whole at Init and handed out sorted by name (byte order), "."
+// and ".." left out; each entry's kind is what the entry itself is (lstat): a symbolic link is a
+// link, never a folder or a file, whatever it points to, and is never followed. The folder stays
+// open from Init to Free, so KillEntry deletes inside the very folder that was listed even when its
+// path has been replaced since. RAM-disk URLs and memory names cannot be listed.
+class BrowseFiles {
+ public:
+  // Null when allocation fails (fault site "BrowseFiles.Alloc").
+  static BrowseFiles* Alloc();
+  // Closes the folder, frees and nulls; null is fine.
+  static void Free(BrowseFiles*& browse);
+
+  // Opens `folder` and reads its entries (a previous listing is dropped). False for a missing
+  // folder, a file, a RAM-disk URL or memory name, a linked folder with BROWSEFILES_NOFOLLOW, a
+  // read error, or the fault site "BrowseFiles.Init"; the listing is then empty.
+  Bool Init(const Filename& folder, Int32 flags = BROWSEFILES_NONE);
+  // Moves to the next entry (the first after Init); false past the last one.
+  Bool GetNext();
+  // The current entry's name (no folder part); empty before the first GetNext or past the end.
+  Filename GetFilename() const;
+  // The current entry is a folder (not a link to one).
+  Bool IsDir() const;
+  // The current entry is a symbolic link (to anything, or dangling).
+  Bool IsLink() const;
+  // The current entry is a regular file (not a link to one).
+  Bool IsFile() const;
+
+  // Deletes the entry `name` of the opened folder by name, relative to the folder opened at Init:
+  // a file, or a link itself (never its target); folders are never deleted. False when nothing is
+  // open, for a name that is empty, ".", ".." or holds a "/", for a folder or a missing entry, and
+  // on the fault site "File.Kill".
+  Bool KillEntry(const Filename& name);
+
+  BrowseFiles(const BrowseFiles&) = delete;
+  BrowseFiles& operator=(const BrowseFiles&) = delete;
+
+ private:
+  BrowseFiles() = default;
+  ~BrowseFiles();
+  struct Impl;
+  Impl* impl_ = nullptr;
+};
 
 // Memory-read mode: makes `name` read the caller's `size` bytes at `data` in place (nothing is
 // copied; the caller keeps the bytes alive and unchanged while the name is used). Such a name works

@@ -3,6 +3,7 @@
 // process-unique serial, and links resolve through the host's table of live nodes.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "cinema/data.h"
@@ -132,6 +133,11 @@ class BaseList2D : public GeListNode {
 
   // Parameter access: the node data's hook first (unless it declines), then built-in routes, then
   // the container. A node data that marks a set as handled without storing loses the value.
+  // In the container, the levels of a deeper id address nested containers (our choice): the
+  // third-party light's (1036751) two-level gobo file, 11001 then 1000, is key 1000 of the
+  // sub-container 11001, which a set makes when absent (replacing a value that is no container);
+  // a get of an absent entry answers true with nil. While the test control's parameter trace is
+  // on, every SetParameter call is recorded in call order (ParameterTrace in host_control.h).
   Bool GetParameter(const DescID& id, GeData& data, Int32 flags = DESCFLAGS_GET_0);
   Bool SetParameter(const DescID& id, const GeData& data, Int32 flags = DESCFLAGS_SET_0);
 
@@ -271,6 +277,38 @@ class BaseObject : public BaseList2D {
   Vector boxMp_, boxRad_;
   Bool built_ = false;
   UInt32 builtCounters_[8] = {};   // dirty counters stamped after the last build call
+};
+
+// A link to a node kept apart from any container, for holders that outlive the node's owner (a
+// timer's callback, a registry, a panel's binding). Like a link value (GeData::SetLink) it holds
+// the node's serial, never its address, and resolves through the host's table of live nodes.
+// Thread-safe: SetLink and GetLink may run on different threads at once (the serial is atomic);
+// resolution takes the node table's lock. Our choice: a link made by GetClone points at the same
+// node and lives on its own.
+class BaseLink {
+ public:
+  // A link to nothing; null when allocation fails (fault site "BaseLink.Alloc").
+  static BaseLink* Alloc();
+  // Destroys the link (never its node) and nulls the pointer; null is fine.
+  static void Free(BaseLink*& link);
+
+  // Points the link at `node` (null: at nothing).
+  void SetLink(const BaseList2D* node);
+  // The linked node while it lives; null once it was freed, when `doc` is given and the node is not
+  // in it (a node inside a generator's cache counts as in the generator's document), or when
+  // `instanceOf` is not 0 and the node is not an instance of it. A null `doc` accepts any document
+  // and free nodes, as GeData::GetLink does (our choice).
+  BaseList2D* GetLink(const BaseDocument* doc, Int32 instanceOf = 0) const;
+  // A new link to the same node; null when allocation fails ("BaseLink.Alloc").
+  BaseLink* GetClone() const;
+
+  BaseLink(const BaseLink&) = delete;
+  BaseLink& operator=(const BaseLink&) = delete;
+
+ private:
+  BaseLink() = default;
+  ~BaseLink() = default;
+  std::atomic<UInt64> serial_{0};
 };
 
 }  // namespace cinema

@@ -67,7 +67,8 @@ class HostTimer {
   Bool IsPending() const;
 
  private:
-  friend std::unique_ptr<HostTimer> CreateTimer(Float64 delaySeconds, std::function<void()> job);
+  friend std::unique_ptr<HostTimer> CreateTimer(Float64 delaySeconds, std::function<void()> job,
+                                                Float64 toleranceSeconds);
   explicit HostTimer(UInt64 id) : id_(id) {}
   UInt64 id_ = 0;
 };
@@ -79,7 +80,12 @@ class HostTimer {
 // Null on failure: fault site "Timer.Create", no job, or a delay that is negative, non-finite or
 // longer than 2^31 - 1 ms (our choice). Log kinds "timerCreated", "timerFired", "timerCancelled". The
 // job owns its captured data and is destroyed after it ran or when the timer is cancelled.
-std::unique_ptr<HostTimer> CreateTimer(Float64 delaySeconds, std::function<void()> job);
+// `toleranceSeconds` is how late the caller lets the host fire it (a real host may batch timers
+// within it). Our choice: the stand-in records the tolerance (test control Timers::Created) and
+// still fires at the exact due time, so tests stay deterministic; a negative or non-finite
+// tolerance fails the call like a bad delay (null).
+std::unique_ptr<HostTimer> CreateTimer(Float64 delaySeconds, std::function<void()> job,
+                                       Float64 toleranceSeconds = 0.0);
 
 // ---- Parallel loops and break tests ----
 

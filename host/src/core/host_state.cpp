@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/host_state.h"
+#include "core/parameter_trace.h"
 #include "gui/gadget_hosting.h"
 
 namespace cinema {
@@ -185,6 +186,7 @@ void Host::Reset() {
     st.customTypes.clear();
     st.worldKeepsNone = false;
     st.pluginPath.clear();
+    st.hostFolders.clear();
     st.unreadableFileTimes.clear();
   }
   host::ResetTimers();
@@ -198,6 +200,7 @@ void Host::Reset() {
   host::ResetConfig();
   host::ResetParallelFor();
   host::ResetViewport();
+  host::ResetParameterTrace();
   st.outOfBoundsPixelWrites = 0;
   host::RegisterHostCustomTypes();
   Faults::Clear();

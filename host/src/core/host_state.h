@@ -61,6 +61,7 @@ struct State {
   std::map<UInt64, Int64> timerDue;  // pending timer id -> due time
   UInt64 nextTimerId = 1;
   int firedTimers = 0;
+  std::vector<cinema_test::TimerRecord> createdTimers;  // since Reset, in creation order
 
   // Input timeline: intervals [from, until) in which the left mouse button is down.
   std::mutex inputMutex;
@@ -99,6 +100,7 @@ struct State {
 
   // Files.
   std::string pluginPath;
+  std::map<Int32, std::string> hostFolders;  // GeGetHostFolder by kind (test-set)
   std::set<std::string> unreadableFileTimes;
   std::mutex ramDiskMutex;
   std::map<std::string, RamDiskStore> ramDisks;

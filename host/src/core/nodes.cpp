@@ -3,6 +3,7 @@
 #include "core/host_state.h"
 #include "core/node_access.h"
 #include "core/node_lookup.h"
+#include "core/parameter_trace.h"
 
 namespace cinema {
 
@@ -209,37 +210,50 @@ Bool BaseList2D::GetParameter(const DescID& id, GeData& data, Int32 flags) {
   return true;
 }
 
-Bool BaseList2D::SetParameter(const DescID& id, const GeData& data, Int32 flags) {
-  if (NodeData* nd = GetNodeData()) {
+namespace {
+
+// SetParameter's routing: the node data's hook, the built-in routes, then the container, where
+// deeper levels of the id are nested containers (e.g. the third-party light's two-level gobo file).
+Bool RouteSetParameter(BaseList2D* node, const DescID& id, const GeData& data, Int32 flags) {
+  if (NodeData* nd = node->GetNodeData()) {
     Int32 f = flags;
-    if (!nd->SetDParameter(this, id, data, f)) return false;
+    if (!nd->SetDParameter(node, id, data, f)) return false;
     // A node data that marks the set as handled owns the value, stored or not.
     if (f & DESCFLAGS_SET_PARAM_SET) {
-      SetDirty(DIRTYFLAGS_DATA);
+      node->SetDirty(DIRTYFLAGS_DATA);
       return true;
     }
   }
   if (id.GetDepth() == 0) return false;
   if (id[0].id == 900) {
-    SetName(data.GetString());
+    node->SetName(data.GetString());
     return true;
   }
   if (id.GetDepth() == 1 && (id[0].id == 903 || id[0].id == 904)) {
-    if (auto* op = dynamic_cast<BaseObject*>(this)) {
+    if (auto* op = dynamic_cast<BaseObject*>(node)) {
       if (id[0].id == 903) op->SetRelPos(data.GetVector());
       else op->SetRelRot(data.GetVector());
       return true;
     }
   }
-  BaseContainer* bc = GetDataInstance();
+  BaseContainer* bc = node->GetDataInstance();
   if (!bc) return false;
   for (Int32 level = 0; level < id.GetDepth() - 1; ++level) {
     if (!bc->GetContainerInstance(id[level].id)) bc->SetContainer(id[level].id, BaseContainer());
     bc = bc->GetContainerInstance(id[level].id);
   }
   bc->SetData(id[id.GetDepth() - 1].id, data);
-  SetDirty(DIRTYFLAGS_DATA);
+  node->SetDirty(DIRTYFLAGS_DATA);
   return true;
+}
+
+}  // namespace
+
+Bool BaseList2D::SetParameter(const DescID& id, const GeData& data, Int32 flags) {
+  const long long traced = host::TraceParameterSet(*this, id, data, flags);
+  const Bool result = RouteSetParameter(this, id, data, flags);
+  host::TraceParameterResult(traced, result);
+  return result;
 }
 
 UInt32 BaseList2D::GetDirty(Int32 flags) const {

@@ -37,8 +37,9 @@ Bool HostTimer::IsPending() const {
   return st.timerDue.count(id_) != 0;
 }
 
-std::unique_ptr<HostTimer> CreateTimer(Float64 delaySeconds, std::function<void()> job) {
+std::unique_ptr<HostTimer> CreateTimer(Float64 delaySeconds, std::function<void()> job, Float64 toleranceSeconds) {
   if (!job || !std::isfinite(delaySeconds) || delaySeconds < 0 || delaySeconds * 1000.0 > 2147483647.0) return nullptr;
+  if (!std::isfinite(toleranceSeconds) || toleranceSeconds < 0) return nullptr;
   if (host::FaultHit("Timer.Create")) return nullptr;
   auto& st = host::GetState();
   const Int64 due = st.clockMs.load() + static_cast<Int64>(std::llround(delaySeconds * 1000.0));
@@ -48,6 +49,13 @@ std::unique_ptr<HostTimer> CreateTimer(Float64 delaySeconds, std::function<void(
     id = st.nextTimerId++;
     st.timers.emplace(std::make_pair(due, id), std::move(job));
     st.timerDue[id] = due;
+    cinema_test::TimerRecord record;
+    record.id = id;
+    record.dueMs = due;
+    record.delaySeconds = delaySeconds;
+    record.toleranceSeconds = toleranceSeconds;
+    record.mainThread = GeIsMainThread();
+    st.createdTimers.push_back(record);
   }
   host::LogEvent("timerCreated", std::to_string(due), static_cast<Int32>(id));
   return std::unique_ptr<HostTimer>(new HostTimer(id));
@@ -91,6 +99,7 @@ void ResetTimers() {
     std::lock_guard lock(st.timerMutex);
     dropped.swap(st.timers);
     st.timerDue.clear();
+    st.createdTimers.clear();
     st.firedTimers = 0;
   }
   std::lock_guard lock(st.inputMutex);
@@ -107,6 +116,12 @@ int Host::PendingTimers() {
   auto& st = cinema::host::GetState();
   std::lock_guard lock(st.timerMutex);
   return static_cast<int>(st.timers.size());
+}
+
+std::vector<TimerRecord> Timers::Created() {
+  auto& st = cinema::host::GetState();
+  std::lock_guard lock(st.timerMutex);
+  return st.createdTimers;
 }
 
 int Host::FiredTimers() {

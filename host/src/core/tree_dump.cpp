@@ -28,6 +28,14 @@ std::string VectorText(const Vector& v, int digits) {
   return "(" + Rounded(v.x, digits) + ", " + Rounded(v.y, digits) + ", " + Rounded(v.z, digits) + ")";
 }
 
+// Rotation angles: -pi and pi are one angle, and which sign a computed half turn lands on depends on
+// the last bit of a sine; written as +pi so dumps do not differ between builds.
+std::string AnglesText(const Vector& hpb) {
+  constexpr double kPi = 3.14159265358979323846;
+  auto fold = [&](double a) { return std::abs(a + kPi) < 5e-7 ? kPi : a; };
+  return VectorText(Vector(fold(hpb.x), fold(hpb.y), fold(hpb.z)), 6);
+}
+
 std::string Quoted(const String& s) { return "\"" + s.ToUtf8() + "\""; }
 
 std::string NodeName(const BaseList2D* node) { return node ? Quoted(node->GetName()) : "null"; }
@@ -91,7 +99,7 @@ void DumpList(const BaseObject* first, int depth, const cinema_test::TreeDumpOpt
 void DumpObject(const BaseObject* op, int depth, const cinema_test::TreeDumpOptions& options, std::string& out) {
   const std::string indent(static_cast<size_t>(depth) * 2, ' ');
   out += indent + std::to_string(op->GetType()) + " " + Quoted(op->GetName());
-  out += " pos=" + VectorText(op->GetRelPos(), 4) + " hpb=" + VectorText(op->GetRelRot(), 6);
+  out += " pos=" + VectorText(op->GetRelPos(), 4) + " hpb=" + AnglesText(op->GetRelRot());
   out += std::string(" editor=") + ModeText(op->GetEditorMode()) + " render=" + ModeText(op->GetRenderMode());
   std::string bits;
   for (Int32 bit : {NBIT_OHIDE, NBIT_EHIDE})

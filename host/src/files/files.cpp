@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/host_state.h"
+#include "files/file_bytes.h"
 #include "files/vfs_paths.h"
 
 namespace cinema {
@@ -97,6 +98,13 @@ Filename GeGetPluginPath() {
   return Filename(st.pluginPath);
 }
 
+Filename GeGetHostFolder(Int32 kind) {
+  auto& st = host::GetState();
+  std::lock_guard lock(st.mutex);
+  auto it = st.hostFolders.find(kind);
+  return it == st.hostFolders.end() ? Filename() : Filename(it->second);
+}
+
 Bool GeFExist(const Filename& name, Bool isDir) {
   auto r = Url(name.GetPath()).IoDetect();
   if (!r) return false;
@@ -124,6 +132,7 @@ Bool GeGetFileTime(const Filename& name, Int32 mode, LocalFileTime* out) {
 }
 
 Bool GeFKill(const Filename& name) {
+  if (host::FaultHit("File.Kill")) return false;
   std::string id, file;
   if (SplitRamPath(name.GetPath(), id, file)) {
     auto& st = host::GetState();
@@ -184,19 +193,30 @@ Bool ReadFileBytes(const Filename& name, std::vector<unsigned char>& out) {
   return true;
 }
 
-Bool WriteFileBytes(const Filename& name, const void* data, size_t size) {
+namespace {
+
+// Writes a whole file; a RAM-disk file takes `owned` over when given (its data are `data`), so the
+// replaced bytes are freed outside the disk's lock.
+bool WriteWholeFile(const Filename& name, const void* data, size_t size, std::vector<unsigned char>* owned) {
   if (name.GetMemoryReadData()) return false;
   if (host::FaultHit("File.Write")) return false;
   std::string id, file;
   if (SplitRamPath(name.GetPath(), id, file)) {
     // RAM-disk files are plain names: no folders inside a RAM disk (our choice).
     if (file.empty() || file.find('/') != std::string::npos) return false;
+    std::vector<unsigned char> replaced;
     auto& st = host::GetState();
     std::lock_guard lock(st.ramDiskMutex);
     auto it = st.ramDisks.find(id);
     if (it == st.ramDisks.end()) return false;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    it->second.files[file].assign(bytes, bytes + size);
+    std::vector<unsigned char>& stored = it->second.files[file];
+    if (owned) {
+      replaced.swap(stored);
+      stored = std::move(*owned);
+    } else {
+      const auto* bytes = static_cast<const unsigned char*>(data);
+      stored.assign(bytes, bytes + size);
+    }
     return true;
   }
   std::ofstream out(name.GetPath(), std::ios::binary | std::ios::trunc);
@@ -204,6 +224,16 @@ Bool WriteFileBytes(const Filename& name, const void* data, size_t size) {
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
   out.close();
   return !out.fail();
+}
+
+}  // namespace
+
+Bool WriteFileBytes(const Filename& name, const void* data, size_t size) {
+  return WriteWholeFile(name, data, size, nullptr);
+}
+
+bool host::WriteFileBytes(const Filename& name, std::vector<unsigned char>&& bytes) {
+  return WriteWholeFile(name, bytes.data(), bytes.size(), &bytes);
 }
 
 }  // namespace cinema

@@ -1,12 +1,13 @@
 // Host bitmaps: RGB pixels with an optional alpha channel; decoding through picture_decoding.cpp,
-// saving as PNG and JPEG (stb_image_write) or TIFF (our writer) through the virtual file layer, so
-// pictures can also go into a RAM disk. Out-of-bounds writes are counted for tests.
+// saving as JPEG (stb_image_write) or PNG and TIFF (our writers) through the virtual file layer, so
+// pictures can also go into a RAM disk, which takes the encoded bytes over. Out-of-bounds writes are counted for tests.
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/host_state.h"
+#include "files/file_bytes.h"
 #include "raster/picture_codecs.h"
 
 namespace cinema {
@@ -210,14 +211,8 @@ Int32 BaseBitmap::Save(const Filename& name, Int32 format, const BaseContainer* 
   std::vector<unsigned char> encoded;
   if (format == FILTER_PNG) {
     if (host::FaultHit("BaseBitmap.Save.PNG")) return IMAGERESULT_FILEERROR;
-    const int comps = hasAlpha_ ? 4 : 3;
-    std::vector<unsigned char> pixels(size_t(w_) * h_ * comps);
-    for (size_t i = 0; i < size_t(w_) * h_; ++i) {
-      for (int c = 0; c < 3; ++c) pixels[i * comps + c] = rgb_[i * 3 + c];
-      if (hasAlpha_) pixels[i * comps + 3] = alpha_[i];
-    }
-    if (!stbi_write_png_to_func(AppendBytes, &encoded, w_, h_, comps, pixels.data(), w_ * comps))
-      return IMAGERESULT_FILEERROR;
+    encoded = host::EncodePng(w_, h_, rgb_, alpha_);
+    if (encoded.empty()) return IMAGERESULT_FILEERROR;
   } else if (format == FILTER_JPG) {
     if (host::FaultHit("BaseBitmap.Save.JPEG")) return IMAGERESULT_FILEERROR;
     const Int32 quality = settings ? std::clamp(Int32(settings->GetFloat(JPGSAVER_QUALITY, 90)), 1, 100) : 90;
@@ -226,7 +221,7 @@ Int32 BaseBitmap::Save(const Filename& name, Int32 format, const BaseContainer* 
     if (host::FaultHit("BaseBitmap.Save.TIFF")) return IMAGERESULT_FILEERROR;
     encoded = host::EncodeTiff(w_, h_, rgb_, alpha_);
   }
-  return WriteFileBytes(name, encoded.data(), encoded.size()) ? IMAGERESULT_OK : IMAGERESULT_FILEERROR;
+  return host::WriteFileBytes(name, std::move(encoded)) ? IMAGERESULT_OK : IMAGERESULT_FILEERROR;
 }
 
 }  // namespace cinema

@@ -1,5 +1,5 @@
-// Picture decoding and the stand-in's own TIFF codec, shared by the bitmap class. Internal to
-// host/src: every decoder checks the dimensions its header claims before it allocates pixels.
+// Picture decoding, the stand-in's own TIFF codec and PNG writer, shared by the bitmap class.
+// Internal to host/src: every decoder checks the dimensions its header claims before it allocates pixels.
 #pragma once
 
 #include <string>
@@ -23,6 +23,16 @@ bool PictureSizeAllowed(Int64 w, Int64 h);
 // IMAGERESULT_WRONGTYPE with a reason in `why` (unknown format, broken data, or dimensions beyond
 // the bounds, refused before the pixels are allocated).
 Int32 DecodePicture(const unsigned char* data, size_t size, DecodedPicture& out, std::string& why);
+
+// zlib's deflate level of the PNG writer (our choice): 8, the level stb_image_write used before.
+inline constexpr int kPngDeflateLevel = 8;
+
+// PNG of 8-bit RGB, or RGBA when alpha is not empty: signature, IHDR, IDAT chunks of at most 1 MiB
+// and IEND, each chunk with its CRC. Every row has filter type 0 (none), deflated by zlib at
+// kPngDeflateLevel: flat areas and hard edges compress through deflate's matches alone, so no time
+// goes to a per-row filter search. Empty when zlib fails.
+std::vector<unsigned char> EncodePng(Int32 w, Int32 h, const std::vector<unsigned char>& rgb,
+                                     const std::vector<unsigned char>& alpha);
 
 // Uncompressed baseline TIFF, little-endian, one strip, 8-bit RGB or RGBA (unassociated alpha).
 std::vector<unsigned char> EncodeTiff(Int32 w, Int32 h, const std::vector<unsigned char>& rgb,

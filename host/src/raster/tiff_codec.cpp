@@ -107,12 +107,21 @@ std::vector<unsigned char> EncodeTiff(Int32 w, Int32 h, const std::vector<unsign
   if (withAlpha) tag(kTagExtraSamples, kShort, 1, 2);
   Put32(b, 0);  // no further directory
   for (UInt32 i = 0; i < spp; ++i) Put16(b, 8);
+  // RGB goes in whole; RGBA is interleaved a row at a time into the space reserved above.
   const size_t count = size_t(w) * size_t(h);
-  for (size_t i = 0; i < count; ++i) {
-    b.push_back(rgb[i * 3 + 0]);
-    b.push_back(rgb[i * 3 + 1]);
-    b.push_back(rgb[i * 3 + 2]);
-    if (withAlpha) b.push_back(alpha[i]);
+  if (!withAlpha) {
+    b.insert(b.end(), rgb.begin(), rgb.begin() + count * 3);
+    return b;
+  }
+  std::vector<unsigned char> row(size_t(w) * 4);
+  for (size_t y = 0; y < size_t(h); ++y) {
+    const unsigned char* src = &rgb[y * w * 3];
+    const unsigned char* a = &alpha[y * w];
+    for (size_t x = 0; x < size_t(w); ++x) {
+      std::memcpy(&row[x * 4], src + x * 3, 3);
+      row[x * 4 + 3] = a[x];
+    }
+    b.insert(b.end(), row.begin(), row.end());
   }
   return b;
 }

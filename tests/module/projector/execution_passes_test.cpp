@@ -136,16 +136,18 @@ TEST_F(ExecutionPassTest, ViewportPassHidesCameraAndLightsAndTheTreeOfAnInactive
 
 TEST_F(ExecutionPassTest, MaterialsAreMadeOnlyOnTheMainThread) {
   BaseObject* op = BuiltProjector();
-  Run(op, doc_, kPassBodyMaterials);
-  EXPECT_EQ(PendingSceneOperations().ensureBodyMaterials.load(), 1);
+  ProjectorGenerator* generator = ProjectorGenerator::From(op);
   Host::SetMainThreadAnswer(false);
   Run(op, doc_, kPassBodyMaterials);
   Run(op, doc_, kPassBodyMaterials);
   Host::SetMainThreadAnswer(std::nullopt);
-  EXPECT_EQ(PendingSceneOperations().ensureBodyMaterials.load(), 1);
-  EXPECT_EQ(PendingSceneOperations().ensureBodyMaterialsOffMainThread.load(), 0);
+  EXPECT_EQ(doc_->GetFirstMaterial(), nullptr);
+  EXPECT_FALSE(generator->AreBodyMaterialsReady());
   EXPECT_EQ(Host::Pump(), 1);  // one redraw job for both requests
   EXPECT_EQ(Host::DrawViewsCalls().size(), 1u);
+  Run(op, doc_, kPassBodyMaterials);
+  EXPECT_TRUE(generator->AreBodyMaterialsReady());
+  EXPECT_NE(op->GetDataInstance()->GetLink(PROJECTOR_SLIDE_MATERIAL, doc_), nullptr);
 }
 
 TEST_F(ExecutionPassTest, RegistryPassPutsALoadedProjectorBackAtItsStoredBodyOrigin) {
@@ -288,7 +290,7 @@ TEST_F(ExecutionPassTest, AnEvaluationRunsThePassesOfEveryProjector) {
   BaseObject* op = BuiltProjector();
   BoxAhead(10000 - 50);
   ASSERT_TRUE(doc_->ExecutePasses(nullptr, false, true, false, 0));
-  EXPECT_EQ(PendingSceneOperations().ensureBodyMaterials.load(), 1);
+  EXPECT_TRUE(ProjectorGenerator::From(op)->AreBodyMaterialsReady());
   EXPECT_EQ(PendingSceneOperations().registerProjectorWithHook.load(), 1);
   EXPECT_NEAR(Scale(op), 6.118, 1e-3);
 }
@@ -306,9 +308,12 @@ TEST_F(ExecutionPassTest, WorkerThreadsNeverMakeMaterialsAndShareOneExtent) {
   Host::SetEvaluationWorkers(4);
   ASSERT_TRUE(doc_->ExecutePasses(nullptr, false, true, false, 0));
   Host::SetEvaluationWorkers(0);
-  EXPECT_EQ(PendingSceneOperations().ensureBodyMaterials.load(), 0);
+  EXPECT_EQ(doc_->GetFirstMaterial(), nullptr);
   EXPECT_EQ(PendingSceneOperations().registerProjectorWithHook.load(), 12);
-  for (BaseObject* op : projectors) EXPECT_NEAR(Scale(op), 6.118, 1e-3);
+  for (BaseObject* op : projectors) {
+    EXPECT_NEAR(Scale(op), 6.118, 1e-3);
+    EXPECT_FALSE(ProjectorGenerator::From(op)->AreBodyMaterialsReady());
+  }
   EXPECT_EQ(Host::DrainJobs(), 1);  // one redraw for every pass that asked
 }
 

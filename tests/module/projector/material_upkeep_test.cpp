@@ -171,7 +171,9 @@ TEST_F(MaterialUpkeepTest, PurgeRemovesOnlyUnneededMarkedUntaggedMaterials) {
   ASSERT_NE(generator->GetCache(), nullptr);
 
   PurgePluginMaterials(doc_);
-  const std::vector<std::string> kept = {casing.ToUtf8(), "User Material", "LensOn_First", "Old Casing", "Generated Part"};
+  // The evaluation made both projectors' slide materials; the purge never takes those.
+  const std::vector<std::string> kept = {"Diapositive_", "Diapositive_", casing.ToUtf8(), "User Material",
+                                         "LensOn_First", "Old Casing", "Generated Part"};
   EXPECT_EQ(MaterialNames(), kept);
   PurgePluginMaterials(doc_);  // idempotent
   EXPECT_EQ(MaterialNames(), kept);
@@ -185,13 +187,14 @@ TEST_F(MaterialUpkeepTest, PurgeRemovesOnlyUnneededMarkedUntaggedMaterials) {
   first->Remove();
   BaseObject::Free(first);
   PurgePluginMaterials(doc_);
-  EXPECT_EQ(MaterialNames(), (std::vector<std::string>{"User Material", "Old Casing", "Generated Part"}));
+  EXPECT_EQ(MaterialNames(),
+            (std::vector<std::string>{"Diapositive_", "Diapositive_", "User Material", "Old Casing", "Generated Part"}));
   // Once no tag refers to them, the tagged ones go too.
   plain->KillTag(Ttexture);
   generator->Remove();
   BaseObject::Free(generator);
   PurgePluginMaterials(doc_);
-  EXPECT_EQ(MaterialNames(), std::vector<std::string>{"User Material"});
+  EXPECT_EQ(MaterialNames(), (std::vector<std::string>{"Diapositive_", "Diapositive_", "User Material"}));
 }
 
 TEST_F(MaterialUpkeepTest, CatalogueProjectorNeedsItsTintedBodyAndEveryCatalogueSlotMaterial) {

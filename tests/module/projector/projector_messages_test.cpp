@@ -13,6 +13,7 @@
 #include "projector/test_pattern_proxies.h"
 #include "projector_fixture.h"
 #include "scene/pending_scene_operations.h"
+#include "shader/test_pattern_ids.h"
 #include "shader/testpattern_shader.h"
 #include "ui/am_gadgets.h"
 
@@ -128,9 +129,12 @@ TEST_F(ProjectorMessagesTest, AColourOtherThanWhiteBecomesTheDisplayColour) {
   EXPECT_EQ(data->GetInt32(kDisplayColourMode), 1);
   EXPECT_EQ(data->GetVector(kDisplayColour), Vector(1, 1, 0.998));
   EXPECT_FALSE(ProjectorGenerator::From(op)->AreBodyMaterialsReady());
+  const BaseShader* pattern = FindSlideTestPattern(op);  // the slide follows the colour
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_EQ(pattern->GetDataInstance()->GetVector(TESTPATTERN_BACKGROUND), Vector(1, 1, 0.998));
   Am::Set(op, PROJECTOR_COLOUR, GeData(Vector(1, 1, 1)));
   EXPECT_EQ(data->GetInt32(kDisplayColourMode), 0);
-  EXPECT_GE(PendingSceneOperations().syncTestPattern.load(), 2);
+  EXPECT_EQ(pattern->GetDataInstance()->GetVector(TESTPATTERN_BACKGROUND), Vector(1, 1, 1));
 }
 
 TEST_F(ProjectorMessagesTest, ChoosingAnotherModelTakesItsLensAndDropsTheOldFrameAndPixelShift) {
@@ -244,17 +248,21 @@ TEST_F(ProjectorMessagesTest, DragEndReturnsTransientHandlesAndStoresThePivot) {
 
 TEST_F(ProjectorMessagesTest, CreationAndDocumentMessagesGiveTheProtectionTag) {
   BaseObject* op = DocumentProjector();
+  op->SetName(String("Left"));
   op->Message(MSG_MENUPREPARE, doc_);
   ASSERT_NE(op->GetTag(Tprotection), nullptr);
-  EXPECT_EQ(PendingSceneOperations().syncTestPattern.load(), 1);
+  const BaseShader* pattern = FindSlideTestPattern(op);  // the slide is made and labelled
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_EQ(pattern->GetDataInstance()->GetString(TESTPATTERN_LABEL_TEXT), String("Left"));
+  op->SetName(String("Stage left"));
   BaseObject* other = DocumentProjector();
   DocumentInfoData info{MSG_DOCUMENTINFO_TYPE_RESET, doc_, other};
   op->Message(MSG_DOCUMENTINFO, &info);
-  EXPECT_EQ(PendingSceneOperations().syncTestPattern.load(), 1);  // about another object
+  EXPECT_EQ(pattern->GetDataInstance()->GetString(TESTPATTERN_LABEL_TEXT), String("Left"));  // about another object
   info.object = op;
   const UInt32 dirty = op->GetDirty(DIRTYFLAGS_DATA);
   op->Message(MSG_DOCUMENTINFO, &info);
-  EXPECT_EQ(PendingSceneOperations().syncTestPattern.load(), 2);
+  EXPECT_EQ(pattern->GetDataInstance()->GetString(TESTPATTERN_LABEL_TEXT), String("Stage left"));
   EXPECT_NE(op->GetDirty(DIRTYFLAGS_DATA), dirty);
   EXPECT_EQ(op->GetTag(Tprotection, 1), nullptr);
 }

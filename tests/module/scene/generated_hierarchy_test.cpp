@@ -3,6 +3,7 @@
 // worker-mode build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -12,7 +13,7 @@
 #include "projector/projector_params.h"
 #include "scene/cache_lookups.h"
 #include "scene/generated_hierarchy.h"
-#include "scene/pending_projection_lights.h"
+#include "scene/projection_lights.h"
 #include "scene/projector_cameras.h"
 #include "scene_fixture.h"
 #include "shader/testpattern_shader.h"
@@ -421,30 +422,59 @@ TEST_F(GeneratedHierarchyTest, StackKeysAndMapCameras) {
   }
 }
 
-TEST_F(GeneratedHierarchyTest, GoboRequestsOnlyUnderRedshiftWithUnitKeys) {
+// The gobo file names of the projector's Redshift lights, in tree order.
+std::vector<std::string> RedshiftGoboNames(BaseObject* root) {
+  std::vector<std::string> names;
+  std::vector<BaseObject*> todo{root};
+  while (!todo.empty()) {
+    BaseObject* op = todo.back();
+    todo.pop_back();
+    if (!op) continue;
+    if (op->GetType() == kRedshiftLightId) {
+      GeData file;
+      op->GetParameter(DescID(DescLevel(kRedshiftGoboGroup), DescLevel(kRedshiftGoboFile)), file);
+      names.push_back(file.GetFilename().GetFile().GetString().ToUtf8());
+    }
+    todo.push_back(op->GetNext());
+    todo.push_back(op->GetDown());
+  }
+  return names;
+}
+
+TEST_F(GeneratedHierarchyTest, RedshiftLightsOnlyUnderRedshiftWithUnitKeys) {
+  ASSERT_TRUE(RegisterTestPatternShader());
+  SetCameraMapping(false);
   struct Case {
     bool redshift;
     Int32 rows, columns, buildFlags;
-    Int32 calls, requests, renderRequests, keySum;
+    std::vector<std::string> namePieces;  // one per Redshift light, found in its gobo file name
   };
   const Case cases[] = {
-      {false, 1, 1, 0, 1, 0, 0, 0},
-      {true, 1, 1, 0, 1, 1, 0, 0},
-      {true, 1, 1, 6, 1, 1, 1, 0},
-      {true, 2, 2, 0, 4, 4, 0, 33 + 34 + 97 + 98},
+      {false, 1, 1, 0, {}},
+      {true, 1, 1, 0, {"_0_view_"}},
+      {true, 1, 1, 6, {"gobo_render_"}},
+      {true, 2, 2, 0, {"_33_view_", "_34_view_", "_97_view_", "_98_view_"}},
   };
   for (const Case& c : cases) {
     BaseObject* op = AddCustomProjector();
     CustomDefaults(op);
     Stack(op, c.rows, c.columns);
+    Material* slide = Material::Alloc();
+    doc_->InsertMaterial(slide);
+    BaseShader* pattern = BaseShader::Alloc(kTestPatternShaderId);
+    ASSERT_NE(pattern, nullptr);
+    slide->InsertShader(pattern);
+    slide->GetDataInstance()->SetLink(kSlideMaterialShaderLink, pattern);
+    op->GetDataInstance()->SetLink(PROJECTOR_SLIDE_MATERIAL, slide);
     SetRedshift(c.redshift);
-    ResetPendingLightCounts();
     Evaluate(c.buildFlags);
-    const PendingLightCounts& n = PendingLights();
-    EXPECT_EQ(n.setupProjectionLights.load(), c.calls);
-    EXPECT_EQ(n.goboRequests.load(), c.requests);
-    EXPECT_EQ(n.renderBuildRequests.load(), c.renderRequests);
-    EXPECT_EQ(n.unitKeySum.load(), c.keySum);
+    std::vector<std::string> names = RedshiftGoboNames(op->GetCache());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), c.namePieces.size()) << c.rows << " x " << c.columns;
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_NE(names[i].find(c.namePieces[i]), std::string::npos) << names[i];
+      EXPECT_EQ(names[i].ends_with(c.buildFlags ? ".png" : ".tif"), true) << names[i];
+    }
     op->Remove();
     BaseObject::Free(op);
   }

@@ -9,6 +9,7 @@
 #include "objects/openbox.h"
 #include "projector/projector_params.h"
 #include "scene/projection_parts.h"
+#include "scene/slide_material.h"
 #include "scene_fixture.h"
 
 namespace scene_test {
@@ -119,10 +120,13 @@ TEST_F(ProjectionPartsTest, NoSlideTagWithoutSlideOrWithAnotherProjectorsMateria
   ASSERT_EQ(Tags(slideOff).size(), 1u);
   EXPECT_EQ(Tags(slideOff)[0]->GetType(), kDisplayTag);
 
+  // Off the main thread another projector's material is neither used nor cloned.
   LinkSlideMaterial(other, projector);
+  cinema_test::Host::SetMainThreadAnswer(false);
   EXPECT_EQ(GetOrCreateSlideMaterial(other, doc_), nullptr);
   BaseObject* foreign = NewBox();
   SetupOpenBox(foreign, other, doc_, 1, 1, 0, 0, true);
+  cinema_test::Host::SetMainThreadAnswer(std::nullopt);
   EXPECT_EQ(Tags(foreign).size(), 1u);
 }
 

@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "core/projector_prefs.h"
+#include "core/texture_ramdisk.h"
 #include "objects/frame.h"
 #include "objects/lens_generator.h"
 #include "objects/openbox.h"
 #include "scene/generated_hierarchy.h"
-#include "scene/pending_projection_lights.h"
+#include "scene/gobo_cache.h"
 
 namespace scene_test {
 
@@ -25,7 +26,9 @@ void SceneTest::SetUp() {
   ASSERT_TRUE(RegisterFrame());
   doc_ = BaseDocument::Alloc();
   ASSERT_NE(doc_, nullptr);
-  ResetPendingLightCounts();
+  // A fresh run of the gobo pictures: the RAM disk of an earlier test went with its host reset.
+  GoboCache::Reset();
+  ReleaseTextureRamDisk();
 }
 
 void SceneTest::TearDown() {
@@ -65,10 +68,12 @@ int SceneTest::Evaluate(Int32 buildFlags) { return cinema_test::Builds::Evaluate
 
 std::string SceneTest::DumpCache(const BaseObject* op) {
   cinema_test::TreeDumpOptions options;
-  // Null display, radius and orientation; OpenBox sizes, shifts, slide and inside flag; light kind,
-  // shadows and exclusion list; camera lens values; stack unit keys.
-  options.keys = {1000, 1001, 1003, 2000, 2001, 2002, 2003, 2004, 2005, 2015, 90002, 90003, 100000, 100001,
-                  1123, 1122, 1006, 500, 1118, 1119, 60020, 60021, 9030};
+  // Null display, radius and orientation; OpenBox sizes, shifts, slide, inside flag, far corners and
+  // scale; light kind, shadows, cone angles, aspect, brightness and exclusion list; camera lens
+  // values; stack unit keys.
+  options.keys = {1000, 1001, 1003, 2000, 2001, 2002, 2003, 2004, 2005, 2015, 2010, 2011, 2012, 2013, 2014,
+                  90002, 90003, 90011, 90010, 90022, 90001, 100000, 100001, 1123, 1122, 1006, 500, 1118, 1119,
+                  60020, 60021, 9030};
   return cinema_test::Trees::Dump(op ? op->GetCache() : nullptr, options);
 }
 

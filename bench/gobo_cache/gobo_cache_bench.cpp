@@ -1,0 +1,120 @@
+// Benchmark of the gobo cache: (1) a cache hit (render build) against BakeTestPattern of the same
+// card into 2048 x 2048 (goal <= 0.001); (2) writing a baked 4096 x 4096 gobo as PNG into the
+// texture RAM disk against zlib's deflate of the same filtered rows at the PNG writer's level
+// (goal <= 1.5); (3) writing a 2048 x 2048 gobo as TIFF into the RAM disk against a plain copy of
+// the TIFF file's bytes (goal <= 2).
+#include <stb/stb_image_write.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "core/plugin_main.h"
+#include "core/texture_ramdisk.h"
+#include "host_control.h"
+#include "scene/gobo_cache.h"
+#include "shader/testpattern_shader.h"
+
+using namespace cinema;
+
+namespace {
+
+double Seconds(const std::function<void()>& work, int repeats) {
+  double best = 1e30;
+  for (int i = 0; i < repeats; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+// The bitmap's rows as a PNG stream holds them before compression: a filter byte (none) per row.
+std::vector<unsigned char> FilteredRows(const BaseBitmap* bitmap) {
+  const Int32 w = bitmap->GetBw(), h = bitmap->GetBh();
+  std::vector<unsigned char> out;
+  out.reserve(size_t(w * 3 + 1) * h);
+  for (Int32 y = 0; y < h; ++y) {
+    out.push_back(0);
+    for (Int32 x = 0; x < w; ++x) {
+      UInt16 r, g, b;
+      bitmap->GetPixel(x, y, &r, &g, &b);
+      out.insert(out.end(), {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
+                             static_cast<unsigned char>(b)});
+    }
+  }
+  return out;
+}
+
+BaseBitmap* Baked(BaseShader* pattern, Int32 size) {
+  BaseBitmap* bitmap = BaseBitmap::Alloc();
+  if (!bitmap || bitmap->Init(size, size, 24) != IMAGERESULT_OK) return nullptr;
+  BakeTestPattern(pattern, bitmap, -0.085, -0.54, 1.085, 1.54);
+  return bitmap;
+}
+
+}  // namespace
+
+int main() {
+  cinema_test::Host::Reset();
+  cinema_test::Host::SetPluginPath(KESTROVE_PLUGIN_ROOT);
+  if (!PluginStart()) return 1;
+  BaseShader* pattern = BaseShader::Alloc(kTestPatternShaderId);
+  if (!pattern) return 1;
+
+  // (1) Hit against bake, same card and rectangle.
+  GoboRequest request;
+  request.renderMode = 2;
+  auto acquire = [&] {
+    return GoboCache::AcquireGoboPicture(request, pattern, -0.085, -0.54, 1.085, 1.54, 1.17, 2048);
+  };
+  if (acquire().IsEmpty()) return 1;
+  BaseBitmap* bakeTarget = BaseBitmap::Alloc();
+  if (!bakeTarget || bakeTarget->Init(2048, 2048, 24) != IMAGERESULT_OK) return 1;
+  const double bake = Seconds([&] { BakeTestPattern(pattern, bakeTarget, -0.085, -0.54, 1.085, 1.54); }, 3);
+  const int hits = 2000;
+  const double hit = Seconds([&] { for (int i = 0; i < hits; ++i) acquire(); }, 3) / hits;
+  std::printf("cache hit %.2f us, bake 2048x2048 %.1f ms, ratio %.6f (goal <= 0.001)\n", hit * 1e6, bake * 1e3,
+              hit / bake);
+  BaseBitmap::Free(bakeTarget);
+
+  // (2) PNG write of a render gobo against deflate of its rows at the writer's level.
+  BaseBitmap* big = Baked(pattern, 4096);
+  if (!big) return 1;
+  String url;
+  const double png = Seconds([&] { WriteRamDiskTexture(big, String("bench_gobo.png"), FILTER_PNG, url); }, 3);
+  const std::vector<unsigned char> rows = FilteredRows(big);
+  std::vector<unsigned char> deflated(compressBound(rows.size()));
+  const double zlibTime = Seconds([&] {
+    uLongf length = deflated.size();
+    compress2(deflated.data(), &length, rows.data(), rows.size(), stbi_write_png_compression_level);
+  }, 3);
+  std::printf("PNG 4096x4096 write %.1f ms, zlib deflate (level %d) %.1f ms, ratio %.2f (goal <= 1.5)\n", png * 1e3,
+              stbi_write_png_compression_level, zlibTime * 1e3, png / zlibTime);
+  BaseBitmap::Free(big);
+
+  // (3) TIFF write of a viewport gobo against a copy of the file's bytes.
+  BaseBitmap* view = Baked(pattern, 2048);
+  if (!view) return 1;
+  const double tiff = Seconds([&] { WriteRamDiskTexture(view, String("bench_gobo.tif"), FILTER_TIF, url); }, 5);
+  std::vector<unsigned char> bytes;
+  ReadFileBytes(Filename(url), bytes);
+  size_t sink = 0;
+  const double plain = Seconds([&] {
+    const std::vector<unsigned char> copy(bytes);
+    sink += copy[copy.size() / 2];
+  }, 5);
+  std::printf("TIFF 2048x2048 write %.2f ms (%zu bytes), plain copy %.2f ms, ratio %.2f (goal <= 2)%s\n", tiff * 1e3,
+              bytes.size(), plain * 1e3, tiff / plain, sink == size_t(-1) ? " " : "");
+  BaseBitmap::Free(view);
+
+  BaseShader::Free(pattern);
+  GoboCache::Reset();
+  PluginEnd();
+  cinema_test::Host::Reset();
+  return 0;
+}
