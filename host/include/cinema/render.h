@@ -14,6 +14,7 @@ class BaseBitmap;
 class BaseDocument;
 class BaseShader;
 class BaseThread;
+struct VPFragment;
 
 enum : Int32 {
   CUSTOMDATATYPE_GRADIENT = 1000481,
@@ -135,6 +136,19 @@ class VolumeData {
   }
   // The render camera, or null.
   const RayCamera* GetRayCamera() const { return camera; }
+
+  // Fragments of the frame (for video posts; VPFragment in cinema/video_post.h): an array of `cnt`
+  // lists, one per pixel (x + i, y), each null when that pixel has none. Null when the render kept
+  // no fragments (no pass asked for them), the span does not lie inside the frame, or none of its
+  // pixels has a fragment. Free each array with FreeFragments; the host counts arrays left unfreed
+  // at the end of the frame (log kind "fragmentsUnfreed") and frees them then.
+  VPFragment** GetFragments(Int32 x, Int32 y, Int32 cnt) const;
+  // Frees what GetFragments gave and nulls the pointer; null does nothing.
+  void FreeFragments(VPFragment**& fragments) const;
+
+ private:
+  friend class VideoPostAccess;
+  void* fragmentStore_ = nullptr;  // the host's fragments of the frame, or null
 };
 
 // What a shader's Output gets for one sample: p the texture coordinate (u, v, w; v = 0 at the top of
