@@ -165,7 +165,8 @@ Vector ShadowFilter(const RenderScene& scene, const ShadingSetup& setup, const R
     cd.vd = VolumeFor(scene, shadow, blocker, generation);
     filter = Mul(filter, TransparencyFilter(*blocker.material, cd));
     if (filter.x <= 0 && filter.y <= 0 && filter.z <= 0) return Vector();
-    t0 = hit.t;
+    // Past this surface (a ray through a shared edge meets both its triangles at the same t).
+    t0 = hit.t + eps;
     skip = hit.triangle;
   }
   return Vector();
@@ -247,7 +248,7 @@ SampleResult ShadeSample(const RenderScene& scene, const ShadingSetup& setup, co
     result.colour += Mul(throughput, Mul(Vector(1, 1, 1) - filter, own));
     throughput = Mul(throughput, filter);
     if (throughput.x <= 0 && throughput.y <= 0 && throughput.z <= 0) break;
-    t0 = hit.t;
+    t0 = hit.t + kSelfHitEpsilon * std::max<Float>(1, s.point.GetLength());
     skip = hit.triangle;
   }
   return result;
