@@ -260,6 +260,43 @@ TEST_F(RenderShading, CameraMappedTagAppliesOnlyInsideItsCameraFrame) {
   ExpectColour(SeenAt(b.scene, setup, Vector(0, 30, 100)), Vector(), "above");
 }
 
+TEST_F(RenderShading, CameraRaysSeeThroughTransparentLayersUpToTheLimit) {
+  Material* glow = KeepMaterial();
+  glow->SetChannelState(kChannelDiffuse, false);
+  glow->SetChannelState(kChannelLuminance, true);
+  Material* glass = KeepMaterial();
+  glass->SetChannelState(kChannelDiffuse, false);
+  glass->SetChannelState(kChannelTransparency, true);
+  glass->GetDataInstance()->SetFloat(kMaterialTransparencyBrightness, 0.5);
+  Material* clear = KeepMaterial();
+  clear->SetChannelState(kChannelDiffuse, false);
+  clear->SetChannelState(kChannelTransparency, true);
+  struct Case {
+    Material* pane;
+    Int32 panes;
+    Float seen;
+  } cases[] = {{glass, 1, 0.5}, {glass, 2, 0.25}, {clear, kMaxTransparentLayers, 1}, {clear, kMaxTransparentLayers + 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.panes) + " panes");
+    SceneBuilder b;
+    const Int32 wall = b.AddObject(Keep(BaseObject::Alloc(5100)));
+    b.AddSquare(wall, 100, 100);
+    b.Bind(wall, glow);
+    for (Int32 i = 0; i < c.panes; ++i) {
+      const Int32 pane = b.AddObject(Keep(BaseObject::Alloc(5100)));
+      b.AddSquare(pane, 100, 10 + i);
+      b.Bind(pane, c.pane);
+    }
+    b.Finish();
+    ShadingSetup setup;
+    setup.Prepare(b.scene, InitRenderStruct());
+    const SampleResult r = ShadeSample(b.scene, setup, Ray{Vector(3, 2, 0), Vector(0, 0, 1)}, 0, 1e9);
+    EXPECT_NEAR(r.colour.x, c.seen, 1e-12);
+    EXPECT_EQ(r.alpha, 1);
+    EXPECT_EQ(b.scene.triangles[static_cast<size_t>(r.first.triangle)].object, c.panes > 0 ? 1 : 0);
+  }
+}
+
 // A plugin shader that counts its calls and shows its texture coordinate; it can refuse InitRender.
 constexpr Int32 kProbeShader = 1999001;
 struct ProbeCounts {

@@ -205,7 +205,7 @@ SampleResult ShadeSample(const RenderScene& scene, const ShadingSetup& setup, co
   Vector throughput(1, 1, 1);
   Float t0 = tMin;
   Int32 skip = -1;
-  for (Int32 layer = 0; layer < kMaxTransparentLayers; ++layer) {
+  for (Int32 layer = 0; layer <= kMaxTransparentLayers; ++layer) {
     const SceneHit hit = Trace(scene, ray, t0, tMax, [&](Int32 tri) { return tri != skip; });
     if (hit.triangle < 0) break;
     const Surface s = SurfaceAt(scene, setup, ray, hit);

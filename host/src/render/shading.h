@@ -54,7 +54,8 @@ enum : Int32 {
 // Standard-light kinds (90002).
 enum class LightKind : Int32 { kOmni = 0, kSpot = 1, kRectangularSpot = 2, kDistant = 3, kGobo = 100 };
 
-// Transparent layers a camera or shadow ray passes at most; a ray that meets more is blocked.
+// Transparent layers a camera or shadow ray passes through at most; what lies behind more of them
+// is not reached (black for the eye, shadow for a light).
 inline constexpr Int32 kMaxTransparentLayers = 16;
 
 // A shader as one render uses it. Plugin shaders: InitRender once per render (any result other than
