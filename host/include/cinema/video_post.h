@@ -21,10 +21,11 @@ enum : Int32 {
   // Render::GetBuffer id of the picture (with sub-id -1).
   VPBUFFER_RGBA = 1,
   // Answers of VideoPostData::Execute: 0 done, 1 out of memory; any other non-zero answer is a
-  // failure too. The host answers VIDEOPOSTRESULT_EXCEPTION itself for a pass that threw.
+  // failure too, and RenderDocument answers it. The host answers VIDEOPOSTRESULT_EXCEPTION itself
+  // for a pass that threw (our value: the render's general failure, RENDERRESULT_FAILED).
   VIDEOPOSTRESULT_OK = 0,
   VIDEOPOSTRESULT_OUTOFMEMORY = 1,
-  VIDEOPOSTRESULT_EXCEPTION = 5,
+  VIDEOPOSTRESULT_EXCEPTION = 11,
 };
 
 // A picture buffer of a render: width x height pixels of GetCpp() Float32 channels (RGBA: 4), top
