@@ -1,6 +1,14 @@
 // Test control of video posts: the synthetic frame driver runs a document's passes over a picture
 // and fragments a test supplies, exactly as a render runs them (VideoPostRun in
 // host/src/render/video_post_hooks.h). Only tests include it.
+//
+// What renders and the driver record (Host::Log kinds):
+//   "videoPostCall"    one per Execute: text "open" or "close", id the pass's type
+//   "videoPostResult"  a pass's non-zero answer: text "open" or "close", id the answer
+//   "vpBufferLine"     one per VPBuffer::GetLine/SetLine: text "get" or "set", " dither" appended
+//                      when the call asked for dithering; id the row
+//   "fragmentsUnfreed" at the end of a frame whose passes left fragment arrays: id how many
+// Fault site: "MemAllocClear" (MemAllocClear, the passes' line buffers).
 #pragma once
 
 #include <vector>
