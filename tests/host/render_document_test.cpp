@@ -125,7 +125,7 @@ class RenderDocumentTest : public ::testing::Test {
 
 TEST_F(RenderDocumentTest, RefusesBadInputsAndLeavesTheBitmapAlone) {
   Stage s;
-  s.Square(Vector(0, 0, 100), 50);
+  s.Square(Vector(0, 0, 100), 10);
   auto bmp = s.Bitmap();
   bmp->SetPixel(0, 0, 7, 7, 7);
   EXPECT_EQ(RenderDocument(nullptr, s.settings, nullptr, bmp.get(), 3, nullptr), RENDERRESULT_INVALIDINPUT);

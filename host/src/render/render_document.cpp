@@ -118,9 +118,17 @@ BaseDocument* CloneDocument(BaseDocument* src) {
   PairObjects(src->GetFirstObject(), dst->GetFirstObject(), map, copies);
   for (BaseList2D* node : copies)
     if (BaseContainer* bc = node->GetDataInstance()) TranslateLinks(*bc, map);
-  RenderData* srd = src->GetActiveRenderData();
-  RenderData* drd = dst->GetActiveRenderData();
-  if (srd && drd) drd->SetData(srd->GetData());
+  // The active render data with its video posts (markers and GUIDs kept) becomes the copy's
+  // active one.
+  if (RenderData* srd = src->GetActiveRenderData()) {
+    RenderData* drd = srd->GetClone(COPYFLAGS_DOCUMENT);
+    if (!drd) {
+      BaseDocument::Free(dst);
+      return nullptr;
+    }
+    dst->InsertRenderData(drd);
+    dst->SetActiveRenderData(drd);
+  }
   BaseDraw* sv = src->GetRenderBaseDraw();
   BaseDraw* dv = dst->GetRenderBaseDraw();
   if (sv && dv) {
