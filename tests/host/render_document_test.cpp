@@ -332,4 +332,32 @@ TEST_F(RenderDocumentTest, CallerDocumentUnchangedAndInputsLogged) {
   EXPECT_EQ(lines.back(), "result 0");
 }
 
+// Without a texture tag an object shows its display colour (907 = 2) under the light; an object with
+// a non-finite point is left out and logged.
+TEST_F(RenderDocumentTest, DisplayColourAndNonFiniteObjectSkipped) {
+  Stage s;
+  PolygonObject* coloured = s.Square(Vector(-12, 0, 100), 6);
+  coloured->KillTag(Ttexture);
+  coloured->GetDataInstance()->SetInt32(907, 2);
+  coloured->GetDataInstance()->SetVector(908, Vector(1, 0.5, 0));
+  PolygonObject* broken = s.Square(Vector(12, 0, 100), 6);
+  broken->SetName(String("Broken"));
+  broken->GetPointW()[0].x = std::nan("");
+  BaseObject* light = BaseObject::Alloc(5102);
+  light->SetRelPos(Vector(-12, 0, 0));  // straight in front of the coloured square
+  s.doc->InsertObject(light);
+  auto bmp = s.Bitmap();
+  Host::ClearLog();
+  ASSERT_EQ(s.Render(bmp.get()), RENDERRESULT_OK);
+  UInt16 r, g, b;
+  bmp->GetPixel(kW / 2 - 8, kH / 2, &r, &g, &b);
+  EXPECT_EQ(r, 255);
+  EXPECT_NEAR(g, 128, 1);
+  EXPECT_EQ(b, 0);
+  EXPECT_EQ(Red(bmp.get(), kW / 2 + 8, kH / 2), 0);
+  bool logged = false;
+  for (const auto& e : Host::Log("render")) logged = logged || e.text == "skipped object Broken";
+  EXPECT_TRUE(logged);
+}
+
 }  // namespace
