@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render_control.h"
 #include "video_post_control.h"
 
 namespace {
@@ -24,10 +25,22 @@ enum : Int32 {
   kAction = 4,       // what the close call does (Action)
   kThrow = 5,        // Execute throws on the close call
 };
-enum Action : Int32 { kNone = 0, kPaintRegion = 1, kSumFragments = 2, kLineBuffer = 3, kKeepFragments = 4 };
+enum Action : Int32 {
+  kNone = 0,
+  kPaintRegion = 1,
+  kSumFragments = 2,
+  kLineBuffer = 3,
+  kKeepFragments = 4,
+  kAllFragments = 5,  // every row: coverage and mean depth per pixel into gCoverage
+};
 
 std::vector<std::string> gCalls;
 std::vector<std::string> gFragmentSums;  // per pixel of row 0 on kSumFragments: "x:sum" or "x:-"
+struct Coverage {
+  Int32 sum = -1;  // -1: no fragment
+  Float z = 0;     // first fragment's mean world z
+};
+std::vector<Coverage> gCoverage;  // kAllFragments: per pixel, rows top first
 
 class TestPass : public VideoPostData {
  public:
@@ -75,6 +88,21 @@ class TestPass : public VideoPostData {
           gFragmentSums.push_back(frags[x] ? std::to_string(sum) + text.substr(text.find(':')) : text + "-");
         }
         if (bc.GetInt32(kAction) == kSumFragments) vps->vd->FreeFragments(frags);
+        break;
+      }
+      case kAllFragments: {
+        gCoverage.assign(static_cast<size_t>(buf->GetBw()) * buf->GetBh(), Coverage());
+        for (Int32 y = 0; y < buf->GetBh(); ++y) {
+          VPFragment** frags = vps->vd->GetFragments(0, y, buf->GetBw());
+          for (Int32 x = 0; frags && x < buf->GetBw(); ++x) {
+            if (!frags[x]) continue;
+            Coverage& c = gCoverage[static_cast<size_t>(y) * buf->GetBw() + x];
+            c.sum = 0;
+            c.z = frags[x]->p.z;
+            for (VPFragment* f = frags[x]; f; f = f->next) c.sum += f->cnt;
+          }
+          vps->vd->FreeFragments(frags);
+        }
         break;
       }
       case kLineBuffer: {
@@ -244,6 +272,91 @@ TEST_F(VideoPostTest, FailuresEndTheFrameWithThePassesAnswer) {
     EXPECT_EQ(closed2002, c.expected == 0);
     EXPECT_EQ(cinema_test::Host::CountOf("fatal"), c.throws ? 1 : 0);
   }
+}
+
+// Through RenderDocument: a 64 x 48 frame of a square 100 units in front of a camera whose frame
+// spans 64 units at that depth (s = W), 2 x 2 samples per pixel.
+class VideoPostRenderTest : public VideoPostTest {
+ protected:
+  static constexpr Int32 kW = 64, kH = 48;
+  void SetUp() override {
+    VideoPostTest::SetUp();
+    cinema_test::RenderControl::Reset();
+    BaseObject* camera = BaseObject::Alloc(5103);
+    doc_->InsertObject(camera);
+    BaseDraw* view = doc_->GetRenderBaseDraw();
+    cinema_test::Views::SetFrame(view, 0, 0, kW, kH);
+    view->SetSceneCamera(camera);
+    PolygonObject* op = PolygonObject::Alloc(4, 1);
+    Vector* p = op->GetPointW();
+    p[0] = Vector(-20, 20, 0);
+    p[1] = Vector(20, 20, 0);
+    p[2] = Vector(20, -20, 0);
+    p[3] = Vector(-20, -20, 0);
+    op->GetPolygonW()[0] = CPolygon(0, 1, 2, 3);
+    op->SetRelPos(Vector(0, 0, 100));
+    doc_->InsertObject(op);
+    settings_.SetInt32(5008, kW);
+    settings_.SetInt32(5009, kH);
+    settings_.SetInt32(5002, 1);
+    settings_.SetFloat(6006, static_cast<Float>(kW) / kH);
+    bmp_ = BaseBitmap::Alloc();
+    bmp_->Init(kW, kH);
+  }
+  void TearDown() override {
+    BaseBitmap::Free(bmp_);
+    cinema_test::RenderControl::Reset();
+    VideoPostTest::TearDown();
+  }
+  Int32 Render(BaseThread* thread = nullptr) { return RenderDocument(doc_, settings_, nullptr, bmp_, 3, thread); }
+  BaseContainer settings_;
+  BaseBitmap* bmp_ = nullptr;
+};
+
+TEST_F(VideoPostRenderTest, FragmentsSumTo256OnCoveredPixelsAndNoneOnTheBackground) {
+  BaseVideoPost* vp = AddPass(2001, 100);
+  vp->GetDataInstance()->SetInt32(kAction, kAllFragments);
+  vp->GetDataInstance()->SetInt32(kInfo, VIDEOPOSTINFO_STOREFRAGMENTS);
+  ASSERT_EQ(Render(), RENDERRESULT_OK);
+  ASSERT_EQ(gCoverage.size(), static_cast<size_t>(kW) * kH);
+  // The square covers x 19.2 .. 44.8 and y 11.2 .. 36.8.
+  for (Int32 y = 0; y < kH; ++y)
+    for (Int32 x = 0; x < kW; ++x) {
+      const Coverage& c = gCoverage[static_cast<size_t>(y) * kW + x];
+      const bool inside = x >= 20 && x <= 43 && y >= 12 && y <= 35;
+      const bool outside = x <= 18 || x >= 45 || y <= 10 || y >= 37;
+      if (inside) {
+        EXPECT_EQ(c.sum, 256) << x << "," << y;
+        EXPECT_NEAR(c.z, 100, 1e-9);
+      }
+      if (outside) EXPECT_EQ(c.sum, -1) << x << "," << y;
+      if (!inside && !outside) EXPECT_TRUE(c.sum == 64 || c.sum == 128 || c.sum == 192 || c.sum == 256) << c.sum;
+    }
+  EXPECT_EQ(cinema_test::Host::CountOf("fragmentsUnfreed"), 0);
+}
+
+TEST_F(VideoPostRenderTest, SetLineReachesTheBitmapAndARefusedPassIsNotCalled) {
+  AddPass(2001, 100)->GetDataInstance()->SetInt32(kAction, kPaintRegion);
+  AddPass(2002, 200)->GetDataInstance()->SetInt32(kRefuseEngine, 0);
+  ASSERT_EQ(Render(), RENDERRESULT_OK);
+  UInt16 r = 0, g = 0, b = 0;
+  bmp_->GetPixel(2, 2, &r, &g, &b);  // background: black, plus 0.5 red from the pass
+  EXPECT_EQ(r, 128);
+  EXPECT_EQ(g, 0);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"check 2001 0", "check 2002 0", "info 2001", "open 2001 4",
+                                              "close 2001 4"}));
+}
+
+TEST_F(VideoPostRenderTest, TheLineBufferFaultGivesThePassesOutOfMemoryAndABreakStillClosesThePasses) {
+  AddPass(2001, 100)->GetDataInstance()->SetInt32(kAction, kLineBuffer);
+  cinema_test::Faults::Arm("MemAllocClear");
+  EXPECT_EQ(Render(), VIDEOPOSTRESULT_OUTOFMEMORY);
+
+  gCalls.clear();
+  cinema_test::Faults::Clear();
+  BaseThread* thread = cinema_test::Threads::MakeBreakThread(5);
+  EXPECT_EQ(Render(thread), RENDERRESULT_USERBREAK);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"check 2001 0", "info 2001", "open 2001 4", "close 2001 4"}));
 }
 
 }  // namespace
