@@ -5,7 +5,8 @@
 // Order of one frame:
 //   1. VideoPostRun run(firstVideoPost, engine): picks the passes (enabled, RenderEngineCheck(engine)
 //      true), in ascending registered priority, equal priorities in list order, and asks each
-//      GetRenderInfo once.
+//      GetRenderInfo once. An exception escaping either call is logged as "fatal"; the pass then
+//      counts as refusing, resp. asking for nothing.
 //   2. When run.WantsFragments(): a FragmentStore of the frame's size and samples per pixel; the
 //      workers call AddSample for every camera sample that hit a triangle.
 //   3. run.Execute(frame, true) before the first row (render call 4, open flag on).
