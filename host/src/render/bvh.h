@@ -73,7 +73,7 @@ class Bvh {
 
  private:
   struct Node {
-    Vector lo, hi;       // bounds
+    Float lo[3], hi[3];  // bounds, widened by a relative slack at build time
     Int32 first = 0;     // leaf: first entry in order_; inner: index of the right child
     Int32 count = 0;     // leaf: number of triangles; inner: 0 (left child is this + 1)
   };
