@@ -29,14 +29,16 @@ PolygonObject* Sphere(Int32 segments, Int32 rings) {
     const double theta = kPi * r / rings;
     for (Int32 s = 0; s < segments; ++s) {
       const double phi = 2 * kPi * s / segments;
-      p[r * segments + s] = Vector(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)) * 100;
+      const Vector unit(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+      p[r * segments + s] = unit * 100;
     }
   }
   CPolygon* q = op->GetPolygonW();
   for (Int32 r = 0; r < rings; ++r) {
     for (Int32 s = 0; s < segments; ++s) {
       const Int32 n = (s + 1) % segments;
-      q[r * segments + s] = CPolygon(r * segments + s, r * segments + n, (r + 1) * segments + n, (r + 1) * segments + s);
+      const Int32 row = r * segments, next = (r + 1) * segments;
+      q[row + s] = CPolygon(row + s, row + n, next + n, next + s);
     }
   }
   return op;
