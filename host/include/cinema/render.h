@@ -254,7 +254,12 @@ class RenderProgress {
 //   and each channel is sRGB-encoded into the bitmap, else values are written as they are
 //   (clamped, x 255, rounded). The bitmap is written only when the render succeeds; any other
 //   result leaves it as it was.
-// - Log: kind "render", one entry per call before rendering: "settings ..." with the keys 5300,
+// - Texture tags (5616) of the object, after those of the generator whose cache holds it, in tag
+//   order; the last that applies to a polygon wins. Projection 1004 defaults to 6 (UVW); 1006 names
+//   a polygon selection tag of the object (no such tag: the tag applies nowhere); projection 8 maps
+//   through the camera linked in 1017 with aspect 1018. No tag: display colour 908 when 907 = 2
+//   (on the object, else its generator), else grey 0.8.
+// - Log: kind "render": "call flags <flags>" first; then, before rendering, "settings ..." with the keys 5300,
 //   5002, 5008, 5009, 6006, 6008, 6002, 5016, 6014, 5076, 5036, 5202, linear workflow; "camera ..."
 //   with the camera's global matrix; one "projector <name> 9100=.. 9102=.. 9103=.. 4012=.." per
 //   object of the copy whose container holds 9100. Then "result <code>" (id = code).

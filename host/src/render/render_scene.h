@@ -68,10 +68,10 @@ struct SceneLight {
 };
 
 // The render camera. World to camera space is `mi` (camera looks along +Z, X right, Y up).
-// Perspective: pixel x = cx + s * (x / z) + offX, y = cy - s * aspectFix * (y / z) + offY with
-// s = focal 500 / aperture 1006 * width; parallel (1001 != 0): x = cx + zoom * x, y = cy - zoom * y.
-// Screen y grows downwards. Film offsets 1118/1119 move the view by that fraction of width/height
-// (+ to the right, resp. down). `nearClip` (1122 when 1123 is on, else 0) hides hits nearer than it.
+// Perspective: pixel x = cx + scale * (x / z) - offsetX, y = cy - scaleY * (y / z) - offsetY;
+// parallel (1001 != 0): x = cx + zoom * x - offsetX, y = cy - zoom * y - offsetY. Screen y grows
+// downwards. The offsets are film offsets 1118/1119 times width/height (+ moves the view right,
+// resp. down). `nearClip` (1122 when 1123 is on, else 0) hides hits nearer than it along the axis.
 struct SceneCamera {
   Matrix mg;
   Matrix mi;
