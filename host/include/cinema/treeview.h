@@ -8,6 +8,7 @@
 
 #include "cinema/custom_gui.h"
 #include "cinema/data.h"
+#include "cinema/document.h"
 #include "cinema/gui.h"
 
 namespace cinema {
@@ -24,14 +25,6 @@ enum : Int32 {
   TREEVIEW_ALTERNATE_BG = FourCC("tvab"),    // Bool: every second row on the window background
   TREEVIEW_NO_MULTISELECT = FourCC("tvnm"),  // Bool
   LV_TREE = FourCC("tree"),                  // column kind of SetLayout: the tree column
-};
-
-// Selection modes of TreeViewFunctions::Select. The stand-in's default click always asks for
-// SELECTION_NEW (single selection).
-enum : Int32 {
-  SELECTION_NEW = 0,
-  SELECTION_ADD = 1,
-  SELECTION_SUB = 2,
 };
 
 // Where a press landed: x and y in the tree's own pixels (0, 0 at the top-left of its first row
@@ -65,7 +58,8 @@ class TreeViewFunctions {
   virtual Bool IsOpened(void* root, void* userData, void* obj) { return true; }
   // [false] Whether obj's row is drawn selected.
   virtual Bool IsSelected(void* root, void* userData, void* obj) { return false; }
-  // [nothing] Selects obj (mode SELECTION_*); obj is null for a click below the rows.
+  // [nothing] Selects obj (mode SELECTION_* of cinema/document.h; the host's default click always
+  // asks for SELECTION_NEW, single selection); obj is null for a click below the rows.
   virtual void Select(void* root, void* userData, void* obj, Int32 mode) {}
   // The text of obj's row.
   virtual String GetName(void* root, void* userData, void* obj) = 0;
