@@ -88,23 +88,23 @@ struct ModalStep {
   Kind kind = Kind::Wait;
   std::string text;     // Type: the UTF-8 text; SavePicture: the PNG's path
   Int32 key = 0;        // Key: a KEY_* code or a character's code point
-  Int32 qualifiers = 0; // Type, Key: QSHIFT | QCTRL held
+  Int32 qualifiers = 0; // Key: QSHIFT | QCTRL held
   Int32 gadget = 0;     // TreeClick*: the tree view's gadget id (0: the dialog's first tree view)
   Int32 row = 0;        // TreeClick: index into TreeViews::VisibleRows
   bool right = false;   // TreeClick*: the right button
   Int32 ms = 0;         // Wait: virtual milliseconds (Host::Advance: timers fire, jobs run)
   bool boxes = false;   // SavePicture: outline the layout boxes
 
-  // Types text into the focused gadget, one key per character.
-  static ModalStep Type(const std::string& utf8, Int32 qualifiers = 0);
-  // One key to the focused gadget.
+  // Types text into the focused gadget (Dialogs::Type).
+  static ModalStep Type(const std::string& utf8);
+  // One key to the focused gadget (Dialogs::Key).
   static ModalStep Key(Int32 key, Int32 qualifiers = 0);
   // A press on visible row `row` of a tree view, or below its last row.
   static ModalStep TreeClick(Int32 row, bool right = false, Int32 gadget = 0);
   static ModalStep TreeClickBelowRows(bool right = false, Int32 gadget = 0);
-  // The OK command: Command(IDC_OK) as a press of the dialog's OK would send it.
+  // The OK command: Dialogs::Click(IDC_OK), Command(1) as the dialog's OK sends it.
   static ModalStep Ok();
-  // The user closes the window (AskClose is asked; true keeps it open).
+  // The user closes the window (Dialogs::UserClose: AskClose is asked; true keeps it open).
   static ModalStep UserClose();
   static ModalStep Wait(Int32 ms);
   // Dialogs::SavePng of the modal dialog as it is now.
@@ -123,8 +123,8 @@ struct ModalSessionRecord {
   // close), as Describe gives them; each is also logged "modalStepUnused".
   std::vector<std::string> unusedSteps;
   // "dialog" (closed by a step), "scriptEnd" (the steps ran out with the window open: the host closes
-  // it as a user close, and without asking when AskClose keeps it), "unscripted", or "threadViolation"
-  // (opened off the main thread: nothing ran).
+  // it as a user close, and without asking when AskClose keeps it, logged "modalForcedClose"), or
+  // "unscripted".
   std::string endedBy;
 };
 
