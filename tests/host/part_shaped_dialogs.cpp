@@ -60,7 +60,10 @@ Bool TracingDialog::CoreMessage(Int32 id, const BaseContainer&) {
   return true;
 }
 
-void TracingDialog::Timer(const BaseContainer&) { trace.push_back("Timer @" + std::to_string(GeGetTimer())); }
+void TracingDialog::Timer(const BaseContainer&) {
+  trace.push_back("Timer @" + std::to_string(GeGetTimer()));
+  if (sharedTimers) sharedTimers->push_back(name + " @" + std::to_string(GeGetTimer()));
+}
 
 Bool TracingDialog::AskClose() {
   trace.push_back("AskClose");
@@ -170,6 +173,9 @@ void TwoModePanelDialog::BuildCustomContent() {
 
 void TwoModePanelDialog::ShowMode(bool custom) {
   customMode = custom;
+  LayoutFlushGroup(1008);
+  if (!custom) BuildDatabaseContent();
+  LayoutChanged(1008);
   LayoutFlushGroup(1003);
   if (custom) BuildCustomContent();
   LayoutChanged(1002);

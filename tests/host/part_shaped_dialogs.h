@@ -51,6 +51,9 @@ class TracingDialog : public cinema::GeDialog {
   std::vector<std::string> trace;  // "Command 1000", "Core 604", "Timer @<ms>", "AskClose", "Destroy"
   bool keepOpen = false;           // AskClose's answer
   int eventAddsPerCore = 0;        // EventAdd calls made inside each CoreMessage (a 604 chain)
+  // Timer ticks also go here as "<name> @<ms>" when set (several dialogs in one time line).
+  std::vector<std::string>* sharedTimers = nullptr;
+  std::string name = "dialog";
 };
 
 // The configuration panel's shape at 380 x 360: area 1004 (header, fit width, minimum height 40);
@@ -66,7 +69,7 @@ class TwoModePanelDialog : public TracingDialog {
   TwoModePanelDialog();
   Bool CreateLayout() override;
   Bool InitValues() override;
-  // Shows one mode's content (hides the other's) and lays the groups out again.
+  // Builds one mode's content (the other's group emptied and hidden) and lays the groups out again.
   void ShowMode(bool custom);
   // Empties group 1008 and builds the database content again (the custom-to-database rebuild).
   void RebuildDatabaseContent();

@@ -170,18 +170,20 @@ class GeDialog {
   //   separator 1 px high; user area: GetMinSize, else its initial size; custom gadget: its
   //   GetMinSize, else the given size;
   // - the given initial width and height are a floor for every kind;
-  // - a group is a grid of `cols` columns (rows = 0 or `cols` > 0: as many rows as needed; cols = 0
-  //   with rows > 0: `rows` rows filled column after column) in insertion order; each column is as
+  // - a group is a grid of `cols` columns (`cols` > 0: filled row after row, as many rows as needed,
+  //   no more columns than cells; cols = 0 with rows > 0: `rows` rows filled column after column;
+  //   both 0: one column) in insertion order; each column is as
   //   wide as its widest cell and each row as high as its highest cell, plus GroupSpace between
   //   columns and rows (default 4, 4), GroupBorderSpace around (default 0) and, with a BORDER_GROUP_IN,
   //   a one-pixel frame whose top becomes a title band of font height + 4 when the group has a title;
-  // - a scroll group's minimum height is its given height (its content scrolls vertically);
+  // - a scroll group's minimum height is its given height (its content scrolls vertically; with no
+  //   given height, its content's);
   // - extra room goes equally to the columns holding a BFH_SCALE cell and the rows holding a BFV_SCALE
   //   cell (the remainder one pixel each from the first); without such a column the content keeps
   //   its minimum; a FIT cell fills its cell, LEFT/RIGHT/TOP/BOTTOM align, CENTER centres;
   // - hidden gadgets take no room and are no cell; the dialog itself is one column (cols 1).
-  // A call with an id already shown in the dialog is a logged "gadgetError" ("duplicate id"); ids 0
-  // and below may repeat.
+  // A call with an id already in the dialog is refused, logged "gadgetError" ("two gadgets with one
+  // id"); ids 0 and below may repeat.
   //
   // Opens a group; gadgets added until GroupEnd go into it. `title` is shown with a BORDER_GROUP_IN.
   Bool GroupBegin(Int32 id, Int32 flags, Int32 cols, Int32 rows, const String& title = String(),

@@ -63,7 +63,7 @@ Grid GridOf(const Gadget& g, Int32 n) {
   Grid grid;
   if (g.rec.kind == "scrollGroup" || g.rec.kind == "dialog") return Grid{1, std::max(n, 0), false};
   if (g.rec.cols > 0) {
-    grid.cols = g.rec.cols;
+    grid.cols = std::max<Int32>(1, std::min(g.rec.cols, n));  // only columns that hold a cell
     grid.rows = (n + grid.cols - 1) / grid.cols;
   } else if (g.rec.rows > 0) {
     grid.rows = g.rec.rows;

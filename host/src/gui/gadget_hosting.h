@@ -137,7 +137,7 @@ struct DialogState {
   static DialogState& Of(const GeDialog& dialog) { return *dialog.state_; }
 
   // A dialog that was opened and is closed now refuses gadget calls.
-  bool Closed() const { return everOpened && !window.open; }
+  bool Closed() const { return everOpened && !window.open && !inOpen; }
   host::Gadget* Find(Int32 id);
   // Main thread and not closed; otherwise logs ("threadViolation" or "dialogClosed" with `call`).
   bool Allowed(const char* call, Int32 id) const;
