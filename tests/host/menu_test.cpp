@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "filtered_list_dialog.h"
 #include "host_control.h"
 #include "modal_control.h"
 
@@ -104,6 +106,16 @@ TEST_F(MenuTest, AnAnswerNotOfferedOrNoAnswerIsZero) {
   }
 }
 
+TEST_F(MenuTest, AMenuForAClosedDialogIsNotShown) {
+  host_test::FilteredListDialog dialog(host_test::NumberedNames(3));
+  ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 990603, -1, -1, 380, 460));
+  dialog.Close();
+  Menus::ScriptAnswers({900100});
+  EXPECT_EQ(ShowPopupMenu(&dialog, MOUSEPOS, MOUSEPOS, FieldsMenu(), 584), 0);
+  EXPECT_EQ(Host::CountOf("dialogClosed"), 1);
+  EXPECT_EQ(ShowPopupMenu(nullptr, MOUSEPOS, MOUSEPOS, FieldsMenu(), 584), 900100);  // the answer waited
+}
+
 TEST_F(MenuTest, ColourChooserAnswersOrCancels) {
   Choosers::ScriptColour(Vector(0.25, 0.5, 1));
   Choosers::ScriptColour(std::nullopt);
@@ -140,14 +152,15 @@ TEST_F(MenuTest, ThreadViolationsAreAnsweredAsCancel) {
   Menus::ScriptAnswers({900100});
   Choosers::ScriptColour(Vector(0, 1, 0));
   Choosers::ScriptRename(std::string("x"));
-  Host::SetMainThreadAnswer(false);
   Vector colour(1, 0, 0);
   String name("Group");
-  EXPECT_EQ(ShowPopupMenu(nullptr, MOUSEPOS, MOUSEPOS, FieldsMenu(), 584), 0);
-  EXPECT_FALSE(GeChooseColor(&colour));
-  EXPECT_FALSE(RenameDialog(&name));
-  EXPECT_FALSE(GeExecuteFile(Filename(KESTROVE_SOURCE_DIR "/CMakeLists.txt")));
-  Host::SetMainThreadAnswer(std::nullopt);
+  std::thread worker([&] {
+    EXPECT_EQ(ShowPopupMenu(nullptr, MOUSEPOS, MOUSEPOS, FieldsMenu(), 584), 0);
+    EXPECT_FALSE(GeChooseColor(&colour));
+    EXPECT_FALSE(RenameDialog(&name));
+    EXPECT_FALSE(GeExecuteFile(Filename(KESTROVE_SOURCE_DIR "/CMakeLists.txt")));
+  });
+  worker.join();
   EXPECT_EQ(Host::CountOf("threadViolation"), 4);
   EXPECT_EQ(colour.x, 1);
   EXPECT_EQ(name.ToUtf8(), "Group");
