@@ -1,5 +1,6 @@
-// Test control of the user areas' drag loop and of the screen (cinema/gui.h: MouseDrag,
-// GeGetScreenDimensions). Host::Reset forgets the Escape keys and restores the default screen.
+// Test control of the user areas' drag loop, of the screen (cinema/gui.h: MouseDrag,
+// GeGetScreenDimensions) and of dialog pictures drawn without a file. Host::Reset forgets the
+// Escape keys, restores the default screen and frees the last picture.
 #pragma once
 
 #include "cinema/cinema.h"
@@ -19,6 +20,14 @@ class Screen {
   // Defaults: (0, 0, 1920, 1080) and (0, 0, 1920, 1040).
   static void SetScreen(cinema::Int32 left, cinema::Int32 top, cinema::Int32 right, cinema::Int32 bottom);
   static void SetWorkArea(cinema::Int32 left, cinema::Int32 top, cinema::Int32 right, cinema::Int32 bottom);
+};
+
+class DialogPictures {
+ public:
+  // Draws the dialog as Dialogs::SavePng does (same rules, current theme) without writing a file:
+  // the picture stays owned by the host until the next Draw or Reset; null when the dialog has no
+  // size, or in record-only mode (Dialogs::SetPictureRecordOnly).
+  static const cinema::BaseBitmap* Draw(const cinema::GeDialog& dialog, bool boxes = false);
 };
 
 }  // namespace cinema_test

@@ -1,4 +1,5 @@
-// Internal state of the user areas' drag loop (area_drag.cpp) and of the screen (user_area.cpp).
+// Internal state of the user areas' drag loop (area_drag.cpp), of the screen (user_area.cpp) and of
+// dialog pictures (dialog_pictures.cpp).
 // Internal to host/src.
 #pragma once
 
@@ -8,5 +9,7 @@ namespace cinema::host {
 void ResetAreaDrags();
 // Back to the default screen and work area (Host::Reset, through ResetInput).
 void ResetScreen();
+// Record-only pictures off, the last drawn picture freed (Host::Reset, through ResetInput).
+void ResetDialogPictures();
 
 }  // namespace cinema::host

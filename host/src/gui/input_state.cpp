@@ -44,6 +44,7 @@ namespace host {
 void ResetInput() {
   ResetAreaDrags();
   ResetScreen();
+  ResetDialogPictures();
   auto& st = GetState();
   std::lock_guard lock(st.inputMutex);
   st.leftButtonDown.clear();
