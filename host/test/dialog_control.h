@@ -154,3 +154,5 @@ class Dialogs {
 };
 
 }  // namespace cinema_test
+
+#include "modal_control.h"
