@@ -101,8 +101,8 @@ class TreeViewCustomGui : public BaseCustomGui {
   // The rows to show: GetFirst(root, userData) and the rest through `functions` (not owned; null
   // shows no rows). Takes effect at once (as Refresh).
   void SetRoot(void* root, TreeViewFunctions* functions, void* userData);
-  // Walks the rows again (the module's objects or selection changed), keeps the scroll offset in
-  // range and asks for a repaint.
+  // The module's objects or selection changed: asks for a repaint. The rows are walked afresh by
+  // every paint, click and MakeVisible, which also keep the scroll offset in range.
   void Refresh();
   // Scrolls the least so that obj's row is fully in view (a row taller than the window shows its
   // top) and asks for a repaint; false (nothing moves) when obj is not a listed row.

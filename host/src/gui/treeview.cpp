@@ -50,6 +50,7 @@ struct TreeViewState {
   TreeViewFunctions* functions = nullptr;
   void* userData = nullptr;
   Int32 scroll = 0;
+  size_t lastRowCount = 0;  // rows of the last walk (the next one reserves as many)
   Int32 x = 0, y = 0, w = 0, h = 0;
   TreeDrawArea area{*this};
 
@@ -70,8 +71,10 @@ struct TreeViewState {
   std::vector<Row> Walk() {
     std::vector<Row> rows;
     if (!functions) return rows;
+    rows.reserve(lastRowCount);
     Int32 top = 0;
     WalkLevel(functions->GetFirst(root, userData), 0, top, rows);
+    lastRowCount = rows.size();
     return rows;
   }
 
@@ -227,7 +230,7 @@ void TreeViewCustomGui::SetRoot(void* root, TreeViewFunctions* functions, void* 
 }
 
 void TreeViewCustomGui::Refresh() {
-  state_->ClampScroll(state_->Walk());
+  // Every reader walks the rows afresh and clamps the scroll offset, so a refresh only repaints.
   state_->Repaint();
 }
 
@@ -251,7 +254,6 @@ void TreeViewCustomGui::Placed(Int32 x, Int32 y, Int32 w, Int32 h) {
   t.w = std::max(0, w);
   t.h = std::max(0, h);
   cinema_test::UserAreas::SetSize(t.area, t.w, t.h);
-  t.ClampScroll(t.Walk());
   t.Repaint();
 }
 
@@ -294,7 +296,11 @@ int TreeViews::RowCount(TreeViewCustomGui& tree) {
   return static_cast<int>(TreeViewState::Of(tree).Walk().size());
 }
 
-Int32 TreeViews::ScrollOffset(const TreeViewCustomGui& tree) { return TreeViewState::Of(tree).scroll; }
+Int32 TreeViews::ScrollOffset(const TreeViewCustomGui& tree) {
+  TreeViewState& t = TreeViewState::Of(tree);
+  t.ClampScroll(t.Walk());
+  return t.scroll;
+}
 
 bool TreeViews::ClickRow(TreeViewCustomGui& tree, Int32 row, bool right) {
   TreeViewState& t = TreeViewState::Of(tree);
