@@ -11,6 +11,7 @@
 
 using namespace cinema;
 using namespace cinema_test;
+using dialog_shapes::PlaceholderArea;
 using dialog_shapes::TimedAreaDialog;
 using dialog_shapes::TreePickDialog;
 using dialog_shapes::TwoModePanelDialog;
@@ -173,4 +174,19 @@ TEST_F(DialogEventsTest, AClickInAnAreaFocusesItAndArrivesInScreenCoordinates) {
   panel.card->calls.clear();
   EXPECT_TRUE(Dialogs::Key(panel, 'a'));
   EXPECT_EQ(panel.card->calls.size(), 1u);
+}
+
+TEST_F(DialogEventsTest, AnAreasActionReachesCommandAtOnce) {
+  TwoModePanelDialog panel;
+  ASSERT_TRUE(panel.Open(DLG_TYPE_ASYNC, TwoModePanelDialog::kPluginId, -2, -2, 380, 360));
+  panel.trace.clear();
+  BaseContainer action(BFM_ACTION);
+  action.SetInt32(BFM_ACTION_ID, 1006);
+  action.SetInt32(FourCC("sact"), 2);
+  EXPECT_TRUE(panel.modelList->SendParentMessage(action));
+  EXPECT_EQ(panel.trace, (std::vector<std::string>{"Command 1006"}));
+  // Once its group is flushed the area has no parent.
+  panel.RebuildDatabaseContent();
+  PlaceholderArea loose("loose", 10, 10);
+  EXPECT_FALSE(loose.SendParentMessage(action));
 }

@@ -106,6 +106,10 @@ class GeUserArea {
   // The area's minimum size changed: its dialog is laid out again (logged "layoutChanged" with
   // the gadget id). False when not attached.
   Bool LayoutChanged();
+  // Sends a message to the area's dialog at once: its Message slot (the default routes a BFM_ACTION to
+  // Command with the message's 'meid'); logged "parentMessage" with the area's gadget id. False when
+  // the area is not attached or the dialog answered 0.
+  Bool SendParentMessage(const BaseContainer& msg);
 
   // ---- Mouse drags, ellipses and bitmaps ----
   // A modal mouse drag read from the host's input timeline (test control Events::Drag scripts the

@@ -13,6 +13,20 @@ Int32 GeDialog::Message(const BaseContainer& msg, BaseContainer& result) {
   return 0;
 }
 
+Bool GeUserArea::SendParentMessage(const BaseContainer& msg) {
+  GeDialog* dialog = GetDialog();
+  if (!dialog) return false;
+  if (!GeIsMainThread()) {
+    host::LogEvent("threadViolation", "GeUserArea::SendParentMessage off the main thread", GetId());
+    return false;
+  }
+  host::LogEvent("parentMessage", "area", GetId());
+  BaseContainer result;
+  Int32 answer = 0;
+  host::Guarded("GeDialog::Message", GetId(), [&] { return (answer = dialog->Message(msg, result)) != 0; });
+  return answer != 0;
+}
+
 }  // namespace cinema
 
 namespace cinema_test {
