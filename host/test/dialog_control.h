@@ -118,8 +118,12 @@ class Dialogs {
   // A click on a button (Command(id)), a checkbox (toggles, then Command(id)). Id IDC_OK (1) is
   // the dialog's OK: Command(1) whether or not a gadget 1 exists.
   static bool Click(cinema::GeDialog& dialog, Int32 id);
-  // Chooses the combobox child with value `childId` (false when it has none): Command(id).
+  // Chooses the combobox child with value `childId` (false when it has none, or when the typed
+  // filter hides it): Command(id). Choosing clears the filter.
   static bool Choose(cinema::GeDialog& dialog, Int32 id, Int32 childId);
+  // The children a combobox offers now, in order: all of them, or with type-to-filter those whose
+  // text contains the typed filter, ASCII letters compared without case (our rule).
+  static std::vector<std::pair<Int32, std::string>> OfferedChildren(cinema::GeDialog& dialog, Int32 id);
   // Types text into the focused gadget: an edit text gets each character at its caret and a
   // Command(id) per character; a combobox with type-to-filter narrows its filter; a focused area
   // gets one key InputEvent per character. Returns how many characters were taken.

@@ -12,6 +12,7 @@
 using namespace cinema;
 using namespace cinema_test;
 using dialog_shapes::PlaceholderArea;
+using dialog_shapes::SearchLayoutDialog;
 using dialog_shapes::TimedAreaDialog;
 using dialog_shapes::TreePickDialog;
 using dialog_shapes::TwoModePanelDialog;
@@ -157,6 +158,19 @@ TEST_F(DialogEventsTest, KeysAndTypingReachTheFocusedEditText) {
   EXPECT_FALSE(Dialogs::Key(pick, KEY_ENTER));  // closed: refused
 }
 
+TEST_F(DialogEventsTest, TypingIntoAFilteringComboboxNarrowsWhatItOffers) {
+  SearchLayoutDialog search;
+  ASSERT_TRUE(search.Open(DLG_TYPE_ASYNC, SearchLayoutDialog::kPluginId, -1, -1, 1240, 860));
+  ASSERT_TRUE(search.Activate(1003));
+  EXPECT_EQ(Dialogs::Type(search, "brand 19"), 8);
+  const auto offered = Dialogs::OfferedChildren(search, 1003);
+  ASSERT_EQ(offered.size(), 10u);  // "Brand 190" ... "Brand 199"
+  EXPECT_EQ(offered.front(), (std::pair<Int32, std::string>{190, "Brand 190"}));
+  EXPECT_FALSE(Dialogs::Choose(search, 1003, 7));  // hidden by the filter
+  EXPECT_TRUE(Dialogs::Choose(search, 1003, 195));
+  EXPECT_EQ(Dialogs::OfferedChildren(search, 1003).size(), 200u);  // choosing clears the filter
+}
+
 TEST_F(DialogEventsTest, AClickInAnAreaFocusesItAndArrivesInScreenCoordinates) {
   TwoModePanelDialog panel;
   ASSERT_TRUE(panel.Open(DLG_TYPE_ASYNC, TwoModePanelDialog::kPluginId, 50, 60, 380, 360));
@@ -167,6 +181,8 @@ TEST_F(DialogEventsTest, AClickInAnAreaFocusesItAndArrivesInScreenCoordinates) {
   Int32 x = panel.card->lastX, y = panel.card->lastY;
   ASSERT_TRUE(panel.card->Global2Local(&x, &y));
   EXPECT_EQ((std::vector<Int32>{x, y}), (std::vector<Int32>{5, 6}));
+  ASSERT_TRUE(panel.card->Local2Screen(&x, &y));
+  EXPECT_EQ((std::vector<Int32>{x, y}), (std::vector<Int32>{55, 287}));
   EXPECT_TRUE(Dialogs::Wheel(panel, 1009, 1, 1, -120));
   EXPECT_EQ(panel.seriesList->lastChannel, BFM_INPUT_MOUSEWHEEL);
   EXPECT_EQ(panel.seriesList->lastValue, -120);

@@ -103,6 +103,8 @@ class GeUserArea {
   // UserAreaHost::SetOrigin ((0, 0) until set), is subtracted or added. False for a null pointer.
   Bool Global2Local(Int32* x, Int32* y) const;
   Bool Local2Global(Int32* x, Int32* y) const;
+  // The same as Local2Global: the stand-in has one screen and global coordinates are screen ones.
+  Bool Local2Screen(Int32* x, Int32* y) const { return Local2Global(x, y); }
   // The area's minimum size changed: its dialog is laid out again (logged "layoutChanged" with
   // the gadget id). False when not attached.
   Bool LayoutChanged();

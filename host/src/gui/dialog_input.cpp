@@ -171,10 +171,37 @@ bool Dialogs::Click(GeDialog& dialog, Int32 id) {
   return CallCommand(dialog, id, ActionOf(id, cinema::GeData()));
 }
 
+namespace {
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::vector<std::pair<Int32, std::string>> Offered(const GadgetNode& rec) {
+  if (rec.filter.empty()) return rec.items;
+  const std::string filter = AsciiLower(rec.filter);
+  std::vector<std::pair<Int32, std::string>> offered;
+  for (const auto& item : rec.items) {
+    if (AsciiLower(item.second).find(filter) != std::string::npos) offered.push_back(item);
+  }
+  return offered;
+}
+
+}  // namespace
+
+std::vector<std::pair<Int32, std::string>> Dialogs::OfferedChildren(GeDialog& dialog, Int32 id) {
+  HostGadget* g = DialogState::Of(dialog).Find(id);
+  if (!g || g->rec.kind != "comboBox") return {};
+  return Offered(g->rec);
+}
+
 bool Dialogs::Choose(GeDialog& dialog, Int32 id, Int32 childId) {
   HostGadget* g = Receiver(dialog, id);
   if (!g) return false;
-  auto& items = g->rec.items;
+  const auto items = g->rec.kind == "comboBox" ? Offered(g->rec) : std::vector<std::pair<Int32, std::string>>();
   if (g->rec.kind != "comboBox" ||
       std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.first == childId; })) {
     LogEvent("inputRefused", "no such combobox child", id);
