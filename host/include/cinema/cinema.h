@@ -23,6 +23,7 @@
 #include "cinema/prefs.h"
 #include "cinema/render.h"
 #include "cinema/threads.h"
+#include "cinema/treeview.h"
 #include "cinema/types.h"
 #include "cinema/polygon_object.h"
 #include "cinema/tags.h"
