@@ -98,13 +98,7 @@ bool TypeChar(GeDialog& dialog, HostGadget& g, const std::string& ch) {
 }
 
 BaseContainer KeyEvent(Int32 key, Int32 qualifiers, const std::string& text) {
-  BaseContainer msg(cinema::BFM_INPUT);
-  msg.SetInt32(cinema::BFM_INPUT_DEVICE, cinema::BFM_INPUT_KEYBOARD);
-  msg.SetInt32(cinema::BFM_INPUT_CHANNEL, key);
-  msg.SetBool(cinema::BFM_INPUT_VALUE, true);
-  msg.SetInt32(cinema::BFM_INPUT_QUALIFIER, qualifiers);
-  msg.SetString(cinema::BFM_INPUT_ASC, cinema::String(text));
-  return msg;
+  return cinema::host::KeyInputMessage(key, qualifiers, text);
 }
 
 bool ToMessage(GeDialog& dialog, const BaseContainer& msg, Int32 id) {

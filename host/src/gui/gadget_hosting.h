@@ -115,6 +115,10 @@ void WindowOrigin(const GeDialog& dialog, Int32& x, Int32& y);
 Int32 DialogTextWidth(const std::string& utf8);
 Int32 DialogFontHeight();
 
+// The input message of one key press (keyboard device, channel = key, the typed text), as areas
+// and focused gadgets receive it.
+BaseContainer KeyInputMessage(Int32 key, Int32 qualifiers, const std::string& text);
+
 }  // namespace cinema::host
 
 namespace cinema {
