@@ -15,6 +15,7 @@
 
 #include "core/plugin_main.h"
 #include "core/texture_ramdisk.h"
+#include "best_time.h"
 #include "host_control.h"
 #include "scene/gobo_cache.h"
 #include "shader/testpattern_shader.h"
@@ -22,16 +23,6 @@
 using namespace cinema;
 
 namespace {
-
-double Seconds(const std::function<void()>& work, int repeats) {
-  double best = 1e30;
-  for (int i = 0; i < repeats; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
 
 // The bitmap's rows as a PNG stream holds them before compression: a filter byte (none) per row.
 std::vector<unsigned char> FilteredRows(const BaseBitmap* bitmap) {
@@ -75,9 +66,9 @@ int main() {
   if (acquire().IsEmpty()) return 1;
   BaseBitmap* bakeTarget = BaseBitmap::Alloc();
   if (!bakeTarget || bakeTarget->Init(2048, 2048, 24) != IMAGERESULT_OK) return 1;
-  const double bake = Seconds([&] { BakeTestPattern(pattern, bakeTarget, -0.085, -0.54, 1.085, 1.54); }, 3);
+  const double bake = BestSeconds([&] { BakeTestPattern(pattern, bakeTarget, -0.085, -0.54, 1.085, 1.54); }, 3);
   const int hits = 2000;
-  const double hit = Seconds([&] { for (int i = 0; i < hits; ++i) acquire(); }, 3) / hits;
+  const double hit = BestSeconds([&] { for (int i = 0; i < hits; ++i) acquire(); }, 3) / hits;
   std::printf("cache hit %.2f us, bake 2048x2048 %.1f ms, ratio %.6f (goal <= 0.001)\n", hit * 1e6, bake * 1e3,
               hit / bake);
   BaseBitmap::Free(bakeTarget);
@@ -86,10 +77,10 @@ int main() {
   BaseBitmap* big = Baked(pattern, 4096);
   if (!big) return 1;
   String url;
-  const double png = Seconds([&] { WriteRamDiskTexture(big, String("bench_gobo.png"), FILTER_PNG, url); }, 3);
+  const double png = BestSeconds([&] { WriteRamDiskTexture(big, String("bench_gobo.png"), FILTER_PNG, url); }, 3);
   const std::vector<unsigned char> rows = FilteredRows(big);
   std::vector<unsigned char> deflated(compressBound(rows.size()));
-  const double zlibTime = Seconds([&] {
+  const double zlibTime = BestSeconds([&] {
     uLongf length = deflated.size();
     compress2(deflated.data(), &length, rows.data(), rows.size(), stbi_write_png_compression_level);
   }, 3);
@@ -100,11 +91,11 @@ int main() {
   // (3) TIFF write of a viewport gobo against a copy of the file's bytes.
   BaseBitmap* view = Baked(pattern, 2048);
   if (!view) return 1;
-  const double tiff = Seconds([&] { WriteRamDiskTexture(view, String("bench_gobo.tif"), FILTER_TIF, url); }, 5);
+  const double tiff = BestSeconds([&] { WriteRamDiskTexture(view, String("bench_gobo.tif"), FILTER_TIF, url); }, 5);
   std::vector<unsigned char> bytes;
   ReadFileBytes(Filename(url), bytes);
   size_t sink = 0;
-  const double plain = Seconds([&] {
+  const double plain = BestSeconds([&] {
     const std::vector<unsigned char> copy(bytes);
     sink += copy[copy.size() / 2];
   }, 5);

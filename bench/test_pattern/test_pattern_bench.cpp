@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/plugin_main.h"
+#include "best_time.h"
 #include "host_control.h"
 #include "shader/projectortexture_shader.h"
 #include "shader/testpattern_shader.h"
@@ -15,16 +16,6 @@
 using namespace cinema;
 
 namespace {
-
-double Seconds(const std::function<void()>& work, int repeats) {
-  double best = 1e30;
-  for (int i = 0; i < repeats; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -40,15 +31,15 @@ int main() {
   const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   BakeTestPattern(pattern, bitmap, 0, 0, 1, 1);  // warm-up: masks, tables
   cinema_test::Threads::SetParallelFor(cinema_test::ParallelForMode::Sequential);
-  const double one = Seconds([&] { BakeTestPattern(pattern, bitmap, 0, 0, 1, 1); }, 3);
+  const double one = BestSeconds([&] { BakeTestPattern(pattern, bitmap, 0, 0, 1, 1); }, 3);
   cinema_test::Threads::SetParallelFor(cinema_test::ParallelForMode::Threads, threads);
-  const double many = Seconds([&] { BakeTestPattern(pattern, bitmap, 0, 0, 1, 1); }, 3);
+  const double many = BestSeconds([&] { BakeTestPattern(pattern, bitmap, 0, 0, 1, 1); }, 3);
   std::printf("bake 2048x2048: 1 worker %.1f ms, %d workers %.1f ms, speed-up / workers %.2f (goal >= 0.8)\n",
               one * 1e3, threads, many * 1e3, one / many / threads);
 
   const int w = 1920, h = 1080;
-  const double card = Seconds([&] { cinema_test::Shaders::SampleGrid(pattern, w, h); }, 3);
-  const double flat = Seconds([&] { cinema_test::Shaders::SampleGrid(constant, w, h); }, 3);
+  const double card = BestSeconds([&] { cinema_test::Shaders::SampleGrid(pattern, w, h); }, 3);
+  const double flat = BestSeconds([&] { cinema_test::Shaders::SampleGrid(constant, w, h); }, 3);
   std::printf("Output per sample: Test Pattern %.1f ns, constant shader %.1f ns, ratio %.2f (goal <= 8)\n",
               card / (w * h) * 1e9, flat / (w * h) * 1e9, card / flat);
 

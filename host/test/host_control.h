@@ -642,30 +642,6 @@ class Pointer {
 
 // ---- Gadget hosting: dialogs, user-area input, focus, timers, clipboard, painting modes ----
 
-// A gadget of a dialog's layout, in the order CreateLayout added it.
-struct GadgetRecord {
-  std::string kind;  // "userArea"
-  Int32 id = 0;
-  Int32 flags = 0;              // layout flags (BFH_*, BFV_*)
-  Int32 initWidth = 0, initHeight = 0;
-  cinema::GeUserArea* area = nullptr;  // attached area, or null
-  Int32 userAreaFlags = 0;             // AttachUserArea's flags
-};
-
-struct DialogLayout {
-  bool borderSet = false;  // GroupBorderSpace was called
-  Int32 borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
-  Int32 width = 0, height = 0;      // the size the host gave it (Am::Open)
-  std::vector<GadgetRecord> gadgets;
-  Int32 activeGadget = -1;          // the last ActivateGadget id (-1: none)
-  Int32 timerMs = 0;                // the dialog's periodic timer (0: none)
-};
-
-class Dialogs {
- public:
-  static DialogLayout Layout(const cinema::GeDialog& dialog);
-};
-
 // Mouse presses, drags and keys into a user area's InputEvent (cinema/gui_input.h). Points are in
 // the area's coordinates; the events carry them in global ones (the area's origin added). An
 // exception escaping InputEvent is logged "fatal" and answers false.
@@ -791,3 +767,5 @@ class HostFolders {
 };
 
 }  // namespace cinema_test
+
+#include "dialog_control.h"

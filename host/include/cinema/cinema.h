@@ -24,6 +24,7 @@
 #include "cinema/render.h"
 #include "cinema/video_post.h"
 #include "cinema/threads.h"
+#include "cinema/treeview.h"
 #include "cinema/types.h"
 #include "cinema/polygon_object.h"
 #include "cinema/tags.h"

@@ -103,9 +103,53 @@ class GeUserArea {
   // UserAreaHost::SetOrigin ((0, 0) until set), is subtracted or added. False for a null pointer.
   Bool Global2Local(Int32* x, Int32* y) const;
   Bool Local2Global(Int32* x, Int32* y) const;
+  // The same as Local2Global: the stand-in has one screen and global coordinates are screen ones.
+  Bool Local2Screen(Int32* x, Int32* y) const { return Local2Global(x, y); }
   // The area's minimum size changed: its dialog is laid out again (logged "layoutChanged" with
   // the gadget id). False when not attached.
   Bool LayoutChanged();
+  // Sends a message to the area's dialog at once: its Message slot (the default routes a BFM_ACTION to
+  // Command with the message's 'meid'); logged "parentMessage" with the area's gadget id. False when
+  // the area is not attached or the dialog answered 0.
+  Bool SendParentMessage(const BaseContainer& msg);
+
+  // ---- Mouse drags, ellipses and bitmaps ----
+  // A modal mouse drag read from the host's input timeline (test control Events::Drag scripts the
+  // pointer and the button, AreaInput::EscapeAt an Escape key). MouseDragStart begins it at the
+  // area's own point (x, y) for `button` (the timeline has one button: every button reads it) with
+  // MOUSEDRAGFLAGS_*. Each MouseDrag call takes the timeline's next step and moves the virtual clock
+  // to it (no timers or jobs fire, as in GeSleep), then answers:
+  // - MOUSEDRAGRESULT_CONTINUE (3) with *dx, *dy = previous pointer - current pointer (callers
+  //   subtract to get the travel: a move of 5 pixels right reports dx = -5);
+  // - MOUSEDRAGRESULT_FINISHED (2), deltas 0, once the button is up, when no drag was started, or
+  //   when the timeline holds nothing more (a button scripted as held for ever ends there too);
+  // - MOUSEDRAGRESULT_ESCAPE (1), deltas 0, at a scripted Escape, and off the main thread (logged
+  //   "threadViolation", as a cancel).
+  // Without MOUSEDRAGFLAGS_NOMOVE, steps where the pointer did not move are passed over, so each
+  // CONTINUE reports a movement. `channels` (may be null) receives BFM_INPUT_QUALIFIER (QSHIFT |
+  // QCTRL held) and BFM_INPUT_VALUE (the button down). After FINISHED or ESCAPE, MouseDrag keeps
+  // answering the same until the next MouseDragStart. MouseDragEnd forgets the drag.
+  void MouseDragStart(Int32 button, Float x, Float y, Int32 flags);
+  Int32 MouseDrag(Float* dx, Float* dy, BaseContainer* channels);
+  void MouseDragEnd();
+
+  // Ellipses with a double centre and radii, in the pen colour (our coverage, no anti-aliasing):
+  // the fill covers pixel (x, y) when its centre lies inside or on the ellipse,
+  // ((x - cx) / rx)^2 + ((y - cy) / ry)^2 <= 1. The outline covers the fill's pixels whose centres
+  // lie outside the ellipse shrunk by `lineWidth` (radii rx - w, ry - w; none when either is not
+  // above 0), so an outline over its fill stays inside the filled pixels. Nothing for radii not
+  // above 0. Recorded as "ellipseFill" / "ellipseLine" with the covered pixels' bounding box.
+  void DrawEllipseFill(Float cx, Float cy, Float rx, Float ry);
+  void DrawEllipseLine(Float cx, Float cy, Float rx, Float ry, Float lineWidth = 1.0);
+  // Draws the source rectangle (x, y, w, h) of `bitmap` into the destination rectangle (wx, wy, ww,
+  // wh) of the area. Scaled by nearest sample: destination pixel (i, j) of the rectangle shows
+  // source pixel (x + floor((i + 0.5) w / ww), y + floor((j + 0.5) h / wh)); source pixels outside
+  // the bitmap leave the destination as it is. BMP_NORMAL copies; BMP_ALLOWALPHA blends each pixel
+  // over the area by the bitmap's alpha (a / 255; opaque without an alpha channel), channel by
+  // channel rounded to nearest. Nothing for a null or empty bitmap, or a size not above 0.
+  // Recorded as "bitmap" with the destination rectangle (inclusive) and the mode in `font`.
+  void DrawBitmap(const BaseBitmap* bitmap, Int32 wx, Int32 wy, Int32 ww, Int32 wh, Int32 x, Int32 y, Int32 w,
+                  Int32 h, Int32 mode);
 
  private:
   friend struct UserAreaCanvas;
@@ -125,6 +169,13 @@ enum : Int32 {
   BFM_INPUT_QUALIFIER = 1768976737,  // result: qualifier keys held (Int32, QSHIFT | QCTRL bits)
   BFM_INPUT_X = 1768978040,          // result of the mouse: the pointer's x in view pixels (Float)
   BFM_INPUT_Y = 1768978041,          // result of the mouse: the pointer's y in view pixels (Float)
+};
+
+// Mouse channels of dialog input (test control Dialogs::ClickArea, Dialogs::Wheel; our values): the
+// right button, and the wheel with its delta in BFM_INPUT_VALUE (Int32, positive away from the user).
+enum : Int32 {
+  BFM_INPUT_MOUSERIGHT = 2,
+  BFM_INPUT_MOUSEWHEEL = 100,
 };
 
 // Qualifier bits of BFM_INPUT_QUALIFIER.
@@ -147,5 +198,22 @@ enum : Int32 {
 // any other device or channel, or on fault site "Input.Read" (a failing read). Callable from any
 // thread; tests script the button and the qualifiers over virtual time (test control Input).
 Bool GetInputState(Int32 device, Int32 channel, BaseContainer& result);
+
+// ---- Mouse drags, bitmap drawing, the screen ----
+
+// Flags of GeUserArea::MouseDragStart (our values): the pointer stays visible (recorded only);
+// NOMOVE also reports steps without movement.
+enum : Int32 { MOUSEDRAGFLAGS_DONTHIDEMOUSE = 1, MOUSEDRAGFLAGS_NOMOVE = 2 };
+// Answers of GeUserArea::MouseDrag.
+enum : Int32 { MOUSEDRAGRESULT_ESCAPE = 1, MOUSEDRAGRESULT_FINISHED = 2, MOUSEDRAGRESULT_CONTINUE = 3 };
+// Modes of GeUserArea::DrawBitmap (our values): copy, or blend by the bitmap's alpha.
+enum : Int32 { BMP_NORMAL = 0, BMP_ALLOWALPHA = 4 };
+
+// The screen under the global point (x, y) (the stand-in has one screen, so any point answers it):
+// the whole screen or, with wholeScreen false, its work area (without the task bar), as left, top,
+// right, bottom with right and bottom exclusive (right - left is the width). Our defaults: screen
+// (0, 0, 1920, 1080), work area (0, 0, 1920, 1040); test control Screen sets both. False (outputs
+// untouched) for a null output or on fault site "Screen.WorkArea". Any thread.
+Bool GeGetScreenDimensions(Int32 x, Int32 y, Bool wholeScreen, Int32* left, Int32* top, Int32* right, Int32* bottom);
 
 }  // namespace cinema

@@ -1,5 +1,5 @@
-// The host's status bar: texts the module shows there are recorded in the event log ("status",
-// "statusClear") for tests.
+// The host's status bar: texts the module shows there and its busy indicator are recorded in the
+// event log ("status", "statusClear", "statusSpin") for tests.
 #pragma once
 
 #include "cinema/types.h"
@@ -8,5 +8,8 @@ namespace cinema {
 
 void StatusSetText(const String& text);
 void StatusClear();
+// Shows the status bar's busy indicator (one more turn), until StatusClear. Logged "statusSpin";
+// callable from any thread like the texts.
+void StatusSetSpin();
 
 }  // namespace cinema

@@ -287,6 +287,7 @@ int Host::Pump() {
   auto& st = host::GetState();
   constexpr int kBound = 100000;
   int ran = 0;
+  host::StartCoreMessageRounds();
   while (ran < kBound) {
     const int jobs = DrainJobs();
     ran += jobs;

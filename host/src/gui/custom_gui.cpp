@@ -1,5 +1,5 @@
-// Dialogs, the Attribute Manager's custom GUIs and core messages: a dialog records its layout as a
-// gadget tree, attaches user areas and routes its parent messages; the Attribute Manager session
+// The Attribute Manager's custom GUIs and core messages: a dialog routes its parent messages, the
+// pump delivers 604 to open dialogs and core-message areas; the Attribute Manager session
 // (test control Am::Open) mounts one GUI per custom-GUI element and turns 'bACT' into parameter
 // sets on the session's nodes.
 #include <algorithm>
@@ -32,116 +32,9 @@ void TriState<GeData>::Add(const GeData& value) {
   if (!tri_ && !(value == value_)) tri_ = true;
 }
 
-struct DialogState {
-  cinema_test::DialogLayout layout;
-  std::unique_ptr<HostTimer> timer;
-  GeDialog* self = nullptr;
-
-  static DialogState& Of(const GeDialog& dialog) { return *dialog.state_; }
-
-  cinema_test::GadgetRecord* Find(Int32 id) {
-    for (auto& g : layout.gadgets)
-      if (g.id == id) return &g;
-    return nullptr;
-  }
-
-  void Arm() {
-    const Int32 ms = layout.timerMs;
-    GeDialog* dialog = self;
-    timer = CreateTimer(ms / 1000.0, [dialog] {
-      DialogState& st = Of(*dialog);
-      if (st.layout.timerMs > 0) st.Arm();
-      try {
-        dialog->Timer(BaseContainer());
-      } catch (...) {
-        host::LogEvent("fatal", "exception escaped a dialog timer");
-      }
-    });
-  }
-};
-
-GeDialog::GeDialog() : state_(std::make_unique<DialogState>()) {
-  state_->self = this;
-  host::Gadgets().dialogs.push_back(this);
-}
-
-GeDialog::~GeDialog() {
-  host::DetachAreas(this);
-  auto& dialogs = host::Gadgets().dialogs;
-  dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
-}
-
-Int32 GeDialog::Message(const BaseContainer& msg, BaseContainer& result) {
-  if (msg.GetId() == BFM_ACTION) return Command(msg.GetInt32(BFM_ACTION_ID), msg) ? 1 : 0;
-  return 0;
-}
-
-Bool GeDialog::GroupBorderSpace(Int32 left, Int32 top, Int32 right, Int32 bottom) {
-  auto& l = state_->layout;
-  l.borderSet = true;
-  l.borderLeft = std::max(0, left);
-  l.borderTop = std::max(0, top);
-  l.borderRight = std::max(0, right);
-  l.borderBottom = std::max(0, bottom);
-  return true;
-}
-
-Bool GeDialog::AddUserArea(Int32 id, Int32 flags, Int32 initw, Int32 inith) {
-  if (state_->Find(id) || host::FaultHit("GeDialog.AddUserArea")) return false;
-  cinema_test::GadgetRecord g;
-  g.kind = "userArea";
-  g.id = id;
-  g.flags = flags;
-  g.initWidth = initw;
-  g.initHeight = inith;
-  state_->layout.gadgets.push_back(g);
-  return true;
-}
-
-Bool GeDialog::AttachUserArea(GeUserArea& area, Int32 id, Int32 userAreaFlags) {
-  cinema_test::GadgetRecord* g = state_->Find(id);
-  const char* fault = nullptr;
-  if (!g) fault = "no user-area gadget with this id";
-  else if (g->area) fault = "the gadget already has an area";
-  else if (area.GetDialog()) fault = "the area is attached elsewhere";
-  if (fault) {
-    host::LogEvent("gadgetError", fault, id);
-    return false;
-  }
-  g->area = &area;
-  g->userAreaFlags = userAreaFlags;
-  host::SetAreaDialog(area, this, id);
-  try {
-    area.Init();
-  } catch (...) {
-    host::LogEvent("fatal", "exception escaped GeUserArea::Init", id);
-  }
-  return true;
-}
-
-Bool GeDialog::ActivateGadget(Int32 id) {
-  cinema_test::GadgetRecord* g = state_->Find(id);
-  if (!g) return false;
-  state_->layout.activeGadget = id;
-  host::Gadgets().focused = g->area;
-  host::LogEvent("activate", "", id);
-  return true;
-}
-
-Bool GeDialog::LayoutChanged(Int32 id) {
-  host::LogEvent("layoutChanged", "", id);
-  return true;
-}
-
 Bool GeDialog::SendParentMessage(const BaseContainer& msg) {
   host::LogEvent("parentMessage", IdText(msg.GetId()), msg.GetInt32(BFM_ACTION_ID));
   return host::AmParentMessage(this, msg);
-}
-
-void GeDialog::SetTimer(Int32 ms) {
-  state_->timer.reset();
-  state_->layout.timerMs = std::max(0, ms);
-  if (ms > 0) state_->Arm();
 }
 
 iCustomGui::iCustomGui(const BaseContainer& settings, CustomGuiData* plugin) : settings_(settings), plugin_(plugin) {}
@@ -179,21 +72,23 @@ MountedGui* FindMounted(const GeDialog* dialog) {
   return nullptr;
 }
 
-template <typename F>
-bool Guarded(const char* what, Int32 id, F&& call) {
-  try {
-    return call();
-  } catch (...) {
-    LogEvent("fatal", std::string("exception escaped ") + what, id);
-    return false;
-  }
-}
 
 GadgetHosting& Gadgets() {
   static GadgetHosting hosting;
   return hosting;
 }
 
+namespace {
+
+void CollectAreas(const Gadget& g, std::vector<const Gadget*>& out) {
+  if (g.rec.kind == "userArea" && g.rec.area) out.push_back(&g);
+  for (const auto& kid : g.kids) CollectAreas(*kid, out);
+}
+
+}  // namespace
+
+// The Attribute Manager's own sizing of a mounted GUI (not the dialog layout rule): one column, every
+// area the full inner width; a single area takes the inner height, several their minimum heights.
 void SizeMountedGui(MountedGui& m) {
   iCustomGui* gui = m.gui;
   Int32 w = Gadgets().requestedWidth;
@@ -201,52 +96,80 @@ void SizeMountedGui(MountedGui& m) {
   if (w <= 0) w = kDefaultAmWidth;
   Int32 h = gui->CustomGuiHeight();
   DialogState& ds = DialogState::Of(*gui);
-  auto& l = ds.layout;
-  std::vector<GeUserArea*> areas;
-  for (auto& g : l.gadgets)
-    if (g.area) areas.push_back(g.area);
+  const auto& border = ds.root.rec;
+  std::vector<const Gadget*> areas;
+  CollectAreas(ds.root, areas);
   auto minHeight = [](GeUserArea* area, Int32 fallback) {
     Int32 mw = 0, mh = 0;
     return area->GetMinSize(mw, mh) ? mh : fallback;
   };
   if (h <= 0) {
-    h = l.borderTop + l.borderBottom;
-    for (auto& g : l.gadgets)
-      if (g.area) h += minHeight(g.area, g.initHeight);
+    h = border.borderTop + border.borderBottom;
+    for (const Gadget* g : areas) h += minHeight(g->rec.area, g->rec.initHeight);
   }
-  m.width = l.width = w;
-  m.height = l.height = h;
-  const Int32 innerW = std::max(0, w - l.borderLeft - l.borderRight);
-  const Int32 innerH = std::max(0, h - l.borderTop - l.borderBottom);
-  for (GeUserArea* area : areas)
-    cinema_test::UserAreas::SetSize(*area, innerW, areas.size() == 1 ? innerH : minHeight(area, 0));
+  m.width = ds.amWidth = w;
+  m.height = ds.amHeight = h;
+  const Int32 innerW = std::max(0, w - border.borderLeft - border.borderRight);
+  const Int32 innerH = std::max(0, h - border.borderTop - border.borderBottom);
+  for (const Gadget* g : areas)
+    cinema_test::UserAreas::SetSize(*g->rec.area, innerW, areas.size() == 1 ? innerH : minHeight(g->rec.area, 0));
 }
 
-void DetachAreas(GeDialog* dialog) {
-  DialogState& ds = DialogState::Of(*dialog);
-  for (auto& g : ds.layout.gadgets) {
-    if (!g.area) continue;
-    if (Gadgets().focused == g.area) Gadgets().focused = nullptr;
-    SetAreaDialog(*g.area, nullptr, -1);
-    g.area = nullptr;
+void DetachAreas(GeDialog* dialog) { DialogState::Of(*dialog).Flush(DialogState::Of(*dialog).root); }
+
+namespace {
+
+bool ForgetIn(Gadget& g, GeUserArea* area) {
+  bool found = false;
+  if (g.rec.area == area) {
+    g.rec.area = nullptr;
+    LogEvent("gadgetError", "area destroyed while attached", g.rec.id);
+    found = true;
   }
+  for (auto& kid : g.kids) found = ForgetIn(*kid, area) || found;
+  return found;
 }
+
+bool Delivers(GeDialog* dialog) { return !DialogState::Of(*dialog).Closed(); }
+
+void CoreAreas(const Gadget& g, std::vector<GeUserArea*>& out) {
+  if (g.rec.area && (g.rec.userAreaFlags & USERAREA_COREMESSAGE)) out.push_back(g.rec.area);
+  for (const auto& kid : g.kids) CoreAreas(*kid, out);
+}
+
+bool HoldsArea(const Gadget& g, const GeUserArea* area) {
+  if (g.rec.area == area) return true;
+  for (const auto& kid : g.kids)
+    if (HoldsArea(*kid, area)) return true;
+  return false;
+}
+
+constexpr int kCoreMessageRoundsPerPump = 100;
+
+}  // namespace
 
 // Called by an area that dies while still attached: a gadget error, and the tree forgets it.
 void ForgetDeadArea(GeDialog* dialog, GeUserArea* area) {
   DialogState& ds = DialogState::Of(*dialog);
-  for (auto& g : ds.layout.gadgets)
-    if (g.area == area) {
-      g.area = nullptr;
-      LogEvent("gadgetError", "area destroyed while attached", g.id);
-    }
+  ForgetIn(ds.root, area);
+  ds.paintedRedraws.erase(area);
 }
 
 void NoteEventAdd() { Gadgets().coreMessagePending = true; }
 
+void StartCoreMessageRounds() { Gadgets().coreMessageRounds = 0; }
+
 bool DeliverCoreMessages() {
   auto& hosting = Gadgets();
-  if (!hosting.coreMessagePending.exchange(false)) return false;
+  if (!hosting.coreMessagePending.load()) return false;
+  if (hosting.coreMessageRounds >= kCoreMessageRoundsPerPump) {
+    // A chain of 604s that keeps calling EventAdd: this pump stops, the next one goes on.
+    if (hosting.coreMessageRounds++ == kCoreMessageRoundsPerPump)
+      LogEvent("coreMessageLimit", "604 chain stopped after 100 rounds in one pump", EVMSG_CHANGE);
+    return false;
+  }
+  hosting.coreMessagePending = false;
+  ++hosting.coreMessageRounds;
   BaseContainer msg(EVMSG_CHANGE);
   std::vector<iCustomGui*> guis;
   for (const auto& m : hosting.mounted) guis.push_back(m.gui);
@@ -255,18 +178,25 @@ bool DeliverCoreMessages() {
     LogEvent("coreMessage", "gui", EVMSG_CHANGE);
     Guarded("iCustomGui::CoreMessage", EVMSG_CHANGE, [&] { return gui->CoreMessage(EVMSG_CHANGE, msg); });
   }
+  const std::vector<GeDialog*> open = hosting.openDialogs;
+  for (GeDialog* dialog : open) {
+    if (!DialogState::Of(*dialog).window.open) continue;  // closed by an earlier message
+    if (std::find(hosting.openDialogs.begin(), hosting.openDialogs.end(), dialog) == hosting.openDialogs.end()) continue;
+    LogEvent("coreMessage", "dialog", DialogState::Of(*dialog).window.pluginId);
+    Guarded("GeDialog::CoreMessage", EVMSG_CHANGE, [&] { return dialog->CoreMessage(EVMSG_CHANGE, msg); });
+  }
   std::vector<GeUserArea*> areas;
   for (GeDialog* dialog : hosting.dialogs)
-    for (const auto& g : DialogState::Of(*dialog).layout.gadgets)
-      if (g.area && (g.userAreaFlags & USERAREA_COREMESSAGE)) areas.push_back(g.area);
+    if (Delivers(dialog)) CoreAreas(DialogState::Of(*dialog).root, areas);
   for (GeUserArea* area : areas) {
     bool alive = false;
     for (GeDialog* dialog : hosting.dialogs)
-      for (const auto& g : DialogState::Of(*dialog).layout.gadgets) alive = alive || g.area == area;
-    if (!alive) continue;
+      alive = alive || (Delivers(dialog) && HoldsArea(DialogState::Of(*dialog).root, area));
+    if (!alive) continue;  // detached or destroyed by an earlier message
     LogEvent("coreMessage", "area", EVMSG_CHANGE);
     Guarded("GeUserArea::CoreMessage", EVMSG_CHANGE, [&] { return area->CoreMessage(EVMSG_CHANGE, msg); });
   }
+  PaintRequestedAreas();
   return true;
 }
 
@@ -318,6 +248,9 @@ void ResetGadgetHosting() {
   hosting.clipKind = GadgetHosting::ClipKind::Empty;
   hosting.clipText.clear();
   hosting.coreMessagePending = false;
+  hosting.coreMessageRounds = 0;
+  hosting.savedLayouts.clear();
+  hosting.pictureRecordOnly = false;
 }
 
 }  // namespace host
@@ -328,8 +261,6 @@ namespace cinema_test {
 
 using cinema::host::Gadgets;
 using cinema::host::Guarded;
-
-DialogLayout Dialogs::Layout(const cinema::GeDialog& dialog) { return cinema::DialogState::Of(dialog).layout; }
 
 std::vector<AmGui> Am::Open(const std::vector<cinema::BaseList2D*>& nodes, Int32 width) {
   cinema::host::EndAmSession();

@@ -5,6 +5,20 @@
 
 #include "gui/gadget_hosting.h"
 
+namespace cinema::host {
+
+BaseContainer KeyInputMessage(Int32 key, Int32 qualifiers, const std::string& text) {
+  BaseContainer msg(BFM_INPUT);
+  msg.SetInt32(BFM_INPUT_DEVICE, BFM_INPUT_KEYBOARD);
+  msg.SetInt32(BFM_INPUT_CHANNEL, key);
+  msg.SetBool(BFM_INPUT_VALUE, true);
+  msg.SetInt32(BFM_INPUT_QUALIFIER, qualifiers);
+  msg.SetString(BFM_INPUT_ASC, String(text));
+  return msg;
+}
+
+}  // namespace cinema::host
+
 namespace cinema_test {
 
 namespace {
@@ -71,13 +85,7 @@ bool Events::Drag(cinema::GeUserArea& area, Int32 x, Int32 y, const std::vector<
 }
 
 bool Events::Key(cinema::GeUserArea& area, Int32 key, Int32 qualifiers, const std::string& text) {
-  BaseContainer msg(cinema::BFM_INPUT);
-  msg.SetInt32(cinema::BFM_INPUT_DEVICE, cinema::BFM_INPUT_KEYBOARD);
-  msg.SetInt32(cinema::BFM_INPUT_CHANNEL, key);
-  msg.SetBool(cinema::BFM_INPUT_VALUE, true);
-  msg.SetInt32(cinema::BFM_INPUT_QUALIFIER, qualifiers);
-  msg.SetString(cinema::BFM_INPUT_ASC, cinema::String(text));
-  return Deliver(area, msg);
+  return Deliver(area, cinema::host::KeyInputMessage(key, qualifiers, text));
 }
 
 int Events::Type(cinema::GeUserArea& area, const std::string& text, Int32 qualifiers) {

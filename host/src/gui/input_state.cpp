@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/host_state.h"
+#include "gui/area_calls.h"
 
 namespace cinema {
 
@@ -41,6 +42,9 @@ Bool GetInputState(Int32 device, Int32 channel, BaseContainer& result) {
 namespace host {
 
 void ResetInput() {
+  ResetAreaDrags();
+  ResetScreen();
+  ResetDialogPictures();
   auto& st = GetState();
   std::lock_guard lock(st.inputMutex);
   st.leftButtonDown.clear();

@@ -3,10 +3,14 @@
 // reads both back.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "raster/font_registry.h"
 #include "core/host_state.h"
+#include "gui/area_calls.h"
 #include "gui/gadget_hosting.h"
+#include "gui/user_area_canvas.h"
+#include "area_control.h"
 
 namespace cinema {
 
@@ -39,63 +43,6 @@ host::SizedFont SizedFontOf(Int32 id) {
 Int32 Channel(Float c) { return std::clamp(static_cast<Int32>(std::floor(255.0 * c + 0.5)), 0, 255); }
 
 }  // namespace
-
-struct UserAreaCanvas {
-  Int32 w = 0, h = 0;
-  GeClipMap* map = nullptr;
-  Int32 pen[3] = {0, 0, 0};
-  Int32 font = FONT_DEFAULT;
-  Int32 fg[3] = {255, 255, 255};
-  bool transparent = true;
-  Int32 bg[3] = {0, 0, 0};
-  std::vector<cinema_test::UserAreaOp> ops;
-  int redraws = 0;
-  // Hosting: the dialog and gadget id it is attached to, its global origin, its periodic timer.
-  GeDialog* dialog = nullptr;
-  Int32 gadgetId = -1;
-  Int32 originX = 0, originY = 0;
-  Int32 timerMs = 0;
-  int timerCalls = 0;
-  std::unique_ptr<HostTimer> timer;
-  // Pixels are painted (false while a record-only paint runs).
-  bool pixels = true;
-
-  ~UserAreaCanvas() { GeClipMap::Free(map); }
-
-  // Arms the next tick of the periodic timer; the area's Timer slot runs after the re-arm so that
-  // the slot may stop or change it.
-  void ArmTimer(GeUserArea* area) {
-    timer = CreateTimer(timerMs / 1000.0, [this, area] {
-      if (timerMs > 0) ArmTimer(area);
-      ++timerCalls;
-      try {
-        area->Timer(BaseContainer());
-      } catch (...) {
-        host::LogEvent("fatal", "exception escaped GeUserArea::Timer", gadgetId);
-      }
-    });
-  }
-
-  static UserAreaCanvas& Of(const GeUserArea& area) { return *area.canvas_; }
-
-  cinema_test::UserAreaOp& Record(const char* kind, Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
-    cinema_test::UserAreaOp op;
-    op.kind = kind;
-    op.x1 = x1;
-    op.y1 = y1;
-    op.x2 = x2;
-    op.y2 = y2;
-    ops.push_back(op);
-    return ops.back();
-  }
-
-  void ResetState() {
-    pen[0] = pen[1] = pen[2] = 0;
-    font = FONT_DEFAULT;
-    host::GuiColour(COLOR_TEXT, fg[0], fg[1], fg[2]);
-    transparent = true;
-  }
-};
 
 GeUserArea::GeUserArea() : canvas_(std::make_unique<UserAreaCanvas>()) { canvas_->ResetState(); }
 
@@ -156,11 +103,17 @@ void GeUserArea::OffScreenOn() { canvas_->Record("offscreen", 0, 0, 0, 0); }
 
 void GeUserArea::SetClippingRegion(Int32 x, Int32 y, Int32 w, Int32 h) {
   canvas_->Record("clip", x, y, x + w - 1, y + h - 1);
+  canvas_->clipped = true;
+  canvas_->clipX1 = x;
+  canvas_->clipY1 = y;
+  canvas_->clipX2 = x + w - 1;
+  canvas_->clipY2 = y + h - 1;
   if (canvas_->map && canvas_->pixels) canvas_->map->SetClipRegion(x, y, x + w - 1, y + h - 1);
 }
 
 void GeUserArea::ClearClippingRegion() {
   canvas_->Record("clearClip", 0, 0, 0, 0);
+  canvas_->clipped = false;
   if (canvas_->map && canvas_->pixels) canvas_->map->ClearClipRegion();
 }
 
@@ -258,6 +211,39 @@ void GeUserArea::DrawText(const String& text, Int32 x, Int32 y, Int32 flags) {
   c.map->TextAt(x, y, text);
 }
 
+namespace {
+
+// The one screen of the stand-in (see GeGetScreenDimensions): left, top, right, bottom.
+struct ScreenRects {
+  Int32 whole[4] = {0, 0, 1920, 1080};
+  Int32 work[4] = {0, 0, 1920, 1040};
+};
+
+std::mutex screenMutex;
+ScreenRects screen;
+
+}  // namespace
+
+Bool GeGetScreenDimensions(Int32 x, Int32 y, Bool wholeScreen, Int32* left, Int32* top, Int32* right, Int32* bottom) {
+  if (!left || !top || !right || !bottom || host::FaultHit("Screen.WorkArea")) return false;
+  std::lock_guard lock(screenMutex);
+  const Int32* rect = wholeScreen ? screen.whole : screen.work;
+  *left = rect[0];
+  *top = rect[1];
+  *right = rect[2];
+  *bottom = rect[3];
+  return true;
+}
+
+namespace host {
+
+void ResetScreen() {
+  std::lock_guard lock(screenMutex);
+  screen = ScreenRects();
+}
+
+}  // namespace host
+
 Bool GeUserArea::GetColorRGB(Int32 colourId, Int32& r, Int32& g, Int32& b) const {
   if (host::FaultHit("GuiColor:" + std::to_string(colourId))) return false;
   return host::GuiColour(colourId, r, g, b);
@@ -331,6 +317,22 @@ int UserAreas::RedrawRequests(const cinema::GeUserArea& area) { return UserAreaC
 }  // namespace cinema_test
 
 namespace cinema_test {
+
+void Screen::SetScreen(Int32 left, Int32 top, Int32 right, Int32 bottom) {
+  std::lock_guard lock(cinema::screenMutex);
+  cinema::screen.whole[0] = left;
+  cinema::screen.whole[1] = top;
+  cinema::screen.whole[2] = right;
+  cinema::screen.whole[3] = bottom;
+}
+
+void Screen::SetWorkArea(Int32 left, Int32 top, Int32 right, Int32 bottom) {
+  std::lock_guard lock(cinema::screenMutex);
+  cinema::screen.work[0] = left;
+  cinema::screen.work[1] = top;
+  cinema::screen.work[2] = right;
+  cinema::screen.work[3] = bottom;
+}
 
 void UserAreaHost::SetOrigin(cinema::GeUserArea& area, Int32 x, Int32 y) {
   auto& c = UserAreaCanvas::Of(area);

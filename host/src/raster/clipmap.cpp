@@ -210,14 +210,17 @@ void GeClipMap::Blit(Int32 x, Int32 y, const GeClipMap& src, Int32 x1, Int32 y1,
   }
   const std::vector<unsigned char>& rgb = &src == this ? rgbCopy : s.rgb_;
   const std::vector<unsigned char>& alpha = &src == this ? alphaCopy : s.alpha_;
-  for (Int32 sy = sy1; sy <= sy2; ++sy) {
-    for (Int32 sx = sx1; sx <= sx2; ++sx) {
-      const Int32 dx = x + (sx - x1), dy = y + (sy - y1);
-      if (!Inside(dx, dy)) continue;
-      const size_t si = size_t(sy) * s.w_ + sx, di = size_t(dy) * bitmap_->w_ + dx;
-      for (int c = 0; c < 3; ++c) bitmap_->rgb_[di * 3 + c] = rgb[si * 3 + c];
-      bitmap_->alpha_[di] = alpha[si];
-    }
+  // The source columns and rows whose destination lies inside the clip region (which lies inside
+  // the surface), then one copy per row.
+  const Int64 offsetX = Int64(x) - x1, offsetY = Int64(y) - y1;
+  const Int64 cx1 = std::max<Int64>(sx1, clipX1_ - offsetX), cx2 = std::min<Int64>(sx2, clipX2_ - offsetX);
+  const Int64 cy1 = std::max<Int64>(sy1, clipY1_ - offsetY), cy2 = std::min<Int64>(sy2, clipY2_ - offsetY);
+  if (cx2 < cx1) return;
+  const size_t count = size_t(cx2 - cx1 + 1);
+  for (Int64 sy = cy1; sy <= cy2; ++sy) {
+    const size_t si = size_t(sy) * s.w_ + size_t(cx1), di = size_t(sy + offsetY) * bitmap_->w_ + size_t(cx1 + offsetX);
+    std::copy_n(rgb.begin() + si * 3, count * 3, bitmap_->rgb_.begin() + di * 3);
+    std::copy_n(alpha.begin() + si, count, bitmap_->alpha_.begin() + di);
   }
 }
 
