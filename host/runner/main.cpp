@@ -2,9 +2,12 @@
 // drives start-up, the command line, main-thread jobs, the clock, menu commands and shutdown, and
 // prints the console and every message box. While the module has background work (a thread it
 // started through the host) the host stays up, as the real one does while a person works.
+// With a scene and --output it shows the plan: the viewport and the render from the scene's camera
+// as pictures, and each projector's values as its Attribute Manager shows them.
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,14 +21,16 @@
 namespace {
 
 constexpr const char* kModuleFile = "kestrove.so";
+constexpr cinema::Int32 kProjectorType = 1067157;
 constexpr int kDefaultWaitLimitSeconds = 120;
 // How often the waiting host looks at its queue; the clock advances by the time that really passed.
 constexpr auto kPumpInterval = std::chrono::milliseconds(20);
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: kestrove_runner --plugin-root DIR [--scene FILE] [--command NAME|ID]... [--wait-limit SECONDS]\n"
-               "                       [host options passed to the module...]\n"
+               "usage: kestrove_runner --plugin-root DIR [--scene FILE] [--output DIR] [--command NAME|ID]...\n"
+               "                       [--wait-limit SECONDS] [host options passed to the module...]\n"
+               "  --output      writes the scene's viewport.png and render.png there and prints each projector\n"
                "  --command     runs a menu command once the host has started, e.g. \"Force Database Update\"\n"
                "  --wait-limit  how long the host stays up for the module's background work (default %d s)\n",
                kDefaultWaitLimitSeconds);
@@ -93,6 +98,106 @@ void RunUntilIdle(int limitSeconds, size_t& shownMessages) {
   PrintNewMessages(shownMessages);
 }
 
+// The first camera object (type 5103) of the scene, depth first.
+cinema::BaseObject* FindCamera(cinema::BaseObject* op) {
+  for (; op; op = op->GetNext()) {
+    if (op->GetType() == 5103) return op;
+    if (cinema::BaseObject* found = FindCamera(op->GetDown())) return found;
+  }
+  return nullptr;
+}
+
+void CollectProjectors(cinema::BaseObject* op, std::vector<cinema::BaseObject*>& out) {
+  for (; op; op = op->GetNext()) {
+    if (op->GetType() == kProjectorType) out.push_back(op);
+    CollectProjectors(op->GetDown(), out);
+  }
+}
+
+// One value of a node as its Attribute Manager shows it: a cycle entry's text, a number with one
+// decimal, or "?" when the element or value is missing.
+std::string ShownValue(cinema::BaseList2D* node, const cinema_test::AmSnapshot& am, cinema::Int32 id) {
+  const cinema_test::AmElement* element = am.Find(id);
+  cinema::GeData value;
+  if (!element || !node->GetParameter(cinema::DescID(id), value)) return "?";
+  if (!element->cycle.empty()) {
+    for (const auto& [key, text] : element->cycle)
+      if (key == value.GetInt32()) return text;
+    return "(none)";
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", value.GetFloat());
+  return text;
+}
+
+std::string ShownName(const cinema_test::AmSnapshot& am, cinema::Int32 id) {
+  const cinema_test::AmElement* element = am.Find(id);
+  return element ? element->name : std::to_string(id);
+}
+
+// Shows the plan of the active document: the viewport and the render from the scene's camera into
+// `outDir` (viewport.png, render.png, at the render settings' size), and one line per projector.
+// False when a picture could not be made.
+bool ShowPlan(cinema::BaseDocument* doc, const std::string& outDir) {
+  using cinema_test::Host;
+  // The host evaluates an opened scene and runs what the evaluation posted, then evaluates again.
+  Host::Evaluate(doc);
+  while (Host::Pump() > 0) {
+  }
+  Host::Evaluate(doc);
+  cinema::RenderData* rd = doc->GetActiveRenderData();
+  cinema::BaseDraw* view = doc->GetRenderBaseDraw();
+  if (!rd || !rd->GetDataInstance() || !view) {
+    std::fprintf(stderr, "the scene has no render settings or view\n");
+    return false;
+  }
+  const cinema::BaseContainer settings = *rd->GetDataInstance();
+  const cinema::Int32 width = settings.GetInt32(5008);
+  const cinema::Int32 height = settings.GetInt32(5009);
+  if (cinema::BaseObject* camera = FindCamera(doc->GetFirstObject())) view->SetSceneCamera(camera);
+  cinema_test::Views::SetFrame(view, 0, 0, width, height);
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  bool ok = true;
+  std::vector<cinema::BaseObject*> projectors;
+  CollectProjectors(doc->GetFirstObject(), projectors);
+  // The projectors are selected, so the viewport shows their projection frustums.
+  for (cinema::BaseObject* op : projectors) doc->SetActiveObject(op, cinema::SELECTION_ADD);
+  cinema_test::Viewport::Draw(doc, view);
+  const std::string viewportPath = outDir + "/viewport.png";
+  if (cinema_test::Viewport::RenderPng(view, viewportPath)) {
+    std::printf("Viewport from the audience camera: %s\n", viewportPath.c_str());
+  } else {
+    std::fprintf(stderr, "cannot write %s\n", viewportPath.c_str());
+    ok = false;
+  }
+  cinema::BaseBitmap* bmp = cinema::BaseBitmap::Alloc();
+  const std::string renderPath = outDir + "/render.png";
+  const cinema::Int32 result = bmp && bmp->Init(width, height, 24) == cinema::IMAGERESULT_OK
+                                   ? cinema::RenderDocument(doc, settings, nullptr, bmp, 3, nullptr)
+                                   : cinema::RENDERRESULT_OUTOFMEMORY;
+  if (result == cinema::RENDERRESULT_OK &&
+      bmp->Save(cinema::Filename(renderPath), cinema::FILTER_PNG) == cinema::IMAGERESULT_OK) {
+    std::printf("Render (%" PRId32 " x %" PRId32 "): %s\n", width, height, renderPath.c_str());
+  } else {
+    std::fprintf(stderr, "the render failed (code %" PRId32 ")\n", result);
+    ok = false;
+  }
+  cinema::BaseBitmap::Free(bmp);
+  for (cinema::BaseObject* op : projectors) {
+    const cinema_test::AmSnapshot am = cinema_test::Am::Show(op);
+    std::string line = op->GetName().ToUtf8();
+    const char* separator = ": ";
+    for (cinema::Int32 id : {1002, 1003, 2003, 2002, 2005}) {
+      line += separator + ShownName(am, id) + " " + ShownValue(op, am, id);
+      separator = ", ";
+    }
+    std::printf("%s\n", line.c_str());
+  }
+  std::fflush(stdout);
+  return ok;
+}
+
 // The id of a registered command given by its menu name or its id; 0 when none matches.
 cinema::Int32 FindCommand(const std::string& nameOrId) {
   for (const auto& record : cinema_test::Host::Registrations()) {
@@ -107,6 +212,7 @@ cinema::Int32 FindCommand(const std::string& nameOrId) {
 int main(int argc, char** argv) {
   std::string root;
   std::string scene;
+  std::string outDir;
   std::vector<std::string> commands;
   int waitLimit = kDefaultWaitLimitSeconds;
   std::vector<std::string> hostArgs;
@@ -116,6 +222,8 @@ int main(int argc, char** argv) {
       root = argv[++i];
     } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
       scene = argv[++i];
+    } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
+      outDir = argv[++i];
     } else if (std::strcmp(argv[i], "--command") == 0 && i + 1 < argc) {
       commands.push_back(argv[++i]);
     } else if (std::strcmp(argv[i], "--wait-limit") == 0 && i + 1 < argc) {
@@ -176,6 +284,11 @@ int main(int argc, char** argv) {
   }
   size_t shownMessages = 0;
   RunUntilIdle(waitLimit, shownMessages);
+  bool planShown = true;
+  if (started && sceneLoaded && !scene.empty() && !outDir.empty()) {
+    planShown = ShowPlan(cinema::GetActiveDocument(), outDir);
+    PrintNewMessages(shownMessages);
+  }
   bool commandsRan = true;
   for (const std::string& name : commands) {
     if (!started) break;
@@ -200,5 +313,5 @@ int main(int argc, char** argv) {
   Host::Reset();
   dlclose(module);
   if (!started) std::fprintf(stderr, "the module did not start\n");
-  return started && sceneLoaded && commandsRan ? 0 : 1;
+  return started && sceneLoaded && commandsRan && planShown ? 0 : 1;
 }

@@ -477,9 +477,11 @@ class Builds {
 // A document's render settings (BaseDocument::GetActiveRenderData).
 class RenderSettings {
  public:
-  // Frees the document's render data: GetActiveRenderData answers null from then on.
+  // Frees every render data of the document (with their video posts): GetActiveRenderData and
+  // GetFirstRenderData answer null from then on.
   static void Remove(cinema::BaseDocument* doc);
-  // Gives the document new render data with an empty container when it has none; returns it.
+  // Gives the document new render data with the default settings when it has no active one (it
+  // becomes active); returns the active one.
   static cinema::RenderData* Restore(cinema::BaseDocument* doc);
 };
 

@@ -344,8 +344,7 @@ TEST_F(SceneSupport, EveryDocumentHasRenderDataUntilATestRemovesIt) {
   RenderData* rd = doc->GetActiveRenderData();
   ASSERT_NE(rd, nullptr);
   EXPECT_EQ(rd->GetDocument(), doc);
-  EXPECT_EQ(rd->GetDataInstance()->GetCount(), 0);
-  EXPECT_EQ(rd->GetDataInstance()->GetInt32(5300), 0);
+  EXPECT_EQ(rd->GetDataInstance()->GetInt32(5300, -1), 0);  // the default: the standard renderer
   rd->GetDataInstance()->SetInt32(5300, 1036219);
   EXPECT_EQ(doc->GetActiveRenderData()->GetDataInstance()->GetInt32(5300), 1036219);
 
@@ -358,7 +357,7 @@ TEST_F(SceneSupport, EveryDocumentHasRenderDataUntilATestRemovesIt) {
   RenderData* fresh = RenderSettings::Restore(doc);
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(doc->GetActiveRenderData(), fresh);
-  EXPECT_EQ(fresh->GetDataInstance()->GetCount(), 0);
+  EXPECT_EQ(fresh->GetDataInstance()->GetInt32(5300, -1), 0);
   EXPECT_EQ(RenderSettings::Restore(doc), fresh);  // one at a time
 }
 

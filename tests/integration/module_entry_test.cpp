@@ -99,7 +99,7 @@ TEST(Runner, PrintsThePluginPathAndExitsCleanly) {
 TEST(Runner, OpensTheExampleScene) {
   std::string output;
   EXPECT_EQ(RunRunner("--scene " KESTROVE_SOURCE_DIR "/examples/stage.scene.json", output), 0) << output;
-  EXPECT_NE(output.find("(2 top-level objects)"), std::string::npos) << output;
+  EXPECT_NE(output.find("(4 top-level objects)"), std::string::npos) << output;
   output.clear();
   EXPECT_NE(RunRunner("--scene /nonexistent.scene.json", output), 0);
   EXPECT_NE(output.find("cannot open scene"), std::string::npos) << output;

@@ -22,6 +22,7 @@
 #include "cinema/plugins.h"
 #include "cinema/prefs.h"
 #include "cinema/render.h"
+#include "cinema/video_post.h"
 #include "cinema/threads.h"
 #include "cinema/treeview.h"
 #include "cinema/types.h"

@@ -58,12 +58,23 @@ class BaseDocument : public BaseList2D {
   // scene file, as are its node data's Write and Read.
   BaseSceneHook* FindSceneHook(Int32 id) const;
 
-  // The document's active render settings, or null when it has none (test control
-  // RenderSettings::Remove). Our choice: every document gets one render data node when it is
-  // allocated, with an empty container (so render engine 5300 reads 0, the standard renderer); it is
-  // owned by the document, keeps its identity until removed, and is not saved in scene files.
-  // Reading it (and its container) is safe from evaluation threads while nothing writes it.
+  // ---- Render settings ----
+  // A document holds a list of render data nodes and one of them is active. Our choice: every
+  // document is allocated with one render data node holding the default settings (RenderData
+  // below), which is the first and active one. The document owns them; they keep their identity
+  // until removed (test control RenderSettings::Remove frees them all). Render data and their
+  // video posts are saved in scene files, the active one marked. Reading them (and their
+  // containers) is safe from evaluation and render threads while nothing writes them.
+  // The active render settings, or null when the document has none.
   RenderData* GetActiveRenderData() const { return renderData_; }
+  // The first render data of the list, or null.
+  RenderData* GetFirstRenderData() const;
+  // Inserts a free render data node: after `pred` when given, else first in the list (our choice:
+  // the list is flat; `parent` is accepted for the host's signature and ignored). A null node or
+  // one already in a list is ignored. It becomes active when the document has no active one.
+  void InsertRenderData(RenderData* rd, RenderData* parent = nullptr, RenderData* pred = nullptr);
+  // Makes `rd` (one of this document's render data) active; other nodes are ignored.
+  void SetActiveRenderData(RenderData* rd);
 
   // ---- Evaluation ----
   // Evaluates the document in three parts (main thread; `thread` is passed on to Execute):
@@ -148,21 +159,86 @@ class BaseDocument : public BaseList2D {
   GeListNode* materialRoot_ = nullptr;  // heads the materials
   GeListNode* sceneHookRoot_ = nullptr;  // heads the scene hook instances (made on first use)
   Filename documentPath_;
-  RenderData* renderData_ = nullptr;
+  GeListNode* renderDataRoot_ = nullptr;  // heads the render data list
+  RenderData* renderData_ = nullptr;  // the active one, in that list
 };
 
-// Render settings: a node with a data container (5300 the render engine id; video posts are not
-// modelled). Type RDATA_TYPE (our value). GetDocument answers the owning document.
+class BaseVideoPost;
+
+// Render settings: a node with a data container and a list of video posts. Type RDATA_TYPE (our
+// value). GetDocument answers the owning document (null while free).
+//
+// Container keys and their defaults (our values where the host's are not needed):
+//   5300 Int32 render engine: 0 the standard renderer (default); 1036219 the third-party engine,
+//        under which its lights (type 1036751) take part; any other id renders like 0, and video
+//        posts are asked about the id as it is (VideoPostData::RenderEngineCheck).
+//   5002 Int32 anti-aliasing: 0 one sample per pixel, 1 a fixed 2 x 2 grid (default), 2 a fixed
+//        4 x 4 grid; other values read as 0.
+//   5008, 5009 Int32 width and height in pixels (default 640 x 360).
+//   6006 Float film aspect, width / height (default 640 / 360): the vertical half-angle tangent is
+//        the horizontal one / 6006.
+//   6008 Float pixel aspect (default 1.0); recorded.
+//   6002 Int32 (default 0), 5016 Int32 (default 1), 6014, 5076, 5036, 5202 Bool (default false):
+//        recorded and logged with each render, without effect on the picture.
+//   RENDERSETTING_LINEAR_WORKFLOW Bool (default false): the renderer keeps its float buffer in linear
+//        light and sRGB-encodes it into the bitmap; off, the buffer holds display values.
+//   1069639 (container): kept as written (the module's backup of overwritten settings), and saved.
 class RenderData : public BaseList2D {
  public:
   static constexpr Int32 RDATA_TYPE = 110304;
-  BaseDocument* GetDocument() const override { return owner_; }
+  // A free render data node with the default settings above; null when allocation fails (fault
+  // site "RenderData.Alloc").
+  static RenderData* Alloc();
+  // Removes the node from its document (when in one) and frees it with its video posts. A freed
+  // active render data leaves the document without an active one.
+  static void Free(RenderData*& rd);
+  // Writes every default of the table into `bc` (other entries are left as they are).
+  static void FillDefaults(BaseContainer& bc);
+  BaseDocument* GetDocument() const override;
+  RenderData* GetNext() const { return static_cast<RenderData*>(GeListNode::GetNext()); }
+  RenderData* GetPred() const { return static_cast<RenderData*>(GeListNode::GetPred()); }
+  // A free copy: container, name and bits, and each video post with its container, bits and node
+  // data (Alloc of the same type, then the node data's CopyTo). With COPYFLAGS_DOCUMENT the copies
+  // keep the markers and GUIDs, else they get new ones. Null when an allocation or a CopyTo fails
+  // (fault sites "RenderData.Alloc", "BaseVideoPost.Alloc").
+  RenderData* GetClone(Int32 flags = 0) const;
+  // The video posts in list order (each with bit BIT_VPDISABLED when switched off).
+  BaseVideoPost* GetFirstVideoPost() const;
+  // Inserts a free video post after `pred` when given, else first. Null or listed nodes are ignored.
+  void InsertVideoPost(BaseVideoPost* pvp, BaseVideoPost* pred = nullptr);
 
  private:
-  RenderData() : BaseList2D(RDATA_TYPE) {}
-  ~RenderData() override = default;
+  RenderData();
+  ~RenderData() override;
   friend class HostNodeAccess;
-  BaseDocument* owner_ = nullptr;
+  GeListNode* videoPostRoot_ = nullptr;  // heads the video posts (made on first insert)
+};
+
+// Render settings key of the linear-workflow switch (our value).
+constexpr Int32 RENDERSETTING_LINEAR_WORKFLOW = 110305;
+
+// A video post bit: set, the video post is switched off and renders skip it.
+constexpr Int32 BIT_VPDISABLED = 4;
+
+// A video post of a render data's list: a node with a data container and the node data of the
+// registered video post plugin of its type. GetDocument answers the document of its render data.
+class BaseVideoPost : public BaseList2D {
+ public:
+  // A free video post of a registered video post plugin, its node data made and Init-ed; null for
+  // an unregistered type, a failed Init, or fault site "BaseVideoPost.Alloc".
+  static BaseVideoPost* Alloc(Int32 type);
+  // Removes the node from its list (when in one) and frees it.
+  static void Free(BaseVideoPost*& pvp);
+  BaseDocument* GetDocument() const override;
+  // The render data whose list holds it, or null.
+  RenderData* GetRenderData() const;
+  BaseVideoPost* GetNext() const { return static_cast<BaseVideoPost*>(GeListNode::GetNext()); }
+  BaseVideoPost* GetPred() const { return static_cast<BaseVideoPost*>(GeListNode::GetPred()); }
+
+ private:
+  explicit BaseVideoPost(Int32 type) : BaseList2D(type) {}
+  ~BaseVideoPost() override = default;
+  friend class HostNodeAccess;
 };
 
 // A document's instance of a registered scene hook plugin: a node with a data container and the
@@ -196,9 +272,12 @@ void KillDocument(BaseDocument*& doc);
 
 // Scene files (the stand-in's own JSON format, "*.scene.json"): a document with its objects, their
 // containers, names, markers, GUIDs, bits, matrices and node data, polygon objects' points and
-// polygons, tags in order (UVW entries, selections), materials in order with their shaders, and the
+// polygons, tags in order (UVW entries, selections), materials in order with their shaders, the
 // document's scene hook instances (identity, container, node data; a hook whose plugin is not
-// registered at load time is skipped). LoadDocument gives null with an
+// registered at load time is skipped), and the render data list with the active one, each with its
+// video posts (identity, bits, container, node data; a video post whose plugin is not registered at
+// load time is skipped). A file that lists render data replaces the document's default one; keys a
+// loaded render data lacks take their defaults. LoadDocument gives null with an
 // error text for a missing or corrupt file, and sends MSG_DOCUMENTINFO (kind 1001) to every loaded
 // object. SaveDocument writes a temporary file beside the target and renames it over the target.
 BaseDocument* LoadDocument(const Filename& name, Int32 flags = 3, void* thread = nullptr, String* error = nullptr);

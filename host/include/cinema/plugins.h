@@ -171,7 +171,25 @@ class SceneHookData : public NodeData {
   }
 };
 
-class VideoPostData : public NodeData {};
+class BaseVideoPost;
+struct VideoPostStruct;
+
+// A render pass run after the frame (cinema/video_post.h has what it gets). Init is NodeData's,
+// run when the video post node is allocated. Defaults in brackets. The renderer asks
+// RenderEngineCheck, then GetRenderInfo, once per render for each enabled pass (BIT_VPDISABLED
+// clear), then calls Execute with render call 4 before the frame (open flag on) and after it
+// (open flag off), passes in ascending registered priority, equal priorities in list order. A pass
+// that answers Execute with a non-zero result ends the render with that result. Execute runs on
+// the thread that called RenderDocument, never on two threads at once for one node.
+class VideoPostData : public NodeData {
+ public:
+  // [0] Bits of what the pass needs: VIDEOPOSTINFO_STOREFRAGMENTS keeps the frame's fragments.
+  virtual Int32 GetRenderInfo(BaseVideoPost* node) { return 0; }
+  // [true] False: the pass does not run under the render engine `engineId` (render setting 5300).
+  virtual Bool RenderEngineCheck(const BaseVideoPost* node, Int32 engineId) const { return true; }
+  // [0] One call of the render (VIDEOPOSTRESULT_OK or a failure result).
+  virtual Int32 Execute(BaseVideoPost* node, VideoPostStruct* vps) { return 0; }
+};
 
 // A command: the host owns the object after registration.
 class CommandData {

@@ -14,6 +14,7 @@ class BaseBitmap;
 class BaseDocument;
 class BaseShader;
 class BaseThread;
+struct VPFragment;
 
 enum : Int32 {
   CUSTOMDATATYPE_GRADIENT = 1000481,
@@ -135,6 +136,19 @@ class VolumeData {
   }
   // The render camera, or null.
   const RayCamera* GetRayCamera() const { return camera; }
+
+  // Fragments of the frame (for video posts; VPFragment in cinema/video_post.h): an array of `cnt`
+  // lists, one per pixel (x + i, y), each null when that pixel has none. Null when the render kept
+  // no fragments (no pass asked for them), the span does not lie inside the frame, or none of its
+  // pixels has a fragment. Free each array with FreeFragments; the host counts arrays left unfreed
+  // at the end of the frame (log kind "fragmentsUnfreed") and frees them then.
+  VPFragment** GetFragments(Int32 x, Int32 y, Int32 cnt) const;
+  // Frees what GetFragments gave and nulls the pointer; null does nothing.
+  void FreeFragments(VPFragment**& fragments) const;
+
+ private:
+  friend class VideoPostAccess;
+  void* fragmentStore_ = nullptr;  // the host's fragments of the frame, or null
 };
 
 // What a shader's Output gets for one sample: p the texture coordinate (u, v, w; v = 0 at the top of
@@ -172,6 +186,139 @@ class ShaderData : public NodeData {
                              Int32& height) {
     return false;
   }
+};
+
+
+// ---- Rendering a document ----
+
+// Results of RenderDocument.
+enum : Int32 {
+  RENDERRESULT_OK = 0,
+  RENDERRESULT_OUTOFMEMORY = 1,  // an allocation failed (fault sites "RenderDocument.Alloc", the copy)
+  RENDERRESULT_USERBREAK = 6,    // the break test answered true
+  // Our value: the bitmap is not 5008 x 5009, an argument is null, or the camera is singular or
+  // not finite; nothing is rendered and the bitmap is left as it was.
+  RENDERRESULT_INVALIDINPUT = 10,
+  // Our value: a failure scripted by a test (fault site "RenderDocument", or render control).
+  RENDERRESULT_FAILED = 11,
+};
+
+// Render flags of RenderDocument (accepted and recorded; the stand-in renders alike for all).
+enum : Int32 {
+  RENDERFLAGS_EXTERNAL = 1,
+  RENDERFLAGS_NODOCUMENTCLONE = 2,
+};
+
+// Progress of a render: Report gets the fraction of rows done (0 .. 1, ending at exactly 1 on
+// success), always on the thread that called RenderDocument.
+class RenderProgress {
+ public:
+  virtual ~RenderProgress() = default;
+  virtual void Report(Float fraction) = 0;
+};
+
+// Renders `doc` with the render settings `settings` (a container as RenderData holds it, see
+// document.h for the keys) into `bmp`, which must be initialised at 5008 x 5009. Main thread.
+// Stand-in rules (our choices):
+// - Copy: the document is cloned (objects with tags and node data through the clone life cycle,
+//   materials with their shaders, the render data, the views' frames and scene cameras; markers and
+//   GUIDs kept, links inside the copy translated) and the copy is evaluated as a render build
+//   (build flags 6) on the calling thread. The caller's document, its counters and its tree never
+//   change. The copy is freed before the call returns.
+// - Camera: the render view's (GetRenderBaseDraw) scene camera, else its editor camera. Perspective:
+//   s = focal 500 / aperture 1006 x W (36 / 36 when not above 0); a camera-space point (x, y, z)
+//   lies at x = W/2 + s x / z - 1118 x W and y = H/2 - s' y / z - 1119 x H with s' = s x 6006 x H / W,
+//   so the vertical half-angle tangent is the horizontal one / 6006 (6006 not above 0: W / H, the
+//   view's pinhole). 1118/1119 are fractions of the frame; + moves the view right, resp. down (the
+//   picture's content moves left, resp. up).
+//   Parallel (1001 != 0): x = W/2 + zoom x, y = H/2 - zoom y with zoom = the view's parallel scale.
+//   Near clip: with 1123 on, hits nearer than 1122 along the view axis are ignored.
+// - Geometry: polygon objects (5100) and the polygon objects of generator caches (the cache
+//   replaces its generator), cube 5159 (size 1100, default 200 on each axis) as six quads; objects
+//   with render mode off are left out with their children, and so are objects whose registered
+//   info has 0x200 (control objects) and lights and cameras. An object with a non-finite matrix or
+//   point is skipped and logged ("render", "skipped object <name>").
+// - Samples: 5002 = 0 one sample at the pixel centre, 1 a 2 x 2 grid, 2 a 4 x 4 grid (at
+//   (i + 0.5) / n); the pixel is their mean. Empty samples are black with alpha 0.
+// - Rows are shared out to N worker threads (test control RenderControl::SetThreads, default 1);
+//   the picture is equal for any N. The calling thread waits for the rows in order and, after each
+//   row, polls thread->TestBreak() (null: never), advances the host clock by the scripted row time
+//   (RenderControl::SetRowTime, 0 by default) and reports progress. A break stops the workers,
+//   joins them and answers RENDERRESULT_USERBREAK.
+// - Shading: render/shading.h (materials, shaders, lights, shadows), one ShadeSample per sample.
+// - Video posts: the enabled passes of the copy's active render data that accept the engine run
+//   render call 4 opened before the first row and closed after the last (also after a break);
+//   fragments are kept only when a pass asked (render/video_post_hooks.h). A pass answering
+//   non-zero ends the render with its answer as the result.
+// - Buffer: one float RGBA buffer; with RENDERSETTING_LINEAR_WORKFLOW on it holds linear values
+//   and each channel is sRGB-encoded into the bitmap, else values are written as they are
+//   (clamped, x 255, rounded). The bitmap is written only when the render succeeds; any other
+//   result leaves it as it was.
+// - Texture tags (5616) of the object, after those of the generator whose cache holds it, in tag
+//   order; the last that applies to a polygon wins. Projection 1004 defaults to 6 (UVW); 1006 names
+//   a polygon selection tag of the object (no such tag: the tag applies nowhere); projection 8 maps
+//   through the camera linked in 1017 with aspect 1018. No tag: display colour 908 when 907 = 2
+//   (on the object, else its generator), else grey 0.8.
+// - Log: kind "render": "call flags <flags>" first; then, before rendering, "settings ..." with the keys 5300,
+//   5002, 5008, 5009, 6006, 6008, 6002, 5016, 6014, 5076, 5036, 5202, linear workflow; "camera ..."
+//   with the camera's global matrix; one "projector <name> 9100=.. 9102=.. 9103=.. 4012=.." per
+//   object of the copy whose container holds 9100. Then "result <code>" (id = code).
+// - Workers are joined before return, whatever the result; exceptions from shaders or passes are
+//   caught at the boundary, logged as "fatal" and answered RENDERRESULT_FAILED.
+Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, RenderProgress* progress, BaseBitmap* bmp,
+                     Int32 flags, BaseThread* thread);
+
+// ---- Ray collider (library 1000499) ----
+
+class BaseObject;
+
+// One intersection of a collider's ray, in the object's space: the polygon index, the hit point,
+// its distance from the ray start (in units of the normalised direction) and backface, true when
+// the ray runs along the triangle's normal (b - a) x (c - a) of the split quad.
+struct GeRayColResult {
+  Int32 face_id = -1;
+  Vector hitpos;
+  Float distance = 0;
+  Bool backface = false;
+};
+
+// Ray queries against one polygon object, in its object space (the caller moves the ray into it).
+// Stand-in rules (our choices): the object's polygons become triangles, a quad (a, b, c, d) as
+// (a, b, c) and (a, c, d) unless c == d; they go into a double-precision BVH with the renderer's
+// triangle test (edges count as hits, faces are double-sided). Init without force keeps the built
+// hierarchy for the same object (same process-unique serial) when its data dirty counter, its
+// MSG_UPDATE count and its point and polygon counts are unchanged; every other Init rebuilds, and
+// rebuilds are counted (test control Colliders::Rebuilds in host/test/collider_control.h). Main
+// thread, or one thread at a time per collider.
+class GeRayCollider {
+ public:
+  // A new collider; null when allocation fails (fault site "GeRayCollider.Alloc").
+  static GeRayCollider* Alloc();
+  // Frees `rc` (null allowed) and sets it to null.
+  static void Free(GeRayCollider*& rc);
+
+  // Takes `goal`'s current polygons (see above). False, with the collider empty, for null, an
+  // object that is not a polygon object (5100), an object with an out-of-range index or a
+  // non-finite point, or a failed rebuild (fault site "GeRayCollider.Init").
+  Bool Init(BaseObject* goal, Bool force = false);
+  // Intersects the ray from `start` along `direction` (normalised here) up to `length`; the
+  // intersections replace the previous ones. True when there is at least one; false also for a
+  // collider without object, a zero or non-finite direction or a negative length.
+  Bool Intersect(const Vector& start, const Vector& direction, Float length);
+  // Number of intersections of the last Intersect.
+  Int32 GetIntersectionCount() const { return static_cast<Int32>(hits_.size()); }
+  // The i-th intersection by increasing distance (ties by polygon, then by triangle of the quad);
+  // false outside 0 .. count - 1, `res` then unchanged.
+  Bool GetIntersection(Int32 i, GeRayColResult* res) const;
+  // The nearest intersection; false when there is none.
+  Bool GetNearestIntersection(GeRayColResult* res) const;
+
+ private:
+  GeRayCollider() = default;
+  ~GeRayCollider();
+  struct Built;
+  Built* built_ = nullptr;  // the hierarchy and the object's identity and stamp
+  std::vector<GeRayColResult> hits_;
 };
 
 }  // namespace cinema

@@ -105,19 +105,22 @@ class Result;
 Result<bool> ParallelFor(Int32 from, Int32 to, const std::function<void(Int32)>& fn, Int32 granularity = 16);
 
 // A thread as the host hands it to long work so the work can poll for a user break. The host makes
-// them (test control Threads::MakeBreakThread); module code only polls.
+// scripted ones (test control Threads::MakeBreakThread); a module may derive its own break test
+// (our choice: TestBreak is virtual, and a derived thread is made and freed by its owner).
 class BaseThread {
  public:
+  BaseThread() = default;
+  virtual ~BaseThread() = default;
+  BaseThread(const BaseThread&) = delete;
+  BaseThread& operator=(const BaseThread&) = delete;
   // True when the user asked to stop. Thread-safe; every call counts as one poll. A scripted thread
   // answers true from its n-th poll on (counting from 1) or once the host's clock
-  // (GeGetMilliSeconds) reached its break time; otherwise false.
-  Bool TestBreak();
+  // (GeGetMilliSeconds) reached its break time; otherwise false. A derived thread answers its own.
+  virtual Bool TestBreak();
 
  private:
   friend class HostThreadAccess;
-  BaseThread() = default;
-  ~BaseThread() = default;
-  void* impl_ = nullptr;  // the host's record of the thread
+  void* impl_ = nullptr;  // the host's record of a scripted thread
 };
 
 }  // namespace cinema

@@ -29,9 +29,15 @@ class HostNodeAccess {
   static BaseObject* NewObject(Int32 type);
   static BaseList2D* NewPageNode(Int32 type);
   static BaseDocument* NewDocument();
-  // A document's render data (owned by the document); SetRenderData frees the one it replaces.
-  static RenderData* NewRenderData(BaseDocument* doc);
-  static void SetRenderData(BaseDocument* doc, RenderData* rd);
+  // Render data with the default settings, and a document's render data list (made with the
+  // document, freed by DropRenderData, which frees every render data and their video posts).
+  static RenderData* NewRenderData();
+  static void MakeRenderDataList(BaseDocument* doc);
+  static void DropRenderData(BaseDocument* doc);
+  // Clears the document's active render data when it is `rd` (before `rd` is freed).
+  static void ForgetActiveRenderData(BaseDocument* doc, const RenderData* rd) {
+    if (doc && doc->renderData_ == rd) doc->renderData_ = nullptr;
+  }
   static void SetRenderModeRaw(BaseObject* op, Int32 mode) { op->renderMode_ = mode; }
   // The entries of an InExclude value, for link translation and streams.
   static std::vector<std::pair<UInt64, Int32>> InExcludeEntries(const InExcludeData& data);

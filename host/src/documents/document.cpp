@@ -14,7 +14,7 @@ BaseDocument::BaseDocument() : BaseList2D(kDocumentType) {
   HostNodeAccess::MakeRoot(objectRoot_, this);
   materialRoot_ = new ListRoot();
   HostNodeAccess::MakeRoot(materialRoot_, this);
-  renderData_ = HostNodeAccess::NewRenderData(this);
+  HostNodeAccess::MakeRenderDataList(this);
 }
 
 BaseDocument::~BaseDocument() {
@@ -26,7 +26,7 @@ BaseDocument::~BaseDocument() {
   materialRoot_ = nullptr;
   delete sceneHookRoot_;  // the scene hooks go last: objects may still reach them while freed
   sceneHookRoot_ = nullptr;
-  HostNodeAccess::SetRenderData(this, nullptr);
+  HostNodeAccess::DropRenderData(this);
 }
 
 BaseMaterial* BaseDocument::GetFirstMaterial() const { return static_cast<BaseMaterial*>(materialRoot_->GetDown()); }
@@ -38,18 +38,6 @@ void BaseDocument::InsertMaterial(BaseMaterial* mat, BaseMaterial* pred, Bool ch
 }
 
 BaseDocument* HostNodeAccess::NewDocument() { return new BaseDocument(); }
-
-RenderData* HostNodeAccess::NewRenderData(BaseDocument* doc) {
-  auto* rd = new RenderData();
-  rd->owner_ = doc;
-  return rd;
-}
-
-void HostNodeAccess::SetRenderData(BaseDocument* doc, RenderData* rd) {
-  if (doc->renderData_ == rd) return;
-  delete doc->renderData_;
-  doc->renderData_ = rd;
-}
 
 BaseDocument* BaseDocument::Alloc() {
   if (host::FaultHit("BaseDocument.Alloc")) return nullptr;
@@ -146,16 +134,3 @@ void FreeAllNodes() {
 }  // namespace host
 }  // namespace cinema
 
-namespace cinema_test {
-
-void RenderSettings::Remove(cinema::BaseDocument* doc) {
-  if (doc) cinema::HostNodeAccess::SetRenderData(doc, nullptr);
-}
-
-cinema::RenderData* RenderSettings::Restore(cinema::BaseDocument* doc) {
-  if (!doc) return nullptr;
-  if (!doc->GetActiveRenderData()) cinema::HostNodeAccess::SetRenderData(doc, cinema::HostNodeAccess::NewRenderData(doc));
-  return doc->GetActiveRenderData();
-}
-
-}  // namespace cinema_test

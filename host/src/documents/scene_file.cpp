@@ -578,6 +578,68 @@ bool CreateSceneHooks(const json& list, BaseDocument* doc, std::vector<Pending>&
   return true;
 }
 
+// Render data in list order, each with its video posts; they replace the document's default render
+// data. A file without the list keeps the defaults. Entries a render data's container lacks take
+// their default after the fill (CompleteRenderData). A video post whose plugin is not registered
+// now is skipped.
+bool CreateRenderData(const json& list, BaseDocument* doc, std::vector<Pending>& pending,
+                      std::vector<RenderData*>& made, std::string& error) {
+  if (!list.is_array()) {
+    error = "renderData is not a list";
+    return false;
+  }
+  HostNodeAccess::DropRenderData(doc);
+  RenderData* last = nullptr;
+  RenderData* active = nullptr;
+  for (const json& j : list) {
+    if (!j.is_object()) {
+      error = "malformed render data";
+      return false;
+    }
+    RenderData* rd = RenderData::Alloc();
+    if (!rd) {
+      error = "out of memory";
+      return false;
+    }
+    doc->InsertRenderData(rd, nullptr, last);
+    last = rd;
+    made.push_back(rd);
+    ReadIdentity(rd, j);
+    pending.push_back({rd, &j, false});
+    if (j.contains("active") && j["active"].is_boolean() && j["active"].get<bool>()) active = rd;
+    if (!j.contains("videoPosts")) continue;
+    if (!j["videoPosts"].is_array()) {
+      error = "videoPosts is not a list";
+      return false;
+    }
+    BaseVideoPost* lastPost = nullptr;
+    for (const json& vj : j["videoPosts"]) {
+      Int32 type = 0;
+      if (!ReadTypeOf(vj, type)) {
+        error = "video post without a type";
+        return false;
+      }
+      BaseVideoPost* vp = BaseVideoPost::Alloc(type);
+      if (!vp) continue;
+      rd->InsertVideoPost(vp, lastPost);
+      lastPost = vp;
+      ReadIdentity(vp, vj);
+      pending.push_back({vp, &vj, false});
+    }
+  }
+  if (active) doc->SetActiveRenderData(active);
+  return true;
+}
+
+void CompleteRenderData(RenderData* rd) {
+  BaseContainer* bc = rd->GetDataInstance();
+  if (!bc) return;
+  BaseContainer defaults;
+  RenderData::FillDefaults(defaults);
+  for (Int32 i = 0; i < defaults.GetCount(); ++i)
+    if (!bc->GetData(defaults.GetIndexId(i))) bc->SetData(defaults.GetIndexId(i), *defaults.GetIndexData(i));
+}
+
 bool FillObject(const Pending& p, std::string& error) {
   const json& j = *p.j;
   if (j.contains("data")) {
@@ -629,6 +691,16 @@ Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags) {
   if (GeListNode* hookRoot = HostNodeAccess::SceneHookRoot(doc, false))
     for (GeListNode* n = hookRoot->GetDown(); n; n = n->GetNext()) hooks.push_back(NodeJson(static_cast<BaseList2D*>(n)));
   root["sceneHooks"] = hooks;
+  json renderData = json::array();
+  for (RenderData* rd = doc->GetFirstRenderData(); rd; rd = rd->GetNext()) {
+    json j = NodeJson(rd);
+    if (rd == doc->GetActiveRenderData()) j["active"] = true;
+    json posts = json::array();
+    for (BaseVideoPost* vp = rd->GetFirstVideoPost(); vp; vp = vp->GetNext()) posts.push_back(NodeJson(vp));
+    j["videoPosts"] = posts;
+    renderData.push_back(j);
+  }
+  root["renderData"] = renderData;
   const std::string text = root.dump(2);
   const std::string target = name.GetPath();
   const std::string temp = target + ".tmp";
@@ -698,6 +770,8 @@ BaseDocument* ReadDocument(const Filename& name, std::string& why) {
   if (root.contains("materials")) ok = CreateMaterials(root["materials"], doc, pending, why);
   if (ok && root.contains("objects")) ok = CreateObjects(root["objects"], doc, nullptr, pending, why);
   if (ok && root.contains("sceneHooks")) ok = CreateSceneHooks(root["sceneHooks"], doc, pending, why);
+  std::vector<RenderData*> renderData;
+  if (ok && root.contains("renderData")) ok = CreateRenderData(root["renderData"], doc, pending, renderData, why);
   std::map<UInt64, BaseList2D*> loaded;
   loaded[doc->GetGUID()] = doc;
   for (const Pending& p : pending) loaded[p.op->GetGUID()] = p.op;
@@ -709,6 +783,7 @@ BaseDocument* ReadDocument(const Filename& name, std::string& why) {
   }
   for (size_t i = 0; ok && i < pending.size(); ++i) ok = FillObject(pending[i], why);
   if (!ok) return nullptr;
+  for (RenderData* rd : renderData) CompleteRenderData(rd);
   guard.doc = nullptr;
   DocumentInfoData info;
   info.type = MSG_DOCUMENTINFO_TYPE_LOAD;

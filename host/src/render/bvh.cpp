@@ -1,0 +1,369 @@
+// The double-precision BVH: binned surface-area build (16 bins per axis, iterative so a skewed
+// scene cannot overflow the stack) and stack-based traversal with a conservative box test, so the
+// hierarchy never loses a hit that the brute-force loop over IntersectTriangle finds.
+#include "render/bvh.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cinema::render {
+
+namespace {
+
+constexpr int kBins = 16;
+constexpr int kLeafSize = 8;
+constexpr Float kBoxCost = 1.5;
+constexpr Float kInfinity = std::numeric_limits<Float>::infinity();
+// Box and range slack: relative to the distances involved, so rounding in the slab test never
+// rejects a box that holds a hit the triangle test accepts.
+constexpr Float kSlack = 1e-9;
+
+struct Box {
+  Vector lo{kInfinity, kInfinity, kInfinity};
+  Vector hi{-kInfinity, -kInfinity, -kInfinity};
+  void Add(const Vector& p) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  void Add(const Box& b) {
+    if (b.Empty()) return;  // an empty bin must not widen the box to infinity
+    Add(b.lo);
+    Add(b.hi);
+  }
+  bool Empty() const { return lo.x > hi.x; }
+  Float Area() const {
+    if (Empty()) return 0;
+    const Vector d = hi - lo;
+    return 2 * (d.x * d.y + d.y * d.z + d.z * d.x);
+  }
+};
+
+Float Axis(const Vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The one triangle test, on corner a and edges e1 = b - a, e2 = c - a.
+bool IntersectEdges(const Vector& origin, const Vector& direction, const Vector& a, const Vector& e1,
+                    const Vector& e2, Float& t, Float& u, Float& v) {
+  const Vector p = Cross(direction, e2);
+  const Float det = Dot(e1, p);
+  if (det == 0 || !std::isfinite(det)) return false;
+  const Float inv = 1 / det;
+  const Vector s = origin - a;
+  u = Dot(s, p) * inv;
+  if (!(u >= 0 && u <= 1)) return false;
+  const Vector q = Cross(s, e1);
+  v = Dot(direction, q) * inv;
+  if (!(v >= 0 && u + v <= 1)) return false;
+  t = Dot(e2, q) * inv;
+  return std::isfinite(t);
+}
+
+// A ray prepared for box tests: origin, inverse direction and which components are zero.
+struct BoxRay {
+  Float o[3], inv[3];
+  bool flat[3];
+  explicit BoxRay(const BvhRay& ray) {
+    const Float d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    o[0] = ray.origin.x, o[1] = ray.origin.y, o[2] = ray.origin.z;
+    for (int axis = 0; axis < 3; ++axis) {
+      flat[axis] = d[axis] == 0;
+      inv[axis] = flat[axis] ? 0 : 1 / d[axis];
+    }
+  }
+};
+
+// Entry and exit parameters of the ray through the (already widened) box, widened once more by the
+// slack to cover the rounding of the slab test; false when it misses.
+inline bool RayBox(const BoxRay& ray, const Float lo[3], const Float hi[3], Float& enter, Float& exit) {
+  enter = -kInfinity;
+  exit = kInfinity;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (ray.flat[axis]) {
+      if (ray.o[axis] < lo[axis] || ray.o[axis] > hi[axis]) return false;
+      continue;
+    }
+    Float t0 = (lo[axis] - ray.o[axis]) * ray.inv[axis], t1 = (hi[axis] - ray.o[axis]) * ray.inv[axis];
+    if (t0 > t1) std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    exit = std::min(exit, t1);
+  }
+  const Float widen = kSlack * (std::fabs(enter) + std::fabs(exit));
+  enter -= widen;
+  exit += widen;
+  return enter <= exit;
+}
+
+}  // namespace
+
+bool IntersectTriangle(const Vector& origin, const Vector& direction, const Vector& a, const Vector& b,
+                       const Vector& c, Float& t, Float& u, Float& v) {
+  return IntersectEdges(origin, direction, a, b - a, c - a, t, u, v);
+}
+
+void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
+  nodes_.clear();
+  triangles_.clear();
+  inputCount_ = static_cast<Int32>(triangles.size());
+
+  std::vector<Box> boxes;
+  std::vector<Vector> centres;
+  for (size_t i = 0; i < triangles.size(); ++i) {
+    const BvhTriangle& tri = triangles[i];
+    if (!Finite(tri.a) || !Finite(tri.b) || !Finite(tri.c)) continue;
+    Prepared p;
+    p.a = tri.a;
+    p.e1 = tri.b - tri.a;
+    p.e2 = tri.c - tri.a;
+    p.input = static_cast<Int32>(i);
+    p.id = tri.id;
+    triangles_.push_back(p);
+    Box box;
+    box.Add(tri.a);
+    box.Add(tri.b);
+    box.Add(tri.c);
+    boxes.push_back(box);
+    centres.push_back((box.lo + box.hi) * 0.5);
+  }
+  if (triangles_.empty()) return;
+
+  // Work on an index list; the prepared triangles are put into leaf order at the end.
+  std::vector<Int32> order(triangles_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<Int32>(i);
+
+  struct Task {
+    Int32 begin, end;
+    Int32 parent;  // -1 for the root
+    bool right;
+  };
+  std::vector<Task> stack{{0, static_cast<Int32>(order.size()), -1, false}};
+  nodes_.reserve(2 * order.size());
+  while (!stack.empty()) {
+    const Task task = stack.back();
+    stack.pop_back();
+    const Int32 index = static_cast<Int32>(nodes_.size());
+    nodes_.push_back({});
+    if (task.right) nodes_[static_cast<size_t>(task.parent)].first = index;
+
+    Box bounds, centreBounds;
+    for (Int32 i = task.begin; i < task.end; ++i) {
+      bounds.Add(boxes[static_cast<size_t>(order[static_cast<size_t>(i)])]);
+      centreBounds.Add(centres[static_cast<size_t>(order[static_cast<size_t>(i)])]);
+    }
+    const Int32 count = task.end - task.begin;
+
+    // The cheapest binned split over the three axes.
+    Float bestCost = kInfinity;
+    int bestAxis = -1, bestBin = 0;
+    if (count > 2) {
+      for (int axis = 0; axis < 3; ++axis) {
+        const Float lo = Axis(centreBounds.lo, axis), extent = Axis(centreBounds.hi, axis) - lo;
+        if (!(extent > 0)) continue;
+        const Float scale = kBins / extent;
+        Box binBox[kBins];
+        Int32 binCount[kBins] = {};
+        for (Int32 i = task.begin; i < task.end; ++i) {
+          const size_t t = static_cast<size_t>(order[static_cast<size_t>(i)]);
+          const int b = std::min(kBins - 1, static_cast<int>((Axis(centres[t], axis) - lo) * scale));
+          ++binCount[b];
+          binBox[b].Add(boxes[t]);
+        }
+        Float rightArea[kBins];
+        Int32 rightCount[kBins];
+        Box acc;
+        Int32 n = 0;
+        for (int b = kBins - 1; b > 0; --b) {
+          acc.Add(binBox[b]);
+          n += binCount[b];
+          rightArea[b] = acc.Area();
+          rightCount[b] = n;
+        }
+        acc = Box();
+        n = 0;
+        for (int b = 0; b < kBins - 1; ++b) {
+          acc.Add(binBox[b]);
+          n += binCount[b];
+          if (n == 0 || rightCount[b + 1] == 0) continue;
+          const Float cost = n * acc.Area() + rightCount[b + 1] * rightArea[b + 1];
+          if (cost < bestCost) {
+            bestCost = cost;
+            bestAxis = axis;
+            bestBin = b;
+          }
+        }
+      }
+    }
+    // Split while the expected cost (a box test costs about kBoxCost triangle tests) beats testing
+    // every triangle here, and always above kLeafSize triangles.
+    const Float area = bounds.Area();
+    const bool leaf = bestAxis < 0 ||
+                      (count <= kLeafSize && (area <= 0 || kBoxCost + bestCost / area >= count));
+    Node& node = nodes_.back();
+    for (int axis = 0; axis < 3; ++axis) {
+      const Float l = Axis(bounds.lo, axis), h = Axis(bounds.hi, axis);
+      const Float pad = kSlack * (std::fabs(l) + std::fabs(h) + (h - l)) + 1e-300;
+      node.lo[axis] = l - pad;
+      node.hi[axis] = h + pad;
+    }
+    if (leaf) {
+      node.first = task.begin;
+      node.count = count;
+      continue;
+    }
+    const Float lo = Axis(centreBounds.lo, bestAxis);
+    const Float scale = kBins / (Axis(centreBounds.hi, bestAxis) - lo);
+    const auto middle = std::partition(
+        order.begin() + task.begin, order.begin() + task.end, [&](Int32 t) {
+          const int b = std::min(kBins - 1,
+                                 static_cast<int>((Axis(centres[static_cast<size_t>(t)], bestAxis) - lo) * scale));
+          return b <= bestBin;
+        });
+    const Int32 split = static_cast<Int32>(middle - order.begin());
+    // Right first, so the left child is built next and lands at index + 1.
+    stack.push_back({split, task.end, index, true});
+    stack.push_back({task.begin, split, index, false});
+  }
+
+  std::vector<Prepared> sorted;
+  sorted.reserve(order.size());
+  for (Int32 i : order) sorted.push_back(triangles_[static_cast<size_t>(i)]);
+  triangles_ = std::move(sorted);
+}
+
+bool Bvh::TestPrepared(const Prepared& p, const BvhRay& ray, BvhHit& hit) const {
+  Float t, u, v;
+  if (!IntersectEdges(ray.origin, ray.direction, p.a, p.e1, p.e2, t, u, v)) return false;
+  if (t < ray.tMin || t > ray.tMax) return false;
+  hit.triangle = p.input;
+  hit.id = p.id;
+  hit.t = t;
+  hit.position = ray.origin + ray.direction * t;
+  hit.u = u;
+  hit.v = v;
+  hit.backface = Dot(Cross(p.e1, p.e2), ray.direction) > 0;
+  return true;
+}
+
+// Visits the leaves whose boxes the ray enters before `limit()` (re-read after every leaf), near
+// child first; `visit(leaf)` returns true to stop.
+template <class Visit>
+void Bvh::Traverse(const BvhRay& ray, Visit&& visit) const {
+  if (nodes_.empty()) return;
+  auto within = [&](Float enter, Float exit, Float limit) {
+    return exit >= ray.tMin - kSlack * std::fabs(ray.tMin) && enter <= limit + kSlack * std::fabs(limit);
+  };
+  Int32 stack[128];
+  std::vector<Int32> overflow;  // only for hierarchies deeper than the fixed stack
+  int top = 0;
+  const BoxRay boxRay(ray);
+  Float enter, exit;
+  if (!RayBox(boxRay, nodes_[0].lo, nodes_[0].hi, enter, exit)) return;
+  if (!within(enter, exit, ray.tMax)) return;
+  stack[top++] = 0;
+  while (top > 0 || !overflow.empty()) {
+    Int32 index;
+    if (!overflow.empty()) {
+      index = overflow.back();
+      overflow.pop_back();
+    } else {
+      index = stack[--top];
+    }
+    const Node& node = nodes_[static_cast<size_t>(index)];
+    if (node.count > 0) {
+      if (visit(node)) return;
+      continue;
+    }
+    const Float limit = std::min(ray.tMax, visit.Limit());
+    const Int32 children[2] = {index + 1, node.first};
+    Float enters[2];
+    bool hits[2];
+    for (int k = 0; k < 2; ++k) {
+      const Node& child = nodes_[static_cast<size_t>(children[k])];
+      hits[k] = RayBox(boxRay, child.lo, child.hi, enters[k], exit) &&
+                within(enters[k], exit, limit);
+    }
+    // Push the far child first so the near one is visited next.
+    const int nearK = (hits[0] && hits[1]) ? (enters[1] < enters[0] ? 1 : 0) : (hits[0] ? 0 : 1);
+    for (int k : {1 - nearK, nearK}) {
+      if (!hits[k]) continue;
+      if (top < 128) {
+        stack[top++] = children[k];
+      } else {
+        overflow.push_back(children[k]);
+      }
+    }
+  }
+}
+
+bool Bvh::Nearest(const BvhRay& ray, BvhHit& hit, const BvhHitFilter* filter) const {
+  struct Visit {
+    const Bvh& bvh;
+    const BvhRay& ray;
+    const BvhHitFilter* filter;
+    BvhHit best;
+    bool found = false;
+    Float Limit() const { return found ? best.t : kInfinity; }
+    bool operator()(const Node& node) {
+      BvhHit h;
+      for (Int32 i = node.first; i < node.first + node.count; ++i) {
+        if (!bvh.TestPrepared(bvh.triangles_[static_cast<size_t>(i)], ray, h)) continue;
+        if (found && (h.t > best.t || (h.t == best.t && h.triangle > best.triangle))) continue;
+        if (filter && !(*filter)(h)) continue;
+        best = h;
+        found = true;
+      }
+      return false;
+    }
+  } visit{*this, ray, filter, {}};
+  Traverse(ray, visit);
+  if (visit.found) hit = visit.best;
+  return visit.found;
+}
+
+void Bvh::AllHits(const BvhRay& ray, std::vector<BvhHit>& hits, const BvhHitFilter* filter) const {
+  hits.clear();
+  struct Visit {
+    const Bvh& bvh;
+    const BvhRay& ray;
+    const BvhHitFilter* filter;
+    std::vector<BvhHit>& hits;
+    Float Limit() const { return kInfinity; }
+    bool operator()(const Node& node) {
+      BvhHit h;
+      for (Int32 i = node.first; i < node.first + node.count; ++i) {
+        if (!bvh.TestPrepared(bvh.triangles_[static_cast<size_t>(i)], ray, h)) continue;
+        if (filter && !(*filter)(h)) continue;
+        hits.push_back(h);
+      }
+      return false;
+    }
+  } visit{*this, ray, filter, hits};
+  Traverse(ray, visit);
+  std::sort(hits.begin(), hits.end(), [](const BvhHit& x, const BvhHit& y) {
+    return x.t != y.t ? x.t < y.t : x.triangle < y.triangle;
+  });
+}
+
+bool Bvh::AnyHit(const BvhRay& ray, const BvhHitFilter* filter) const {
+  struct Visit {
+    const Bvh& bvh;
+    const BvhRay& ray;
+    const BvhHitFilter* filter;
+    bool found = false;
+    Float Limit() const { return kInfinity; }
+    bool operator()(const Node& node) {
+      BvhHit h;
+      for (Int32 i = node.first; i < node.first + node.count; ++i) {
+        if (!bvh.TestPrepared(bvh.triangles_[static_cast<size_t>(i)], ray, h)) continue;
+        if (filter && !(*filter)(h)) continue;
+        found = true;
+        return true;
+      }
+      return false;
+    }
+  } visit{*this, ray, filter};
+  Traverse(ray, visit);
+  return visit.found;
+}
+
+}  // namespace cinema::render

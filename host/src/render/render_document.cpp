@@ -1,0 +1,650 @@
+// RenderDocument: the stand-in's software renderer. It clones the document, evaluates the copy as a
+// render build, gathers the frame scene (camera, world triangles, texture bindings, lights), shades
+// rows on worker threads while the calling thread polls the break test, and writes the picture.
+// The rules are documented beside RenderDocument in cinema/render.h.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/host_state.h"
+#include "core/node_access.h"
+#include "host_control.h"
+#include "render/bvh.h"
+#include "render/render_scene.h"
+#include "render/shading.h"
+#include "render/video_post_hooks.h"
+#include "render_control.h"
+
+namespace cinema {
+
+namespace {
+
+constexpr Int32 kControlObjectInfo = 0x200;
+constexpr Int32 kLightStandard = 5102;
+constexpr Int32 kLightThirdParty = 1036751;
+constexpr Int32 kCamera = 5103;
+constexpr Int32 kCube = 5159;
+constexpr Int32 kPolygonObject = 5100;
+
+struct ControlState {
+  std::mutex mutex;
+  int threads = 1;
+  double rowMs = 0;
+};
+
+ControlState& Control() {
+  static ControlState state;
+  return state;
+}
+
+bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Matrix& m) { return Finite(m.off) && Finite(m.v1) && Finite(m.v2) && Finite(m.v3); }
+
+
+// ---- The document copy ----
+
+using SerialMap = std::map<UInt64, BaseList2D*>;
+
+void TranslateLinks(BaseContainer& bc, const SerialMap& map) {
+  for (Int32 i = 0; i < bc.GetCount(); ++i) {
+    const GeData* d = bc.GetIndexData(i);
+    if (!d || d->GetType() != DA_ALIASLINK) continue;
+    BaseList2D* target = d->GetLink();
+    if (!target) continue;
+    auto it = map.find(target->GetSerial());
+    if (it != map.end()) bc.SetLink(bc.GetIndexId(i), it->second);
+  }
+}
+
+// Walks the original and its clone side by side: keeps markers and GUIDs and records the pairs.
+void PairObjects(const BaseObject* src, BaseObject* dst, SerialMap& map, std::vector<BaseList2D*>& copies) {
+  for (; src && dst; src = src->GetNext(), dst = dst->GetNext()) {
+    dst->SetUniqueMarker(src->GetUniqueMarker());
+    dst->SetGUID(src->GetGUID());
+    map[src->GetSerial()] = dst;
+    copies.push_back(dst);
+    const BaseTag* st = src->GetFirstTag();
+    BaseTag* dt = dst->GetFirstTag();
+    for (; st && dt; st = st->GetNext(), dt = dt->GetNext()) {
+      dt->SetUniqueMarker(st->GetUniqueMarker());
+      dt->SetGUID(st->GetGUID());
+      map[st->GetSerial()] = dt;
+      copies.push_back(dt);
+    }
+    PairObjects(src->GetDown(), dst->GetDown(), map, copies);
+  }
+}
+
+// The render copy (clone flags 1024): objects, materials, render settings, views. Null on failure.
+BaseDocument* CloneDocument(BaseDocument* src) {
+  BaseDocument* dst = BaseDocument::Alloc();
+  if (!dst) return nullptr;
+  SerialMap map;
+  std::vector<BaseList2D*> copies;
+  BaseMaterial* predMat = nullptr;
+  for (BaseMaterial* m = src->GetFirstMaterial(); m; m = m->GetNext()) {
+    BaseMaterial* c = m->GetClone(COPYFLAGS_DOCUMENT);
+    if (!c) {
+      BaseDocument::Free(dst);
+      return nullptr;
+    }
+    c->SetUniqueMarker(m->GetUniqueMarker());
+    c->SetGUID(m->GetGUID());
+    dst->InsertMaterial(c, predMat);
+    predMat = c;
+    map[m->GetSerial()] = c;
+  }
+  BaseObject* predObj = nullptr;
+  for (BaseObject* op = src->GetFirstObject(); op; op = op->GetNext()) {
+    BaseObject* c = op->GetClone(COPYFLAGS_NONE);
+    if (!c) {
+      BaseDocument::Free(dst);
+      return nullptr;
+    }
+    if (predObj) c->InsertAfter(predObj);
+    else dst->InsertObject(c);
+    predObj = c;
+  }
+  PairObjects(src->GetFirstObject(), dst->GetFirstObject(), map, copies);
+  for (BaseList2D* node : copies)
+    if (BaseContainer* bc = node->GetDataInstance()) TranslateLinks(*bc, map);
+  // The active render data with its video posts (markers and GUIDs kept) becomes the copy's
+  // active one.
+  if (RenderData* srd = src->GetActiveRenderData()) {
+    RenderData* drd = srd->GetClone(COPYFLAGS_DOCUMENT);
+    if (!drd) {
+      BaseDocument::Free(dst);
+      return nullptr;
+    }
+    dst->InsertRenderData(drd);
+    dst->SetActiveRenderData(drd);
+  }
+  BaseDraw* sv = src->GetRenderBaseDraw();
+  BaseDraw* dv = dst->GetRenderBaseDraw();
+  if (sv && dv) {
+    Int32 l, t, r, b;
+    sv->GetFrame(&l, &t, &r, &b);
+    HostNodeAccess::SetViewFrame(dv, l, t, r, b);
+    HostNodeAccess::SetParallelScale(dv, HostNodeAccess::ParallelScale(sv));
+    if (BaseObject* cam = sv->GetSceneCamera(src)) {
+      auto it = map.find(cam->GetSerial());
+      dv->SetSceneCamera(it != map.end() ? static_cast<BaseObject*>(it->second) : nullptr);
+    }
+    if (const BaseContainer* ec = sv->GetEditorCamera()->GetDataInstance())
+      dv->GetEditorCamera()->SetData(*ec);
+    HostNodeAccess::CopyMatrix(dv->GetEditorCamera(), sv->GetEditorCamera());
+  }
+  return dst;
+}
+
+// ---- Gathering the scene ----
+
+struct Gatherer {
+  render::RenderScene& scene;
+  std::vector<std::string> skipped;
+
+  void AddTriangles(Int32 objectIndex) {
+    const render::SceneObject& so = scene.objects[static_cast<size_t>(objectIndex)];
+    const UVWTag* uvw = static_cast<const UVWTag*>(so.node->GetTag(Tuvw));
+    for (Int32 i = 0; i < static_cast<Int32>(so.polygons.size()); ++i) {
+      const RayPolygon& p = so.polygons[static_cast<size_t>(i)];
+      UVWStruct uv;
+      if (uvw && i < uvw->GetDataCount()) uv = uvw->GetSlow(i);
+      render::SceneTriangle t;
+      t.object = objectIndex;
+      t.polygon = i;
+      t.p0 = so.points[static_cast<size_t>(p.a)];
+      t.p1 = so.points[static_cast<size_t>(p.b)];
+      t.p2 = so.points[static_cast<size_t>(p.c)];
+      t.uvw0 = uv.a;
+      t.uvw1 = uv.b;
+      t.uvw2 = uv.c;
+      scene.triangles.push_back(t);
+      if (p.c != p.d) {
+        t.p1 = so.points[static_cast<size_t>(p.c)];
+        t.p2 = so.points[static_cast<size_t>(p.d)];
+        t.uvw1 = uv.c;
+        t.uvw2 = uv.d;
+        t.second = true;
+        scene.triangles.push_back(t);
+      }
+    }
+  }
+
+  void Bind(render::SceneObject& so, BaseObject* tagHolder) {
+    for (BaseTag* tag = tagHolder->GetFirstTag(); tag; tag = tag->GetNext()) {
+      if (tag->GetType() != Ttexture) continue;
+      render::TextureBinding b;
+      b.material = tag->GetMaterial();
+      if (!b.material) continue;
+      const BaseContainer* bc = tag->GetDataInstance();
+      b.projection = bc ? bc->GetInt32(TEXTURETAG_PROJECTION, TEXTURETAG_PROJECTION_UVW) : TEXTURETAG_PROJECTION_UVW;
+      const String restriction = bc ? bc->GetString(TEXTURETAG_RESTRICTION) : String();
+      if (!restriction.IsEmpty()) {
+        b.restricted = true;
+        for (BaseTag* s = so.node->GetFirstTag(); s; s = s->GetNext())
+          if (s->GetType() == Tpolygonselection && s->GetName() == restriction) {
+            b.selection = static_cast<SelectionTag*>(s)->GetBaseSelect()->GetAll();
+            break;
+          }
+      }
+      if (b.projection == 8 && bc) {
+        auto* cam = static_cast<BaseObject*>(bc->GetLink(1017, scene.doc));
+        if (cam && Finite(cam->GetMg())) {
+          const BaseContainer* cc = cam->GetDataInstance();
+          Float focal = cc ? cc->GetFloat(500, 36) : 36;
+          Float aperture = cc ? cc->GetFloat(1006, 36) : 36;
+          if (!(focal > 0)) focal = 36;
+          if (!(aperture > 0)) aperture = 36;
+          b.cameraValid = true;
+          b.cameraMi = ~cam->GetMg();
+          b.cameraScale = focal / aperture;
+          b.cameraAspect = bc->GetFloat(1018, 1);
+          if (!(b.cameraAspect > 0)) b.cameraAspect = 1;
+        }
+      }
+      so.textures.push_back(std::move(b));
+    }
+  }
+
+  void AddObject(BaseObject* node, BaseObject* owner, std::vector<Vector> points, std::vector<RayPolygon> polys) {
+    const Matrix mg = node->GetMg();
+    bool ok = Finite(mg);
+    for (Vector& p : points) {
+      p = mg * p;
+      ok = ok && Finite(p);
+    }
+    for (const RayPolygon& p : polys) {
+      const Int32 n = static_cast<Int32>(points.size());
+      ok = ok && p.a >= 0 && p.b >= 0 && p.c >= 0 && p.d >= 0 && p.a < n && p.b < n && p.c < n && p.d < n;
+    }
+    if (!ok) {
+      skipped.push_back(node->GetName().GetCStringCopy());
+      return;
+    }
+    render::SceneObject so;
+    so.node = node;
+    so.owner = owner ? owner : node;
+    so.points = std::move(points);
+    so.polygons = std::move(polys);
+    if (owner && owner != node) Bind(so, owner);
+    Bind(so, node);
+    const BaseContainer* bc = node->GetDataInstance();
+    const BaseContainer* oc = so.owner->GetDataInstance();
+    if (bc && bc->GetInt32(907) == 2) so.displayColour = bc->GetVector(908);
+    else if (oc && oc->GetInt32(907) == 2) so.displayColour = oc->GetVector(908);
+    scene.objects.push_back(std::move(so));
+    AddTriangles(static_cast<Int32>(scene.objects.size()) - 1);
+  }
+
+  void Walk(BaseObject* op, BaseObject* owner) {
+    for (; op; op = op->GetNext()) {
+      if (op->GetRenderMode() == MODE_OFF) continue;
+      if (op->GetInfo() & kControlObjectInfo) continue;
+      const Int32 type = op->GetType();
+      if (type == kLightStandard || type == kLightThirdParty) {
+        const Matrix mg = op->GetMg();
+        if (Finite(mg)) scene.lights.push_back({op, mg});
+        else skipped.push_back(op->GetName().GetCStringCopy());
+      } else if (type == kCamera) {
+        // cameras render nothing
+      } else if (BaseObject* cache = op->GetCache()) {
+        Walk(cache, owner ? owner : op);
+      } else if (type == kPolygonObject) {
+        auto* po = static_cast<PolygonObject*>(op);
+        std::vector<Vector> pts(po->GetPointR(), po->GetPointR() + po->GetPointCount());
+        std::vector<RayPolygon> polys;
+        for (Int32 i = 0; i < po->GetPolygonCount(); ++i) {
+          const CPolygon& c = po->GetPolygonR()[i];
+          polys.push_back({c.a, c.b, c.c, c.d});
+        }
+        AddObject(op, owner, std::move(pts), std::move(polys));
+      } else if (type == kCube) {
+        const BaseContainer* bc = op->GetDataInstance();
+        const Vector size = bc ? bc->GetVector(1100, Vector(200, 200, 200)) : Vector(200, 200, 200);
+        const Vector h = size * 0.5;
+        std::vector<Vector> pts = {{-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z},
+                                   {h.x, -h.y, h.z},   {h.x, h.y, h.z},   {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}};
+        // Six outward quads: -Z, +X, +Z, -X, +Y, -Y.
+        std::vector<RayPolygon> polys = {{0, 1, 3, 2}, {2, 3, 5, 4}, {4, 5, 7, 6},
+                                         {6, 7, 1, 0}, {1, 7, 5, 3}, {6, 0, 2, 4}};
+        AddObject(op, owner, std::move(pts), std::move(polys));
+      }
+      Walk(op->GetDown(), owner);
+    }
+  }
+};
+
+// The render camera from the copy's render view; false for a singular or non-finite camera.
+bool SetUpCamera(render::RenderScene& scene, Int32 width, Int32 height) {
+  BaseDraw* view = scene.doc->GetRenderBaseDraw();
+  if (!view) return false;
+  BaseObject* cam = view->GetSceneCamera(scene.doc);
+  if (!cam) cam = view->GetEditorCamera();
+  if (!cam) return false;
+  const Matrix mg = cam->GetMg();
+  if (!Finite(mg)) return false;
+  const Float det = Dot(mg.v1, Cross(mg.v2, mg.v3));
+  if (!(std::abs(det) > 1e-12)) return false;
+  const BaseContainer* bc = cam->GetDataInstance();
+  BaseContainer empty;
+  if (!bc) bc = &empty;
+  render::SceneCamera& c = scene.camera;
+  c.mg = mg;
+  c.mi = ~mg;
+  c.width = width;
+  c.height = height;
+  c.cx = width * 0.5;
+  c.cy = height * 0.5;
+  Float focal = bc->GetFloat(500, 36), aperture = bc->GetFloat(1006, 36);
+  if (!(focal > 0)) focal = 36;
+  if (!(aperture > 0)) aperture = 36;
+  c.scale = focal / aperture * width;
+  Float filmAspect = scene.settings.GetFloat(6006, 0);
+  if (!(filmAspect > 0) || !std::isfinite(filmAspect)) filmAspect = static_cast<Float>(width) / height;
+  c.scaleY = c.scale * filmAspect * height / width;
+  c.parallel = bc->GetInt32(1001) != 0;
+  c.zoom = HostNodeAccess::ParallelScale(view);
+  c.offsetX = bc->GetFloat(1118) * width;
+  c.offsetY = bc->GetFloat(1119) * height;
+  c.nearClip = bc->GetBool(1123) ? bc->GetFloat(1122) : 0;
+  if (!std::isfinite(c.offsetX) || !std::isfinite(c.offsetY) || !std::isfinite(c.nearClip) ||
+      !std::isfinite(c.scale) || !std::isfinite(c.scaleY))
+    return false;
+  scene.rayCamera.mi = c.mi;
+  scene.rayCamera.type = c.parallel ? CAMERA_PARALLEL : CAMERA_PERSPECTIVE;
+  scene.rayCamera.zoom = c.parallel ? c.zoom : c.scale;
+  return true;
+}
+
+struct Pixel {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+
+// One row of the float buffer. The neighbouring pixel's ray (x + 1, else x - 1) gives shaders
+// their uv delta; every sample that meets geometry goes to the fragment store when one is kept.
+void RenderRow(const render::RenderScene& scene, const render::ShadingSetup& setup, Int32 y, Int32 grid,
+               render::FragmentStore* fragments, Pixel* row) {
+  const render::SceneCamera& cam = scene.camera;
+  const Float inv = 1.0 / (grid * grid);
+  const Vector axis = cam.mg.sqmat() * Vector(0, 0, 1);
+  const Float axisLen = std::sqrt(Dot(axis, axis));
+  for (Int32 x = 0; x < cam.width; ++x) {
+    Vector sum;
+    Float cover = 0;
+    const Float nx = x + 1 < cam.width ? 1.0 : -1.0;
+    for (Int32 j = 0; j < grid; ++j)
+      for (Int32 i = 0; i < grid; ++i) {
+        const Float sx = x + (i + 0.5) / grid, sy = y + (j + 0.5) / grid;
+        const Ray ray = cam.PrimaryRay(sx, sy);
+        const Ray neighbour = cam.PrimaryRay(sx + nx, sy);
+        Float tMin = 0;
+        if (cam.nearClip > 0) {
+          // Hits nearer than the clip distance along the view axis are ignored.
+          const Float along = Dot(ray.v, axis) / axisLen;
+          if (along > 0) tMin = cam.nearClip / along;
+        }
+        const render::SampleResult r = render::ShadeSample(scene, setup, ray, tMin, 1e300, &neighbour);
+        sum += r.colour;
+        cover += r.alpha;
+        if (fragments && r.first.triangle >= 0) {
+          const render::SceneTriangle& tri = scene.triangles[static_cast<size_t>(r.first.triangle)];
+          fragments->AddSample(x, y, tri.object, tri.polygon, r.position);
+        }
+      }
+    row[x] = {static_cast<float>(sum.x * inv), static_cast<float>(sum.y * inv), static_cast<float>(sum.z * inv),
+              static_cast<float>(cover * inv)};
+  }
+}
+
+Int32 ToByte(float v, bool srgb) {
+  Float c = std::clamp(static_cast<Float>(v), 0.0, 1.0);
+  if (srgb) c = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+  return static_cast<Int32>(std::lround(c * 255));
+}
+
+std::string Num(Float v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+std::string VecText(const Vector& v) { return "(" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + ")"; }
+
+void LogInputs(const render::RenderScene& scene) {
+  const BaseContainer& s = scene.settings;
+  std::ostringstream o;
+  o << "settings 5300=" << s.GetInt32(5300) << " 5002=" << s.GetInt32(5002, 1) << " 5008=" << s.GetInt32(5008)
+    << " 5009=" << s.GetInt32(5009) << " 6006=" << Num(s.GetFloat(6006)) << " 6008=" << Num(s.GetFloat(6008, 1))
+    << " 6002=" << s.GetInt32(6002) << " 5016=" << s.GetInt32(5016, 1) << " 6014=" << s.GetInt32(6014)
+    << " 5076=" << s.GetInt32(5076) << " 5036=" << s.GetInt32(5036) << " 5202=" << s.GetInt32(5202)
+    << " linear=" << (scene.linearWorkflow ? 1 : 0);
+  host::LogEvent("render", o.str());
+  const Matrix& m = scene.camera.mg;
+  host::LogEvent("render", "camera off=" + VecText(m.off) + " v1=" + VecText(m.v1) + " v2=" + VecText(m.v2) +
+                               " v3=" + VecText(m.v3));
+  std::vector<BaseObject*> stack;
+  for (BaseObject* op = scene.doc->GetFirstObject(); op; op = op->GetNext()) stack.push_back(op);
+  std::vector<BaseObject*> order;
+  std::function<void(BaseObject*)> visit = [&](BaseObject* op) {
+    for (; op; op = op->GetNext()) {
+      const BaseContainer* bc = op->GetDataInstance();
+      if (bc && bc->GetData(9100)) {
+        std::ostringstream p;
+        p << "projector " << op->GetName().GetCStringCopy() << " 9100=" << bc->GetInt32(9100)
+          << " 9102=" << bc->GetInt32(9102) << " 9103=" << VecText(bc->GetVector(9103))
+          << " 4012=" << bc->GetString(4012).GetCStringCopy();
+        host::LogEvent("render", p.str());
+      }
+      visit(op->GetDown());
+    }
+  };
+  visit(scene.doc->GetFirstObject());
+}
+
+// Shares rows out to workers; the calling thread takes them back in order.
+class RowScheduler {
+ public:
+  RowScheduler(const render::RenderScene& scene, const render::ShadingSetup& setup, Int32 grid,
+               render::FragmentStore* fragments, std::vector<Pixel>& buffer, int threads)
+      : scene_(scene), setup_(setup), grid_(grid), fragments_(fragments), buffer_(buffer), done_(static_cast<size_t>(scene.camera.height), 0) {
+    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  ~RowScheduler() { Stop(); }
+
+  // Waits until row y is done; false when a worker failed.
+  bool WaitRow(Int32 y) {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return done_[static_cast<size_t>(y)] != 0 || failed_; });
+    return !failed_;
+  }
+  void Stop() {
+    stop_ = true;
+    for (auto& w : workers_)
+      if (w.joinable()) w.join();
+    workers_.clear();
+  }
+
+ private:
+  void Work() {
+    const Int32 h = scene_.camera.height, w = scene_.camera.width;
+    for (;;) {
+      if (stop_) return;
+      const Int32 y = next_.fetch_add(1);
+      if (y >= h) return;
+      try {
+        RenderRow(scene_, setup_, y, grid_, fragments_, buffer_.data() + static_cast<size_t>(y) * static_cast<size_t>(w));
+      } catch (const std::exception& e) {
+        host::LogEvent("fatal", std::string("render row: ") + e.what());
+        std::lock_guard lock(mutex_);
+        failed_ = true;
+        cv_.notify_all();
+        return;
+      } catch (...) {
+        host::LogEvent("fatal", "render row: unknown exception");
+        std::lock_guard lock(mutex_);
+        failed_ = true;
+        cv_.notify_all();
+        return;
+      }
+      std::lock_guard lock(mutex_);
+      done_[static_cast<size_t>(y)] = 1;
+      cv_.notify_all();
+    }
+  }
+
+  const render::RenderScene& scene_;
+  const render::ShadingSetup& setup_;
+  Int32 grid_;
+  render::FragmentStore* fragments_;
+  std::vector<Pixel>& buffer_;
+  std::vector<char> done_;
+  std::atomic<Int32> next_{0};
+  std::atomic<bool> stop_{false};
+  bool failed_ = false;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::thread> workers_;
+};
+
+Int32 Finish(Int32 code) {
+  host::LogEvent("render", "result " + std::to_string(code), code);
+  return code;
+}
+
+Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgress* progress, BaseBitmap* bmp,
+                 BaseThread* thread) {
+  const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
+  render::RenderScene scene;
+  scene.doc = copy;
+  scene.settings = settings;
+  scene.engine = settings.GetInt32(5300);
+  scene.linearWorkflow = settings.GetBool(RENDERSETTING_LINEAR_WORKFLOW);
+  if (!SetUpCamera(scene, width, height)) return Finish(RENDERRESULT_INVALIDINPUT);
+  Gatherer gather{scene, {}};
+  gather.Walk(copy->GetFirstObject(), nullptr);
+  for (const std::string& name : gather.skipped) host::LogEvent("render", "skipped object " + name);
+  for (const render::SceneLight& l : scene.lights) scene.rayLights.push_back({l.mg});
+  for (auto& so : scene.objects) {
+    so.ray.padr = so.points.data();
+    so.ray.vadr = so.polygons.data();
+    so.ray.pcnt = static_cast<Int32>(so.points.size());
+    so.ray.vcnt = static_cast<Int32>(so.polygons.size());
+  }
+  std::vector<render::BvhTriangle> tris;
+  tris.reserve(scene.triangles.size());
+  for (size_t i = 0; i < scene.triangles.size(); ++i) {
+    const auto& t = scene.triangles[i];
+    tris.push_back({t.p0, t.p1, t.p2, static_cast<Int32>(i)});
+  }
+  scene.bvh = std::make_shared<render::Bvh>();
+  scene.bvh->Build(tris);
+  LogInputs(scene);
+
+  const Int32 aa = settings.GetInt32(5002, 1);
+  const Int32 grid = aa == 1 ? 2 : aa == 2 ? 4 : 1;
+  int threads;
+  double rowMs;
+  {
+    std::lock_guard lock(Control().mutex);
+    threads = Control().threads;
+    rowMs = Control().rowMs;
+  }
+  std::vector<Pixel> buffer(static_cast<size_t>(width) * static_cast<size_t>(height));
+  static_assert(sizeof(Pixel) == 4 * sizeof(Float32));
+
+  render::ShadingSetup setup;
+  InitRenderStruct irs(copy);
+  irs.linearWorkflow = scene.linearWorkflow;
+  setup.Prepare(scene, irs);
+
+  // Video posts of the copy's active render data: opened before the first row, closed after the
+  // last (also after a break), then the buffer goes into the bitmap.
+  RenderData* rd = copy->GetActiveRenderData();
+  render::VideoPostRun passes(rd ? rd->GetFirstVideoPost() : nullptr, scene.engine);
+  std::unique_ptr<render::FragmentStore> fragments;
+  if (passes.WantsFragments()) fragments = std::make_unique<render::FragmentStore>(width, height, grid * grid);
+  render::VideoPostFrame frame;
+  frame.doc = copy;
+  frame.thread = thread;
+  frame.width = width;
+  frame.height = height;
+  frame.rgba = reinterpret_cast<Float32*>(buffer.data());
+  frame.linearWorkflow = scene.linearWorkflow;
+  frame.fragments = fragments.get();
+  frame.lights = &scene.rayLights;
+  frame.camera = &scene.rayCamera;
+  if (const Int32 open = passes.Execute(frame, true); open != 0) {
+    host::LogEvent("render", "video post open answered " + std::to_string(open), open);
+    if (fragments) fragments->Finish();
+    setup.Free();
+    return Finish(open);
+  }
+
+  Int32 code = RENDERRESULT_OK;
+  double pendingMs = 0;
+  {
+    RowScheduler rows(scene, setup, grid, fragments.get(), buffer, threads);
+    for (Int32 y = 0; y < height; ++y) {
+      if (!rows.WaitRow(y)) {
+        code = RENDERRESULT_FAILED;
+        break;
+      }
+      pendingMs += rowMs;
+      const Int32 whole = static_cast<Int32>(std::floor(pendingMs));
+      if (whole > 0) {
+        GeSleep(whole);
+        pendingMs -= whole;
+      }
+      if (progress) progress->Report(static_cast<Float>(y + 1) / height);
+      if (thread && thread->TestBreak()) {
+        code = RENDERRESULT_USERBREAK;
+        break;
+      }
+    }
+    rows.Stop();
+  }
+  const Int32 closed = passes.Execute(frame, false);
+  if (code == RENDERRESULT_OK && closed != 0) {
+    host::LogEvent("render", "video post answered " + std::to_string(closed), closed);
+    code = closed;
+  }
+  if (fragments) fragments->Finish();
+  setup.Free();
+  if (code == RENDERRESULT_OK) {
+    const bool srgb = scene.linearWorkflow;
+    for (Int32 y = 0; y < height; ++y) {
+      const Pixel* row = buffer.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+      for (Int32 x = 0; x < width; ++x)
+        bmp->SetPixel(x, y, ToByte(row[x].r, srgb), ToByte(row[x].g, srgb), ToByte(row[x].b, srgb));
+    }
+  }
+  return Finish(code);
+}
+
+}  // namespace
+
+Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, RenderProgress* progress, BaseBitmap* bmp,
+                     Int32 flags, BaseThread* thread) {
+  host::LogEvent("render", "call flags " + std::to_string(flags), flags);
+  if (!doc || !bmp) return Finish(RENDERRESULT_INVALIDINPUT);
+  const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
+  if (width <= 0 || height <= 0 || bmp->GetBw() != width || bmp->GetBh() != height)
+    return Finish(RENDERRESULT_INVALIDINPUT);
+  if (host::FaultHit("RenderDocument")) return Finish(RENDERRESULT_FAILED);
+  if (host::FaultHit("RenderDocument.Alloc")) return Finish(RENDERRESULT_OUTOFMEMORY);
+  BaseDocument* copy = CloneDocument(doc);
+  if (!copy) return Finish(RENDERRESULT_OUTOFMEMORY);
+  Int32 result = RENDERRESULT_FAILED;
+  try {
+    cinema_test::Builds::Evaluate(copy, 6);
+    result = RenderCopy(copy, settings, progress, bmp, thread);
+  } catch (const std::bad_alloc&) {
+    result = Finish(RENDERRESULT_OUTOFMEMORY);
+  } catch (const std::exception& e) {
+    host::LogEvent("fatal", std::string("RenderDocument: ") + e.what());
+    result = Finish(RENDERRESULT_FAILED);
+  } catch (...) {
+    host::LogEvent("fatal", "RenderDocument: unknown exception");
+    result = Finish(RENDERRESULT_FAILED);
+  }
+  BaseDocument::Free(copy);
+  return result;
+}
+
+}  // namespace cinema
+
+namespace cinema_test {
+
+void RenderControl::Reset() {
+  std::lock_guard lock(cinema::Control().mutex);
+  cinema::Control().threads = 1;
+  cinema::Control().rowMs = 0;
+}
+
+void RenderControl::SetThreads(int n) {
+  std::lock_guard lock(cinema::Control().mutex);
+  cinema::Control().threads = n < 1 ? 1 : n;
+}
+
+int RenderControl::Threads() {
+  std::lock_guard lock(cinema::Control().mutex);
+  return cinema::Control().threads;
+}
+
+void RenderControl::SetRowTime(double ms) {
+  std::lock_guard lock(cinema::Control().mutex);
+  cinema::Control().rowMs = ms > 0 && std::isfinite(ms) ? ms : 0;
+}
+
+}  // namespace cinema_test

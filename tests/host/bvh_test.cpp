@@ -1,0 +1,146 @@
+// The renderer's BVH against a brute-force loop over the same triangle test: nearest, all and any
+// hits agree exactly (triangle and t) for random soups, in ray ranges and with hit filters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "render/bvh.h"
+
+using namespace cinema;
+using namespace cinema::render;
+
+namespace {
+
+// Triangles of mixed sizes scattered through a box, a few of them long slivers.
+std::vector<BvhTriangle> Soup(unsigned seed, int count) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> pos(-100, 100), size(0.1, 20);
+  std::vector<BvhTriangle> tris;
+  for (int i = 0; i < count; ++i) {
+    const Vector a(pos(rng), pos(rng), pos(rng));
+    const double s = (i % 17 == 0) ? 150 : size(rng);
+    auto corner = [&] { return a + Vector(pos(rng), pos(rng), pos(rng)) * (s / 100); };
+    tris.push_back({a, corner(), corner(), 1000 + i});
+  }
+  return tris;
+}
+
+std::vector<BvhRay> Rays(unsigned seed, int count) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> pos(-150, 150), dir(-1, 1), range(0, 300);
+  std::vector<BvhRay> rays;
+  for (int i = 0; i < count; ++i) {
+    BvhRay r;
+    r.origin = Vector(pos(rng), pos(rng), pos(rng));
+    r.direction = Vector(dir(rng), dir(rng), dir(rng));
+    if (i % 3 == 1) r.direction = Vector(0, 0, dir(rng) < 0 ? -1 : 1);  // axis-parallel: zero components
+    if (i % 4 == 2) {
+      r.tMin = range(rng) * 0.1;
+      r.tMax = r.tMin + range(rng);
+    }
+    rays.push_back(r);
+  }
+  return rays;
+}
+
+std::vector<BvhHit> BruteForce(const std::vector<BvhTriangle>& tris, const BvhRay& ray, const BvhHitFilter* filter) {
+  std::vector<BvhHit> hits;
+  for (size_t i = 0; i < tris.size(); ++i) {
+    BvhHit h;
+    if (!IntersectTriangle(ray.origin, ray.direction, tris[i].a, tris[i].b, tris[i].c, h.t, h.u, h.v)) continue;
+    if (h.t < ray.tMin || h.t > ray.tMax) continue;
+    h.triangle = static_cast<Int32>(i);
+    h.id = tris[i].id;
+    if (filter && !(*filter)(h)) continue;
+    hits.push_back(h);
+  }
+  std::sort(hits.begin(), hits.end(),
+            [](const BvhHit& x, const BvhHit& y) { return x.t != y.t ? x.t < y.t : x.triangle < y.triangle; });
+  return hits;
+}
+
+}  // namespace
+
+TEST(Bvh, QueriesEqualTheBruteForceLoop) {
+  const BvhHitFilter oddIds = [](const BvhHit& h) { return h.id % 2 == 1; };
+  for (const int count : {1, 7, 300, 3000}) {
+    const std::vector<BvhTriangle> tris = Soup(11 + count, count);
+    Bvh bvh;
+    bvh.Build(tris);
+    ASSERT_EQ(bvh.GetTriangleCount(), count);
+    int hitRays = 0;
+    for (const BvhRay& ray : Rays(5 + count, 400)) {
+      for (const BvhHitFilter* filter : {static_cast<const BvhHitFilter*>(nullptr), &oddIds}) {
+        const std::vector<BvhHit> expected = BruteForce(tris, ray, filter);
+        std::vector<BvhHit> all;
+        bvh.AllHits(ray, all, filter);
+        ASSERT_EQ(all.size(), expected.size()) << "triangles " << count;
+        for (size_t i = 0; i < all.size(); ++i) {
+          EXPECT_EQ(all[i].triangle, expected[i].triangle);
+          EXPECT_EQ(all[i].id, expected[i].id);
+          EXPECT_EQ(all[i].t, expected[i].t);
+        }
+        BvhHit nearest;
+        const bool found = bvh.Nearest(ray, nearest, filter);
+        ASSERT_EQ(found, !expected.empty());
+        EXPECT_EQ(bvh.AnyHit(ray, filter), found);
+        if (!found) continue;
+        ++hitRays;
+        EXPECT_EQ(nearest.triangle, expected[0].triangle);
+        EXPECT_EQ(nearest.t, expected[0].t);
+        EXPECT_EQ(nearest.position, ray.origin + ray.direction * expected[0].t);
+        // A shadow ray that stops short of the nearest hit is free.
+        BvhRay shorter = ray;
+        shorter.tMax = std::nextafter(expected[0].t, -1.0);
+        EXPECT_EQ(bvh.AnyHit(shorter, filter), false);
+      }
+    }
+    if (count >= 300) {
+      EXPECT_GT(hitRays, 100) << "the rays must actually meet the soup";
+    }
+  }
+}
+
+TEST(Bvh, SkewedSceneBuildsAndAnswers) {
+  // Triangles at exponentially growing distances: the split tree gets deep on one side.
+  std::vector<BvhTriangle> tris;
+  for (int i = 0; i < 2000; ++i) {
+    const double x = std::pow(1.01, i);
+    tris.push_back({Vector(x, -1, -1), Vector(x, 1, -1), Vector(x, 0, 1), i});
+  }
+  Bvh bvh;
+  bvh.Build(tris);
+  BvhRay ray;
+  ray.origin = Vector(-1, 0, 0);
+  ray.direction = Vector(1, 0, 0);
+  std::vector<BvhHit> all;
+  bvh.AllHits(ray, all);
+  EXPECT_EQ(all.size(), tris.size());
+  BvhHit nearest;
+  ASSERT_TRUE(bvh.Nearest(ray, nearest));
+  EXPECT_EQ(nearest.id, 0);
+  EXPECT_DOUBLE_EQ(nearest.t, 2);
+}
+
+TEST(Bvh, NonFiniteTrianglesAreLeftOutAndEmptyNeverHits) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<BvhTriangle> tris = {{Vector(-1, -1, 5), Vector(1, -1, 5), Vector(0, 1, 5), 1},
+                                   {Vector(-1, -1, 3), Vector(inf, -1, 3), Vector(0, 1, 3), 2},
+                                   {Vector(-1, -1, 4), Vector(1, -1, 4), Vector(0, NAN, 4), 3}};
+  Bvh bvh;
+  bvh.Build(tris);
+  EXPECT_EQ(bvh.GetTriangleCount(), 1);
+  EXPECT_EQ(bvh.GetInputCount(), 3);
+  BvhRay ray;
+  ray.direction = Vector(0, 0, 1);
+  BvhHit hit;
+  ASSERT_TRUE(bvh.Nearest(ray, hit));
+  EXPECT_EQ(hit.triangle, 0);
+  EXPECT_TRUE(hit.backface);  // the normal (b - a) x (c - a) is +z, along the ray
+  Bvh empty;
+  empty.Build({});
+  EXPECT_FALSE(empty.AnyHit(ray));
+  EXPECT_FALSE(empty.Nearest(ray, hit));
+}
