@@ -5,7 +5,8 @@
 //   shading step), the step being one LightArriving call (the one-light diffuse term on a fixed hit,
 //   no ray or shader) timed over 10^7 calls in the same run. Goal at most 40.
 // - BM_FrameThreadScaling/N: the same frame on N worker threads (N = 1 .. hardware threads);
-//   efficiency = (one-thread time / N-thread time) / N. Goal at least 0.7.
+//   efficiency = (one-thread time / N-thread time) / N, both times taken in the same benchmark.
+//   Goal at least 0.7.
 // Times are the best of several renders so a busy machine's stalls do not count.
 #include <benchmark/benchmark.h>
 
@@ -87,12 +88,11 @@ class Stage {
   Stage(const Stage&) = delete;
   Stage& operator=(const Stage&) = delete;
 
-  // Best time of a frame on `threads` workers; aborts the benchmark when the render fails.
-  double FrameSeconds(int threads) {
+  // Time of one frame on `threads` workers; throws when the render fails.
+  double OneFrameSeconds(int threads) {
     cinema_test::RenderControl::SetThreads(threads);
     Int32 result = RENDERRESULT_OK;
-    const double seconds = BestSeconds(
-        [&] { result = std::max(result, RenderDocument(doc_, settings_, nullptr, bmp_, 0, nullptr)); }, kRepeats);
+    const double seconds = BestSeconds([&] { result = RenderDocument(doc_, settings_, nullptr, bmp_, 0, nullptr); }, 1);
     cinema_test::RenderControl::Reset();
     if (result != RENDERRESULT_OK) throw std::runtime_error("render failed with " + std::to_string(result));
     return seconds;
@@ -109,10 +109,19 @@ Stage& TheStage() {
   return stage;
 }
 
-// The one-thread frame time, measured once and shared by both benchmarks.
-double OneThreadFrameSeconds() {
-  static const double seconds = TheStage().FrameSeconds(1);
-  return seconds;
+// Best frame times on one worker and on `threads` workers, the two renders taken in turn so that a
+// change in the machine's load or clock during the run hits both alike.
+struct FramePair {
+  double one = 1e30, many = 1e30;
+};
+FramePair FrameTimes(int threads) {
+  FramePair best;
+  for (int i = 0; i < kRepeats; ++i) {
+    best.one = std::min(best.one, TheStage().OneFrameSeconds(1));
+    if (threads != 1) best.many = std::min(best.many, TheStage().OneFrameSeconds(threads));
+  }
+  if (threads == 1) best.many = best.one;
+  return best;
 }
 
 // Seconds per LightArriving call: an omni light lighting a fixed point with a fixed normal, as the
@@ -142,7 +151,7 @@ double ShadingStepSeconds() {
 void BM_FrameAgainstShadingStep(benchmark::State& state) {
   double frame = 0, step = 0;
   for (auto _ : state) {
-    frame = OneThreadFrameSeconds();
+    frame = FrameTimes(1).one;
     step = ShadingStepSeconds();
   }
   const double units = static_cast<double>(kWidth) * kHeight * kSamples * kLights;
@@ -155,11 +164,12 @@ BENCHMARK(BM_FrameAgainstShadingStep)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_FrameThreadScaling(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
-  double frame = 0;
-  for (auto _ : state) frame = TheStage().FrameSeconds(threads);
-  const double speedup = OneThreadFrameSeconds() / frame;
+  FramePair frames;
+  for (auto _ : state) frames = FrameTimes(threads);
+  const double speedup = frames.one / frames.many;
   state.counters["threads"] = threads;
-  state.counters["frame_ms"] = frame * 1e3;
+  state.counters["one_thread_ms"] = frames.one * 1e3;
+  state.counters["frame_ms"] = frames.many * 1e3;
   state.counters["speedup"] = speedup;
   state.counters["efficiency"] = speedup / threads;
   state.counters["efficiency_goal_min"] = kEfficiencyGoal;
