@@ -769,3 +769,6 @@ class HostFolders {
 }  // namespace cinema_test
 
 #include "dialog_control.h"
+#include "render_control.h"
+#include "video_post_control.h"
+#include "collider_control.h"

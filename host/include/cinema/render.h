@@ -254,15 +254,19 @@ class RenderProgress {
 //   and each channel is sRGB-encoded into the bitmap, else values are written as they are
 //   (clamped, x 255, rounded). The bitmap is written only when the render succeeds; any other
 //   result leaves it as it was.
-// - Texture tags (5616) of the object, after those of the generator whose cache holds it, in tag
-//   order; the last that applies to a polygon wins. Projection 1004 defaults to 6 (UVW); 1006 names
+// - Texture tags (5616) of the object, after those of every generator whose cache holds it (the
+//   outermost generator first, down to the nearest one, so a generator inside another generator's
+//   cache passes its tags on to its own cache), in tag order; the last that applies to a polygon
+//   wins. Projection 1004 defaults to 6 (UVW); 1006 names
 //   a polygon selection tag of the object (no such tag: the tag applies nowhere); projection 8 maps
 //   through the camera linked in 1017 with aspect 1018. No tag: display colour 908 when 907 = 2
 //   (on the object, else its generator), else grey 0.8.
 // - Log: kind "render": "call flags <flags>" first; then, before rendering, "settings ..." with the keys 5300,
 //   5002, 5008, 5009, 6006, 6008, 6002, 5016, 6014, 5076, 5036, 5202, linear workflow; "camera ..."
 //   with the camera's global matrix; one "projector <name> 9100=.. 9102=.. 9103=.. 4012=.." per
-//   object of the copy whose container holds 9100. Then "result <code>" (id = code).
+//   projector (type 1067157) and other object whose container holds 9100, in tree order, an absent
+//   9100 read as 1 (a projector is active unless it says otherwise), absent 9102 as 0, 9103 as
+//   (0, 0, 0), 4012 (a Filename's path or a String) as "". Then "result <code>" (id = code).
 // - Workers are joined before return, whatever the result; exceptions from shaders or passes are
 //   caught at the boundary, logged as "fatal" and answered RENDERRESULT_FAILED.
 Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, RenderProgress* progress, BaseBitmap* bmp,

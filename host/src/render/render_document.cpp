@@ -35,6 +35,7 @@ constexpr Int32 kLightThirdParty = 1036751;
 constexpr Int32 kCamera = 5103;
 constexpr Int32 kCube = 5159;
 constexpr Int32 kPolygonObject = 5100;
+constexpr Int32 kProjector = 1067157;  // the module's projector generator (named in the render log)
 
 struct ControlState {
   std::mutex mutex;
@@ -217,7 +218,11 @@ struct Gatherer {
     }
   }
 
-  void AddObject(BaseObject* node, BaseObject* owner, std::vector<Vector> points, std::vector<RayPolygon> polys) {
+  // `generators` are the generators whose caches hold `node`, outermost first: their texture tags
+  // apply to the cache objects as well, bound before the node's own tags so that, the last tag
+  // that applies winning, the node's own tags come first, then those of the nearest generator.
+  void AddObject(BaseObject* node, BaseObject* owner, const std::vector<BaseObject*>& generators,
+                 std::vector<Vector> points, std::vector<RayPolygon> polys) {
     const Matrix mg = node->GetMg();
     bool ok = Finite(mg);
     for (Vector& p : points) {
@@ -237,7 +242,8 @@ struct Gatherer {
     so.owner = owner ? owner : node;
     so.points = std::move(points);
     so.polygons = std::move(polys);
-    if (owner && owner != node) Bind(so, owner);
+    for (BaseObject* generator : generators)
+      if (generator != node) Bind(so, generator);
     Bind(so, node);
     const BaseContainer* bc = node->GetDataInstance();
     const BaseContainer* oc = so.owner->GetDataInstance();
@@ -247,7 +253,9 @@ struct Gatherer {
     AddTriangles(static_cast<Int32>(scene.objects.size()) - 1);
   }
 
-  void Walk(BaseObject* op, BaseObject* owner) {
+  // Objects below `op` (and its followers). `owner` is the outermost generator whose cache is being
+  // walked (null at the document level); `generators` the chain of generators around `op`.
+  void Walk(BaseObject* op, BaseObject* owner, std::vector<BaseObject*>& generators) {
     for (; op; op = op->GetNext()) {
       if (op->GetRenderMode() == MODE_OFF) continue;
       if (op->GetInfo() & kControlObjectInfo) continue;
@@ -259,7 +267,9 @@ struct Gatherer {
       } else if (type == kCamera) {
         // cameras render nothing
       } else if (BaseObject* cache = op->GetCache()) {
-        Walk(cache, owner ? owner : op);
+        generators.push_back(op);
+        Walk(cache, owner ? owner : op, generators);
+        generators.pop_back();
       } else if (type == kPolygonObject) {
         auto* po = static_cast<PolygonObject*>(op);
         std::vector<Vector> pts(po->GetPointR(), po->GetPointR() + po->GetPointCount());
@@ -268,7 +278,7 @@ struct Gatherer {
           const CPolygon& c = po->GetPolygonR()[i];
           polys.push_back({c.a, c.b, c.c, c.d});
         }
-        AddObject(op, owner, std::move(pts), std::move(polys));
+        AddObject(op, owner, generators, std::move(pts), std::move(polys));
       } else if (type == kCube) {
         const BaseContainer* bc = op->GetDataInstance();
         const Vector size = bc ? bc->GetVector(1100, Vector(200, 200, 200)) : Vector(200, 200, 200);
@@ -278,9 +288,9 @@ struct Gatherer {
         // Six outward quads: -Z, +X, +Z, -X, +Y, -Y.
         std::vector<RayPolygon> polys = {{0, 1, 3, 2}, {2, 3, 5, 4}, {4, 5, 7, 6},
                                          {6, 7, 1, 0}, {1, 7, 5, 3}, {6, 0, 2, 4}};
-        AddObject(op, owner, std::move(pts), std::move(polys));
+        AddObject(op, owner, generators, std::move(pts), std::move(polys));
       }
-      Walk(op->GetDown(), owner);
+      Walk(op->GetDown(), owner, generators);
     }
   }
 };
@@ -381,6 +391,14 @@ std::string Num(Float v) {
 
 std::string VecText(const Vector& v) { return "(" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + ")"; }
 
+// The slide file 4012 as text: a Filename's path or a String as it is ("" when absent).
+std::string SlideText(const BaseContainer* bc) {
+  const GeData* d = bc ? bc->GetData(4012) : nullptr;
+  if (!d) return {};
+  if (d->GetType() == DA_FILENAME) return d->GetFilename().GetPath();
+  return d->GetString().ToUtf8();
+}
+
 void LogInputs(const render::RenderScene& scene) {
   const BaseContainer& s = scene.settings;
   std::ostringstream o;
@@ -393,17 +411,14 @@ void LogInputs(const render::RenderScene& scene) {
   const Matrix& m = scene.camera.mg;
   host::LogEvent("render", "camera off=" + VecText(m.off) + " v1=" + VecText(m.v1) + " v2=" + VecText(m.v2) +
                                " v3=" + VecText(m.v3));
-  std::vector<BaseObject*> stack;
-  for (BaseObject* op = scene.doc->GetFirstObject(); op; op = op->GetNext()) stack.push_back(op);
-  std::vector<BaseObject*> order;
   std::function<void(BaseObject*)> visit = [&](BaseObject* op) {
     for (; op; op = op->GetNext()) {
       const BaseContainer* bc = op->GetDataInstance();
-      if (bc && bc->GetData(9100)) {
+      if (op->GetType() == kProjector || (bc && bc->GetData(9100))) {
         std::ostringstream p;
-        p << "projector " << op->GetName().GetCStringCopy() << " 9100=" << bc->GetInt32(9100)
-          << " 9102=" << bc->GetInt32(9102) << " 9103=" << VecText(bc->GetVector(9103))
-          << " 4012=" << bc->GetString(4012).GetCStringCopy();
+        p << "projector " << op->GetName().GetCStringCopy() << " 9100=" << (bc ? bc->GetInt32(9100, 1) : 1)
+          << " 9102=" << (bc ? bc->GetInt32(9102) : 0) << " 9103=" << VecText(bc ? bc->GetVector(9103) : Vector())
+          << " 4012=" << SlideText(bc);
         host::LogEvent("render", p.str());
       }
       visit(op->GetDown());
@@ -492,7 +507,8 @@ Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgre
   scene.linearWorkflow = settings.GetBool(RENDERSETTING_LINEAR_WORKFLOW);
   if (!SetUpCamera(scene, width, height)) return Finish(RENDERRESULT_INVALIDINPUT);
   Gatherer gather{scene, {}};
-  gather.Walk(copy->GetFirstObject(), nullptr);
+  std::vector<BaseObject*> generators;
+  gather.Walk(copy->GetFirstObject(), nullptr, generators);
   for (const std::string& name : gather.skipped) host::LogEvent("render", "skipped object " + name);
   for (const render::SceneLight& l : scene.lights) scene.rayLights.push_back({l.mg});
   for (auto& so : scene.objects) {
