@@ -43,33 +43,35 @@ Vector SceneCamera::WorldToScreen(const Vector& p) const {
   return Vector(cx + scale * c.x / z - offsetX, cy - scaleY * c.y / z - offsetY, c.z);
 }
 
-SceneHit NearestHit(const RenderScene& scene, const Ray& ray, Float tMin, Float tMax) {
-  SceneHit out;
+SceneHit NearestHit(const RenderScene& scene, const Ray& ray, Float tMin, Float tMax, const TriangleFilter* accept) {
+  SceneHit best;
   if (scene.bvh) {
-    BvhRay r{ray.p, ray.v, tMin, tMax};
-    BvhHit h;
-    if (scene.bvh->Nearest(r, h)) {
-      out.triangle = h.id;
-      out.t = h.t;
-      out.u = h.u;
-      out.v = h.v;
-      out.backface = h.backface;
+    BvhRay query{ray.p, ray.v, tMin, tMax};
+    BvhHitFilter filter;
+    if (accept) filter = [accept](const BvhHit& h) { return (*accept)(h.id); };
+    BvhHit hit;
+    if (scene.bvh->Nearest(query, hit, accept ? &filter : nullptr)) {
+      best.triangle = hit.id;
+      best.t = hit.t;
+      best.u = hit.u;
+      best.v = hit.v;
+      best.backface = hit.backface;
     }
-    return out;
+    return best;
   }
   for (size_t i = 0; i < scene.triangles.size(); ++i) {
     const SceneTriangle& tri = scene.triangles[i];
-    Float t, u, v;
+    Float t = 0, u = 0, v = 0;
     if (!IntersectTriangle(ray.p, ray.v, tri.p0, tri.p1, tri.p2, t, u, v)) continue;
-    if (t < tMin || t > tMax) continue;
-    if (out.triangle < 0 || t < out.t) {
-      out.triangle = static_cast<Int32>(i);
-      out.t = t;
-      out.u = u;
-      out.v = v;
-    }
+    if (t < tMin || t > tMax || (best.triangle >= 0 && t >= best.t)) continue;
+    if (accept && !(*accept)(static_cast<Int32>(i))) continue;
+    best.triangle = static_cast<Int32>(i);
+    best.t = t;
+    best.u = u;
+    best.v = v;
+    best.backface = Dot(Cross(tri.p1 - tri.p0, tri.p2 - tri.p0), ray.v) > 0;
   }
-  return out;
+  return best;
 }
 
 }  // namespace render

@@ -4,6 +4,7 @@
 // threads only read it (shading, lights, video posts and fragments all take it as const).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,7 +113,10 @@ struct SceneHit {
   Float u = 0, v = 0;
   Bool backface = false;
 };
-SceneHit NearestHit(const RenderScene& scene, const Ray& ray, Float tMin, Float tMax);
+// Which triangles (by index) a query may stop at; null takes every one.
+using TriangleFilter = std::function<bool(Int32)>;
+SceneHit NearestHit(const RenderScene& scene, const Ray& ray, Float tMin, Float tMax,
+                    const TriangleFilter* accept = nullptr);
 
 }  // namespace render
 }  // namespace cinema

@@ -23,33 +23,8 @@ Vector Mul(const Vector& a, const Vector& b) { return Vector(a.x * b.x, a.y * b.
 // Nearest hit in tMin..tMax that `accept` takes (triangle index), through the BVH or a loop.
 template <class Accept>
 SceneHit Trace(const RenderScene& scene, const Ray& ray, Float tMin, Float tMax, const Accept& accept) {
-  SceneHit best;
-  if (scene.bvh) {
-    BvhRay query{ray.p, ray.v, tMin, tMax};
-    BvhHitFilter filter = [&](const BvhHit& h) { return accept(h.id); };
-    BvhHit hit;
-    if (scene.bvh->Nearest(query, hit, &filter)) {
-      best.triangle = hit.id;
-      best.t = hit.t;
-      best.u = hit.u;
-      best.v = hit.v;
-      best.backface = hit.backface;
-    }
-    return best;
-  }
-  for (size_t i = 0; i < scene.triangles.size(); ++i) {
-    const SceneTriangle& tri = scene.triangles[i];
-    Float t = 0, u = 0, v = 0;
-    if (!IntersectTriangle(ray.p, ray.v, tri.p0, tri.p1, tri.p2, t, u, v)) continue;
-    if (t < tMin || t > tMax || (best.triangle >= 0 && t >= best.t)) continue;
-    if (!accept(static_cast<Int32>(i))) continue;
-    best.triangle = static_cast<Int32>(i);
-    best.t = t;
-    best.u = u;
-    best.v = v;
-    best.backface = Dot(Cross(tri.p1 - tri.p0, tri.p2 - tri.p0), ray.v) > 0;
-  }
-  return best;
+  const TriangleFilter filter = accept;
+  return NearestHit(scene, ray, tMin, tMax, &filter);
 }
 
 // The texture binding that applies at a hit: the last in tag order whose restriction holds and, for
