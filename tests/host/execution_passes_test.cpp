@@ -50,7 +50,9 @@ class PassObject : public ObjectData {
     return true;
   }
   Int32 Execute(BaseObject* op, BaseDocument* doc, BaseThread*, Int32 priority, Int32 flags) override {
-    if (priority == 5001) EXPECT_EQ(flags, 7);
+    if (priority == 5001) {
+      EXPECT_EQ(flags, 7);
+    }
     EXPECT_EQ(doc, op->GetDocument());
     g_journal->Add(op->GetName().ToUtf8() + "@" + std::to_string(priority));
     ++executed;  // each object's passes never overlap: priorities are barriers

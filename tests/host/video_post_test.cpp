@@ -329,8 +329,12 @@ TEST_F(VideoPostRenderTest, FragmentsSumTo256OnCoveredPixelsAndNoneOnTheBackgrou
         EXPECT_EQ(c.sum, 256) << x << "," << y;
         EXPECT_NEAR(c.z, 100, 1e-9);
       }
-      if (outside) EXPECT_EQ(c.sum, -1) << x << "," << y;
-      if (!inside && !outside) EXPECT_TRUE(c.sum == 64 || c.sum == 128 || c.sum == 192 || c.sum == 256) << c.sum;
+      if (outside) {
+        EXPECT_EQ(c.sum, -1) << x << "," << y;
+      }
+      if (!inside && !outside) {
+        EXPECT_TRUE(c.sum == 64 || c.sum == 128 || c.sum == 192 || c.sum == 256) << c.sum;
+      }
     }
   EXPECT_EQ(cinema_test::Host::CountOf("fragmentsUnfreed"), 0);
 }
