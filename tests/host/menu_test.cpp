@@ -101,7 +101,9 @@ TEST_F(MenuTest, AnAnswerNotOfferedOrNoAnswerIsZero) {
     EXPECT_EQ(ShowPopupMenu(nullptr, 10, 10, FieldsMenu(), 0), 0);
     const auto record = Menus::Records().at(0);
     EXPECT_EQ(record.answer, 0);
-    if (c.logKind) EXPECT_EQ(Host::CountOf(c.logKind), 1);
+    if (c.logKind) {
+      EXPECT_EQ(Host::CountOf(c.logKind), 1);
+    }
     EXPECT_EQ(record.offered, c.offered);
   }
 }

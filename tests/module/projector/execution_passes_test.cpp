@@ -87,7 +87,9 @@ TEST(DisplayScale, HysteresisKeepsASlightlySmallerScale) {
   for (const Case& c : cases) {
     Float next = -1;
     EXPECT_EQ(NextDisplayScale(c.wanted, c.present, c.stored, next), c.changes) << c.wanted << " " << c.stored;
-    if (c.changes) EXPECT_DOUBLE_EQ(next, c.wanted);
+    if (c.changes) {
+      EXPECT_DOUBLE_EQ(next, c.wanted);
+    }
   }
 }
 

@@ -118,7 +118,9 @@ TEST_F(ProjectorMessagesTest, ResetOverlaysKeepsTheLensLockAndRestoresThePattern
   for (Int32 id : OverlayResetIds) {
     const GeData* value = TestPatternDefaults().GetData(id - kTestPatternProxyOffset);
     const GeData* now = pattern->GetDataInstance()->GetData(id - kTestPatternProxyOffset);
-    if (value) EXPECT_TRUE(now && *now == *value) << id;
+    if (value) {
+      EXPECT_TRUE(now && *now == *value) << id;
+    }
   }
 }
 

@@ -49,7 +49,9 @@ TEST_F(CustomBodyTest, LensTypeTurnsTheExitAndPlacesTheCasingBehindIt) {
       ExpectVector(casing.originOffset, Vector(0, -(10 + 20), 5 + 5));
       EXPECT_LT(body->GetRelPos().y, 0);
     }
-    if (c.type == 2) EXPECT_NEAR(casing.originOffset.z, -(15 - 5), 1e-12);
+    if (c.type == 2) {
+      EXPECT_NEAR(casing.originOffset.z, -(15 - 5), 1e-12);
+    }
   }
 }
 

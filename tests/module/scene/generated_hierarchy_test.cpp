@@ -365,7 +365,9 @@ TEST_F(GeneratedHierarchyTest, ProjectorCameraNumbers) {
     EXPECT_NEAR(CameraFloat(camera, kCameraFocalLength), c.focal, 1e-9) << c.ratio;
     EXPECT_DOUBLE_EQ(CameraFloat(camera, kCameraSensorWidth), 36);
     EXPECT_NEAR(CameraFloat(camera, kCameraFilmOffsetY), c.offsetY, 1e-4) << c.ratio;
-    if (c.nearClip > 0) EXPECT_NEAR(CameraFloat(camera, kCameraNearClip), c.nearClip, 1e-9) << c.ratio;
+    if (c.nearClip > 0) {
+      EXPECT_NEAR(CameraFloat(camera, kCameraNearClip), c.nearClip, 1e-9) << c.ratio;
+    }
     BaseObject::Free(root);
   }
 }

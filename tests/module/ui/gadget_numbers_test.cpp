@@ -128,7 +128,9 @@ TEST(NumberTexts, ReadInTheCLocaleWhateverTheProcessLocale) {
   for (const Case& c : cases) {
     double v = 99;
     EXPECT_EQ(ReadDecimalPrefix(c.text, v), c.read) << c.text;
-    if (c.read) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    if (c.read) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
   }
   EXPECT_EQ(FormatFixed(1.5, 2, "m"), "1.50 m");
   std::setlocale(LC_NUMERIC, saved.c_str());

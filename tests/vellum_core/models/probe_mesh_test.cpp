@@ -75,7 +75,9 @@ TEST(ProbeMesh, TellingRowsAreTheDrawingsOwn) {
     EXPECT_EQ(triangle, triangleRows.count(i) == 1) << "row " << i;
     if (i < 6) {
       EXPECT_EQ(polygon[0], 32) << "row " << i;
-      if (i > 0) EXPECT_EQ(polygon[1], probe.polygons[i - 1][2]) << "row " << i;
+      if (i > 0) {
+        EXPECT_EQ(polygon[1], probe.polygons[i - 1][2]) << "row " << i;
+      }
     }
   }
 }

@@ -423,12 +423,16 @@ TEST(ShiftReach, RepeatedAnyFeasibleQuestionsGetTheSameAnswersAsFreshOnes) {
         double x = 7, y = 7;
         const uint64_t before = ShiftRectangleTests();
         const bool found = FindAnyFeasibleShift(q.hw, q.hh, *q.polygon, q.margin, q.offsets, x, y);
-        if (repeat == 1) EXPECT_EQ(ShiftRectangleTests(), before) << i;
+        if (repeat == 1) {
+          EXPECT_EQ(ShiftRectangleTests(), before) << i;
+        }
         answers[repeat] = {found ? 1.0 : 0.0, x, y};
       }
       EXPECT_EQ(answers[0], answers[1]) << i;
       if (round == 0) first.push_back(answers[0]);
-      if (round == 1) EXPECT_EQ(answers[0], first[i]) << i;
+      if (round == 1) {
+        EXPECT_EQ(answers[0], first[i]) << i;
+      }
     }
   }
   EXPECT_EQ(first[6][0], 0.0);  // too big a stack: nothing fits, outputs untouched
