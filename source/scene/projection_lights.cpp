@@ -114,7 +114,9 @@ void ShapeVolume(BaseObject* volume, const vellum_core::ProjectionCone& cone, Fl
   const Float corners[4][2] = {{-spreadX, -spreadY}, {spreadX, -spreadY}, {spreadX, spreadY}, {-spreadX, spreadY}};
   for (Int32 i = 0; i < 4; ++i) {
     const Vector corner = volumeLength * (corners[i][0] * axisX + corners[i][1] * axisY + axisZ);
-    Set(volume, DescID(kVolumeCornerFirst + i), GeData(corner));
+    // The volume's mesh takes its corners as (distance, horizontal, vertical): the lens frame's
+    // z, x and y. Written as x, y, z its side walls would cross the beam.
+    Set(volume, DescID(kVolumeCornerFirst + i), GeData(Vector(corner.z, corner.x, corner.y)));
   }
   const Float g = std::max(1 / throwRatio, 2.0) * 5;
   Set(volume, DescID(kVolumeScale), GeData(volumeLength / std::max(0.05, nearest) / g));

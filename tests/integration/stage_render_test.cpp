@@ -94,11 +94,7 @@ double Brightness(BaseBitmap* bmp, Int32 x, Int32 y) {
   return n ? sum / n : 0;
 }
 
-// Disabled: the projection volume's far corners (2010 .. 2013) are written in the aim frame
-// (x, y, z) but the OpenBox mesh reads them as (distance, horizontal, vertical), so its four side
-// faces cross the beam right in front of the lens and, having no material, stop the light. With
-// those faces left out the two cards are lit; enable once the volume's sides follow the beam.
-TEST_F(StageRender, DISABLED_TwoProjectorsThrowTheirTestPatternsOntoTheScreen) {
+TEST_F(StageRender, TwoProjectorsThrowTheirTestPatternsOntoTheScreen) {
   BaseContainer prefs;
   prefs.SetFloat(kPrefCameraMapped, 0);
   ASSERT_TRUE(SetWorldPluginData(kPrefsId, prefs, true));

@@ -279,10 +279,11 @@ TEST_F(ProjectionLightsTest, VolumeGetsFarCornersAndScale) {
   SetupProjectionLights(root, kLensAxis, 1, 0.5625, 0, 0, 5, nullptr, 1);
   const Float tx = 0.51, ty = 0.28125 * 1.02;
   const BaseContainer* box = volume_->GetDataInstance();
-  scene_test::ExpectVector(box->GetVector(2010), Vector(-5.5 * tx, -5.5 * ty, 5));
-  scene_test::ExpectVector(box->GetVector(2011), Vector(5.5 * tx, -5.5 * ty, 5));
-  scene_test::ExpectVector(box->GetVector(2012), Vector(5.5 * tx, 5.5 * ty, 5));
-  scene_test::ExpectVector(box->GetVector(2013), Vector(-5.5 * tx, 5.5 * ty, 5));
+  // (distance, horizontal, vertical), as the volume's mesh reads them.
+  scene_test::ExpectVector(box->GetVector(2010), Vector(5, -5.5 * tx, -5.5 * ty));
+  scene_test::ExpectVector(box->GetVector(2011), Vector(5, 5.5 * tx, -5.5 * ty));
+  scene_test::ExpectVector(box->GetVector(2012), Vector(5, 5.5 * tx, 5.5 * ty));
+  scene_test::ExpectVector(box->GetVector(2013), Vector(5, -5.5 * tx, 5.5 * ty));
   EXPECT_NEAR(box->GetFloat(kVolumeScale), 5.0 / 1 / 10, 1e-12);
 
   // Throw ratio 0.05: g = 20 x 5, the nearest depth the throw ratio itself.
