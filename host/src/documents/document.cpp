@@ -27,6 +27,8 @@ BaseDocument::~BaseDocument() {
   delete sceneHookRoot_;  // the scene hooks go last: objects may still reach them while freed
   sceneHookRoot_ = nullptr;
   HostNodeAccess::DropRenderData(this);
+  delete renderDataRoot_;
+  renderDataRoot_ = nullptr;
 }
 
 BaseMaterial* BaseDocument::GetFirstMaterial() const { return static_cast<BaseMaterial*>(materialRoot_->GetDown()); }
