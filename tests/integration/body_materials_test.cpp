@@ -5,15 +5,13 @@
 // new casing half a second later.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "catalogue_booted_module.h"
 #include "host_control.h"
-#include "sample_catalogue.h"
 
 using namespace cinema;
 using cinema_test::Host;
@@ -28,31 +26,9 @@ constexpr Int32 kPluginMaterialMarker = 1070099;
 
 // The booted module on a plugin root of the test's own: the built module and resources linked in,
 // the sample catalogue installed as a plain file.
-class BodyMaterialsScene : public ::testing::Test {
+class BodyMaterialsScene : public CatalogueBootedModule {
  protected:
-  void SetUp() override {
-    Host::Reset();
-    root_ = fs::temp_directory_path() / ("body_materials_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    const fs::path db = root_ / "modules/vellum_core/data/db/projectors.db.enc";
-    fs::create_directories(db.parent_path());
-    fs::create_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "kestrove.so", root_ / "kestrove.so");
-    fs::create_directory_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "res", root_ / "res");
-    std::string error;
-    ASSERT_TRUE(catalogue_maker::WriteSampleCatalogue(db, {}, &error)) << error;
-    Host::SetPluginPath(root_.string());
-    handle_ = dlopen((root_ / "kestrove.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    entry_ = reinterpret_cast<cinema_test::EntryPoint>(dlsym(handle_, "c4d_main"));
-    ASSERT_NE(entry_, nullptr);
-    ASSERT_TRUE(Host::Boot(entry_, {"host"}));
-  }
-  void TearDown() override {
-    if (entry_) Host::Shutdown(entry_);
-    Host::Reset();
-    if (handle_) dlclose(handle_);
-    fs::remove_all(root_);
-  }
+  BodyMaterialsScene() : CatalogueBootedModule("body_materials") {}
 
   // A scene file with a custom projector "Stage left" and a catalogue projector "Balcony" (model 1).
   std::string SavedScene() {
@@ -86,9 +62,6 @@ class BodyMaterialsScene : public ::testing::Test {
     return nullptr;
   }
 
-  fs::path root_;
-  void* handle_ = nullptr;
-  cinema_test::EntryPoint entry_ = nullptr;
 };
 
 TEST_F(BodyMaterialsScene, EvaluatedProjectorsHaveTheirSlidesCasingAndModelMaterials) {

@@ -1,0 +1,34 @@
+#include "catalogue_booted_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "sample_catalogue.h"
+
+namespace fs = std::filesystem;
+using cinema_test::Host;
+
+void CatalogueBootedModule::SetUp() {
+  Host::Reset();
+  root_ = fs::temp_directory_path() / (rootName_ + "_" + std::to_string(::getpid()));
+  fs::remove_all(root_);
+  const fs::path db = root_ / "modules/vellum_core/data/db/projectors.db.enc";
+  fs::create_directories(db.parent_path());
+  fs::create_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "kestrove.so", root_ / "kestrove.so");
+  fs::create_directory_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "res", root_ / "res");
+  std::string error;
+  ASSERT_TRUE(catalogue_maker::WriteSampleCatalogue(db, {}, &error)) << error;
+  Host::SetPluginPath(root_.string());
+  handle_ = dlopen((root_ / "kestrove.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle_, nullptr) << dlerror();
+  entry_ = reinterpret_cast<cinema_test::EntryPoint>(dlsym(handle_, "c4d_main"));
+  ASSERT_NE(entry_, nullptr);
+  ASSERT_TRUE(Host::Boot(entry_, {"host"}));
+}
+
+void CatalogueBootedModule::TearDown() {
+  if (entry_) Host::Shutdown(entry_);
+  Host::Reset();
+  if (handle_) dlclose(handle_);
+  fs::remove_all(root_);
+}
