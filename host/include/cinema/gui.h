@@ -165,7 +165,7 @@ enum : Int32 {
   BFM_INPUT_KEYBOARD = 1801812322,   // 'keyb'
   BFM_INPUT_MOUSELEFT = 1,
   BFM_INPUT_CHANNEL = 1768973153,    // result: the channel asked for (Int32)
-  BFM_INPUT_VALUE = 1768975727,      // result: the channel's state (Bool: true while pressed)
+  BFM_INPUT_VALUE = 1768978017,      // 'ipva' result: the channel's state (Bool: true while pressed)
   BFM_INPUT_QUALIFIER = 1768976737,  // result: qualifier keys held (Int32, QSHIFT | QCTRL bits)
   BFM_INPUT_X = 1768978040,          // result of the mouse: the pointer's x in view pixels (Float)
   BFM_INPUT_Y = 1768978041,          // result of the mouse: the pointer's y in view pixels (Float)

@@ -20,8 +20,8 @@ namespace cinema {
 //   nothing).
 enum : Int32 {
   BFM_INPUT = FourCC("inpt"),
-  BFM_INPUT_DEVICE = FourCC("idev"),
-  BFM_INPUT_DOUBLECLICK = FourCC("ildc"),
+  BFM_INPUT_DEVICE = FourCC("ipdv"),
+  BFM_INPUT_DOUBLECLICK = FourCC("ipdb"),
   BFM_INPUT_ASC = FourCC("kasc"),
 };
 
