@@ -59,16 +59,15 @@ const std::array<EyeSection, 4>& EyeSections();
 const EyeSection* FindEyeSection(Int32 sectionId);
 
 // Keys of the int maps besides the int rows.
-constexpr Int32 kPendingTypeKey = 1000;   // 0 database, 1 custom
-constexpr Int32 kPendingBrandKey = 1010;  // brand id
-constexpr Int32 kPendingModelKey = 1011;  // catalogue projector id
-constexpr Int32 kPendingLensTypeKey = 1131;
-// Eye ids that stand for several eyes.
-constexpr Int32 kShowAllEyeId = 2020;
+inline constexpr Int32 kPendingTypeKey = 1000;   // 0 database, 1 custom
+inline constexpr Int32 kPendingBrandKey = 1010;  // brand id
+inline constexpr Int32 kPendingModelKey = 1011;  // catalogue projector id
+inline constexpr Int32 kPendingLensTypeKey = 1131;
 
 // Working values and the baseline they are counted against, keyed by gadget or eye id. A missing
 // eye counts as open; any other missing key as its row default (type, brand, model: 0).
-struct PendingChanges {
+class PendingChanges {
+ public:
   std::map<Int32, Float> floats;
   std::map<Int32, Int32> ints;
   std::map<Int32, Bool> bools;
