@@ -38,7 +38,8 @@ bool CompareSeriesRows(const SeriesListRow& a, const SeriesListRow& b);
 // NaN.
 double ModelLumenKey(double lumensIso, double lumensAnsi);
 
-struct ModelListData {
+class ModelListData {
+ public:
   std::vector<ModelListRow> models;
   std::vector<SeriesListRow> seriesRows;
   std::vector<int32_t> allModels;  // scratch 0 .. models - 1 for VisibleModels

@@ -15,7 +15,7 @@
 
 namespace cinema {
 
-struct ModelListData;
+class ModelListData;
 
 // Roles of the twelve palette colours, in palette order.
 enum PanelColour : Int32 {
@@ -75,8 +75,6 @@ struct ScrollbarGeometry {
 
 // n/7 of the digit width: (n x dw + 3) / 7.
 Int32 SeventhsOfDigit(Int32 n, Int32 digitWidth);
-// The palette from the background and text colours (0..1), each null when the host gave none.
-PanelPalette MakePanelPalette(const Vector* background, const Vector* text);
 ScrollbarGeometry ComputeScrollbar(Int32 viewHeight, Int32 contentHeight, Int32 trackTop);
 // The thumb position for a scroll offset: scrollY x travel / range.
 Int32 ScrollbarThumbPosition(const ScrollbarGeometry& bar, Int32 scrollY);
@@ -102,7 +100,8 @@ class PanelListArea : public GeUserArea {
   // A click on no region. Does nothing here.
   virtual void EmptyClick(Int32 x, Int32 y, Bool rightButton);
 
-  // Refills the palette from the host's interface colours; every draw calls it first.
+  // Refills the palette from the host's interface colours (the UI kit's formulas: the twelve
+  // colours are the kit palette's first twelve); every draw calls it first.
   void UpdatePalette();
   // Makes fontId the current font (remembered in currentFont).
   void SetFont(Int32 fontId);
