@@ -2,9 +2,9 @@
 // projector object, with a database mode (catalogue brand, series and model) and a custom mode (25
 // typed fields), eye toggles for the Attribute Manager's visibility, and Apply, which writes the
 // staged values into the selected projectors. The dialog's members are defined across several
-// files: the dialog shell here (config_panel.cpp), the pending values (pending_changes.cpp), the mode
-// layouts and eyes (config_layouts.cpp), the brand combobox (model_list_areas.cpp), Apply
-// (config_apply.cpp) and the header and card (config_header.cpp). Host GUI thread only.
+// files: the shell in config_panel.cpp, the pending values in pending_changes.cpp, the mode layouts
+// and eyes in config_layouts.cpp, the brand combobox in model_list_areas.cpp, Apply in
+// config_apply.cpp, the header and card in config_header.cpp. Host GUI thread only.
 #pragma once
 
 #include <deque>
@@ -12,15 +12,14 @@
 #include <vector>
 
 #include "cinema/cinema.h"
+#include "cinema/custom_gui.h"
 #include "ui/config_header.h"
+#include "ui/config_layouts.h"
+#include "ui/model_list_areas.h"
+#include "ui/model_list_data.h"
+#include "ui/pending_changes.h"
 
 namespace cinema {
-
-class EyeToggleArea;
-class ModelListData;
-class ModelListArea;
-class PendingChanges;
-class SeriesListArea;
 
 // Gadget ids of the panel.
 inline constexpr Int32 kPanelType = 1000;           // combobox "From database" (0) / "Custom" (1)
@@ -69,6 +68,9 @@ class ProjectorConfigDialog : public GeDialog {
   // Ignored (true) while busy; false for ids it does not handle. The Apply button follows every
   // command unless busy.
   Bool Command(Int32 id, const BaseContainer& msg) override;
+  // The window goes (any close): the gadget tree with it, so gadget operations wait for the next
+  // CreateLayout. The host's own close never asks.
+  void DestroyWindow() override;
 
   // ---- Dialog shell (config_panel.cpp) ----
   // The bound projector, null when none is bound or it was deleted since.
@@ -84,6 +86,8 @@ class ProjectorConfigDialog : public GeDialog {
   void Refresh();
   // Caption "Apply" / "Apply (n)" and enabling of 1200; nothing before the layout exists.
   void UpdateApplyButton();
+  // After a model or brand pick: both lists redraw, then the card and the Apply button.
+  void CommonListTail();
 
   // ---- Pending changes (pending_changes.cpp) ----
   void LoadFromProjector();
@@ -94,11 +98,17 @@ class ProjectorConfigDialog : public GeDialog {
   void DumpPending();
   void SetGroupEyes(Int32 section, Bool open);
 
+  // Working type, brand and model (0 when absent).
+  Int32 WorkingType() const;
+  Int32 WorkingModel() const;
+
   // ---- Mode layouts and eyes (config_layouts.cpp) ----
+  // Fill the current group (1008 / 1003), which the caller has flushed.
   void BuildDatabaseLayout();
   void BuildCustomFieldGrid();
   void UpdateModeVisibility();
   Bool IsEyeOpen(Int32 eyeId) const;
+  // Toggles, redraws the eyes and refreshes the Apply button.
   void ToggleEye(Int32 eyeId);
   void AddShowAllRow();
   void AddTabEyeRow(Int32 eyeId, const String& label);
@@ -129,13 +139,15 @@ class ProjectorConfigDialog : public GeDialog {
   Int32 lensType = 0;
   ConfigHeaderArea headerArea;
   std::deque<std::unique_ptr<EyeToggleArea>> eyeAreas;
-  std::unique_ptr<EyeToggleArea> showAllEye;
+  EyeToggleArea showAllEye;
   Int32 nextGadgetId = kPanelFirstDynamicId;
   SpecCardArea specCard;
-  std::unique_ptr<ModelListData> listData;
-  std::unique_ptr<SeriesListArea> seriesList;
-  std::unique_ptr<ModelListArea> modelList;
-  std::unique_ptr<PendingChanges> pending;
+  ModelListData listData;
+  SeriesListArea seriesList;
+  ModelListArea modelList;
+  PendingChanges pending;
+  // The last Apply left a chosen brand unwritten because none of its models was chosen.
+  Bool brandHeldBack = false;
 };
 
 // The one panel of the process, constructed on first use (thread-safe static); null never.
