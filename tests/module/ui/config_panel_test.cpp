@@ -329,28 +329,35 @@ TEST_F(ConfigPanelTest, PicturesOfThePanel) {
   BaseObject* a = AddCatalogue("Stage left", config_panel_test::kFull);
   BaseObject* b = AddProjector("Custom one", true);
   BaseObject* c = AddCatalogue("Stage right", config_panel_test::kFull);
+  const auto save = [&](const std::string& name, bool boxes = false) {
+    // The host paints asked-for redraws later; paint the panel's areas now.
+    for (GeUserArea* area : {static_cast<GeUserArea*>(&Panel().headerArea), static_cast<GeUserArea*>(&Panel().specCard),
+                             static_cast<GeUserArea*>(&Panel().seriesList), static_cast<GeUserArea*>(&Panel().modelList)}) {
+      if (area->GetDialog()) UserAreas::Paint(*area);
+    }
+    EXPECT_TRUE(Dialogs::SavePng(Panel(), (dir / name).string(), boxes)) << name;
+  };
   for (auto theme : {cinema_test::GuiTheme::Light, cinema_test::GuiTheme::Dark}) {
     const std::string suffix = theme == cinema_test::GuiTheme::Light ? "-light.png" : "-dark.png";
     cinema_test::Gui::SetTheme(theme);
     Select({});
     ASSERT_TRUE(OpenConfigPanel(nullptr));
     Dialogs::Resize(Panel(), 460, 640);
-    EXPECT_TRUE(Dialogs::SavePng(Panel(), (dir / ("unbound" + suffix)).string()));
+    save("unbound" + suffix);
     Select({a});
     ASSERT_TRUE(OpenConfigPanel(a));
     PickModel(config_panel_test::kGaps);
-    EXPECT_TRUE(Dialogs::SavePng(Panel(), (dir / ("database-model-3nc" + suffix)).string()));
-    EXPECT_TRUE(Dialogs::SavePng(Panel(), (dir / ("database-boxes" + suffix)).string(), true));
+    save("database-model-3nc" + suffix);
+    save("database-boxes" + suffix, true);
     Select({b});
     ASSERT_TRUE(OpenConfigPanel(b));
     for (Int32 lens : {0, 1, 2}) {
       ASSERT_TRUE(Dialogs::Choose(Panel(), kPanelLensType, lens));
-      EXPECT_TRUE(
-          Dialogs::SavePng(Panel(), (dir / ("custom-lens" + std::to_string(lens) + suffix)).string()));
+      save("custom-lens" + std::to_string(lens) + suffix);
     }
     Select({a, b, c});
     ASSERT_TRUE(OpenConfigPanel(a));
-    EXPECT_TRUE(Dialogs::SavePng(Panel(), (dir / ("three-selected" + suffix)).string()));
+    save("three-selected" + suffix);
     Panel().Close();
   }
   EXPECT_EQ(Host::CountOf("gadgetError"), 0);
