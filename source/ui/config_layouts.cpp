@@ -264,7 +264,9 @@ void ProjectorConfigDialog::BuildDatabaseLayout() {
   if (GroupBegin(kPanelListsGroup, BFH_SCALEFIT | BFV_SCALEFIT, 2, 0)) {
     GroupSpace(0, 0);
     if (AddUserArea(kPanelSeriesList, BFH_LEFT | BFV_SCALEFIT)) AttachUserArea(seriesList, kPanelSeriesList);
+    seriesList.gadgetId = kPanelSeriesList;  // the id its clicks post in 'meid'
     if (AddUserArea(kPanelModelList, BFH_SCALEFIT | BFV_SCALEFIT)) AttachUserArea(modelList, kPanelModelList);
+    modelList.gadgetId = kPanelModelList;
     GroupEnd();
   }
   if (AddUserArea(kPanelSpecCard, BFH_SCALEFIT, 0, kCardMinHeight)) AttachUserArea(specCard, kPanelSpecCard);

@@ -157,6 +157,8 @@ TEST_F(ConfigLayoutsTest, DatabaseLayoutHoldsTheListsTheCardAndTheTabEyes) {
   EXPECT_EQ(Dialogs::Gadget(d, kPanelSpecCard)->initHeight, 158);
   EXPECT_EQ(d.listData.selectedModelId, config_panel_test::kLoose);
   EXPECT_EQ(d.seriesList.listData, &d.listData);
+  EXPECT_EQ(d.seriesList.gadgetId, kPanelSeriesList);
+  EXPECT_EQ(d.modelList.gadgetId, kPanelModelList);
   const GadgetNode tree = Dialogs::Tree(d);
   const GadgetNode* tabs = FindNode(tree, [](const GadgetNode& n) { return n.title == "Tabs visible in AM"; });
   ASSERT_NE(tabs, nullptr);
