@@ -1,20 +1,54 @@
 // The configuration panel through the module loaded with dlopen on the sample catalogue: the
 // command opens one panel on the active projector, button 5010 of another projector rebinds it, the
-// brand combobox lists the catalogue, and Apply writes a custom edit into the projector.
+// brand combobox lists the catalogue, the panel follows the active object on each change, Apply
+// writes a custom edit into the projector, and a default build finds no catalogue in the source tree.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
 
 #include "catalogue_booted_module.h"
 #include "host_control.h"
+#include "sample_catalogue.h"
 
 using namespace cinema;
 using cinema_test::Am;
 using cinema_test::Dialogs;
 using cinema_test::Host;
+using cinema_test::UserAreas;
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr Int32 kProjector = 1067157;
 constexpr Int32 kPanel = 1069549;
+constexpr Int32 kModelList = 1006;
+
+// Catalogue files placed into the source tree for one test and removed with it; files that were
+// there already are left alone and not counted as placed.
+class SourceTreeCatalogues {
+ public:
+  explicit SourceTreeCatalogues(const std::vector<fs::path>& paths) {
+    for (const fs::path& path : paths) {
+      if (fs::exists(path)) continue;
+      fs::path top = path.parent_path();
+      while (!top.parent_path().empty() && !fs::exists(top.parent_path())) top = top.parent_path();
+      const bool madeFolders = !fs::exists(top);
+      fs::create_directories(path.parent_path());
+      std::string error;
+      if (!catalogue_maker::WriteSampleCatalogue(path, {}, &error)) continue;
+      placed_.push_back(madeFolders ? top : path);
+    }
+  }
+  ~SourceTreeCatalogues() {
+    std::error_code ec;
+    for (const fs::path& path : placed_) fs::remove_all(path, ec);
+  }
+  bool AllPlaced(size_t count) const { return placed_.size() == count; }
+
+ private:
+  std::vector<fs::path> placed_;
+};
 
 class ConfigPanelThroughModule : public CatalogueBootedModule {
  protected:
@@ -60,6 +94,54 @@ TEST_F(ConfigPanelThroughModule, CommandOpensOnePanelAndTheButtonRebindsIt) {
   EXPECT_FALSE(Dialogs::Gadget(*panel, 1010)->items.empty());  // the sample catalogue's brands
   EXPECT_EQ(Dialogs::Gadget(*panel, 1200)->text, "Apply");
   EXPECT_EQ(Host::CountOf("gadgetError"), 0);
+}
+
+TEST_F(ConfigPanelThroughModule, ThePanelFollowsTheActiveObject) {
+  BaseObject* a = AddProjector("A", 1);
+  BaseObject* b = AddProjector("B", 0);
+  doc_->SetActiveObject(a, SELECTION_NEW);
+  ASSERT_TRUE(CallCommand(kPanel));
+  GeDialog* panel = Dialogs::Find(kPanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(Dialogs::Gadget(*panel, 1002)->hidden);  // A: custom mode
+  doc_->SetActiveObject(b, SELECTION_NEW);
+  EventAdd();
+  Host::Pump();
+  EXPECT_TRUE(Dialogs::Gadget(*panel, 1002)->hidden);  // B: database mode
+  EXPECT_EQ(Dialogs::Gadget(*panel, 1200)->text, "Apply");
+  doc_->SetActiveObject(a, SELECTION_NEW);
+  EventAdd();
+  Host::Pump();
+  EXPECT_FALSE(Dialogs::Gadget(*panel, 1002)->hidden);
+  EXPECT_EQ(Host::CountOf("gadgetError"), 0);
+}
+
+// Only development builds look for the catalogue in the source tree; the panel reads the catalogue
+// the way the rest of the module does, so a default build with the plugin root's catalogue gone has
+// no brands and no models even with catalogues at both source-tree places.
+TEST_F(ConfigPanelThroughModule, ADefaultBuildIgnoresACatalogueInTheSourceTree) {
+#if defined(KESTROVE_DEV_FALLBACKS)
+  GTEST_SKIP() << "development build: the source tree is a catalogue location";
+#endif
+  const fs::path source(KESTROVE_SOURCE_DIR);
+  const SourceTreeCatalogues placed({source / "vellum-core-cpp/data/db/projectors.db",
+                                     source / "modules/vellum_core/data/db/projectors.db.enc"});
+  ASSERT_TRUE(placed.AllPlaced(2));
+  fs::remove(root_ / "modules/vellum_core/data/db/projectors.db.enc");
+  BaseObject* a = AddProjector("A", 0);
+  a->GetDataInstance()->SetInt32(1001, 1);  // a brand and a model of the sample catalogue
+  a->GetDataInstance()->SetInt32(1002, 1);
+  doc_->SetActiveObject(a, SELECTION_NEW);
+  ASSERT_TRUE(CallCommand(kPanel));
+  GeDialog* panel = Dialogs::Find(kPanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(Dialogs::Gadget(*panel, 1010)->items.empty());
+  const auto list = Dialogs::Gadget(*panel, kModelList);
+  ASSERT_TRUE(list && list->area);
+  ASSERT_TRUE(UserAreas::Paint(*list->area));
+  bool shown = false;
+  for (const auto& op : UserAreas::DisplayList(*list->area)) shown = shown || op.text == "No model in this brand.";
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(ConfigPanelThroughModule, ApplyWritesTheEditIntoTheProjector) {

@@ -25,6 +25,9 @@ INSERT INTO Projectors (IdProjector, IdBrand, Label, Ref, MatrixH, MatrixV, Widt
   (301, 1, 'Full', 'F1', 1920, 1080, 0.6, 0.25, 0.55, 2, '2', 5000, 4800, -1, 4800, 16, 9, 0, 400, 60, 2000000, 15, 11),
   (302, 1, 'Gaps', 'G1', 1280, 800, 0.4, 0.2, 0.3, 2, '2a', 5000, -1, 3000, 2800, 16, 10, -1, 300, 60, 0, 10, 12),
   (303, 1, 'Loose', 'L1', 1920, 1200, 0.5, 0.2, 0.4, 1, '1', 7000, -1, -1, -1, 16, 10, 12, 500, 120, 5000, 20, 0);
+INSERT INTO Lenses (IdLens, Ref, Label, IdBrand) VALUES (51, 'ZL1', 'Zoom 1', 1), (52, 'ZL2', 'Zoom 2', 1);
+INSERT INTO Relations (IdProjector, IdLens, CommercialRatioMin, CommercialRatioMax, IsDefault) VALUES
+  (301, 51, 1.2, 2.0, 1), (302, 52, 1.4, 2.2, 1);
 )sql";
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Fixtures of the configuration panel tests: a small catalogue with the card's cases (a full model,
-// one lacking three values, a model without series, a brand without models), and a host with the
-// projector object registered, a document and that catalogue below a temporary plugin root.
+// one lacking three values, a model without series, a brand without models; Full and Gaps each
+// with a default lens of its own), and a host with the projector object registered, a document and
+// that catalogue below a temporary plugin root.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ enum : int {
   kFull = 301,     // every card value present; Weight 0, eco ISO missing
   kGaps = 302,     // chip "2a", contrast 0 and weight -1: three N.C
   kLoose = 303,    // no series
+  kFullLens = 51,  // Full's default lens, throw ratio 1.2-2.0
+  kGapsLens = 52,  // Gaps' default lens, throw ratio 1.4-2.2
 };
 
 // Writes the catalogue as a plain database file at `path` (folders made).

@@ -209,6 +209,26 @@ TEST_F(ConfigPanelTest, ApplyReachesTheSelectionOrElseTheBoundProjector) {
   EXPECT_EQ(b->GetDataInstance()->GetInt32(5002), 900);
 }
 
+// A projector told of a model change takes the new model's default lens at its shortest throw; one
+// that already showed the model keeps its throw ratio. So each target must hear its own old model.
+TEST_F(ConfigPanelTest, EachTargetIsToldItsOwnPreviousModel) {
+  BaseObject* a = AddCatalogue("A", config_panel_test::kFull);
+  BaseObject* b = AddCatalogue("B", config_panel_test::kGaps);
+  a->GetDataInstance()->SetInt32(PROJECTOR_LENS_ID, config_panel_test::kFullLens);
+  b->GetDataInstance()->SetInt32(PROJECTOR_LENS_ID, config_panel_test::kGapsLens);
+  for (BaseObject* op : {a, b}) op->GetDataInstance()->SetFloat(PROJECTOR_THROW_RATIO, 1.9);
+  Select({a, b});
+  ASSERT_TRUE(OpenConfigPanel(a));
+  PickModel(config_panel_test::kGaps);
+  Dialogs::Click(Panel(), kPanelApply);
+  for (BaseObject* op : {a, b}) {
+    EXPECT_EQ(op->GetDataInstance()->GetInt32(PROJECTOR_CATALOGUE_ID), config_panel_test::kGaps);
+    EXPECT_EQ(op->GetDataInstance()->GetInt32(PROJECTOR_LENS_ID), config_panel_test::kGapsLens);
+  }
+  EXPECT_DOUBLE_EQ(a->GetDataInstance()->GetFloat(PROJECTOR_THROW_RATIO), 1.4);
+  EXPECT_DOUBLE_EQ(b->GetDataInstance()->GetFloat(PROJECTOR_THROW_RATIO), 1.9);
+}
+
 TEST_F(ConfigPanelTest, DatabaseToCustomWithTheFrameOn) {
   BaseObject* a = AddCatalogue("A", config_panel_test::kFull);
   BaseObject* custom = AddProjector("K", true);
