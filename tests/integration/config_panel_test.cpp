@@ -116,6 +116,38 @@ TEST_F(ConfigPanelThroughModule, ThePanelFollowsTheActiveObject) {
   EXPECT_EQ(Host::CountOf("gadgetError"), 0);
 }
 
+// Mode switches, a lens-type change, eye clicks and a model pick, then Close and the command again:
+// the gadget tree stays whole and the reopened panel shows the custom grid of lens type 2.
+TEST_F(ConfigPanelThroughModule, ModeSwitchesCloseAndReopenKeepTheGadgetTreeWhole) {
+  BaseObject* a = AddProjector("A", 1);
+  doc_->SetActiveObject(a, SELECTION_NEW);
+  ASSERT_TRUE(CallCommand(kPanel));
+  GeDialog* panel = Dialogs::Find(kPanel);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(Dialogs::Choose(*panel, 1000, 0));
+  ASSERT_TRUE(Dialogs::Choose(*panel, 1010, 1));
+  const auto list = Dialogs::Gadget(*panel, kModelList);
+  ASSERT_TRUE(list && list->area);
+  ASSERT_TRUE(UserAreas::Paint(*list->area));
+  Dialogs::ClickArea(*panel, kModelList, 20, list->h - 10);
+  Dialogs::ClickArea(*panel, 6000, 10, 8);  // the first row's eye
+  ASSERT_TRUE(Dialogs::Choose(*panel, 1000, 1));
+  Dialogs::ClickArea(*panel, 6001, 10, 8);
+  ASSERT_TRUE(Dialogs::Choose(*panel, 1131, 2));
+  Dialogs::ClickArea(*panel, 1007, 10, 8);  // Show all
+  Host::Pump();
+  cinema_test::Modals::ScriptAnswers({MESSAGE_ANSWER_YES});
+  Dialogs::Click(*panel, 1201);
+  ASSERT_EQ(cinema_test::Modals::Records().size(), 1u);  // the edits were pending
+  EXPECT_FALSE(Dialogs::Window(*panel).open);
+  ASSERT_TRUE(CallCommand(kPanel));
+  Host::Pump();
+  EXPECT_TRUE(Dialogs::Window(*panel).open);
+  EXPECT_TRUE(Dialogs::Gadget(*panel, 1144).has_value());  // L3: lens type 2
+  EXPECT_TRUE(Dialogs::Gadget(*panel, 1007).has_value());
+  EXPECT_EQ(Host::CountOf("gadgetError"), 0);
+}
+
 // Only development builds look for the catalogue in the source tree; the panel reads the catalogue
 // the way the rest of the module does, so a default build with the plugin root's catalogue gone has
 // no brands and no models even with catalogues at both source-tree places.
