@@ -75,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ValidUtf8(FormatCardLumenPair(iso, ansi, " lm")) || !ValidUtf8(FormatCardValue(ansi, "%.1f"))) {
       __builtin_trap();
     }
+    // A size reads N.C (empty) rather than "inf" or "nan".
+    const std::string size = FormatCardSize(iso, ansi, iso);
+    if (size.find_first_of("in") != std::string::npos) __builtin_trap();
   }
 
   std::sort(list.models.begin(), list.models.end(), CompareModelRows);

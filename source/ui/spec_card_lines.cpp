@@ -71,6 +71,12 @@ std::string FormatCardLumenPair(double iso, double ansi, const char* suffix) {
   return "N.C / " + b;
 }
 
+std::string FormatCardSize(double width, double height, double depth) {
+  const double w = width * 100, h = height * 100, d = depth * 100;
+  if (!Present(w) || !Present(h) || !Present(d)) return {};  // a huge metre value overflows to inf
+  return FormatC("%.0f x %.0f x %.0f", w, h, d);
+}
+
 bool BuildSpecCardLines(const vellum_core::ProjectorDatabase& catalogue, int32_t modelId,
                         std::vector<DatasheetLine>& lines) {
   lines.clear();
@@ -90,9 +96,7 @@ bool BuildSpecCardLines(const vellum_core::ProjectorDatabase& catalogue, int32_t
   add("REFRESH", FormatCardValue(p->RefreshRate, "%.0f Hz"));
   add("MAX STACK", FormatCardCount(p->StackMaxWNF, ""));
   add("TILT", FormatCardValue(p->VInclination, "%.0f deg"));
-  const bool sized = Present(p->Width) && Present(p->Height) && Present(p->Depth);
-  add("SIZE (CM)", sized ? FormatC("%.0f x %.0f x %.0f", p->Width * 100, p->Height * 100, p->Depth * 100)
-                         : std::string());
+  add("SIZE (CM)", FormatCardSize(p->Width, p->Height, p->Depth));
   return true;
 }
 

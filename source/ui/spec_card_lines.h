@@ -21,6 +21,9 @@ std::string FormatCardValue(double value, const char* format);
 std::string FormatCardCount(int32_t value, const char* suffix);
 // "a / b" + suffix when both are present, "a / N.C", "N.C / b", or empty when neither is.
 std::string FormatCardLumenPair(double iso, double ansi, const char* suffix);
+// "W x H x D" in whole centimetres from metres; empty unless all three are above 0 and stay finite
+// in centimetres.
+std::string FormatCardSize(double width, double height, double depth);
 
 // The card's twelve lines for a catalogue model, in the card's order; false (lines emptied) when
 // the catalogue does not hold `modelId` or it is 0 or less.

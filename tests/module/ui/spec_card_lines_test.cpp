@@ -36,6 +36,10 @@ TEST(SpecCardFormatters, ValuesCountsAndLumenPairs) {
       {FormatCardLumenPair(5000, 4800, " lm"), "5000 / 4800 lm"},
       {FormatCardLumenPair(-1, 4800, " lm"), "N.C / 4800"},
       {FormatCardLumenPair(nan, -1, " lm"), ""},
+      {FormatCardSize(0.6, 0.25, 0.55), "60 x 25 x 55"},
+      {FormatCardSize(0.6, 0, 0.55), ""},
+      {FormatCardSize(1e307, 0.25, 0.55), ""},  // finite in metres, not in centimetres
+      {FormatCardSize(0.6, nan, 0.55), ""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
