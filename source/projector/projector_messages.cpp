@@ -24,6 +24,7 @@
 #include "scene/casing_settle_timer.h"
 #include "scene/pending_scene_operations.h"
 #include "scene/slide_material.h"
+#include "ui/config_panel.h"
 
 namespace cinema {
 

@@ -13,7 +13,6 @@ namespace cinema {
 // Calls made so far (tests reset them with ResetPendingSceneOperationCounts).
 struct PendingSceneOperationCounts {
   std::atomic<Int32> registerProjectorWithHook{0};
-  std::atomic<Int32> openConfigPanel{0};
 };
 
 inline PendingSceneOperationCounts& PendingSceneOperations() {
@@ -23,18 +22,12 @@ inline PendingSceneOperationCounts& PendingSceneOperations() {
 
 inline void ResetPendingSceneOperationCounts() {
   PendingSceneOperationCounts& c = PendingSceneOperations();
-  for (auto* n : {&c.registerProjectorWithHook, &c.openConfigPanel}) n->store(0);
+  for (auto* n : {&c.registerProjectorWithHook}) n->store(0);
 }
 
 // Adds the projector to the registry of the document's "Projector Interaction" scene hook.
 inline void RegisterProjectorWithHook(BaseObject* object, BaseDocument* document) {
   ++PendingSceneOperations().registerProjectorWithHook;
-}
-
-// Opens the configuration panel on the projector; true when it was open already.
-inline Bool OpenConfigPanel(BaseObject* object) {
-  ++PendingSceneOperations().openConfigPanel;
-  return false;
 }
 
 }  // namespace cinema

@@ -1,10 +1,15 @@
-// The "Projector Configuration..." command: the floating configuration panel (hidden from the menus). Registration; the command's work comes with its subsystem.
+// The "Projector Configuration..." command: the floating configuration panel (hidden from the menus).
 #include "ui/projector_config_dialog_command.h"
 
 #include "core/command_icons.h"
 #include "core/registration.h"
+#include "ui/config_panel.h"
 
 namespace cinema {
+
+Bool ConfigPanelCommand::Execute(BaseDocument*, GeListNode*) { return OpenConfigPanel(nullptr); }
+
+Bool ConfigPanelCommand::RestoreLayout(void* secret) { return RestoreConfigPanelLayout(secret); }
 
 Bool RegisterConfigPanelCommand() {
   return RegisterCommandWithIcon(kConfigPanelCommandId, String("Projector Configuration..."), PLUGINFLAG_HIDEPLUGINMENU, ICON_CONFIGURE,

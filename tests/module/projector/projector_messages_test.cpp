@@ -13,6 +13,7 @@
 #include "projector/test_pattern_proxies.h"
 #include "projector_fixture.h"
 #include "scene/pending_scene_operations.h"
+#include "ui/config_panel.h"
 #include "shader/test_pattern_ids.h"
 #include "shader/testpattern_shader.h"
 #include "ui/am_gadgets.h"
@@ -286,7 +287,10 @@ TEST_F(ProjectorMessagesTest, CameraQueryAnswersTheGeneratedProjectorCamera) {
 TEST_F(ProjectorMessagesTest, ConfigButtonOpensThePanel) {
   BaseObject* op = DocumentProjector();
   Am::Press(op, PROJECTOR_OPEN_CONFIG);
-  EXPECT_EQ(PendingSceneOperations().openConfigPanel.load(), 1);
+  EXPECT_TRUE(ConfigPanel().IsOpen());
+  EXPECT_EQ(ConfigPanel().BoundProjector(), op);
+  ConfigPanel().Close();
+  ConfigPanel().BindProjector(nullptr);
 }
 
 }  // namespace
