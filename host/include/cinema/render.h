@@ -220,9 +220,8 @@ class RenderProgress {
 // Renders `doc` with the render settings `settings` (a container as RenderData holds it, see
 // document.h for the keys) into `bmp`, which must be initialised at 5008 x 5009. Main thread.
 // Stand-in rules (our choices):
-// - Copy: the document is cloned (objects with tags and node data through the clone life cycle,
-//   materials with their shaders, the render data, the views' frames and scene cameras; markers and
-//   GUIDs kept, links inside the copy translated) and the copy is evaluated as a render build
+// - Copy: the document is cloned with BaseDocument::GetClone(COPYFLAGS_DOCUMENT) (cinema/document.h:
+//   markers and GUIDs kept, links inside the copy translated) and the copy is evaluated as a render build
 //   (build flags 6) on the calling thread. The caller's document, its counters and its tree never
 //   change. The copy is freed before the call returns.
 // - Camera: the render view's (GetRenderBaseDraw) scene camera, else its editor camera. Perspective:
