@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -147,19 +148,21 @@ class StageRender : public CatalogueBootedModule {
     return bmp;
   }
 
-  // Where a world point lies in the audience camera's picture of the given size.
-  Point ToPixel(const Vector& p, const BaseContainer& settings) const {
+  // Where a world point lies in the picture of the given size seen through `camera` (the audience
+  // camera when null).
+  Point ToPixel(const Vector& p, const BaseContainer& settings, BaseObject* camera = nullptr) const {
+    if (!camera) camera = camera_;
     const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
-    const Vector c = ~camera_->GetMg() * p;
-    const BaseContainer* cc = camera_->GetDataInstance();
+    const Vector c = ~camera->GetMg() * p;
+    const BaseContainer* cc = camera->GetDataInstance();
     const Float scale = cc->GetFloat(500, 36) / cc->GetFloat(1006, 36) * width;
     const Float scaleY = scale * settings.GetFloat(6006) * height / width;
     return {width * 0.5 + scale * c.x / c.z, height * 0.5 - scaleY * c.y / c.z};
   }
 
   // Each card's centre: where the axis of the projector's "ProjectionLight" (its +Z) meets the
-  // screen's front face, seen from the audience camera.
-  std::vector<Point> AxisCentres(const BaseContainer& settings) {
+  // screen's front face, seen through `camera` (the audience camera when null).
+  std::vector<Point> AxisCentres(const BaseContainer& settings, BaseObject* camera = nullptr) {
     BaseObject* screen = FindFirst(doc_->GetFirstObject(), 5159, "Screen");
     const Float front = screen->GetMg().off.z + screen->GetDataInstance()->GetVector(1100).z / 2;
     std::vector<Point> centres;
@@ -170,7 +173,7 @@ class StageRender : public CatalogueBootedModule {
       const Matrix mg = light->GetMg();
       EXPECT_LT(mg.v3.z, 0) << "the light faces the screen";
       const Float t = (front - mg.off.z) / mg.v3.z;
-      centres.push_back(ToPixel(mg.off + mg.v3 * t, settings));
+      centres.push_back(ToPixel(mg.off + mg.v3 * t, settings, camera));
     }
     return centres;
   }
@@ -242,6 +245,87 @@ TEST_F(StageRender, GoboLightsOfTheThirdPartyEnginePutTheCardsWhereTheStandardLi
     EXPECT_NEAR(g.x, s.x, 2) << "card around " << sx << ", " << sy;
     EXPECT_NEAR(g.y, s.y, 2) << "card around " << sx << ", " << sy;
   }
+}
+
+// The report's top frame: a camera looking straight down over the projectors' lens points (and
+// aim points where aiming is on), widened in X and Z, and a distant light shining straight down,
+// both added to a document copy as the report does it.
+TEST_F(StageRender, TopCameraAndDistantLightShowBothProjectorsBeams) {
+  constexpr Int32 kLensPoint = 60016, kAimPoint = 60017, kAimOn = 60018;
+  Vector lo, hi;
+  bool found = false;
+  auto extend = [&](const Vector& p) {
+    if (!found) lo = hi = p;
+    found = true;
+    lo = Vector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = Vector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+  };
+  for (BaseObject* projector : projectors_) {
+    const BaseContainer* bc = projector->GetDataInstance();
+    Vector p = bc ? bc->GetVector(kLensPoint) : Vector();
+    if (p.GetLength() == 0) p = projector->GetMg().off;
+    extend(p);
+    if (bc && bc->GetBool(kAimOn)) extend(bc->GetVector(kAimPoint));
+  }
+  ASSERT_TRUE(found);
+  const Float widenX = std::max(0.15 * (hi.x - lo.x), 200.0), widenZ = std::max(0.15 * (hi.z - lo.z), 200.0);
+  lo.x -= widenX;
+  hi.x += widenX;
+  lo.z -= widenZ;
+  hi.z += widenZ;
+  const Int32 width = 800, height = 800;
+  const Float aspect = std::max(static_cast<Float>(width) / height, 0.1);
+  const Float halfX = std::max(0.5 * (hi.x - lo.x) * 1.08, 50.0), halfZ = std::max(0.5 * (hi.z - lo.z) * 1.08, 50.0);
+  const Float distance = std::max(halfX / 0.18, halfZ / (0.18 / aspect));
+  const Vector centre = (lo + hi) * 0.5;
+  Matrix down = HPBToMatrix(Vector(0, -std::numbers::pi / 2, 0));
+  down.off = Vector(centre.x, hi.y + distance, centre.z);
+
+  BaseDocument* copy = doc_->GetClone(COPYFLAGS_DOCUMENT);
+  ASSERT_NE(copy, nullptr);
+  BaseObject* camera = BaseObject::Alloc(kCamera);
+  camera->GetDataInstance()->SetFloat(500, 100.0);
+  camera->GetDataInstance()->SetFloat(1006, 36.0);
+  copy->InsertObject(camera);
+  camera->SetMg(down);
+  copy->GetRenderBaseDraw()->SetSceneCamera(camera);
+  BaseObject* sun = BaseObject::Alloc(kStandardLight);
+  BaseContainer* lc = sun->GetDataInstance();
+  lc->SetInt32(90002, 3);
+  lc->SetFloat(90001, 1.0);
+  lc->SetVector(90000, Vector(1, 1, 1));
+  lc->SetInt32(90003, 0);
+  copy->InsertObject(sun);
+  sun->SetMg(HPBToMatrix(Vector(0, -std::numbers::pi / 2, 0)));
+
+  BaseContainer settings = *copy->GetActiveRenderData()->GetDataInstance();
+  settings.SetInt32(5300, 0);
+  settings.SetInt32(5002, 1);
+  settings.SetInt32(5008, width);
+  settings.SetInt32(5009, height);
+  settings.SetFloat(6006, static_cast<Float>(width) / height);
+  settings.SetFloat(6008, 1.0);
+  settings.SetInt32(6002, 0);
+  settings.SetInt32(5016, 1);
+  for (Int32 id : {6014, 5076, 5036, 5202}) settings.SetBool(id, false);
+  BaseDocument* original = doc_;
+  doc_ = copy;
+  BaseBitmap* bmp = Render(settings, "stage_top.png");
+  doc_ = original;
+  ASSERT_NE(bmp, nullptr);
+
+  // Seen from above, the screen's front face shows as a strip at the bottom of the picture (world Z
+  // runs up in it), and each card lies on it where its beam's axis meets the face, bright against
+  // the empty picture beyond the screen; the left projector's card on the left.
+  const std::vector<Point> cards = AxisCentres(settings, camera);
+  ASSERT_EQ(cards.size(), 2u);
+  BaseDocument::Free(copy);
+  for (const Point& c : cards) {
+    ASSERT_TRUE(c.x >= 0 && c.y >= 0 && c.x < width && c.y < height) << c.x << ", " << c.y;
+    EXPECT_GT(Grey(bmp, static_cast<Int32>(c.x), static_cast<Int32>(c.y)), 150) << c.x << ", " << c.y;
+    EXPECT_LT(Brightness(bmp, static_cast<Int32>(c.x), static_cast<Int32>(c.y) + 30), 30) << "beyond the screen";
+  }
+  EXPECT_LT(cards[0].x, cards[1].x) << "world X runs to the right";
 }
 
 }  // namespace
