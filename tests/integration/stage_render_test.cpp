@@ -97,6 +97,8 @@ class StageRender : public CatalogueBootedModule {
   void SetUp() override {
     CatalogueBootedModule::SetUp();
     if (HasFatalFailure()) return;
+    // Rows on several workers, so the module's shaders run on many threads at once.
+    cinema_test::RenderControl::SetThreads(4);
     BaseContainer prefs;
     prefs.SetFloat(kPrefCameraMapped, 0);
     ASSERT_TRUE(SetWorldPluginData(kPrefsId, prefs, true));
@@ -119,6 +121,7 @@ class StageRender : public CatalogueBootedModule {
   void TearDown() override {
     for (BaseBitmap*& bmp : pictures_) BaseBitmap::Free(bmp);
     if (doc_) KillDocument(doc_);
+    cinema_test::RenderControl::Reset();
     CatalogueBootedModule::TearDown();
   }
 
