@@ -210,6 +210,24 @@ TEST_F(RenderDocumentTest, NearClipAndRenderModeOffHideGeometry) {
   }
 }
 
+// A control object (object bit 0x200, a generator's input) renders nothing itself; a child of one
+// renders as usual, and so does the object once the bit is gone.
+TEST_F(RenderDocumentTest, ControlObjectsRenderNothingThemselvesButTheirChildrenDo) {
+  enum class Control { None, Object, Parent };
+  for (Control c : {Control::None, Control::Object, Control::Parent}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    Stage s;
+    BaseObject* parent = BaseObject::Alloc(5140);
+    s.doc->InsertObject(parent);
+    PolygonObject* sq = s.Square(Vector(0, 0, 100), 30, parent);
+    if (c == Control::Object) sq->SetBit(0x200);
+    if (c == Control::Parent) parent->SetBit(0x200);
+    auto bmp = s.Bitmap();
+    ASSERT_EQ(s.Render(bmp.get()), RENDERRESULT_OK);
+    EXPECT_EQ(Red(bmp.get(), kW / 2, kH / 2), c == Control::Object ? 0 : 255);
+  }
+}
+
 // Seen along each axis, with an omni light at the camera, the cube shows a face of grey 0.8.
 TEST_F(RenderDocumentTest, CubeHasSixFaces) {
   const Vector dirs[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};

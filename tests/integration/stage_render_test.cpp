@@ -1,15 +1,15 @@
 // The example stage rendered through the booted module with camera-mapped projection (preference
 // 1050) off: each projector's generated cache brings its "ProjectionLight" and the projection volume
 // whose "diapo" face holds the slide with the Test Pattern in transparency, so the two lights throw
-// their Test Patterns onto the screen. The picture goes to <build>/test-output/render/
-// stage_standard.png for people to see; the test checks that the centre of each projected card is
-// lit well above the screen around it.
+// their Test Patterns onto the screen. With the third-party engine (5300 = 1036219) each projector
+// brings a gobo light instead, whose gobo is the baked Test Pattern; its cards must land where the
+// standard render puts them. The pictures go to <build>/test-output/render/ for people to see.
 #include <gtest/gtest.h>
-
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -25,17 +25,11 @@ namespace fs = std::filesystem;
 
 constexpr Int32 kProjector = 1067157;
 constexpr Int32 kStandardLight = 5102;
+constexpr Int32 kGoboLight = 1036751;
+constexpr Int32 kGoboEngine = 1036219;
 constexpr Int32 kCamera = 5103;
 constexpr Int32 kPrefsId = 1070099;
 constexpr Int32 kPrefCameraMapped = 1050;
-
-// The booted module on a plugin root of the test's own (the built module and resources linked in,
-// the sample catalogue installed as a plain file), so the stage's catalogue projectors resolve.
-class StageRender : public CatalogueBootedModule {
- protected:
-  StageRender() : CatalogueBootedModule("stage_render") {}
-
-};
 
 BaseObject* FindFirst(BaseObject* op, Int32 type, const std::string& name = {}) {
   for (; op; op = op->GetNext()) {
@@ -52,6 +46,12 @@ void Collect(BaseObject* op, Int32 type, std::vector<BaseObject*>& out) {
   }
 }
 
+double Grey(BaseBitmap* bmp, Int32 x, Int32 y) {
+  UInt16 r = 0, g = 0, b = 0;
+  bmp->GetPixel(x, y, &r, &g, &b);
+  return (r + g + b) / 3.0;
+}
+
 // Mean brightness (0..255) of the 5 x 5 pixels around (x, y).
 double Brightness(BaseBitmap* bmp, Int32 x, Int32 y) {
   double sum = 0;
@@ -59,90 +59,276 @@ double Brightness(BaseBitmap* bmp, Int32 x, Int32 y) {
   for (Int32 j = y - 2; j <= y + 2; ++j)
     for (Int32 i = x - 2; i <= x + 2; ++i) {
       if (i < 0 || j < 0 || i >= bmp->GetBw() || j >= bmp->GetBh()) continue;
-      UInt16 r = 0, g = 0, b = 0;
-      bmp->GetPixel(i, j, &r, &g, &b);
-      sum += (r + g + b) / 3.0;
+      sum += Grey(bmp, i, j);
       ++n;
     }
   return n ? sum / n : 0;
 }
 
-TEST_F(StageRender, TwoProjectorsThrowTheirTestPatternsOntoTheScreen) {
-  BaseContainer prefs;
-  prefs.SetFloat(kPrefCameraMapped, 0);
-  ASSERT_TRUE(SetWorldPluginData(kPrefsId, prefs, true));
+struct Point {
+  double x = 0, y = 0;
+};
 
-  BaseDocument* doc =
-      LoadDocument(Filename(std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json"), 3, nullptr, nullptr);
-  ASSERT_NE(doc, nullptr);
-  InsertBaseDocument(doc);
-  SetActiveDocument(doc);
-  // As the host opens a scene: evaluate, run what the evaluation posted, evaluate again.
-  Host::Evaluate(doc);
-  while (Host::Pump() > 0) {
+// The centre of the lit card in one half of the picture (the half that holds column `seedX`) as the
+// picture shows it: the middle of the box of pixels brighter than `threshold`, which is where the
+// Test Pattern's centre cross lies.
+Point CardCentre(BaseBitmap* bmp, Int32 seedX, double threshold) {
+  const Int32 w = bmp->GetBw(), h = bmp->GetBh();
+  Int32 left = w, right = -1, top = h, bottom = -1;
+  for (Int32 y = 0; y < h; ++y)
+    for (Int32 x = 0; x < w; ++x) {
+      if (Grey(bmp, x, y) <= threshold) continue;
+      if ((x < w / 2) != (seedX < w / 2)) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  return {(left + right) / 2.0, (top + bottom) / 2.0};
+}
+
+// The booted module on a plugin root of the test's own (the built module and resources linked in,
+// the sample catalogue installed as a plain file), with the example stage open and evaluated as the
+// host opens a scene, its render view looking through the audience camera.
+class StageRender : public CatalogueBootedModule {
+ protected:
+  StageRender() : CatalogueBootedModule("stage_render") {}
+
+  void SetUp() override {
+    CatalogueBootedModule::SetUp();
+    if (HasFatalFailure()) return;
+    // Rows on several workers, so the module's shaders run on many threads at once.
+    cinema_test::RenderControl::SetThreads(4);
+    BaseContainer prefs;
+    prefs.SetFloat(kPrefCameraMapped, 0);
+    ASSERT_TRUE(SetWorldPluginData(kPrefsId, prefs, true));
+    doc_ = LoadDocument(Filename(std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json"), 3, nullptr,
+                        nullptr);
+    ASSERT_NE(doc_, nullptr);
+    InsertBaseDocument(doc_);
+    SetActiveDocument(doc_);
+    Settle();
+    Collect(doc_->GetFirstObject(), kProjector, projectors_);
+    ASSERT_EQ(projectors_.size(), 2u);
+    camera_ = FindFirst(doc_->GetFirstObject(), kCamera);
+    ASSERT_NE(camera_, nullptr);
+    BaseDraw* view = doc_->GetRenderBaseDraw();
+    ASSERT_NE(view, nullptr);
+    view->SetSceneCamera(camera_);
+    RenderData* rd = doc_->GetActiveRenderData();
+    ASSERT_TRUE(rd && rd->GetDataInstance());
   }
-  Host::Evaluate(doc);
+  void TearDown() override {
+    for (BaseBitmap*& bmp : pictures_) BaseBitmap::Free(bmp);
+    if (doc_) KillDocument(doc_);
+    cinema_test::RenderControl::Reset();
+    CatalogueBootedModule::TearDown();
+  }
 
-  std::vector<BaseObject*> projectors;
-  Collect(doc->GetFirstObject(), kProjector, projectors);
-  ASSERT_EQ(projectors.size(), 2u);
-  BaseObject* camera = FindFirst(doc->GetFirstObject(), kCamera);
-  ASSERT_NE(camera, nullptr);
-  BaseDraw* view = doc->GetRenderBaseDraw();
-  ASSERT_NE(view, nullptr);
-  view->SetSceneCamera(camera);
-  RenderData* rd = doc->GetActiveRenderData();
-  ASSERT_TRUE(rd && rd->GetDataInstance());
-  const BaseContainer settings = *rd->GetDataInstance();
-  const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
-  ASSERT_GT(width, 0);
-  ASSERT_GT(height, 0);
+  // Evaluate, run what the evaluation posted, evaluate again.
+  void Settle() {
+    Host::Evaluate(doc_);
+    while (Host::Pump() > 0) {
+    }
+    Host::Evaluate(doc_);
+  }
 
-  BaseBitmap* bmp = BaseBitmap::Alloc();
-  ASSERT_EQ(bmp->Init(width, height, 24), IMAGERESULT_OK);
-  ASSERT_EQ(RenderDocument(doc, settings, nullptr, bmp, 3, nullptr), RENDERRESULT_OK);
-  const fs::path out = fs::path(KESTROVE_TEST_OUTPUT_DIR) / "render";
-  fs::create_directories(out);
-  EXPECT_EQ(bmp->Save(Filename((out / "stage_standard.png").string()), FILTER_PNG), IMAGERESULT_OK);
+  BaseContainer Settings() const { return *doc_->GetActiveRenderData()->GetDataInstance(); }
+
+  // Renders the document with `settings` and, with a name, writes the picture under it; null on
+  // failure.
+  BaseBitmap* Render(const BaseContainer& settings, const std::string& name) {
+    BaseBitmap* bmp = BaseBitmap::Alloc();
+    pictures_.push_back(bmp);
+    if (bmp->Init(settings.GetInt32(5008), settings.GetInt32(5009), 24) != IMAGERESULT_OK) return nullptr;
+    const Int32 result = RenderDocument(doc_, settings, nullptr, bmp, 3, nullptr);
+    EXPECT_EQ(result, RENDERRESULT_OK) << name;
+    if (result != RENDERRESULT_OK) return nullptr;
+    if (name.empty()) return bmp;
+    const fs::path out = fs::path(KESTROVE_TEST_OUTPUT_DIR) / "render";
+    fs::create_directories(out);
+    EXPECT_EQ(bmp->Save(Filename((out / name).string()), FILTER_PNG), IMAGERESULT_OK);
+    return bmp;
+  }
+
+  // Where a world point lies in the picture of the given size seen through `camera` (the audience
+  // camera when null).
+  Point ToPixel(const Vector& p, const BaseContainer& settings, BaseObject* camera = nullptr) const {
+    if (!camera) camera = camera_;
+    const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
+    const Vector c = ~camera->GetMg() * p;
+    const BaseContainer* cc = camera->GetDataInstance();
+    const Float scale = cc->GetFloat(500, 36) / cc->GetFloat(1006, 36) * width;
+    const Float scaleY = scale * settings.GetFloat(6006) * height / width;
+    return {width * 0.5 + scale * c.x / c.z, height * 0.5 - scaleY * c.y / c.z};
+  }
 
   // Each card's centre: where the axis of the projector's "ProjectionLight" (its +Z) meets the
-  // screen's front face, seen from the audience camera.
-  BaseObject* screen = FindFirst(doc->GetFirstObject(), 5159, "Screen");
-  ASSERT_NE(screen, nullptr);
-  const Vector size = screen->GetDataInstance()->GetVector(1100);
-  const Float front = screen->GetMg().off.z + size.z / 2;
-  const Matrix cm = camera->GetMg();
-  const Matrix ci = ~cm;
-  const Float scale = camera->GetDataInstance()->GetFloat(500, 36) / camera->GetDataInstance()->GetFloat(1006, 36) * width;
-  const Float scaleY = scale * settings.GetFloat(6006) * height / width;
-  auto toPixel = [&](const Vector& p, Int32& x, Int32& y) {
-    const Vector c = ci * p;
-    x = static_cast<Int32>(width * 0.5 + scale * c.x / c.z);
-    y = static_cast<Int32>(height * 0.5 - scaleY * c.y / c.z);
-  };
-  std::vector<std::pair<Int32, Int32>> centres;
-  for (BaseObject* projector : projectors) {
-    BaseObject* light = FindFirst(projector->GetCache(), kStandardLight, "ProjectionLight");
-    ASSERT_NE(light, nullptr) << projector->GetName().ToUtf8();
-    const Matrix mg = light->GetMg();
-    const Vector axis = mg.v3;
-    ASSERT_LT(axis.z, 0) << "the light faces the screen";
-    const Float t = (front - mg.off.z) / axis.z;
-    Int32 x = 0, y = 0;
-    toPixel(mg.off + axis * t, x, y);
-    ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << x << ", " << y;
-    centres.emplace_back(x, y);
+  // screen's front face, seen through `camera` (the audience camera when null).
+  std::vector<Point> AxisCentres(const BaseContainer& settings, BaseObject* camera = nullptr) {
+    BaseObject* screen = FindFirst(doc_->GetFirstObject(), 5159, "Screen");
+    const Float front = screen->GetMg().off.z + screen->GetDataInstance()->GetVector(1100).z / 2;
+    std::vector<Point> centres;
+    for (BaseObject* projector : projectors_) {
+      BaseObject* light = FindFirst(projector->GetCache(), kStandardLight, "ProjectionLight");
+      EXPECT_NE(light, nullptr) << projector->GetName().ToUtf8();
+      if (!light) continue;
+      const Matrix mg = light->GetMg();
+      EXPECT_LT(mg.v3.z, 0) << "the light faces the screen";
+      const Float t = (front - mg.off.z) / mg.v3.z;
+      centres.push_back(ToPixel(mg.off + mg.v3 * t, settings, camera));
+    }
+    return centres;
   }
-  // The screen well outside both cards: its lower corners.
-  Int32 lx = 0, ly = 0, rx = 0, ry = 0;
-  const Vector so = screen->GetMg().off;
-  toPixel(Vector(so.x - size.x * 0.47, so.y - size.y * 0.45, front), lx, ly);
-  toPixel(Vector(so.x + size.x * 0.47, so.y - size.y * 0.45, front), rx, ry);
-  const double unlit = std::max(Brightness(bmp, lx, ly), Brightness(bmp, rx, ry));
-  for (const auto& [x, y] : centres) EXPECT_GT(Brightness(bmp, x, y), unlit + 40) << x << ", " << y;
-  EXPECT_NE(centres[0].first, centres[1].first);
-  BaseBitmap::Free(bmp);
-  KillDocument(doc);
+
+  // The brightness of the screen well outside both cards: its lower corners.
+  double UnlitScreen(BaseBitmap* bmp, const BaseContainer& settings) {
+    BaseObject* screen = FindFirst(doc_->GetFirstObject(), 5159, "Screen");
+    const Vector size = screen->GetDataInstance()->GetVector(1100);
+    const Vector so = screen->GetMg().off;
+    const Float front = so.z + size.z / 2;
+    const Point l = ToPixel(Vector(so.x - size.x * 0.47, so.y - size.y * 0.45, front), settings);
+    const Point r = ToPixel(Vector(so.x + size.x * 0.47, so.y - size.y * 0.45, front), settings);
+    return std::max(Brightness(bmp, static_cast<Int32>(l.x), static_cast<Int32>(l.y)),
+                    Brightness(bmp, static_cast<Int32>(r.x), static_cast<Int32>(r.y)));
+  }
+
+  BaseDocument* doc_ = nullptr;
+  BaseObject* camera_ = nullptr;
+  std::vector<BaseObject*> projectors_;
+  std::vector<BaseBitmap*> pictures_;
+};
+
+TEST_F(StageRender, TwoProjectorsThrowTheirTestPatternsOntoTheScreen) {
+  const BaseContainer settings = Settings();
+  ASSERT_GT(settings.GetInt32(5008), 0);
+  ASSERT_GT(settings.GetInt32(5009), 0);
+  BaseBitmap* bmp = Render(settings, "stage_standard.png");
+  ASSERT_NE(bmp, nullptr);
+  const std::vector<Point> centres = AxisCentres(settings);
+  ASSERT_EQ(centres.size(), 2u);
+  const double unlit = UnlitScreen(bmp, settings);
+  for (const Point& c : centres) {
+    ASSERT_TRUE(c.x >= 0 && c.y >= 0 && c.x < settings.GetInt32(5008) && c.y < settings.GetInt32(5009));
+    EXPECT_GT(Brightness(bmp, static_cast<Int32>(c.x), static_cast<Int32>(c.y)), unlit + 40) << c.x << ", " << c.y;
+  }
+  EXPECT_NE(static_cast<Int32>(centres[0].x), static_cast<Int32>(centres[1].x));
+}
+
+TEST_F(StageRender, GoboLightsOfTheThirdPartyEnginePutTheCardsWhereTheStandardLightsDo) {
+  const BaseContainer standardSettings = Settings();
+  BaseBitmap* standard = Render(standardSettings, "");
+  ASSERT_NE(standard, nullptr);
+
+  // The document renders with the third-party engine: its render builds make gobo lights.
+  doc_->GetActiveRenderData()->SetParameter(DescID(5300), GeData(kGoboEngine));
+  Settle();
+  const BaseContainer goboSettings = Settings();
+  ASSERT_EQ(goboSettings.GetInt32(5300), kGoboEngine);
+  for (BaseObject* projector : projectors_) {
+    BaseObject* light = FindFirst(projector->GetCache(), kGoboLight, "ProjectionLight Redshift");
+    ASSERT_NE(light, nullptr) << projector->GetName().ToUtf8();
+    BaseObject* standardLight = FindFirst(projector->GetCache(), kStandardLight, "ProjectionLight");
+    ASSERT_NE(standardLight, nullptr);
+    EXPECT_EQ(standardLight->GetRenderMode(), MODE_OFF) << "only the gobo light throws the card";
+  }
+  Host::ClearLog();
+  BaseBitmap* gobo = Render(goboSettings, "stage_gobo.png");
+  ASSERT_NE(gobo, nullptr);
+  EXPECT_TRUE(Host::Log("renderLight").empty()) << Host::Log("renderLight")[0].text;
+
+  const std::vector<Point> axis = AxisCentres(standardSettings);
+  ASSERT_EQ(axis.size(), 2u);
+  const double threshold = std::max(UnlitScreen(standard, standardSettings), UnlitScreen(gobo, goboSettings)) + 40;
+  for (const Point& a : axis) {
+    const Int32 sx = static_cast<Int32>(a.x), sy = static_cast<Int32>(a.y);
+    EXPECT_GT(Brightness(gobo, sx, sy), threshold) << "the gobo lights the card";
+    const Point s = CardCentre(standard, sx, threshold);
+    const Point g = CardCentre(gobo, sx, threshold);
+    EXPECT_NEAR(g.x, s.x, 2) << "card around " << sx << ", " << sy;
+    EXPECT_NEAR(g.y, s.y, 2) << "card around " << sx << ", " << sy;
+  }
+}
+
+// The report's top frame: a camera looking straight down over the projectors' lens points (and
+// aim points where aiming is on), widened in X and Z, and a distant light shining straight down,
+// both added to a document copy as the report does it.
+TEST_F(StageRender, TopCameraAndDistantLightShowBothProjectorsBeams) {
+  constexpr Int32 kLensPoint = 60016, kAimPoint = 60017, kAimOn = 60018;
+  Vector lo, hi;
+  bool found = false;
+  auto extend = [&](const Vector& p) {
+    if (!found) lo = hi = p;
+    found = true;
+    lo = Vector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+    hi = Vector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+  };
+  for (BaseObject* projector : projectors_) {
+    const BaseContainer* bc = projector->GetDataInstance();
+    Vector p = bc ? bc->GetVector(kLensPoint) : Vector();
+    if (p.GetLength() == 0) p = projector->GetMg().off;
+    extend(p);
+    if (bc && bc->GetBool(kAimOn)) extend(bc->GetVector(kAimPoint));
+  }
+  ASSERT_TRUE(found);
+  const Float widenX = std::max(0.15 * (hi.x - lo.x), 200.0), widenZ = std::max(0.15 * (hi.z - lo.z), 200.0);
+  lo.x -= widenX;
+  hi.x += widenX;
+  lo.z -= widenZ;
+  hi.z += widenZ;
+  const Int32 width = 800, height = 800;
+  const Float aspect = std::max(static_cast<Float>(width) / height, 0.1);
+  const Float halfX = std::max(0.5 * (hi.x - lo.x) * 1.08, 50.0), halfZ = std::max(0.5 * (hi.z - lo.z) * 1.08, 50.0);
+  const Float distance = std::max(halfX / 0.18, halfZ / (0.18 / aspect));
+  const Vector centre = (lo + hi) * 0.5;
+  Matrix down = HPBToMatrix(Vector(0, -std::numbers::pi / 2, 0));
+  down.off = Vector(centre.x, hi.y + distance, centre.z);
+
+  BaseDocument* copy = doc_->GetClone(COPYFLAGS_DOCUMENT);
+  ASSERT_NE(copy, nullptr);
+  BaseObject* camera = BaseObject::Alloc(kCamera);
+  camera->GetDataInstance()->SetFloat(500, 100.0);
+  camera->GetDataInstance()->SetFloat(1006, 36.0);
+  copy->InsertObject(camera);
+  camera->SetMg(down);
+  copy->GetRenderBaseDraw()->SetSceneCamera(camera);
+  BaseObject* sun = BaseObject::Alloc(kStandardLight);
+  BaseContainer* lc = sun->GetDataInstance();
+  lc->SetInt32(90002, 3);
+  lc->SetFloat(90001, 1.0);
+  lc->SetVector(90000, Vector(1, 1, 1));
+  lc->SetInt32(90003, 0);
+  copy->InsertObject(sun);
+  sun->SetMg(HPBToMatrix(Vector(0, -std::numbers::pi / 2, 0)));
+
+  BaseContainer settings = *copy->GetActiveRenderData()->GetDataInstance();
+  settings.SetInt32(5300, 0);
+  settings.SetInt32(5002, 1);
+  settings.SetInt32(5008, width);
+  settings.SetInt32(5009, height);
+  settings.SetFloat(6006, static_cast<Float>(width) / height);
+  settings.SetFloat(6008, 1.0);
+  settings.SetInt32(6002, 0);
+  settings.SetInt32(5016, 1);
+  for (Int32 id : {6014, 5076, 5036, 5202}) settings.SetBool(id, false);
+  BaseDocument* original = doc_;
+  doc_ = copy;
+  BaseBitmap* bmp = Render(settings, "stage_top.png");
+  doc_ = original;
+  ASSERT_NE(bmp, nullptr);
+
+  // Seen from above, the screen's front face shows as a strip at the bottom of the picture (world Z
+  // runs up in it), and each card lies on it where its beam's axis meets the face, bright against
+  // the empty picture beyond the screen; the left projector's card on the left.
+  const std::vector<Point> cards = AxisCentres(settings, camera);
+  ASSERT_EQ(cards.size(), 2u);
+  BaseDocument::Free(copy);
+  for (const Point& c : cards) {
+    ASSERT_TRUE(c.x >= 0 && c.y >= 0 && c.x < width && c.y < height) << c.x << ", " << c.y;
+    EXPECT_GT(Grey(bmp, static_cast<Int32>(c.x), static_cast<Int32>(c.y)), 150) << c.x << ", " << c.y;
+    EXPECT_LT(Brightness(bmp, static_cast<Int32>(c.x), static_cast<Int32>(c.y) + 30), 30) << "beyond the screen";
+  }
+  EXPECT_LT(cards[0].x, cards[1].x) << "world X runs to the right";
 }
 
 }  // namespace

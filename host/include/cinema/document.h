@@ -31,6 +31,22 @@ class BaseDocument : public BaseList2D {
   BaseDocument* GetDocument() const override { return const_cast<BaseDocument*>(this); }
   void SetChanged();
 
+  // A free, unlisted copy of the document, or null on failure (fault site "BaseDocument.GetClone",
+  // then any allocation, clone or CopyTo of a part; nothing leaks). Main thread. Our rules:
+  // - Copied: name, path and data container; the materials with their shaders (BaseMaterial::
+  //   GetClone); the top-level objects with children and tags (BaseObject::GetClone with `flags`,
+  //   so node data sees them in CopyTo; caches are not copied and build on the first evaluation);
+  //   every render data with its video posts, the same one active; each scene hook instance the
+  //   document holds (the copy's instance, its container, then the original's CopyTo); the views
+  //   in order with the same one active (frame, parallel scale, editor camera, scene camera).
+  // - Links (also in sub-containers and InExclude values) to any node of the copied set point to
+  //   its copy, across the whole document (a texture tag's material, a camera link in another
+  //   object, a view's scene camera); links outside stay.
+  // - COPYFLAGS_DOCUMENT (1024): every copied node keeps its unique marker and GUID (the document's
+  //   too); without it they are fresh.
+  // The original never changes (counters included).
+  BaseDocument* GetClone(Int32 flags = COPYFLAGS_DOCUMENT) const;
+
   // ---- Selection ----
   // The active (selected) objects are those with BIT_ACTIVE, found depth first among the objects
   // of the document (children after their parent, not inside generated caches).

@@ -220,9 +220,8 @@ class RenderProgress {
 // Renders `doc` with the render settings `settings` (a container as RenderData holds it, see
 // document.h for the keys) into `bmp`, which must be initialised at 5008 x 5009. Main thread.
 // Stand-in rules (our choices):
-// - Copy: the document is cloned (objects with tags and node data through the clone life cycle,
-//   materials with their shaders, the render data, the views' frames and scene cameras; markers and
-//   GUIDs kept, links inside the copy translated) and the copy is evaluated as a render build
+// - Copy: the document is cloned with BaseDocument::GetClone(COPYFLAGS_DOCUMENT) (cinema/document.h:
+//   markers and GUIDs kept, links inside the copy translated) and the copy is evaluated as a render build
 //   (build flags 6) on the calling thread. The caller's document, its counters and its tree never
 //   change. The copy is freed before the call returns.
 // - Camera: the render view's (GetRenderBaseDraw) scene camera, else its editor camera. Perspective:
@@ -235,9 +234,11 @@ class RenderProgress {
 //   Near clip: with 1123 on, hits nearer than 1122 along the view axis are ignored.
 // - Geometry: polygon objects (5100) and the polygon objects of generator caches (the cache
 //   replaces its generator), cube 5159 (size 1100, default 200 on each axis) as six quads; objects
-//   with render mode off are left out with their children, and so are objects whose registered
-//   info has 0x200 (control objects) and lights and cameras. An object with a non-finite matrix or
-//   point is skipped and logged ("render", "skipped object <name>").
+//   with render mode off are left out with their children; a control object (object bit 0x200: an
+//   input its generator consumes, whose cache renders instead) gives no geometry and no light
+//   itself, while its children are walked as any others; lights and cameras render nothing. An
+//   object with a non-finite matrix or point is skipped and logged ("render", "skipped object
+//   <name>").
 // - Samples: 5002 = 0 one sample at the pixel centre, 1 a 2 x 2 grid, 2 a 4 x 4 grid (at
 //   (i + 0.5) / n); the pixel is their mean. Empty samples are black with alpha 0.
 // - Rows are shared out to N worker threads (test control RenderControl::SetThreads, default 1);

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -29,7 +28,7 @@ namespace cinema {
 
 namespace {
 
-constexpr Int32 kControlObjectInfo = 0x200;
+constexpr Int32 kControlObjectBit = 0x200;  // object bit of a generator's input object
 constexpr Int32 kLightStandard = 5102;
 constexpr Int32 kLightThirdParty = 1036751;
 constexpr Int32 kCamera = 5103;
@@ -51,102 +50,6 @@ ControlState& Control() {
 bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const Matrix& m) { return Finite(m.off) && Finite(m.v1) && Finite(m.v2) && Finite(m.v3); }
 
-
-// ---- The document copy ----
-
-using SerialMap = std::map<UInt64, BaseList2D*>;
-
-void TranslateLinks(BaseContainer& bc, const SerialMap& map) {
-  for (Int32 i = 0; i < bc.GetCount(); ++i) {
-    const GeData* d = bc.GetIndexData(i);
-    if (!d || d->GetType() != DA_ALIASLINK) continue;
-    BaseList2D* target = d->GetLink();
-    if (!target) continue;
-    auto it = map.find(target->GetSerial());
-    if (it != map.end()) bc.SetLink(bc.GetIndexId(i), it->second);
-  }
-}
-
-// Walks the original and its clone side by side: keeps markers and GUIDs and records the pairs.
-void PairObjects(const BaseObject* src, BaseObject* dst, SerialMap& map, std::vector<BaseList2D*>& copies) {
-  for (; src && dst; src = src->GetNext(), dst = dst->GetNext()) {
-    dst->SetUniqueMarker(src->GetUniqueMarker());
-    dst->SetGUID(src->GetGUID());
-    map[src->GetSerial()] = dst;
-    copies.push_back(dst);
-    const BaseTag* st = src->GetFirstTag();
-    BaseTag* dt = dst->GetFirstTag();
-    for (; st && dt; st = st->GetNext(), dt = dt->GetNext()) {
-      dt->SetUniqueMarker(st->GetUniqueMarker());
-      dt->SetGUID(st->GetGUID());
-      map[st->GetSerial()] = dt;
-      copies.push_back(dt);
-    }
-    PairObjects(src->GetDown(), dst->GetDown(), map, copies);
-  }
-}
-
-// The render copy (clone flags 1024): objects, materials, render settings, views. Null on failure.
-BaseDocument* CloneDocument(BaseDocument* src) {
-  BaseDocument* dst = BaseDocument::Alloc();
-  if (!dst) return nullptr;
-  SerialMap map;
-  std::vector<BaseList2D*> copies;
-  BaseMaterial* predMat = nullptr;
-  for (BaseMaterial* m = src->GetFirstMaterial(); m; m = m->GetNext()) {
-    BaseMaterial* c = m->GetClone(COPYFLAGS_DOCUMENT);
-    if (!c) {
-      BaseDocument::Free(dst);
-      return nullptr;
-    }
-    c->SetUniqueMarker(m->GetUniqueMarker());
-    c->SetGUID(m->GetGUID());
-    dst->InsertMaterial(c, predMat);
-    predMat = c;
-    map[m->GetSerial()] = c;
-  }
-  BaseObject* predObj = nullptr;
-  for (BaseObject* op = src->GetFirstObject(); op; op = op->GetNext()) {
-    BaseObject* c = op->GetClone(COPYFLAGS_NONE);
-    if (!c) {
-      BaseDocument::Free(dst);
-      return nullptr;
-    }
-    if (predObj) c->InsertAfter(predObj);
-    else dst->InsertObject(c);
-    predObj = c;
-  }
-  PairObjects(src->GetFirstObject(), dst->GetFirstObject(), map, copies);
-  for (BaseList2D* node : copies)
-    if (BaseContainer* bc = node->GetDataInstance()) TranslateLinks(*bc, map);
-  // The active render data with its video posts (markers and GUIDs kept) becomes the copy's
-  // active one.
-  if (RenderData* srd = src->GetActiveRenderData()) {
-    RenderData* drd = srd->GetClone(COPYFLAGS_DOCUMENT);
-    if (!drd) {
-      BaseDocument::Free(dst);
-      return nullptr;
-    }
-    dst->InsertRenderData(drd);
-    dst->SetActiveRenderData(drd);
-  }
-  BaseDraw* sv = src->GetRenderBaseDraw();
-  BaseDraw* dv = dst->GetRenderBaseDraw();
-  if (sv && dv) {
-    Int32 l, t, r, b;
-    sv->GetFrame(&l, &t, &r, &b);
-    HostNodeAccess::SetViewFrame(dv, l, t, r, b);
-    HostNodeAccess::SetParallelScale(dv, HostNodeAccess::ParallelScale(sv));
-    if (BaseObject* cam = sv->GetSceneCamera(src)) {
-      auto it = map.find(cam->GetSerial());
-      dv->SetSceneCamera(it != map.end() ? static_cast<BaseObject*>(it->second) : nullptr);
-    }
-    if (const BaseContainer* ec = sv->GetEditorCamera()->GetDataInstance())
-      dv->GetEditorCamera()->SetData(*ec);
-    HostNodeAccess::CopyMatrix(dv->GetEditorCamera(), sv->GetEditorCamera());
-  }
-  return dst;
-}
 
 // ---- Gathering the scene ----
 
@@ -258,7 +161,11 @@ struct Gatherer {
   void Walk(BaseObject* op, BaseObject* owner, std::vector<BaseObject*>& generators) {
     for (; op; op = op->GetNext()) {
       if (op->GetRenderMode() == MODE_OFF) continue;
-      if (op->GetInfo() & kControlObjectInfo) continue;
+      if (op->GetBit(kControlObjectBit)) {
+        // A generator's input: its generator's cache shows it; its children are walked as usual.
+        Walk(op->GetDown(), owner, generators);
+        continue;
+      }
       const Int32 type = op->GetType();
       if (type == kLightStandard || type == kLightThirdParty) {
         const Matrix mg = op->GetMg();
@@ -619,7 +526,7 @@ Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, RenderPro
     return Finish(RENDERRESULT_INVALIDINPUT);
   if (host::FaultHit("RenderDocument")) return Finish(RENDERRESULT_FAILED);
   if (host::FaultHit("RenderDocument.Alloc")) return Finish(RENDERRESULT_OUTOFMEMORY);
-  BaseDocument* copy = CloneDocument(doc);
+  BaseDocument* copy = doc->GetClone(COPYFLAGS_DOCUMENT);
   if (!copy) return Finish(RENDERRESULT_OUTOFMEMORY);
   Int32 result = RENDERRESULT_FAILED;
   try {

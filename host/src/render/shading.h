@@ -106,7 +106,10 @@ struct RenderMaterial {
 // Gobo light 1036751, only when the engine 5300 is 1036219 (else left out): a square spot of full
 // angle 11019, white, whose gobo picture (file 1000 of group 11001, loaded once per render through
 // the bounded decoders) covers the tangents -t..t, t = tan(11019 / 2), in both directions: column 0
-// at -X, row 0 at +Y, the texel under the point's tangents gives the light's colour. An unreadable
+// at -X, row 0 at +Y, the texel under the point's tangents gives the light's colour (our choice: the
+// engine's other light settings, type 10000, falloff 11020, gobo switch 11007 and gobo rotation
+// 11004, are not read, so a gobo is never turned; the baked Test Pattern lands where the standard
+// light's slide does, which the stage render test checks). An unreadable
 // gobo makes the light emit nothing (logged as "renderLight"). Exclusion 10022 with 10021 = 1, as
 // above; shadows always hard ray-traced. Lights with a non-finite matrix or value are left out
 // (logged as "renderLight").
