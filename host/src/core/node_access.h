@@ -51,6 +51,15 @@ class HostNodeAccess {
   static bool IsRoot(const GeListNode* node) { return node->isRoot_; }
   static BaseDocument* RootDocument(const GeListNode* node) { return node->rootDocument_; }
   static void SetContainerless(BaseList2D* node, bool on) { node->containerless_ = on; }
+  // Marks a container for the render settings write record (BaseContainer in cinema/data.h).
+  static void MarkWrites(BaseContainer& bc, UInt64 renderData) { bc.recordSerial_ = renderData; }
+  // Gives `op` a deform cache (the host takes `cache`), freeing the old one; null removes it.
+  static void SetDeformCache(BaseObject* op, BaseObject* cache);
+  static void RaiseHDirty(BaseObject* op, int slot) { ++op->hdirty_[slot]; }
+  static void SetInfo(BaseObject* op, bool set, Int32 info) {
+    op->infoSet_ = set;
+    op->info_ = info;
+  }
   static void DeleteNode(GeListNode* node) { delete node; }
   static Int32 Bits(const BaseList2D* node) { return node->bits_; }
   static void SetBits(BaseList2D* node, Int32 bits) { node->bits_ = bits; }
