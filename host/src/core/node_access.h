@@ -1,6 +1,8 @@
 // Internal access to node internals for the host's own code (allocation, documents, registry).
 #pragma once
 
+#include <atomic>
+
 #include "cinema/cinema.h"
 
 namespace cinema {
@@ -55,7 +57,13 @@ class HostNodeAccess {
   static void MarkWrites(BaseContainer& bc, UInt64 renderData) { bc.recordSerial_ = renderData; }
   // Gives `op` a deform cache (the host takes `cache`), freeing the old one; null removes it.
   static void SetDeformCache(BaseObject* op, BaseObject* cache);
-  static void RaiseHDirty(BaseObject* op, int slot) { ++op->hdirty_[slot]; }
+  // Atomic: evaluation passes of sibling objects may raise a shared ancestor's counter at once.
+  static void RaiseHDirty(BaseObject* op, int slot) {
+    std::atomic_ref<UInt32>(op->hdirty_[slot]).fetch_add(1, std::memory_order_relaxed);
+  }
+  static UInt32 HDirty(const BaseObject* op, int slot) {
+    return std::atomic_ref<UInt32>(const_cast<UInt32&>(op->hdirty_[slot])).load(std::memory_order_relaxed);
+  }
   static void SetInfo(BaseObject* op, bool set, Int32 info) {
     op->infoSet_ = set;
     op->info_ = info;

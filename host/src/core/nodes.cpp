@@ -317,9 +317,9 @@ void BaseList2D::SetDirty(Int32 flags) {
 
 UInt32 BaseObject::GetHDirty(Int32 flags) const {
   UInt32 sum = 0;
-  if (flags & HDIRTYFLAGS_OBJECT) sum += hdirty_[0];
-  if (flags & HDIRTYFLAGS_OBJECT_MATRIX) sum += hdirty_[1];
-  if (flags & HDIRTYFLAGS_OBJECT_HIERARCHY) sum += hdirty_[2];
+  if (flags & HDIRTYFLAGS_OBJECT) sum += HostNodeAccess::HDirty(this, 0);
+  if (flags & HDIRTYFLAGS_OBJECT_MATRIX) sum += HostNodeAccess::HDirty(this, 1);
+  if (flags & HDIRTYFLAGS_OBJECT_HIERARCHY) sum += HostNodeAccess::HDirty(this, 2);
   return sum;
 }
 
