@@ -81,15 +81,11 @@ struct HookJobState {
   std::atomic<ProjectorInteractionHook*> hook{nullptr};
 };
 
-// What the change tracking last saw of a projector (by key): the node's serial beside the value,
-// so a new object with the same marker is not taken for the old one.
+// The data dirty count the change tracking last saw of a projector (by key), with the node's
+// serial, so a new object with the same marker and an equal count is not taken for the old one.
 struct TrackedDirty {
   UInt64 serial = 0;
   UInt32 dirty = 0;
-};
-struct TrackedName {
-  UInt64 serial = 0;
-  String name;
 };
 
 // The luma map overlay's place in the hook; the illuminance tools fill it. Draw paints nothing yet
@@ -130,7 +126,7 @@ class ProjectorInteractionHook : public SceneHookData {
   std::mutex trackingMutex;
   std::vector<BaseObject*> trackedProjectors;
   std::unordered_map<UInt64, TrackedDirty> dirtyMap;
-  std::unordered_map<UInt64, TrackedName> nameMap;
+  std::unordered_map<UInt64, String> nameMap;
 
   ProjectorRegistry registry;
   LumaMapOverlay lumaMapOverlay;

@@ -1,6 +1,6 @@
-// Operations of the scene hook and the configuration panel that the projector object calls before
-// those subsystems exist: each is a do-nothing that only counts its calls, so the callers' order
-// and threads can be checked. The subsystems that own them replace these bodies.
+// Operations of the configuration panel that the projector object calls before that subsystem
+// exists: each is a do-nothing that only counts its calls, so the callers' order and threads can be
+// checked. The subsystem that owns them replaces these bodies.
 // Any thread; the counts are process-wide and atomic.
 #pragma once
 
@@ -12,7 +12,6 @@ namespace cinema {
 
 // Calls made so far (tests reset them with ResetPendingSceneOperationCounts).
 struct PendingSceneOperationCounts {
-  std::atomic<Int32> registerProjectorWithHook{0};
   std::atomic<Int32> openConfigPanel{0};
 };
 
@@ -23,12 +22,7 @@ inline PendingSceneOperationCounts& PendingSceneOperations() {
 
 inline void ResetPendingSceneOperationCounts() {
   PendingSceneOperationCounts& c = PendingSceneOperations();
-  for (auto* n : {&c.registerProjectorWithHook, &c.openConfigPanel}) n->store(0);
-}
-
-// Adds the projector to the registry of the document's "Projector Interaction" scene hook.
-inline void RegisterProjectorWithHook(BaseObject* object, BaseDocument* document) {
-  ++PendingSceneOperations().registerProjectorWithHook;
+  c.openConfigPanel.store(0);
 }
 
 // Opens the configuration panel on the projector; true when it was open already.
