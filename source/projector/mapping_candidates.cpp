@@ -1,19 +1,104 @@
 // Mapping candidates, change stamps, world corners and map-camera view volumes from host objects.
 #include "projector/mapping_candidates.h"
 
+#include "projector/projector_generator.h"
+
 namespace cinema {
+namespace {
+
+vellum_core::Vec3 ToVec3(const Vector& v) { return {v.x, v.y, v.z}; }
+
+vellum_core::Matrix4x4 ToMatrix4x4(const Matrix& m) {
+  return vellum_core::Matrix4x4::FromAxes(ToVec3(m.off), ToVec3(m.v1), ToVec3(m.v2), ToVec3(m.v3));
+}
+
+Bool IsGeneratorLike(const BaseObject* object) {
+  const Int32 info = object->GetInfo();
+  return (info & OBJECT_GENERATOR) != 0 && (info & OBJECT_NOT_SOLID) == 0;
+}
+
+Float ReadFloat(BaseObject* object, Int32 id) {
+  GeData value;
+  object->GetParameter(DescID(id), value);
+  return value.GetFloat();
+}
+
+}  // namespace
 
 void CollectMappingCandidates(BaseObject* first, std::vector<BaseObject*>& sceneObjects,
-                              std::vector<BaseObject*>& candidates) {}
+                              std::vector<BaseObject*>& candidates) {
+  for (BaseObject* op = first; op; op = op->GetNext()) {
+    if (op->IsInstanceOf(kProjectorId)) continue;
+    sceneObjects.push_back(op);
+    const Bool generatorLike = IsGeneratorLike(op);
+    if (generatorLike || op->IsInstanceOf(Opolygon)) candidates.push_back(op);
+    if (!generatorLike) CollectMappingCandidates(op->GetDown(), sceneObjects, candidates);
+  }
+}
 
-UInt64 ComputeObjectChangeStamp(BaseObject* object) { return 0; }
+UInt64 ComputeObjectChangeStamp(BaseObject* object) {
+  if (!object) return 0;
+  using vellum_core::DoubleBits;
+  using vellum_core::MappingHashStep;
+  const Matrix m = object->GetMg();
+  UInt64 h = vellum_core::kMappingHashSeed;
+  for (const Vector* v : {&m.off, &m.v1, &m.v2, &m.v3}) {
+    h = MappingHashStep(h, DoubleBits(v->x));
+    h = MappingHashStep(h, DoubleBits(v->y));
+    h = MappingHashStep(h, DoubleBits(v->z));
+  }
+  h = MappingHashStep(h, object->GetDirty(DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA | DIRTYFLAGS_CACHE));
+  h = MappingHashStep(
+      h, object->GetHDirty(HDIRTYFLAGS_OBJECT | HDIRTYFLAGS_OBJECT_MATRIX | HDIRTYFLAGS_OBJECT_HIERARCHY));
+  if (const BaseObject* deform = object->GetDeformCache()) {
+    h = MappingHashStep(h, deform->GetDirty(DIRTYFLAGS_DATA | DIRTYFLAGS_CACHE));
+  }
+  return h;
+}
 
-CornerSet ComputeWorldCorners(BaseObject* object) { return {}; }
+void AccumulateObjectBox(BaseObject* object, CornerAccumulator& accumulator) {
+  if (!object) return;
+  vellum_core::AccumulateBox(accumulator, ToMatrix4x4(object->GetMg()), ToVec3(object->GetMp()),
+                             ToVec3(object->GetRad()));
+}
 
-void AccumulateCacheCorners(BaseObject* node, CornerAccumulator& accumulator) {}
+void AccumulateCacheCorners(BaseObject* node, CornerAccumulator& accumulator) {
+  for (BaseObject* op = node; op; op = op->GetNext()) {
+    if (BaseObject* deform = op->GetDeformCache()) {
+      AccumulateCacheCorners(deform, accumulator);
+    } else if (BaseObject* cache = op->GetCache()) {
+      AccumulateCacheCorners(cache, accumulator);
+    } else if (!op->GetBit(BIT_CONTROLOBJECT)) {
+      AccumulateObjectBox(op, accumulator);
+    }
+    AccumulateCacheCorners(op->GetDown(), accumulator);
+  }
+}
 
-void AccumulateObjectBox(BaseObject* object, CornerAccumulator& accumulator) {}
+CornerSet ComputeWorldCorners(BaseObject* object) {
+  if (!object) return {};
+  CornerAccumulator accumulator;
+  BaseObject* root = object->GetDeformCache();
+  if (!root) root = object->GetCache();
+  if (root) AccumulateCacheCorners(root, accumulator);
+  if (accumulator.count == 0) AccumulateObjectBox(object, accumulator);
+  return vellum_core::FinishCorners(accumulator, ToVec3(object->GetMg().off));
+}
 
-MappingFrustumBuild BuildMappingFrustum(BaseObject* camera, Float aspect) { return {}; }
+MappingFrustumBuild BuildMappingFrustum(BaseObject* camera, Float aspect) {
+  vellum_core::MappingCameraValues values;
+  if (camera) {
+    values.sensorSize = ReadFloat(camera, CAMERAOBJECT_APERTURE);
+    values.focalLength = ReadFloat(camera, CAMERA_FOCUS);
+    values.filmOffsetX = ReadFloat(camera, CAMERAOBJECT_FILM_OFFSET_X);
+    values.filmOffsetY = ReadFloat(camera, CAMERAOBJECT_FILM_OFFSET_Y);
+    const Matrix m = camera->GetMg();
+    values.position = ToVec3(m.off);
+    values.axisX = ToVec3(m.v1);
+    values.axisY = ToVec3(m.v2);
+    values.axisZ = ToVec3(m.v3);
+  }
+  return vellum_core::BuildMappingFrustum(values, aspect);
+}
 
 }  // namespace cinema
