@@ -24,8 +24,6 @@ namespace cinema {
 
 inline constexpr Int32 kProjectorInteractionHookId = 1069639;
 inline constexpr Int32 kProjectorInteractionPriority = 3000;
-// Draw flags of the posted redraw jobs.
-inline constexpr Int32 kHookRedrawDrawFlags = 1026;
 
 class ProjectorInteractionHook;
 
