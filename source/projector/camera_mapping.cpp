@@ -301,19 +301,21 @@ void RemovePluginMappings(BaseObject* first, Int32& count) {
   }
 }
 
-void ApplyCameraMappingModeSwitch(BaseDocument* document) {
-  if (!document) return;
+namespace {
+
+// The bodies of the mode switch, teardown and update; each sets `eventDue` where it would post an
+// update event, so one job posts one event however many of them ran.
+void SwitchMode(BaseDocument* document, Bool& eventDue) {
   std::vector<BaseObject*> projectors;
   CollectGenerators(document->GetFirstObject(), projectors);
   for (BaseObject* projector : projectors) {
     projector->SetDirty(DIRTYFLAGS_DATA);
     RefreshSlideShader(projector);
   }
-  EventAdd();
+  eventDue = true;
 }
 
-void TearDownCameraMapping(ProjectorInteractionHook* hook, BaseDocument* document) {
-  if (!hook || !document) return;
+void TearDown(ProjectorInteractionHook* hook, BaseDocument* document, Bool& eventDue) {
   Int32 count = 0;
   RemovePluginMappings(document->GetFirstObject(), count);
   std::vector<BaseObject*> projectors;
@@ -326,11 +328,10 @@ void TearDownCameraMapping(ProjectorInteractionHook* hook, BaseDocument* documen
   state.forceFullPass = true;
   state.lastDocument = 0;
   hook->jobs->tornDownDocument.store(document->GetSerial());
-  if (count > 0) EventAdd();
+  if (count > 0) eventDue = true;
 }
 
-Bool UpdateCameraMapping(ProjectorInteractionHook* hook, BaseDocument* document) {
-  if (!hook || !document) return false;
+Bool Update(ProjectorInteractionHook* hook, BaseDocument* document, Bool& eventDue) {
   CameraMappingState& state = hook->mapping;
   BaseObject* first = document->GetFirstObject();
   Bool changed = false;
@@ -450,8 +451,32 @@ Bool UpdateCameraMapping(ProjectorInteractionHook* hook, BaseDocument* document)
 
   RunTagPass(state, document, full, candidateSerials, changed);
   state.lastDocument = documentId;
-  if (changed) EventAdd();
+  if (changed) eventDue = true;
   return changed || AnyDeparture(state);
+}
+
+}  // namespace
+
+void ApplyCameraMappingModeSwitch(BaseDocument* document) {
+  if (!document) return;
+  Bool eventDue = false;
+  SwitchMode(document, eventDue);
+  if (eventDue) EventAdd();
+}
+
+void TearDownCameraMapping(ProjectorInteractionHook* hook, BaseDocument* document) {
+  if (!hook || !document) return;
+  Bool eventDue = false;
+  TearDown(hook, document, eventDue);
+  if (eventDue) EventAdd();
+}
+
+Bool UpdateCameraMapping(ProjectorInteractionHook* hook, BaseDocument* document) {
+  if (!hook || !document) return false;
+  Bool eventDue = false;
+  const Bool more = Update(hook, document, eventDue);
+  if (eventDue) EventAdd();
+  return more;
 }
 
 void RunCameraMappingJob(ProjectorInteractionHook* hook, BaseDocument* document) {
@@ -463,23 +488,26 @@ void RunCameraMappingJob(ProjectorInteractionHook* hook, BaseDocument* document)
   const Int32 mode = IsCameraMappingMode() ? 1 : 0;
   const Int32 last = jobs.lastMode.load();
   const Bool toggled = last >= 0 && last != mode;
-  if (toggled) ApplyCameraMappingModeSwitch(document);
+  // One update event for the whole job, however many of its steps ask for one.
+  Bool eventDue = false;
+  if (toggled) SwitchMode(document, eventDue);
   jobs.lastMode.store(mode);
 
   Bool again = toggled;
   if (mode == 0) {
-    TearDownCameraMapping(hook, document);
+    TearDown(hook, document, eventDue);
   } else {
     jobs.tornDownDocument.store(0);
-    if (UpdateCameraMapping(hook, document)) again = true;
+    if (Update(hook, document, eventDue)) again = true;
   }
   if (again) {
     // A zero signature makes the next evaluation pass see a change, so another run follows.
     jobs.storedSignature.exchange(0);
-    EventAdd();
+    eventDue = true;
   } else {
     jobs.storedSignature.exchange(ComputeSceneSignature(document));
   }
+  if (eventDue) EventAdd();
 }
 
 void RunRedrawJob(ProjectorInteractionHook* hook, BaseDocument* document) {
