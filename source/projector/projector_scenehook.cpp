@@ -31,6 +31,8 @@ constexpr Int32 kSignatureDirtyFlags = DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA | DIR
 
 // The label refresh job's pending flag: one for the process, not per hook.
 std::atomic<Bool> labelRefreshPending{false};
+// Raised at the module's end: a job posted before does nothing but clear its flag.
+std::atomic<UInt64> hookJobGeneration{0};
 
 UInt64 MixSignature(UInt64 h, UInt64 v) { return (h ^ v) * kFnvPrime + kGoldenRatio; }
 
@@ -56,11 +58,12 @@ void PostHookJob(ProjectorInteractionHook* hook, BaseDocument* document, std::at
   auto token = std::make_shared<PostedJobToken>();
   token->state = state;
   token->flag = flag;
-  const Bool posted = PostMainThreadJob([token, document, body] {
+  const UInt64 generation = hookJobGeneration.load();
+  const Bool posted = PostMainThreadJob([token, document, body, generation] {
     token->ran = true;
     HookJobState& shared = *token->state;
     ProjectorInteractionHook* live = shared.hook.load();
-    if (!live) {
+    if (!live || generation != hookJobGeneration.load()) {
       (shared.*(token->flag)).store(false);
       return;
     }
@@ -270,7 +273,20 @@ void ScheduleTrackingJob(ProjectorInteractionHook* hook, BaseDocument* document)
 
 void ScheduleTestPatternLabelRefresh() {
   if (labelRefreshPending.exchange(true)) return;
-  if (!PostMainThreadJob([] { RefreshTestPatternLabels(); })) labelRefreshPending.store(false);
+  const UInt64 generation = hookJobGeneration.load();
+  const Bool posted = PostMainThreadJob([generation] {
+    if (generation == hookJobGeneration.load()) {
+      RefreshTestPatternLabels();
+    } else {
+      labelRefreshPending.store(false);
+    }
+  });
+  if (!posted) labelRefreshPending.store(false);
+}
+
+void EndSceneHookJobs() {
+  hookJobGeneration.fetch_add(1);
+  labelRefreshPending.store(false);
 }
 
 void RefreshTestPatternLabels() {

@@ -173,6 +173,10 @@ void ScheduleTrackingJob(ProjectorInteractionHook* hook, BaseDocument* document)
 
 // Posts the label refresh job unless one is pending (one process-wide flag). Any thread.
 void ScheduleTestPatternLabelRefresh();
+// At the module's end: every hook job posted before does nothing when it runs but clear its
+// pending flag (module code must not run after the module ended). Main thread.
+void EndSceneHookJobs();
+
 // The label refresh job's body: clears the flag, re-synchronises every projector's Test Pattern
 // label in the active document and sends the redraw event. Main thread.
 void RefreshTestPatternLabels();

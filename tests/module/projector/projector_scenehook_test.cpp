@@ -329,3 +329,25 @@ TEST_F(ScenehookTest, TheLabelRefreshJobIsPostedOnceAndSyncsTheActiveDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScenehookTest, JobsPostedBeforeTheModulesEndOnlyClearTheirFlags) {
+  TwoTrackedProjectors();
+  hook_->jobs->storedSignature.store(1);
+  Pass(false);
+  ScheduleTestPatternLabelRefresh();
+  ASSERT_TRUE(hook_->jobs->redrawJobPending.load());
+  EndSceneHookJobs();
+  const size_t draws = Host::DrawViewsCalls().size();
+  const int events = Host::CountOf("eventAdd");
+  EXPECT_EQ(Host::DrainJobs(), 2);
+  EXPECT_FALSE(hook_->jobs->redrawJobPending.load());
+  EXPECT_EQ(Host::DrawViewsCalls().size(), draws);
+  EXPECT_EQ(Host::CountOf("eventAdd"), events);
+  // A new module run posts again.
+  Pass(false);
+  EXPECT_TRUE(hook_->jobs->redrawJobPending.load());
+}
+
+}  // namespace
