@@ -46,7 +46,8 @@ enum : Int32 {
 enum : Int32 {
   BIT_ACTIVE = 2,
   // A control object: an input its generator consumes (e.g. a spline under a sweep), set by the
-  // module or a test. Stored and copied like any bit; the renderer leaves such objects out.
+  // module or a test. Stored, copied and saved like any bit; the stand-in gives it no effect (the
+  // renderer's control-object rule reads the info flags, see cinema/render.h).
   BIT_CONTROLOBJECT = 0x200,
 };
 
