@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace vellum_core {
 namespace {
@@ -90,16 +89,6 @@ CornerSet FinishCorners(const CornerAccumulator& accumulator, const Vec3& positi
     for (int k = 0; k < 8; ++k) out[k] = {(k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z};
   }
   return out;
-}
-
-std::uint64_t MappingHashStep(std::uint64_t h, std::uint64_t v) {
-  return (h ^ v) * 1099511628211ULL + 0x9e3779b97f4a7c15ULL;
-}
-
-std::uint64_t DoubleBits(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
 }
 
 }  // namespace vellum_core

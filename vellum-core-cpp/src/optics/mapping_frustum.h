@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "common/matrix4x4.h"
@@ -73,9 +74,12 @@ CornerSet FinishCorners(const CornerAccumulator& accumulator, const Vec3& positi
 // Seed of the mapping's change stamp and frustum hash.
 inline constexpr std::uint64_t kMappingHashSeed = 0x14650fb0739d0383ULL;
 
-// h = (h XOR v) * 1099511628211 + 0x9e3779b97f4a7c15, modulo 2^64.
-std::uint64_t MappingHashStep(std::uint64_t h, std::uint64_t v);
+// h = (h XOR v) * 1099511628211 + 0x9e3779b97f4a7c15, modulo 2^64. Inline: the change stamp takes
+// fifteen steps per mapping candidate and run.
+inline std::uint64_t MappingHashStep(std::uint64_t h, std::uint64_t v) {
+  return (h ^ v) * 1099511628211ULL + 0x9e3779b97f4a7c15ULL;
+}
 // The bit pattern of a double, as the hash steps take it.
-std::uint64_t DoubleBits(double value);
+inline std::uint64_t DoubleBits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 }  // namespace vellum_core
