@@ -36,24 +36,39 @@ void CollectMappingCandidates(BaseObject* first, std::vector<BaseObject*>& scene
   }
 }
 
+ObjectChangeInputs ReadObjectChangeInputs(BaseObject* object) {
+  ObjectChangeInputs in;
+  if (!object) return in;
+  const Matrix m = object->GetMg();
+  size_t i = 0;
+  for (const Vector* v : {&m.off, &m.v1, &m.v2, &m.v3}) {
+    in.matrixBits[i++] = vellum_core::DoubleBits(v->x);
+    in.matrixBits[i++] = vellum_core::DoubleBits(v->y);
+    in.matrixBits[i++] = vellum_core::DoubleBits(v->z);
+  }
+  in.dirty = object->GetDirty(DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA | DIRTYFLAGS_CACHE);
+  in.hierarchyDirty =
+      object->GetHDirty(HDIRTYFLAGS_OBJECT | HDIRTYFLAGS_OBJECT_MATRIX | HDIRTYFLAGS_OBJECT_HIERARCHY);
+  if (const BaseObject* deform = object->GetDeformCache()) {
+    in.hasDeformCache = true;
+    in.deformDirty = deform->GetDirty(DIRTYFLAGS_DATA | DIRTYFLAGS_CACHE);
+  }
+  return in;
+}
+
+UInt64 HashObjectChangeInputs(const ObjectChangeInputs& inputs) {
+  using vellum_core::MappingHashStep;
+  UInt64 h = vellum_core::kMappingHashSeed;
+  for (const UInt64 bits : inputs.matrixBits) h = MappingHashStep(h, bits);
+  h = MappingHashStep(h, inputs.dirty);
+  h = MappingHashStep(h, inputs.hierarchyDirty);
+  if (inputs.hasDeformCache) h = MappingHashStep(h, inputs.deformDirty);
+  return h;
+}
+
 UInt64 ComputeObjectChangeStamp(BaseObject* object) {
   if (!object) return 0;
-  using vellum_core::DoubleBits;
-  using vellum_core::MappingHashStep;
-  const Matrix m = object->GetMg();
-  UInt64 h = vellum_core::kMappingHashSeed;
-  for (const Vector* v : {&m.off, &m.v1, &m.v2, &m.v3}) {
-    h = MappingHashStep(h, DoubleBits(v->x));
-    h = MappingHashStep(h, DoubleBits(v->y));
-    h = MappingHashStep(h, DoubleBits(v->z));
-  }
-  h = MappingHashStep(h, object->GetDirty(DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA | DIRTYFLAGS_CACHE));
-  h = MappingHashStep(
-      h, object->GetHDirty(HDIRTYFLAGS_OBJECT | HDIRTYFLAGS_OBJECT_MATRIX | HDIRTYFLAGS_OBJECT_HIERARCHY));
-  if (const BaseObject* deform = object->GetDeformCache()) {
-    h = MappingHashStep(h, deform->GetDirty(DIRTYFLAGS_DATA | DIRTYFLAGS_CACHE));
-  }
-  return h;
+  return HashObjectChangeInputs(ReadObjectChangeInputs(object));
 }
 
 void AccumulateObjectBox(BaseObject* object, CornerAccumulator& accumulator) {

@@ -3,6 +3,7 @@
 // the host-free optics/mapping_frustum. Main thread (inside the camera-mapping job); reads only.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "cinema/cinema.h"
@@ -26,6 +27,20 @@ void CollectMappingCandidates(BaseObject* first, std::vector<BaseObject*>& scene
 // A 64-bit stamp of the object's global matrix, its dirty count for flags 22, its hierarchy dirty
 // count for flags 14 and, when it has one, its deform cache's dirty count for flags 20. Null: 0.
 UInt64 ComputeObjectChangeStamp(BaseObject* object);
+
+// What the change stamp is made of, as read from the object (null: all zero). Equal inputs give
+// equal stamps, so a caller that keeps the inputs can compare them instead of hashing every object
+// on every run; HashObjectChangeInputs gives the stamp of non-null inputs.
+struct ObjectChangeInputs {
+  std::array<UInt64, 12> matrixBits{};  // global matrix: position, then the X, Y and Z axes
+  UInt32 dirty = 0;                     // GetDirty(22)
+  UInt32 hierarchyDirty = 0;            // GetHDirty(14)
+  UInt32 deformDirty = 0;               // the deform cache's GetDirty(20)
+  Bool hasDeformCache = false;
+  bool operator==(const ObjectChangeInputs&) const = default;
+};
+ObjectChangeInputs ReadObjectChangeInputs(BaseObject* object);
+UInt64 HashObjectChangeInputs(const ObjectChangeInputs& inputs);
 
 // Eight world-space points enclosing the object's geometry: the boxes of its deform cache (else its
 // cache), else its own box; all at its position when no box has a size. Null: eight zero points.
