@@ -140,11 +140,8 @@ void RecomputeMembership(const MappingUnit& unit, CameraMappingState& state) {
   std::unordered_set<UInt64> oldInside;
   oldInside.swap(camera.inside);
   if (unit.mapping) {
-    for (BaseObject* candidate : state.candidates) {
-      const auto entry = state.boundsCache.find(candidate->GetSerial());
-      if (entry != state.boundsCache.end() && BoxTouchesFrustum(unit.frustum, entry->second.corners)) {
-        camera.inside.insert(candidate->GetSerial());
-      }
+    for (const ObjectBoundsEntry& entry : state.boundsCache) {
+      if (BoxTouchesFrustum(unit.frustum, entry.corners)) camera.inside.insert(entry.serial);
     }
   }
   camera.stableRuns = 0;
@@ -167,11 +164,10 @@ void UpdateMembership(const MappingUnit& unit, CameraMappingState& state) {
     state.dirtyObjects.insert(camera.departed.begin(), camera.departed.end());
     camera.departed.clear();
   }
-  for (BaseObject* object : state.changedObjects) {
-    const UInt64 serial = object->GetSerial();
-    const auto entry = state.boundsCache.find(serial);
-    const Bool now = unit.mapping && entry != state.boundsCache.end() &&
-                     BoxTouchesFrustum(unit.frustum, entry->second.corners);
+  for (const UInt32 position : state.changedPositions) {
+    const ObjectBoundsEntry& entry = state.boundsCache[position];
+    const UInt64 serial = entry.serial;
+    const Bool now = unit.mapping && BoxTouchesFrustum(unit.frustum, entry.corners);
     const Bool was = camera.inside.count(serial) != 0;
     if (now && !was) {
       camera.inside.insert(serial);
@@ -183,10 +179,57 @@ void UpdateMembership(const MappingUnit& unit, CameraMappingState& state) {
   }
 }
 
+// Stamps every candidate and recomputes the corners of those that are new or changed (noted in
+// changedObjects and changedPositions); entries of objects that are no candidates any more go.
+void CompareBounds(CameraMappingState& state) {
+  state.changedObjects.clear();
+  state.changedPositions.clear();
+  const std::vector<BaseObject*>& candidates = state.candidates;
+  std::vector<ObjectBoundsEntry>& cache = state.boundsCache;
+  const size_t count = candidates.size();
+
+  Bool sameOrder = cache.size() == count;
+  for (size_t k = 0; sameOrder && k < count; ++k) sameOrder = cache[k].serial == candidates[k]->GetSerial();
+  if (sameOrder) {
+    for (size_t k = 0; k < count; ++k) {
+      BaseObject* candidate = candidates[k];
+      const ObjectChangeInputs stamp = ReadObjectChangeInputs(candidate);
+      ObjectBoundsEntry& entry = cache[k];
+      if (entry.change == stamp) continue;
+      entry.change = stamp;
+      entry.corners = ComputeWorldCorners(candidate);
+      state.changedObjects.push_back(candidate);
+      state.changedPositions.push_back(static_cast<UInt32>(k));
+    }
+    return;
+  }
+
+  std::vector<ObjectBoundsEntry> next;
+  next.reserve(count);
+  std::unordered_map<UInt64, UInt32> nextIndex;
+  nextIndex.reserve(count);
+  for (size_t k = 0; k < count; ++k) {
+    BaseObject* candidate = candidates[k];
+    const UInt64 serial = candidate->GetSerial();
+    const ObjectChangeInputs stamp = ReadObjectChangeInputs(candidate);
+    nextIndex.emplace(serial, static_cast<UInt32>(k));
+    const auto old = state.boundsIndex.find(serial);
+    if (old != state.boundsIndex.end() && cache[old->second].change == stamp) {
+      next.push_back(cache[old->second]);
+      continue;
+    }
+    next.push_back({serial, stamp, ComputeWorldCorners(candidate)});
+    state.changedObjects.push_back(candidate);
+    state.changedPositions.push_back(static_cast<UInt32>(k));
+  }
+  cache.swap(next);
+  state.boundsIndex.swap(nextIndex);
+}
+
 // Visits the objects whose tags may be wrong: keeps one valid marked tag per unit and object,
 // removes every other marked tag and adds the missing ones.
-void RunTagPass(CameraMappingState& state, BaseDocument* document, Bool full,
-                const std::unordered_set<UInt64>& candidateSerials, Bool& changed) {
+void RunTagPass(CameraMappingState& state, BaseDocument* document, Bool full, Bool& changed) {
+  const std::unordered_map<UInt64, UInt32>& candidatePositions = state.boundsIndex;  // this run's candidates
   std::unordered_map<UInt64, Int32> unitIndex;
   for (size_t i = 0; i < state.units.size(); ++i) {
     unitIndex.emplace(state.units[i].mapCamera->GetSerial(), static_cast<Int32>(i));
@@ -203,7 +246,7 @@ void RunTagPass(CameraMappingState& state, BaseDocument* document, Bool full,
   std::vector<BaseTag*> removals;
   for (BaseObject* object : visit) {
     const UInt64 serial = object->GetSerial();
-    const Bool candidate = candidateSerials.count(serial) != 0;
+    const Bool candidate = candidatePositions.count(serial) != 0;
     for (BaseTag* tag = object->GetFirstTag(); tag; tag = tag->GetNext()) {
       if (!IsMarkedTextureTag(tag)) continue;
       const BaseContainer* data = tag->GetDataInstance();
@@ -232,7 +275,7 @@ void RunTagPass(CameraMappingState& state, BaseDocument* document, Bool full,
 
   for (BaseObject* object : visit) {
     const UInt64 serial = object->GetSerial();
-    if (!candidateSerials.count(serial)) continue;
+    if (!candidatePositions.count(serial)) continue;
     for (size_t i = 0; i < state.units.size(); ++i) {
       MappingUnit& unit = state.units[i];
       if (!unit.mapping || !unit.material || !unit.state->inside.count(serial) ||
@@ -253,8 +296,10 @@ void RunTagPass(CameraMappingState& state, BaseDocument* document, Bool full,
   }
   // Tags just added or removed must not count as a change of their object in the next run.
   for (BaseObject* object : visit) {
-    const auto entry = state.boundsCache.find(object->GetSerial());
-    if (entry != state.boundsCache.end()) entry->second.changeStamp = ComputeObjectChangeStamp(object);
+    const auto entry = state.boundsIndex.find(object->GetSerial());
+    if (entry != state.boundsIndex.end()) {
+      state.boundsCache[entry->second].change = ReadObjectChangeInputs(object);
+    }
   }
 }
 
@@ -323,6 +368,7 @@ void TearDown(ProjectorInteractionHook* hook, BaseDocument* document, Bool& even
   for (BaseObject* projector : projectors) RefreshSlideShader(projector);
   CameraMappingState& state = hook->mapping;
   state.boundsCache.clear();
+  state.boundsIndex.clear();
   state.cameraStates.clear();
   hook->budget.previousSelection.clear();
   state.forceFullPass = true;
@@ -383,6 +429,7 @@ Bool Update(ProjectorInteractionHook* hook, BaseDocument* document, Bool& eventD
   const UInt64 documentId = document->GetSerial();
   if (documentId != state.lastDocument) {
     state.boundsCache.clear();
+    state.boundsIndex.clear();
     state.cameraStates.clear();
   }
   state.dirtyObjects.clear();
@@ -391,23 +438,7 @@ Bool Update(ProjectorInteractionHook* hook, BaseDocument* document, Bool& eventD
   state.sceneObjects.clear();
   state.candidates.clear();
   CollectMappingCandidates(first, state.sceneObjects, state.candidates);
-  state.changedObjects.clear();
-  std::unordered_set<UInt64> candidateSerials;
-  candidateSerials.reserve(state.candidates.size());
-  for (BaseObject* candidate : state.candidates) {
-    const UInt64 serial = candidate->GetSerial();
-    candidateSerials.insert(serial);
-    const UInt64 stamp = ComputeObjectChangeStamp(candidate);
-    auto entry = state.boundsCache.find(serial);
-    if (entry != state.boundsCache.end() && entry->second.changeStamp == stamp) continue;
-    ObjectBoundsEntry& bounds = state.boundsCache[serial];
-    bounds.changeStamp = stamp;
-    bounds.corners = ComputeWorldCorners(candidate);
-    state.changedObjects.push_back(candidate);
-  }
-  if (state.boundsCache.size() > candidateSerials.size()) {
-    std::erase_if(state.boundsCache, [&](const auto& entry) { return !candidateSerials.count(entry.first); });
-  }
+  CompareBounds(state);
 
   // Membership per unit.
   std::unordered_set<UInt64> currentCameras;
@@ -449,7 +480,7 @@ Bool Update(ProjectorInteractionHook* hook, BaseDocument* document, Bool& eventD
   state.forceFullPass = false;
   if (!changed && !full && state.dirtyObjects.empty()) return AnyDeparture(state);
 
-  RunTagPass(state, document, full, candidateSerials, changed);
+  RunTagPass(state, document, full, changed);
   state.lastDocument = documentId;
   if (changed) eventDue = true;
   return changed || AnyDeparture(state);

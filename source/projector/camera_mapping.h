@@ -15,6 +15,7 @@
 
 #include "cinema/cinema.h"
 #include "optics/mapping_frustum.h"
+#include "projector/mapping_candidates.h"
 
 namespace cinema {
 
@@ -33,9 +34,12 @@ inline constexpr Int32 kProjectionThroughCamera = 8;
 // Draw flags of the redraw job.
 inline constexpr Int32 kCameraMappingRedrawFlags = 1026;
 
-// Bounds of a candidate, valid while its change stamp holds.
+// Bounds of a candidate (by its serial), valid while its change stamp holds. The entry keeps what
+// the stamp is made of rather than the stamp: equal inputs mean an equal stamp, and comparing them
+// spares a run the hashing of every candidate.
 struct ObjectBoundsEntry {
-  UInt64 changeStamp = 0;
+  UInt64 serial = 0;
+  ObjectChangeInputs change{};
   vellum_core::CornerSet corners{};  // world space
 };
 
@@ -68,9 +72,15 @@ struct CameraMappingState {
   std::vector<MappingUnit> units;         // rebuilt every run
   std::vector<BaseObject*> sceneObjects;  // visited by CollectMappingCandidates this run
   std::vector<BaseObject*> candidates;    // mapping candidates of this run
-  std::unordered_map<UInt64, ObjectBoundsEntry> boundsCache;  // object serial -> bounds
-  std::unordered_map<UInt64, MapCameraState> cameraStates;    // map-camera serial -> state
+  // The bounds cache, flat: after a run's comparison boundsCache[k] belongs to candidates[k], and
+  // boundsIndex maps each candidate's serial to its position. A run whose candidates come in the
+  // same order as the last run's (the usual case) checks each entry in place, with no lookup and
+  // no allocation; any other order rebuilds both, reusing entries by serial.
+  std::vector<ObjectBoundsEntry> boundsCache;
+  std::unordered_map<UInt64, UInt32> boundsIndex;           // object serial -> position
+  std::unordered_map<UInt64, MapCameraState> cameraStates;  // map-camera serial -> state
   std::vector<BaseObject*> changedObjects;  // candidates new or changed this run
+  std::vector<UInt32> changedPositions;     // their positions in candidates
   std::unordered_set<UInt64> dirtyObjects;  // serials whose tags the tag pass visits
   std::vector<UInt64> dirtyList;            // dirtyObjects in the tag pass's order
   Bool forceFullPass = true;

@@ -358,6 +358,42 @@ TEST_F(CameraMappingTest, ADepartedObjectDeletedMeanwhileIsSkipped) {
   EXPECT_TRUE(MarkedTags(other).empty());
 }
 
+// The bounds of the candidates are kept in the walk's order and checked in place; an object added
+// in front of the others, one deleted and one moved to another place in the tree change that order,
+// and each object still gets exactly the tags of the volume it is in.
+TEST_F(CameraMappingTest, ObjectsAddedDeletedOrReorderedKeepTheirTagsInStep) {
+  BaseObject* projector = AddProjector();
+  Run();
+  BaseObject* a = AddBox(InFront(projector, 500));
+  BaseObject* b = AddBox(InFront(projector, 600));
+  BaseObject* c = AddBox(InFront(projector, 700));
+  BaseObject* d = AddBox(InFront(projector, -500));
+  Runs(2);
+  ASSERT_EQ(MarkedTags(a).size(), 1u);
+  ASSERT_EQ(MarkedTags(b).size(), 1u);
+  ASSERT_TRUE(MarkedTags(d).empty());
+
+  c->Remove();
+  BaseObject::Free(c);
+  BaseObject* added = AddBox(InFront(projector, 800));  // inserted first: every position shifts
+  a->Remove();
+  doc_->InsertObject(a, nullptr, d);  // same place in space, later in the walk
+  Move(d, InFront(projector, 550));   // moves in
+  Move(b, InFront(projector, -600));  // moves out
+  Run();
+  EXPECT_EQ(MarkedTags(a).size(), 1u);
+  EXPECT_TRUE(MarkedTags(b).empty());
+  EXPECT_EQ(MarkedTags(d).size(), 1u);
+  EXPECT_EQ(MarkedTags(added).size(), 1u);
+
+  Run();  // settles
+  const int events = EventAdds();
+  Run();  // nothing changed: no tag is touched, no event posted
+  EXPECT_EQ(EventAdds(), events);
+  for (BaseObject* op : {a, d, added}) EXPECT_EQ(MarkedTags(op).size(), 1u);
+  EXPECT_TRUE(MarkedTags(b).empty());
+}
+
 TEST_F(CameraMappingTest, JobsClearTheirFlagAndWorkOnlyForTheActiveDocument) {
   BaseObject* projector = AddProjector();
   BaseDocument* other = BaseDocument::Alloc();
