@@ -187,28 +187,35 @@ void CompareBounds(CameraMappingState& state) {
   const std::vector<BaseObject*>& candidates = state.candidates;
   std::vector<ObjectBoundsEntry>& cache = state.boundsCache;
   const size_t count = candidates.size();
+  const auto noteChanged = [&](BaseObject* candidate, size_t position) {
+    state.changedObjects.push_back(candidate);
+    state.changedPositions.push_back(static_cast<UInt32>(position));
+  };
 
-  Bool sameOrder = cache.size() == count;
-  for (size_t k = 0; sameOrder && k < count; ++k) sameOrder = cache[k].serial == candidates[k]->GetSerial();
-  if (sameOrder) {
-    for (size_t k = 0; k < count; ++k) {
-      BaseObject* candidate = candidates[k];
+  // In place while the candidates come in the last run's order (one pass over the objects).
+  size_t inPlace = 0;
+  if (cache.size() == count) {
+    for (; inPlace < count; ++inPlace) {
+      BaseObject* candidate = candidates[inPlace];
+      ObjectBoundsEntry& entry = cache[inPlace];
+      if (entry.serial != candidate->GetSerial()) break;
       const ObjectChangeInputs stamp = ReadObjectChangeInputs(candidate);
-      ObjectBoundsEntry& entry = cache[k];
       if (entry.change == stamp) continue;
       entry.change = stamp;
       entry.corners = ComputeWorldCorners(candidate);
-      state.changedObjects.push_back(candidate);
-      state.changedPositions.push_back(static_cast<UInt32>(k));
+      noteChanged(candidate, inPlace);
     }
-    return;
+    if (inPlace == count) return;
   }
 
-  std::vector<ObjectBoundsEntry> next;
+  // The order differs from position `inPlace` on: the entries before it stay, the rest are found
+  // by serial among the last run's entries, and the index is rebuilt.
+  std::vector<ObjectBoundsEntry> next(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(inPlace));
   next.reserve(count);
   std::unordered_map<UInt64, UInt32> nextIndex;
   nextIndex.reserve(count);
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t k = 0; k < inPlace; ++k) nextIndex.emplace(next[k].serial, static_cast<UInt32>(k));
+  for (size_t k = inPlace; k < count; ++k) {
     BaseObject* candidate = candidates[k];
     const UInt64 serial = candidate->GetSerial();
     const ObjectChangeInputs stamp = ReadObjectChangeInputs(candidate);
@@ -219,8 +226,7 @@ void CompareBounds(CameraMappingState& state) {
       continue;
     }
     next.push_back({serial, stamp, ComputeWorldCorners(candidate)});
-    state.changedObjects.push_back(candidate);
-    state.changedPositions.push_back(static_cast<UInt32>(k));
+    noteChanged(candidate, k);
   }
   cache.swap(next);
   state.boundsIndex.swap(nextIndex);
