@@ -118,7 +118,21 @@ int main(int argc, char** argv) {
     RunCameraMappingJob(hook, doc);
   }
 
+  // The timings mean something only when every unit maps and tags objects.
+  size_t tags = 0;
+  for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext()) {
+    for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext()) {
+      if (tag->GetType() == kTextureTagId && tag->GetDataInstance()->GetInt32(kCameraMappingMarkerId) == 1) ++tags;
+    }
+  }
+  if (hook->mapping.units.size() != kProjectors || tags == 0) {
+    std::fprintf(stderr, "scene_hook_bench: %zu mapping units and %zu mapping tags after setup\n",
+                 hook->mapping.units.size(), tags);
+    return 1;
+  }
+
   std::vector<double> moved, quiet, pass;
+  int busyQuietRuns = 0;
   for (int round = 0; round < rounds; ++round) {
     BaseObject* op = projectors[round % kProjectors];
     SetOffset(op, op->GetMl().off + Vector(0, (round / kProjectors) % 2 ? -30 : 30, 0));
@@ -130,8 +144,12 @@ int main(int argc, char** argv) {
     UpdateCameraMapping(hook, doc);
     UpdateCameraMapping(hook, doc);
     start = Clock::now();
-    UpdateCameraMapping(hook, doc);
+    if (UpdateCameraMapping(hook, doc)) ++busyQuietRuns;
     quiet.push_back(Seconds(start));
+  }
+  if (busyQuietRuns > 0) {
+    std::fprintf(stderr, "scene_hook_bench: %d of the quiet runs still had work to do\n", busyQuietRuns);
+    return 1;
   }
   for (int round = 0; round < rounds; ++round) {
     hook->jobs->mappingJobPending.store(true);  // the job is already queued: the pass posts nothing
@@ -142,7 +160,8 @@ int main(int argc, char** argv) {
   cinema_test::Host::DrainJobs();
 
   const double m = Median(moved), q = Median(quiet), p = Median(pass);
-  std::printf("scene: %d projectors, %d boxes, %d materials\n", kProjectors, kBoxes, kMaterials);
+  std::printf("scene: %d projectors, %d boxes, %d materials, %zu mapping tags\n", kProjectors, kBoxes, kMaterials,
+              tags);
   std::printf("mapping run after one unit moved: %.4f ms = %.4f of a 16 ms frame (goal <= 0.5)\n", m * 1e3,
               m / kFrameSeconds);
   std::printf("quiet mapping run: %.4f ms = %.4f of a 16 ms frame (goal <= 0.1)\n", q * 1e3, q / kFrameSeconds);
