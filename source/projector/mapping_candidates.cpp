@@ -1,6 +1,7 @@
 // Mapping candidates, change stamps, world corners and map-camera view volumes from host objects.
 #include "projector/mapping_candidates.h"
 
+#include "projector/projector_access.h"
 #include "projector/projector_generator.h"
 
 namespace cinema {
@@ -23,17 +24,40 @@ Float ReadFloat(BaseObject* object, Int32 id) {
   return value.GetFloat();
 }
 
+// The candidate walk; with `generators`, the subtrees it leaves out are still searched for
+// projector objects, which are appended in tree order.
+void WalkCandidates(BaseObject* first, std::vector<BaseObject*>& sceneObjects, std::vector<BaseObject*>& candidates,
+                    std::vector<BaseObject*>* generators) {
+  for (BaseObject* op = first; op; op = op->GetNext()) {
+    if (op->IsInstanceOf(kProjectorId)) {
+      if (generators) {
+        generators->push_back(op);
+        CollectGenerators(op->GetDown(), *generators);
+      }
+      continue;
+    }
+    sceneObjects.push_back(op);
+    const Bool generatorLike = IsGeneratorLike(op);
+    if (generatorLike || op->IsInstanceOf(Opolygon)) candidates.push_back(op);
+    if (!generatorLike) {
+      WalkCandidates(op->GetDown(), sceneObjects, candidates, generators);
+    } else if (generators) {
+      CollectGenerators(op->GetDown(), *generators);
+    }
+  }
+}
+
 }  // namespace
 
 void CollectMappingCandidates(BaseObject* first, std::vector<BaseObject*>& sceneObjects,
                               std::vector<BaseObject*>& candidates) {
-  for (BaseObject* op = first; op; op = op->GetNext()) {
-    if (op->IsInstanceOf(kProjectorId)) continue;
-    sceneObjects.push_back(op);
-    const Bool generatorLike = IsGeneratorLike(op);
-    if (generatorLike || op->IsInstanceOf(Opolygon)) candidates.push_back(op);
-    if (!generatorLike) CollectMappingCandidates(op->GetDown(), sceneObjects, candidates);
-  }
+  WalkCandidates(first, sceneObjects, candidates, nullptr);
+}
+
+void CollectMappingCandidatesAndGenerators(BaseObject* first, std::vector<BaseObject*>& sceneObjects,
+                                           std::vector<BaseObject*>& candidates,
+                                           std::vector<BaseObject*>& generators) {
+  WalkCandidates(first, sceneObjects, candidates, &generators);
 }
 
 ObjectChangeInputs ReadObjectChangeInputs(BaseObject* object) {

@@ -23,6 +23,12 @@ using vellum_core::MappingFrustumBuild;
 // generator-like object are not walked. Appends; null `first` adds nothing.
 void CollectMappingCandidates(BaseObject* first, std::vector<BaseObject*>& sceneObjects,
                               std::vector<BaseObject*>& candidates);
+// The same walk that also appends, in the same pass, every projector object of the tree from
+// `first` in CollectGenerators order (below projectors and generator-like objects too), so a
+// camera-mapping run walks the scene once.
+void CollectMappingCandidatesAndGenerators(BaseObject* first, std::vector<BaseObject*>& sceneObjects,
+                                           std::vector<BaseObject*>& candidates,
+                                           std::vector<BaseObject*>& generators);
 
 // A 64-bit stamp of the object's global matrix, its dirty count for flags 22, its hierarchy dirty
 // count for flags 14 and, when it has one, its deform cache's dirty count for flags 20. Null: 0.

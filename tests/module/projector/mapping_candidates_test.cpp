@@ -9,6 +9,7 @@
 
 #include "host_control.h"
 #include "projector/mapping_candidates.h"
+#include "projector/projector_access.h"
 #include "projector_fixture.h"
 
 namespace projector_test {
@@ -95,6 +96,37 @@ TEST_F(MappingCandidatesTest, WalkSkipsProjectorsAndTheInsideOfGeneratorLikeObje
   CollectMappingCandidates(doc_->GetFirstObject(), sceneObjects, candidates);
   EXPECT_EQ(Names(sceneObjects), "ABCFG");
   EXPECT_EQ(Names(candidates), "BCG");
+}
+
+TEST_F(MappingCandidatesTest, OneWalkAlsoFindsEveryProjectorInTreeOrder) {
+  auto addProjector = [&](const char* name, BaseObject* parent) {
+    BaseObject* projector = NewProjector();
+    std::erase(objects_, projector);
+    projector->SetName(name);
+    Insert(projector, parent);
+    return projector;
+  };
+  BaseObject* a = Add(Onull, "A");
+  addProjector("P", a);
+  Add(Opolygon, "B", a);
+  BaseObject* c = Add(Onull, "C");
+  Nodes::SetInfo(c, OBJECT_GENERATOR);
+  addProjector("Q", c);  // below a generator-like object: no scene object, still a projector
+  BaseObject* r = addProjector("R", nullptr);
+  addProjector("S", r);  // below a projector
+  Add(Opolygon, "y", r);
+  Add(Opolygon, "D");
+
+  std::vector<BaseObject*> sceneObjects, candidates, generators;
+  CollectMappingCandidatesAndGenerators(doc_->GetFirstObject(), sceneObjects, candidates, generators);
+  std::vector<BaseObject*> plainScene, plainCandidates, plainGenerators;
+  CollectMappingCandidates(doc_->GetFirstObject(), plainScene, plainCandidates);
+  CollectGenerators(doc_->GetFirstObject(), plainGenerators);
+  EXPECT_EQ(Names(sceneObjects), "ABCD");
+  EXPECT_EQ(sceneObjects, plainScene);
+  EXPECT_EQ(candidates, plainCandidates);
+  EXPECT_EQ(Names(generators), "PQRS");
+  EXPECT_EQ(generators, plainGenerators);
 }
 
 TEST_F(MappingCandidatesTest, ChangeStampFollowsMatrixDataHierarchyAndDeformCache) {
