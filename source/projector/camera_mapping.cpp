@@ -388,8 +388,13 @@ Bool Update(ProjectorInteractionHook* hook, BaseDocument* document, Bool& eventD
   BaseObject* first = document->GetFirstObject();
   Bool changed = false;
 
+  // One walk gives the projectors and, for the bounds below, the scene objects and candidates:
+  // the light budget and the map cameras in between change nothing outside the projectors' own
+  // subtrees, which the candidate walk skips.
   state.generators.clear();
-  CollectGenerators(first, state.generators);
+  state.sceneObjects.clear();
+  state.candidates.clear();
+  CollectMappingCandidatesAndGenerators(first, state.sceneObjects, state.candidates, state.generators);
   UpdateLightBudget(hook->budget, state.generators, document, changed);
 
   // Units: one per map camera, in projector and unit order.
@@ -441,9 +446,6 @@ Bool Update(ProjectorInteractionHook* hook, BaseDocument* document, Bool& eventD
   state.dirtyObjects.clear();
 
   // Bounds of the candidates that are new or changed.
-  state.sceneObjects.clear();
-  state.candidates.clear();
-  CollectMappingCandidates(first, state.sceneObjects, state.candidates);
   CompareBounds(state);
 
   // Membership per unit.
