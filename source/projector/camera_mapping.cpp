@@ -3,6 +3,7 @@
 // the current run's walks, so a deleted object is skipped and a reused address means nothing.
 #include "projector/camera_mapping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
@@ -134,6 +135,25 @@ void ResolveSerials(BaseObject* first, const std::unordered_set<UInt64>& wanted,
   }
 }
 
+// The dirty objects, in document order. Those that are candidates of this run are found through
+// the bounds index; only when some serial is not a candidate (the object was deleted, or moved
+// where no candidate is) does the tree get walked, to find the ones still in the document.
+void ResolveDirtyObjects(const CameraMappingState& state, BaseDocument* document, std::vector<BaseObject*>& out) {
+  std::vector<UInt32> positions;
+  positions.reserve(state.dirtyList.size());
+  for (const UInt64 serial : state.dirtyList) {
+    const auto entry = state.boundsIndex.find(serial);
+    if (entry == state.boundsIndex.end()) {
+      ResolveSerials(document->GetFirstObject(), state.dirtyObjects, out);
+      return;
+    }
+    positions.push_back(entry->second);
+  }
+  std::sort(positions.begin(), positions.end());
+  out.reserve(positions.size());
+  for (const UInt32 position : positions) out.push_back(state.candidates[position]);
+}
+
 // Full recomputation of a unit's membership (its frustum changed or it is new).
 void RecomputeMembership(const MappingUnit& unit, CameraMappingState& state) {
   MapCameraState& camera = *unit.state;
@@ -245,7 +265,7 @@ void RunTagPass(CameraMappingState& state, BaseDocument* document, Bool full, Bo
   std::vector<BaseObject*> resolved;
   if (!full) {
     state.dirtyList.assign(state.dirtyObjects.begin(), state.dirtyObjects.end());
-    ResolveSerials(document->GetFirstObject(), state.dirtyObjects, resolved);
+    ResolveDirtyObjects(state, document, resolved);
   }
   const std::vector<BaseObject*>& visit = full ? state.sceneObjects : resolved;
 

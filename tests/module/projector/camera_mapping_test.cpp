@@ -394,6 +394,32 @@ TEST_F(CameraMappingTest, ObjectsAddedDeletedOrReorderedKeepTheirTagsInStep) {
   EXPECT_TRUE(MarkedTags(b).empty());
 }
 
+// An object that is no candidate any more (now inside a generator-like object) but still in the
+// document loses its tag when its unit's objects are revisited.
+TEST_F(CameraMappingTest, AnObjectThatIsNoCandidateAnyMoreLosesItsTagWhenRevisited) {
+  BaseObject* projector = AddProjector();
+  Run();
+  BaseObject* box = AddBox(InFront(projector, 500));
+  Runs(2);
+  ASSERT_EQ(MarkedTags(box).size(), 1u);
+
+  BaseObject* generator = BaseObject::Alloc(Onull);
+  ASSERT_NE(generator, nullptr);
+  cinema_test::Nodes::SetInfo(generator, OBJECT_GENERATOR);
+  doc_->InsertObject(generator);
+  const Matrix mg = box->GetMg();
+  box->Remove();
+  box->InsertUnder(generator);
+  box->SetMg(mg);
+  Run();
+  ASSERT_EQ(MarkedTags(box).size(), 1u);  // nothing asked for a visit yet
+
+  projector->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_PIXELS_V, 1200);  // the unit's tags are revisited
+  projector->SetDirty(DIRTYFLAGS_DATA);
+  Runs(2);
+  EXPECT_TRUE(MarkedTags(box).empty());
+}
+
 TEST_F(CameraMappingTest, JobsClearTheirFlagAndWorkOnlyForTheActiveDocument) {
   BaseObject* projector = AddProjector();
   BaseDocument* other = BaseDocument::Alloc();
