@@ -82,7 +82,7 @@ struct CameraMappingState {
   std::vector<BaseObject*> changedObjects;  // candidates new or changed this run
   std::vector<UInt32> changedPositions;     // their positions in candidates
   std::unordered_set<UInt64> dirtyObjects;  // serials whose tags the tag pass visits
-  std::vector<UInt64> dirtyList;            // dirtyObjects in the tag pass's order
+  std::vector<UInt64> dirtyList;            // dirtyObjects as a list; visited in document order
   Bool forceFullPass = true;
   UInt64 lastDocument = 0;  // serial of the document of the last tag pass; 0 none
 };
