@@ -98,10 +98,13 @@ void RunUntilIdle(int limitSeconds, size_t& shownMessages) {
   PrintNewMessages(shownMessages);
 }
 
-// The first camera object (type 5103) of the scene, depth first.
+// The first camera object (type 5103) of the scene a person placed, depth first: cameras hidden in
+// the managers (node bit 63) and everything below a projector (the module's map cameras live
+// there) are passed over.
 cinema::BaseObject* FindCamera(cinema::BaseObject* op) {
   for (; op; op = op->GetNext()) {
-    if (op->GetType() == 5103) return op;
+    if (op->GetType() == kProjectorType) continue;
+    if (op->GetType() == cinema::Ocamera && !op->GetNBit(cinema::NBIT_OHIDE)) return op;
     if (cinema::BaseObject* found = FindCamera(op->GetDown())) return found;
   }
   return nullptr;

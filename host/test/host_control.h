@@ -260,6 +260,14 @@ class Nodes {
   // points and caches in GetMp/GetRad; `set` false forgets it.
   static void SetBoundingBox(cinema::BaseObject* op, const cinema::Vector& mp, const cinema::Vector& rad,
                              bool set = true);
+  // Gives an object a deform cache (BaseObject::GetDeformCache): the host takes `cache` (a free
+  // object, removed first if linked), frees the old one and raises the object's cache counter.
+  // Null removes it. The deform cache is freed with the object.
+  static void SetDeformCache(cinema::BaseObject* op, cinema::BaseObject* cache);
+  // Overrides the object's info flags (BaseObject::GetInfo answers `info`); ClearInfo goes back to
+  // the registered flags.
+  static void SetInfo(cinema::BaseObject* op, Int32 info);
+  static void ClearInfo(cinema::BaseObject* op);
 };
 
 // Undo history of a document (BaseDocument::StartUndo ...).
@@ -483,6 +491,22 @@ class RenderSettings {
   // Gives the document new render data with the default settings when it has no active one (it
   // becomes active); returns the active one.
   static cinema::RenderData* Restore(cinema::BaseDocument* doc);
+
+  // Every write to a render data's container since the last Reset (or ClearWrites), in order:
+  // SetData (and the typed setters), RemoveData, FlushAll and assignments, also writes to a
+  // sub-container reached through the render data container's GetContainerInstance (e.g. the
+  // module's backup 1069639). The host's own writes (defaults at allocation, scene loading, clones)
+  // are not recorded. Thread-safe recording; read on the main thread.
+  struct Write {
+    unsigned long long renderData = 0;  // the render data's serial
+    Int32 parent = 0;   // 0: a key of the render data's container; else the sub-container's key
+    Int32 key = 0;      // the key written; 0 for an assignment or FlushAll of the whole container
+    bool mainThread = true;  // GeIsMainThread() of the writer
+  };
+  static std::vector<Write> Writes();
+  // Writes made off the main thread since the last Reset (or ClearWrites).
+  static int OffMainThreadWrites();
+  static void ClearWrites();
 };
 
 // What a tree dump shows besides the fixed fields.

@@ -185,6 +185,7 @@ void PluginEnd() {
   // Nor may a casing settle or a posted redraw of the active view.
   EndCasingSettleTimers();
   EndActiveViewRedraw();
+  EndSceneHookJobs();
   // The sink lives in this module: nothing may call it once the module is gone.
   vellum_core::SetCatalogueLogSink(nullptr);
   ReleaseTestPatternCaches();

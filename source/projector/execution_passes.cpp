@@ -11,10 +11,10 @@
 #include "projector/pivot_handles.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
+#include "projector/projector_scenehook.h"
 #include "projector/projector_state.h"
 #include "scene/active_view_redraw.h"
 #include "scene/cache_lookups.h"
-#include "scene/pending_scene_operations.h"
 
 namespace cinema {
 
@@ -198,7 +198,7 @@ Int32 ProjectorGenerator::Execute(BaseObject* op, BaseDocument* doc, BaseThread*
       RequestActiveViewRedraw();
     }
   } else if (priority == kPassRegistryAndPivot) {
-    RegisterProjectorWithHook(op, doc);
+    RegisterProjectorWithHook(op);
     if (op && pivotRestorePending) {
       pivotRestorePending = false;
       StoredPivotState stored;

@@ -22,7 +22,6 @@
 #include "projector/test_pattern_proxies.h"
 #include "scene/cache_lookups.h"
 #include "scene/casing_settle_timer.h"
-#include "scene/pending_scene_operations.h"
 #include "scene/slide_material.h"
 #include "ui/config_panel.h"
 

@@ -23,7 +23,6 @@
 #include "projector/throw_ratio_scale.h"
 #include "projector/viewport_labels.h"
 #include "scene/cache_lookups.h"
-#include "scene/pending_scene_operations.h"
 #include "scene/slide_material.h"
 
 namespace cinema {

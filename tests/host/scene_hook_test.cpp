@@ -2,6 +2,7 @@
 // and freed with the document; its data container and node data travel with the scene file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <unistd.h>
 
@@ -102,4 +103,86 @@ TEST_F(SceneHooks, DataContainerAndNodeDataAreKeptInSceneFiles) {
   EXPECT_EQ(static_cast<CountingHook*>(again->GetNodeData())->registered, 3);
   BaseDocument::Free(loaded);
   std::filesystem::remove(file);
+}
+
+namespace {
+
+constexpr Int32 kPostingHook = 990304;
+constexpr Int32 kBareHook = 990305;
+
+// Records on which thread its pass ran, looks its own instance up from there and posts a job.
+struct PassRecord {
+  std::atomic<int> offMain{0};
+  std::atomic<int> foundSelf{0};
+  std::atomic<int> refused{0};
+  std::atomic<int> jobsRun{0};
+  std::atomic<int> jobsOnMain{0};
+};
+PassRecord g_pass;
+
+class PostingHook : public SceneHookData {
+ public:
+  static NodeData* Alloc() { return new PostingHook(); }
+  Bool AddToExecution(BaseSceneHook* node, PriorityList* list) override {
+    list->Add(node, 3000, 0);
+    return true;
+  }
+  Int32 Execute(BaseSceneHook* node, BaseDocument* doc, BaseThread*, Int32, Int32) override {
+    if (!GeIsMainThread()) ++g_pass.offMain;
+    if (doc->FindSceneHook(kPostingHook) == node) ++g_pass.foundSelf;
+    const bool posted = PostMainThreadJob([] {
+      ++g_pass.jobsRun;
+      if (GeIsMainThread()) ++g_pass.jobsOnMain;
+    });
+    if (!posted) ++g_pass.refused;
+    return EXECUTIONRESULT_OK;
+  }
+};
+
+}  // namespace
+
+TEST_F(SceneHooks, WorkerPassesFindTheirInstanceAndPostJobsThatRunOnTheMainThreadWhenDrained) {
+  g_pass.offMain = g_pass.foundSelf = g_pass.refused = g_pass.jobsRun = g_pass.jobsOnMain = 0;
+  ASSERT_TRUE(RegisterSceneHookPlugin(kPostingHook, String("Posting"), 0, PostingHook::Alloc, 3000, 1));
+  BaseDocument* doc = BaseDocument::Alloc();
+  Host::SetEvaluationWorkers(2);
+  Host::Evaluate(doc);
+  EXPECT_EQ(g_pass.offMain, 1);
+  EXPECT_EQ(g_pass.foundSelf, 1);
+  EXPECT_EQ(g_pass.jobsRun, 0);  // nothing runs by itself
+  const auto posted = Host::Log("jobPosted");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_FALSE(posted[0].mainThread);
+  EXPECT_EQ(Host::DrainJobs(), 1);
+  EXPECT_EQ(g_pass.jobsOnMain, 1);
+
+  // A refused post answers false on the worker, and the next pass posts again.
+  Faults::Arm("Job.Post");
+  Host::Evaluate(doc);
+  EXPECT_EQ(g_pass.refused, 1);
+  EXPECT_EQ(Host::DrainJobs(), 0);
+  Host::Evaluate(doc);
+  EXPECT_EQ(Host::DrainJobs(), 1);
+  EXPECT_EQ(g_pass.jobsRun, 2);
+  BaseDocument::Free(doc);
+}
+
+TEST_F(SceneHooks, InstancesAreMadeOnlyOnTheMainThreadAndMayLackDataOrContainer) {
+  ASSERT_TRUE(RegisterSceneHookPlugin(kBareHook, String("Bare"), 0, nullptr, 1000, 1));
+  BaseDocument* doc = BaseDocument::Alloc();
+  Host::SetMainThreadAnswer(false);
+  EXPECT_EQ(doc->FindSceneHook(kHook), nullptr);  // not made yet, and not made here
+  Host::SetMainThreadAnswer(std::nullopt);
+  BaseSceneHook* hook = doc->FindSceneHook(kHook);
+  ASSERT_NE(hook, nullptr);
+  Host::SetMainThreadAnswer(false);
+  EXPECT_EQ(doc->FindSceneHook(kHook), hook);  // found from anywhere once it exists
+  Host::SetMainThreadAnswer(std::nullopt);
+
+  BaseSceneHook* bare = doc->FindSceneHook(kBareHook);
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->GetNodeData(), nullptr);
+  cinema_test::Nodes::SetContainerless(hook, true);
+  EXPECT_EQ(hook->GetDataInstance(), nullptr);
+  BaseDocument::Free(doc);
 }

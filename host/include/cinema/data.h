@@ -132,10 +132,21 @@ class GeData {
 };
 
 // Int32 keys in insertion order, plus the container's own id. Presence is distinct from defaults.
+//
+// Write record (test control RenderSettings::Writes): the host marks the data container of each
+// render data node, and every sub-container reached through its GetContainerInstance, so that each
+// SetData, RemoveData and FlushAll on it, and each assignment to it, is recorded with the writing
+// thread. The mark stays with the container it was put on: copies of a marked container are
+// unmarked, and an assignment keeps the target's mark.
 class BaseContainer {
  public:
   BaseContainer() = default;
   explicit BaseContainer(Int32 id) : id_(id) {}
+  BaseContainer(const BaseContainer& o) : id_(o.id_), entries_(o.entries_) {}
+  BaseContainer(BaseContainer&& o) noexcept : id_(o.id_), entries_(std::move(o.entries_)) {}
+  BaseContainer& operator=(const BaseContainer& o);
+  BaseContainer& operator=(BaseContainer&& o) noexcept;
+  ~BaseContainer() = default;
 
   Int32 GetId() const { return id_; }
   void SetId(Int32 id) { id_ = id; }
@@ -185,14 +196,22 @@ class BaseContainer {
   }
   Int32 GetCount() const { return static_cast<Int32>(entries_.size()); }
   Bool RemoveData(Int32 id);
-  void FlushAll() { entries_.clear(); }
+  void FlushAll() {
+    NoteWrite(0);
+    entries_.clear();
+  }
 
   bool operator==(const BaseContainer& o) const;
   bool operator!=(const BaseContainer& o) const { return !(*this == o); }
 
  private:
+  friend class HostNodeAccess;
+  // Records a write of `key` when the container is marked (see above).
+  void NoteWrite(Int32 key) const;
   Int32 id_ = 0;
   std::vector<std::pair<Int32, GeData>> entries_;
+  UInt64 recordSerial_ = 0;   // the render data whose writes are recorded; 0: unmarked
+  Int32 recordParent_ = 0;    // for a marked sub-container: its key in the render data's container
 };
 
 // One level of a description id.

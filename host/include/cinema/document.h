@@ -69,8 +69,12 @@ class BaseDocument : public BaseList2D {
   // id is registered, its allocation fails (fault site "BaseSceneHook.Alloc") or its Init answers
   // false. A document holds at most one instance per registered hook; the host makes it on first
   // request (Alloc then Init) and owns it until the document is freed (our choice: lazily, so that
-  // documents made before registration get their hooks too). A hook registered without an
-  // allocator has no node data. The hook's data container is saved and loaded with the document's
+  // documents made before registration get their hooks too). Off the main thread it only finds an
+  // instance that exists (null otherwise; our choice: making one is main-thread work, and
+  // ExecutePasses makes every registered hook's instance before any pass runs, so evaluation
+  // threads always find theirs). Finding is safe from evaluation threads while nothing frees or
+  // makes hooks of that document. A hook registered without an allocator has no node data (null
+  // GetNodeData); a containerless hook (test control) has a null GetDataInstance. The hook's data container is saved and loaded with the document's
   // scene file, as are its node data's Write and Read.
   BaseSceneHook* FindSceneHook(Int32 id) const;
 

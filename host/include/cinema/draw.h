@@ -110,6 +110,13 @@ enum : Int32 {
   PROJECTION_PARALLEL = 1,
 };
 
+// View settings, entries of a view's data container (our defaults: absent, which reads as 0). The
+// stand-in stores them and draws the same whatever they hold; tests read them back.
+enum : Int32 {
+  BASEDRAW_DATA_HQ_TRANSPARENCY = 1070,  // Int32: high-quality transparency, non-zero = on
+  BASEDRAW_DATA_HQ_SHADOWS = 1071,       // Int32
+};
+
 // One view of a document. It has a data container (GetDataInstance) for view settings, an
 // editor camera of its own and, optionally, a scene camera it looks through.
 //
@@ -143,7 +150,10 @@ class BaseDraw : public BaseList2D {
   // in `doc` (a camera inside a generated cache counts as in its generator's document). Null `doc`
   // means the view's own document.
   BaseObject* GetSceneCamera(const BaseDocument* doc) const;
-  // Sets the scene camera (null: look through the editor camera). `animate` has no effect.
+  // Sets the scene camera (null: look through the editor camera). Any object can be the scene
+  // camera (a plugin object the view then looks through with its own global matrix and its
+  // container's 500/1006/1001; our choice). The link is by serial, so a camera freed and a new
+  // object at its address are never taken for each other. `animate` has no effect. Main thread.
   void SetSceneCamera(BaseObject* camera, Bool animate = false);
 
   // PROJECTION_PERSPECTIVE or PROJECTION_PARALLEL, from the camera's 1001.

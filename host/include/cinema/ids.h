@@ -66,6 +66,27 @@ struct CameraObjectSlot {
   BaseObject* camera = nullptr;
 };
 
+// Built-in object types (the host's table; BaseObject::Alloc).
+enum : Int32 {
+  Opolygon = 5100,
+  Olight = 5102,
+  Ocamera = 5103,
+  Onull = 5140,
+  Ocube = 5159,
+};
+
+// Camera (Ocamera) parameters, container entries. The views (cinema/draw.h) and the renderer
+// (cinema/render.h) read them; a camera's own changes raise its data counter like any parameter.
+enum : Int32 {
+  CAMERA_FOCUS = 500,                  // Float focal length (36 when absent or not above 0)
+  CAMERAOBJECT_PROJECTION = 1001,      // Int32: 0 perspective, else parallel
+  CAMERAOBJECT_APERTURE = 1006,        // Float sensor width (36 when absent or not above 0)
+  CAMERAOBJECT_FILM_OFFSET_X = 1118,   // Float, a fraction of the frame width (+ moves the view right)
+  CAMERAOBJECT_FILM_OFFSET_Y = 1119,   // Float, a fraction of the frame height (+ moves the view down)
+  CAMERAOBJECT_NEAR_CLIPPING = 1122,   // Float
+  CAMERAOBJECT_NEAR_CLIPPING_ENABLE = 1123,  // Bool
+};
+
 // Undo entry types of BaseDocument::AddUndo.
 enum : Int32 {
   UNDOTYPE_CHANGE = 40,        // full change: container, name, matrix, bits, editor mode, tags, node data

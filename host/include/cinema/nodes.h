@@ -45,6 +45,10 @@ enum : Int32 {
 // active objects are those that carry it (BaseDocument::GetActiveObject, SetActiveObject).
 enum : Int32 {
   BIT_ACTIVE = 2,
+  // A control object: an input its generator consumes (e.g. a spline under a sweep), set by the
+  // module or a test. Stored, copied and saved like any bit; the renderer gives such an object no
+  // geometry or light of its own (see cinema/render.h).
+  BIT_CONTROLOBJECT = 0x200,
 };
 
 // Editor and render visibility of an object (Get/SetEditorMode, Get/SetRenderMode).
@@ -62,6 +66,13 @@ enum : Int32 {
   DIRTYFLAGS_CACHE = 16,
   DIRTYFLAGS_CHILDREN = 32,
   DIRTYFLAGS_DESCRIPTION = 64,
+};
+
+// Hierarchy dirty flags of BaseObject::GetHDirty (our values).
+enum : Int32 {
+  HDIRTYFLAGS_OBJECT = 2,            // data changes of the object or anything below it
+  HDIRTYFLAGS_OBJECT_MATRIX = 4,     // matrix changes of the object or anything below it
+  HDIRTYFLAGS_OBJECT_HIERARCHY = 8,  // objects inserted or removed anywhere below the object
 };
 
 class GeListNode {
@@ -141,7 +152,13 @@ class BaseList2D : public GeListNode {
   Bool GetParameter(const DescID& id, GeData& data, Int32 flags = DESCFLAGS_GET_0);
   Bool SetParameter(const DescID& id, const GeData& data, Int32 flags = DESCFLAGS_SET_0);
 
+  // The sum of the counters of every flag in `flags` (e.g. 22 = matrix + data + cache), modulo
+  // 2^32 (our rule: a sum, so a change of any one of them changes the result). Counters only grow
+  // and wrap at 2^32; compare them unsigned. Any thread that may read the node.
   UInt32 GetDirty(Int32 flags) const;
+  // Raises the counter of every flag in `flags` by one. For an object, data and matrix changes
+  // also raise the hierarchy counters (GetHDirty) of the object and of each of its ancestors (not
+  // across a cache's generator).
   void SetDirty(Int32 flags);
 
   // Unique marker (bytes) and GUID, kept across save/load, document clone and undo.
@@ -222,10 +239,26 @@ class BaseObject : public BaseList2D {
   Int32 GetRenderMode() const { return renderMode_; }
   void SetRenderMode(Int32 mode);
 
-  // Registered info flags (4 generator, 0x8000 takes part in the execution passes, 0x20000000 hidden).
+  // Registered info flags (4 generator, 128 OBJECT_NOT_SOLID, 0x8000 takes part in the execution
+  // passes, 0x20000000 hidden); for built-in types 4 for the cube (a parametric generator, as in
+  // the host) and 0 for the others. A test can give one object other flags
+  // (Nodes::SetInfo), which then win over the registered ones.
   Int32 GetInfo() const;
+  // The sum of the hierarchy counters of every flag in `flags` (HDIRTYFLAGS_*; 14 = all three).
+  // Our rule: each object keeps three monotonic 32-bit counters; SetDirty of data (matrix) on an
+  // object raises its HDIRTYFLAGS_OBJECT (HDIRTYFLAGS_OBJECT_MATRIX) counter and that of every
+  // ancestor; inserting an object under a parent or removing it from one raises the parent's
+  // HDIRTYFLAGS_OBJECT_HIERARCHY counter and that of every ancestor of the parent. The walk stops
+  // at the top of the tree: a cache object's changes do not reach its generator. Tag inserts and
+  // removals count as data changes of their object. Any thread that may read the object.
+  UInt32 GetHDirty(Int32 flags) const;
   // The generated cache root, or null.
   BaseObject* GetCache() const { return cache_; }
+  // The deform cache root (the deformed copy of the object's geometry), or null. The stand-in
+  // emulates no deformers: only a test sets one (Nodes::SetDeformCache). Like a generated cache, it
+  // belongs to the object, answers the object's document and takes the object as its matrix
+  // parent.
+  BaseObject* GetDeformCache() const { return deformCache_; }
   // True when the generator must build again: no cache yet, or its data changed since the last
   // build (the host stamps the counters after every build call).
   Bool CheckCache(const HierarchyHelp* hh) const;
@@ -269,7 +302,11 @@ class BaseObject : public BaseList2D {
   friend class HostNodeAccess;
   Matrix ml_;
   BaseObject* cache_ = nullptr;
+  BaseObject* deformCache_ = nullptr;
   BaseObject* cacheOwner_ = nullptr;
+  UInt32 hdirty_[3] = {};  // GetHDirty: object data, matrix, hierarchy
+  Bool infoSet_ = false;   // Nodes::SetInfo overrides the registered info flags
+  Int32 info_ = 0;
   GeListNode* tagRoot_ = nullptr;  // heads the tag list (allocated on the first tag)
   Int32 editorMode_ = MODE_UNDEF;
   Int32 renderMode_ = MODE_UNDEF;

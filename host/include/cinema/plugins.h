@@ -20,6 +20,9 @@ struct HandleInfo;
 // Info flags (registrations).
 enum : Int32 {
   OBJECT_GENERATOR = 4,
+  // Our name for flag 128: a generator that makes no solid geometry of its own (the module does
+  // not treat such objects as generator-like). The host only stores it.
+  OBJECT_NOT_SOLID = 128,
   OBJECT_CALL_ADDEXECUTION = 0x8000,
   PLUGINFLAG_HIDE = 0x20000000,
   PLUGINFLAG_HIDEPLUGINMENU = 0x20000000,

@@ -20,12 +20,20 @@ enum : Int32 {
   Tpolygonselection = 5673,
 };
 
-// Texture tag parameters.
+// Texture tag parameters, container entries of the tag (the renderer reads 1004, 1006, 1010,
+// 1017 and 1018; the others are stored, copied and saved, without effect in the stand-in).
 enum : Int32 {
-  TEXTURETAG_PROJECTION = 1004,
-  TEXTURETAG_RESTRICTION = 1006,
-  TEXTURETAG_MATERIAL = 1010,
+  TEXTURETAG_PROJECTION = 1004,   // Int32: 6 UVW (default), 8 through the camera of 1017
+  TEXTURETAG_SIDE = 1005,         // Int32
+  TEXTURETAG_RESTRICTION = 1006,  // String: a polygon selection tag's name
+  TEXTURETAG_TILE = 1007,         // Int32
+  TEXTURETAG_MIX = 1009,          // Int32
+  TEXTURETAG_MATERIAL = 1010,     // link to a material (Set/GetMaterial)
+  TEXTURETAG_CAMERA = 1017,       // link to a camera object (projection 8)
+  TEXTURETAG_ASPECT = 1018,       // Float: width / height of the camera projection (default 1)
+  TEXTURETAG_STRENGTH = 1020,     // Float
   TEXTURETAG_PROJECTION_UVW = 6,
+  TEXTURETAG_PROJECTION_CAMERA = 8,
 };
 
 class BaseTag : public BaseList2D {
@@ -33,7 +41,18 @@ class BaseTag : public BaseList2D {
   // A free tag of a known type, or null (unknown type; fault sites "BaseTag.Alloc" and
   // "BaseTag.Alloc:<type>").
   static BaseTag* Alloc(Int32 type);
+  // Destroys the tag and nulls the pointer; a tag still on an object is taken off it first.
   static void Free(BaseTag*& tag);
+
+  // A free copy of the tag: container (links as they are, e.g. 1010 and 1017 point where the
+  // original's do), name, bits, node bits, UVW entries and selections. Our choice: the copy gets a
+  // fresh unique marker and GUID, like an object clone. Null on failure (fault site
+  // "BaseTag.GetClone", then "BaseTag.Alloc"). `flags` and `trans` are accepted and not used.
+  // Main thread or any thread that owns the tag.
+  BaseTag* GetClone(Int32 flags = COPYFLAGS_NONE, AliasTrans* trans = nullptr) const;
+  // Removal: GeListNode::Remove takes the tag off its object (the caller then owns it and frees
+  // it with Free). Inserting (InsertTag, MakeTag) and removing a tag raise the object's data
+  // counter (our choice, so GetDirty(DIRTYFLAGS_DATA) and GetHDirty see tag changes).
 
   // The object the tag is on, or null for a free tag.
   BaseObject* GetObject() const;

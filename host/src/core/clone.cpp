@@ -136,6 +136,24 @@ BaseObject* BaseObject::GetClone(Int32 flags, AliasTrans*) const {
 
 BaseTag* HostNodeAccess::CloneTag(const BaseTag* src) { return src ? CopyTagFree(src) : nullptr; }
 
+BaseTag* BaseTag::GetClone(Int32, AliasTrans*) const {
+  if (host::FaultHit("BaseTag.GetClone")) return nullptr;
+  return CopyTagFree(this);
+}
+
+void HostNodeAccess::SetDeformCache(BaseObject* op, BaseObject* cache) {
+  if (cache == op->deformCache_) return;
+  BaseObject* old = op->deformCache_;
+  op->deformCache_ = nullptr;
+  delete old;
+  if (cache) {
+    cache->Remove();
+    cache->cacheOwner_ = op;
+  }
+  op->deformCache_ = cache;
+  op->SetDirty(DIRTYFLAGS_CACHE);
+}
+
 void HostNodeAccess::SetCache(BaseObject* op, BaseObject* cache) {
   if (cache == op->cache_) return;
   BaseObject* old = op->cache_;
@@ -155,6 +173,18 @@ namespace cinema_test {
 
 void Nodes::SetCache(cinema::BaseObject* op, cinema::BaseObject* cache) {
   if (op) cinema::HostNodeAccess::SetCache(op, cache);
+}
+
+void Nodes::SetDeformCache(cinema::BaseObject* op, cinema::BaseObject* cache) {
+  if (op) cinema::HostNodeAccess::SetDeformCache(op, cache);
+}
+
+void Nodes::SetInfo(cinema::BaseObject* op, Int32 info) {
+  if (op) cinema::HostNodeAccess::SetInfo(op, true, info);
+}
+
+void Nodes::ClearInfo(cinema::BaseObject* op) {
+  if (op) cinema::HostNodeAccess::SetInfo(op, false, 0);
 }
 
 }  // namespace cinema_test

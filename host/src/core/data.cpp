@@ -212,7 +212,30 @@ bool GeData::operator==(const GeData& o) const {
   return customClass_ && customClass_->Compare(custom_, o.custom_) == 0;
 }
 
+BaseContainer& BaseContainer::operator=(const BaseContainer& o) {
+  if (this != &o) {
+    NoteWrite(0);
+    id_ = o.id_;
+    entries_ = o.entries_;
+  }
+  return *this;
+}
+
+BaseContainer& BaseContainer::operator=(BaseContainer&& o) noexcept {
+  if (this != &o) {
+    NoteWrite(0);
+    id_ = o.id_;
+    entries_ = std::move(o.entries_);
+  }
+  return *this;
+}
+
+void BaseContainer::NoteWrite(Int32 key) const {
+  if (recordSerial_) host::RecordRenderSettingsWrite(recordSerial_, recordParent_, key);
+}
+
 void BaseContainer::SetData(Int32 id, const GeData& data) {
+  NoteWrite(id);
   for (auto& e : entries_) {
     if (e.first == id) {
       e.second = data;
@@ -257,7 +280,12 @@ BaseContainer BaseContainer::GetContainer(Int32 id) const {
 
 BaseContainer* BaseContainer::GetContainerInstance(Int32 id) {
   GeData* d = GetDataPointer(id);
-  return d ? d->GetContainerForWrite() : nullptr;
+  BaseContainer* bc = d ? d->GetContainerForWrite() : nullptr;
+  if (bc && recordSerial_) {
+    bc->recordSerial_ = recordSerial_;
+    bc->recordParent_ = recordParent_ ? recordParent_ : id;
+  }
+  return bc;
 }
 
 const BaseContainer* BaseContainer::GetContainerInstance(Int32 id) const {
@@ -287,6 +315,7 @@ Int32 BaseContainer::FindIndex(Int32 id) const {
 }
 
 Bool BaseContainer::RemoveData(Int32 id) {
+  NoteWrite(id);
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->first == id) {
       entries_.erase(it);

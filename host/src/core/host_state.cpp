@@ -200,6 +200,7 @@ void Host::Reset() {
   host::ResetConfig();
   host::ResetParallelFor();
   host::ResetViewport();
+  host::ResetRenderSettingsWrites();
   host::ResetParameterTrace();
   st.outOfBoundsPixelWrites = 0;
   host::RegisterHostCustomTypes();

@@ -161,4 +161,19 @@ void ResetParallelFor();
 // Viewport settings of the test control (host/src/documents/viewport_driver.cpp).
 void ResetViewport();
 
+// Render settings write record (test control RenderSettings::Writes; render_settings.cpp).
+// Records one write of a marked container (BaseContainer's write record), unless the calling
+// thread is inside a HostWriteScope. Thread-safe.
+void RecordRenderSettingsWrite(UInt64 renderData, Int32 parent, Int32 key);
+void ResetRenderSettingsWrites();
+// While one lives on a thread, that thread's writes are the host's own and are not recorded
+// (scene loading, clones).
+class HostWriteScope {
+ public:
+  HostWriteScope();
+  ~HostWriteScope();
+  HostWriteScope(const HostWriteScope&) = delete;
+  HostWriteScope& operator=(const HostWriteScope&) = delete;
+};
+
 }  // namespace cinema::host

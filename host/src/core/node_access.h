@@ -1,6 +1,8 @@
 // Internal access to node internals for the host's own code (allocation, documents, registry).
 #pragma once
 
+#include <atomic>
+
 #include "cinema/cinema.h"
 
 namespace cinema {
@@ -51,6 +53,21 @@ class HostNodeAccess {
   static bool IsRoot(const GeListNode* node) { return node->isRoot_; }
   static BaseDocument* RootDocument(const GeListNode* node) { return node->rootDocument_; }
   static void SetContainerless(BaseList2D* node, bool on) { node->containerless_ = on; }
+  // Marks a container for the render settings write record (BaseContainer in cinema/data.h).
+  static void MarkWrites(BaseContainer& bc, UInt64 renderData) { bc.recordSerial_ = renderData; }
+  // Gives `op` a deform cache (the host takes `cache`), freeing the old one; null removes it.
+  static void SetDeformCache(BaseObject* op, BaseObject* cache);
+  // Atomic: evaluation passes of sibling objects may raise a shared ancestor's counter at once.
+  static void RaiseHDirty(BaseObject* op, int slot) {
+    std::atomic_ref<UInt32>(op->hdirty_[slot]).fetch_add(1, std::memory_order_relaxed);
+  }
+  static UInt32 HDirty(const BaseObject* op, int slot) {
+    return std::atomic_ref<UInt32>(const_cast<UInt32&>(op->hdirty_[slot])).load(std::memory_order_relaxed);
+  }
+  static void SetInfo(BaseObject* op, bool set, Int32 info) {
+    op->infoSet_ = set;
+    op->info_ = info;
+  }
   static void DeleteNode(GeListNode* node) { delete node; }
   static Int32 Bits(const BaseList2D* node) { return node->bits_; }
   static void SetBits(BaseList2D* node, Int32 bits) { node->bits_ = bits; }

@@ -64,11 +64,41 @@ GeListNode* GeListNode::GetDownLast() const {
   return n;
 }
 
+namespace {
+
+// Raises a hierarchy counter (slot of BaseObject::hdirty_) of `op` and of each of its ancestors.
+void RaiseHierarchy(BaseObject* op, int slot) {
+  for (; op; op = op->GetUp()) HostNodeAccess::RaiseHDirty(op, slot);
+}
+
+// A structural change of `node` under `parent`: an object's parent chain sees a hierarchy change;
+// a tag's object sees a data change. Nodes being destroyed no longer cast to their kinds.
+void NoteStructureChange(GeListNode* node, GeListNode* parent) {
+  if (!parent) return;
+  if (dynamic_cast<BaseObject*>(node)) {
+    RaiseHierarchy(dynamic_cast<BaseObject*>(parent), 2);
+  } else if (dynamic_cast<BaseTag*>(node)) {
+    if (auto* root = dynamic_cast<OwnedListRoot*>(parent))
+      if (auto* op = dynamic_cast<BaseObject*>(root->owner_)) op->SetDirty(DIRTYFLAGS_DATA);
+  }
+}
+
+// An object inserted under a parent object raises the parent chain's hierarchy counters (tag
+// inserts raise their object's data counter in BaseObject::InsertTag).
+void NoteObjectInsert(GeListNode* node) {
+  if (dynamic_cast<BaseObject*>(node)) RaiseHierarchy(dynamic_cast<BaseObject*>(node->GetUp()), 2);
+}
+
+}  // namespace
+
 void GeListNode::Remove() {
+  GeListNode* parent = up_;
+  const bool linked = up_ || pred_ || next_;
   if (pred_) pred_->next_ = next_;
   else if (up_ && up_->down_ == this) up_->down_ = next_;
   if (next_) next_->pred_ = pred_;
   up_ = next_ = pred_ = nullptr;
+  if (linked) NoteStructureChange(this, parent);
 }
 
 void GeListNode::InsertUnder(GeListNode* parent) {
@@ -81,6 +111,7 @@ void GeListNode::InsertUnder(GeListNode* parent) {
   next_ = parent->down_;
   if (next_) next_->pred_ = this;
   parent->down_ = this;
+  NoteObjectInsert(this);
 }
 
 void GeListNode::InsertUnderLast(GeListNode* parent) {
@@ -102,6 +133,7 @@ void GeListNode::InsertBefore(GeListNode* node) {
   if (pred_) pred_->next_ = this;
   else if (up_) up_->down_ = this;
   node->pred_ = this;
+  NoteObjectInsert(this);
 }
 
 void GeListNode::InsertAfter(GeListNode* node) {
@@ -115,6 +147,7 @@ void GeListNode::InsertAfter(GeListNode* node) {
   next_ = node->next_;
   if (next_) next_->pred_ = this;
   node->next_ = this;
+  NoteObjectInsert(this);
 }
 
 Bool GeListNode::Message(Int32 type, void* data) {
@@ -274,6 +307,20 @@ void BaseList2D::SetDirty(Int32 flags) {
       if (slot >= 0) ++dirty_[slot];
     }
   }
+  if (flags & (DIRTYFLAGS_DATA | DIRTYFLAGS_MATRIX)) {
+    if (auto* op = dynamic_cast<BaseObject*>(this)) {
+      if (flags & DIRTYFLAGS_DATA) RaiseHierarchy(op, 0);
+      if (flags & DIRTYFLAGS_MATRIX) RaiseHierarchy(op, 1);
+    }
+  }
+}
+
+UInt32 BaseObject::GetHDirty(Int32 flags) const {
+  UInt32 sum = 0;
+  if (flags & HDIRTYFLAGS_OBJECT) sum += HostNodeAccess::HDirty(this, 0);
+  if (flags & HDIRTYFLAGS_OBJECT_MATRIX) sum += HostNodeAccess::HDirty(this, 1);
+  if (flags & HDIRTYFLAGS_OBJECT_HIERARCHY) sum += HostNodeAccess::HDirty(this, 2);
+  return sum;
 }
 
 BaseObject* BaseObject::Alloc(Int32 type) { return HostNodeAccess::AllocObject(type, false); }
@@ -307,6 +354,11 @@ void BaseObject::Free(BaseObject*& op) {
 }
 
 BaseObject::~BaseObject() {
+  if (deformCache_) {
+    GeListNode* c = deformCache_;
+    deformCache_ = nullptr;
+    delete c;
+  }
   if (cache_) {
     GeListNode* c = cache_;
     cache_ = nullptr;
@@ -332,10 +384,12 @@ Matrix BaseObject::GetMg() const { return GetUpMg() * ml_; }
 void BaseObject::SetMg(const Matrix& m) { SetMl(~GetUpMg() * m); }
 
 Int32 BaseObject::GetInfo() const {
+  if (infoSet_) return info_;
   auto& st = host::GetState();
   std::lock_guard lock(st.mutex);
   auto it = st.nodePlugins.find(GetType());
-  return it == st.nodePlugins.end() ? 0 : it->second.info;
+  if (it != st.nodePlugins.end()) return it->second.info;
+  return GetType() == Ocube ? OBJECT_GENERATOR : 0;
 }
 
 BaseDocument* BaseObject::GetDocument() const {

@@ -47,6 +47,12 @@ void OwnBox(const BaseObject* op, Vector& mp, Vector& rad) {
     const auto* poly = static_cast<const PolygonObject*>(op);
     const Vector* points = poly->GetPointR();
     for (Int32 i = 0; i < poly->GetPointCount(); ++i) box.Add(points[i]);
+  } else if (op->GetType() == Ocube) {
+    // The cube's box is its size 1100 (200 cm edges when absent), centred on the object.
+    const BaseContainer* bc = op->GetDataInstance();
+    const Vector half = (bc ? bc->GetVector(1100, Vector(200, 200, 200)) : Vector(200, 200, 200)) * 0.5;
+    box.Add(-half);
+    box.Add(half);
   } else if (const BaseObject* cache = op->GetCache()) {
     AddCacheBoxes(cache, Matrix(), box);
   }

@@ -1,9 +1,41 @@
 // Render settings: a document's render data list with the active one, default settings, and each
 // render data's video posts.
+#include <mutex>
+#include <vector>
+
+#include "cinema/threads.h"
 #include "core/host_state.h"
 #include "core/node_access.h"
+#include "host_control.h"
 
 namespace cinema {
+
+namespace host {
+
+namespace {
+
+std::mutex g_writesMutex;
+std::vector<cinema_test::RenderSettings::Write> g_writes;
+thread_local int t_hostWrites = 0;
+
+}  // namespace
+
+HostWriteScope::HostWriteScope() { ++t_hostWrites; }
+HostWriteScope::~HostWriteScope() { --t_hostWrites; }
+
+void RecordRenderSettingsWrite(UInt64 renderData, Int32 parent, Int32 key) {
+  if (t_hostWrites > 0) return;
+  const bool main = GeIsMainThread();
+  std::lock_guard lock(g_writesMutex);
+  g_writes.push_back({renderData, parent, key, main});
+}
+
+void ResetRenderSettingsWrites() {
+  std::lock_guard lock(g_writesMutex);
+  g_writes.clear();
+}
+
+}  // namespace host
 
 namespace {
 
@@ -52,7 +84,10 @@ void RenderData::FillDefaults(BaseContainer& bc) {
 
 RenderData* HostNodeAccess::NewRenderData() {
   auto* rd = new RenderData();
-  if (BaseContainer* bc = rd->GetDataInstance()) RenderData::FillDefaults(*bc);
+  if (BaseContainer* bc = rd->GetDataInstance()) {
+    RenderData::FillDefaults(*bc);
+    MarkWrites(*bc, rd->GetSerial());
+  }
   return rd;
 }
 
@@ -100,6 +135,7 @@ void RenderData::InsertVideoPost(BaseVideoPost* pvp, BaseVideoPost* pred) {
 }
 
 RenderData* RenderData::GetClone(Int32 flags) const {
+  host::HostWriteScope hostWrites;  // the copy's writes are the host's own
   RenderData* copy = Alloc();
   if (!copy) return nullptr;
   CopyIdentity(this, copy, flags);
@@ -192,5 +228,19 @@ cinema::RenderData* RenderSettings::Restore(cinema::BaseDocument* doc) {
   if (!doc->GetActiveRenderData()) doc->InsertRenderData(cinema::HostNodeAccess::NewRenderData());
   return doc->GetActiveRenderData();
 }
+
+std::vector<RenderSettings::Write> RenderSettings::Writes() {
+  std::lock_guard lock(cinema::host::g_writesMutex);
+  return cinema::host::g_writes;
+}
+
+int RenderSettings::OffMainThreadWrites() {
+  std::lock_guard lock(cinema::host::g_writesMutex);
+  int n = 0;
+  for (const Write& w : cinema::host::g_writes) n += w.mainThread ? 0 : 1;
+  return n;
+}
+
+void RenderSettings::ClearWrites() { cinema::host::ResetRenderSettingsWrites(); }
 
 }  // namespace cinema_test

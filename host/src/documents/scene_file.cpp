@@ -798,6 +798,7 @@ BaseDocument* ReadDocument(const Filename& name, std::string& why) {
 BaseDocument* LoadDocument(const Filename& name, Int32 flags, void* thread, String* error) {
   std::string why;
   BaseDocument* doc = nullptr;
+  host::HostWriteScope hostWrites;  // loading writes are the host's own
   try {
     doc = ReadDocument(name, why);
   } catch (const std::bad_alloc&) {

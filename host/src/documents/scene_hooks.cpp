@@ -1,5 +1,6 @@
 // Scene hook instances: one per document per registered scene hook, made on first request and
 // owned by the document.
+#include "cinema/threads.h"
 #include "core/host_state.h"
 #include "core/node_access.h"
 
@@ -22,6 +23,7 @@ BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) const {
     for (GeListNode* n = root->GetDown(); n; n = n->GetNext())
       if (n->GetType() == id) return static_cast<BaseSceneHook*>(n);
   }
+  if (!GeIsMainThread()) return nullptr;  // making an instance is main-thread work
   DataAllocator alloc = nullptr;
   {
     auto& st = host::GetState();

@@ -28,7 +28,6 @@ namespace cinema {
 
 namespace {
 
-constexpr Int32 kControlObjectBit = 0x200;  // object bit of a generator's input object
 constexpr Int32 kLightStandard = 5102;
 constexpr Int32 kLightThirdParty = 1036751;
 constexpr Int32 kCamera = 5103;
@@ -161,7 +160,7 @@ struct Gatherer {
   void Walk(BaseObject* op, BaseObject* owner, std::vector<BaseObject*>& generators) {
     for (; op; op = op->GetNext()) {
       if (op->GetRenderMode() == MODE_OFF) continue;
-      if (op->GetBit(kControlObjectBit)) {
+      if (op->GetBit(BIT_CONTROLOBJECT)) {
         // A generator's input: its generator's cache shows it; its children are walked as usual.
         Walk(op->GetDown(), owner, generators);
         continue;

@@ -11,8 +11,8 @@
 #include "projector/pivot_handles.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
+#include "projector/projector_scenehook.h"
 #include "projector_fixture.h"
-#include "scene/pending_scene_operations.h"
 
 using namespace cinema;
 using cinema_test::Host;
@@ -36,7 +36,6 @@ class ExecutionPassTest : public projector_test::ProjectorTest {
   void SetUp() override {
     ProjectorTest::SetUp();
     ForgetCachedSceneExtent();
-    ResetPendingSceneOperationCounts();
     doc_ = BaseDocument::Alloc();
     SetActiveDocument(doc_);
   }
@@ -153,6 +152,7 @@ TEST_F(ExecutionPassTest, MaterialsAreMadeOnlyOnTheMainThread) {
 }
 
 TEST_F(ExecutionPassTest, RegistryPassPutsALoadedProjectorBackAtItsStoredBodyOrigin) {
+  ASSERT_TRUE(RegisterProjectorInteractionHook());
   BaseObject* parent = Named(kNull, "Rig");
   parent->SetRelPos(Vector(100, 0, 0));
   doc_->InsertObject(parent);
@@ -169,7 +169,7 @@ TEST_F(ExecutionPassTest, RegistryPassPutsALoadedProjectorBackAtItsStoredBodyOri
   EXPECT_FALSE(generator->IsPivotRestorePending());
   EXPECT_TRUE(generator->IsBodyOriginKnown());
   EXPECT_EQ(generator->GetLastBodyOrigin(), Vector(150, 20, -30));
-  EXPECT_EQ(PendingSceneOperations().registerProjectorWithHook.load(), 1);
+  EXPECT_EQ(GetProjectorRegistry(doc_)->Count(), 1);
 }
 
 TEST_F(ExecutionPassTest, RegistryPassFallsBackToTheRecoveredOriginAndIgnoresNonFiniteState) {
@@ -289,15 +289,17 @@ TEST_F(ExecutionPassTest, CameraMappingFollowsThePreferenceAndTheRealLight) {
 }
 
 TEST_F(ExecutionPassTest, AnEvaluationRunsThePassesOfEveryProjector) {
+  ASSERT_TRUE(RegisterProjectorInteractionHook());
   BaseObject* op = BuiltProjector();
   BoxAhead(10000 - 50);
   ASSERT_TRUE(doc_->ExecutePasses(nullptr, false, true, false, 0));
   EXPECT_TRUE(ProjectorGenerator::From(op)->AreBodyMaterialsReady());
-  EXPECT_EQ(PendingSceneOperations().registerProjectorWithHook.load(), 1);
+  EXPECT_EQ(GetProjectorRegistry(doc_)->Count(), 1);
   EXPECT_NEAR(Scale(op), 6.118, 1e-3);
 }
 
 TEST_F(ExecutionPassTest, WorkerThreadsNeverMakeMaterialsAndShareOneExtent) {
+  ASSERT_TRUE(RegisterProjectorInteractionHook());
   std::vector<BaseObject*> projectors;
   for (int i = 0; i < 12; ++i) {
     BaseObject* op = BuiltProjector();
@@ -311,12 +313,13 @@ TEST_F(ExecutionPassTest, WorkerThreadsNeverMakeMaterialsAndShareOneExtent) {
   ASSERT_TRUE(doc_->ExecutePasses(nullptr, false, true, false, 0));
   Host::SetEvaluationWorkers(0);
   EXPECT_EQ(doc_->GetFirstMaterial(), nullptr);
-  EXPECT_EQ(PendingSceneOperations().registerProjectorWithHook.load(), 12);
+  EXPECT_EQ(GetProjectorRegistry(doc_)->Count(), 12);
   for (BaseObject* op : projectors) {
     EXPECT_NEAR(Scale(op), 6.118, 1e-3);
     EXPECT_FALSE(ProjectorGenerator::From(op)->AreBodyMaterialsReady());
   }
-  EXPECT_EQ(Host::DrainJobs(), 1);  // one redraw for every pass that asked
+  // One view redraw for every pass that asked, and the hook's redraw and tracking jobs.
+  EXPECT_EQ(Host::DrainJobs(), 3);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "projector/projector_params.h"
 #include "projector/test_pattern_proxies.h"
 #include "projector_fixture.h"
-#include "scene/pending_scene_operations.h"
 #include "ui/config_panel.h"
 #include "shader/test_pattern_ids.h"
 #include "shader/testpattern_shader.h"
@@ -32,7 +31,6 @@ class ProjectorMessagesTest : public projector_test::ProjectorTest {
     ProjectorTest::SetUp();
     ASSERT_TRUE(RegisterAmGadgets());
     ASSERT_TRUE(RegisterTestPatternShader());
-    ResetPendingSceneOperationCounts();
     doc_ = BaseDocument::Alloc();
     InsertBaseDocument(doc_);
     SetActiveDocument(doc_);
