@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_catalogue.h"
+#include "bench_options.h"
 #include "catalogue/catalogue_cipher.h"
 #include "catalogue_file_forms.h"
 #include "catalogue_key_file.h"
@@ -116,19 +118,11 @@ size_t RunFloor(const std::filesystem::path& path, const vellum_core::CatalogueK
 int main(int argc, char** argv) {
   int scale = 5000;
   int runs = 3;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--scale" && i + 1 < argc) scale = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else {
-      std::fprintf(stderr, "usage: catalogue_load_bench [--scale PROJECTORS] [--runs N]\n");
-      return 2;
-    }
-  }
+  if (!ParseIntOptions(argc, argv, "catalogue_load_bench",
+                       {{"--scale", "PROJECTORS", 1, &scale}, {"--runs", "N", 1, &runs}}))
+    return 2;
 
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("catalogue_load_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = MakeRunFolder("catalogue_load_bench");
   const std::filesystem::path keyFile = folder / "catalogue.key";
   const std::filesystem::path plain = folder / "projectors.db";
   const std::filesystem::path packed = folder / "projectors.db.enc";

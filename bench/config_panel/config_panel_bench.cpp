@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_catalogue.h"
+#include "bench_options.h"
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
 #include "catalogue/projector_database.h"
@@ -78,23 +78,13 @@ int Fail(const std::string& why) {
 int main(int argc, char** argv) {
   int scale = 5000;
   int rounds = 200;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--scale" && i + 1 < argc) scale = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--rounds" && i + 1 < argc) rounds = std::max(3, std::atoi(argv[++i]));
-    else {
-      std::fprintf(stderr, "usage: config_panel_bench [--scale PROJECTORS] [--rounds N]\n");
-      return 2;
-    }
-  }
+  if (!ParseIntOptions(argc, argv, "config_panel_bench",
+                       {{"--scale", "PROJECTORS", 1, &scale}, {"--rounds", "N", 3, &rounds}}))
+    return 2;
 
   const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("config_panel_bench_" + std::to_string(::getpid()));
-  const std::filesystem::path catalogue = root / vellum_core::kInstalledCatalogueRelativePath;
-  std::filesystem::create_directories(catalogue.parent_path());
-  std::string error;
-  if (!catalogue_maker::WriteSampleCatalogue(catalogue, catalogue_maker::ScaledCatalogueOptions(scale), &error))
-    return Fail(error);
+      WriteCatalogueRoot("config_panel_bench", catalogue_maker::ScaledCatalogueOptions(scale));
+  if (root.empty()) return 1;
   Host::Reset();
   Host::SetPluginPath(KESTROVE_SOURCE_DIR);  // res/fonts
   if (!RegisterProjectorGenerator()) return Fail("registration failed");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_options.h"
 #include "area_control.h"
 #include "host_control.h"
 #include "modal_control.h"
@@ -83,15 +84,7 @@ bool CompletelyPainted(SearchLayoutDialog& search, TreePickDialog& pick) {
 
 int main(int argc, char** argv) {
   int rounds = 200;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc) {
-      rounds = std::max(3, std::atoi(argv[++i]));
-    } else {
-      std::fprintf(stderr, "usage: dialogs_bench [--rounds N]\n");
-      return 2;
-    }
-  }
+  if (!ParseIntOptions(argc, argv, "dialogs_bench", {{"--rounds", "N", 3, &rounds}})) return 2;
   Host::Reset();
   UserAreaHost::SetRecordOnly(true);
   // Each timed opening meets dialog objects that were never opened, as the module's first opening

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_catalogue.h"
+#include "bench_options.h"
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
 #include "catalogue/projector_database.h"
@@ -75,24 +75,9 @@ double TimeBuilds(BaseObject* op, int rounds, bool rebuild) {
 
 int main(int argc, char** argv) {
   int rounds = 200;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc) {
-      rounds = std::max(5, std::atoi(argv[++i]));
-    } else {
-      std::fprintf(stderr, "usage: generated_scene_bench [--rounds N]\n");
-      return 2;
-    }
-  }
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("generated_scene_bench_" + std::to_string(::getpid()));
-  const std::filesystem::path catalogue = root / vellum_core::kInstalledCatalogueRelativePath;
-  std::filesystem::create_directories(catalogue.parent_path());
-  std::string error;
-  if (!catalogue_maker::WriteSampleCatalogue(catalogue, catalogue_maker::SampleCatalogueOptions(), &error)) {
-    std::fprintf(stderr, "generated_scene_bench: %s\n", error.c_str());
-    return 1;
-  }
+  if (!ParseIntOptions(argc, argv, "generated_scene_bench", {{"--rounds", "N", 5, &rounds}})) return 2;
+  const std::filesystem::path root = WriteCatalogueRoot("generated_scene_bench", catalogue_maker::SampleCatalogueOptions());
+  if (root.empty()) return 1;
   cinema_test::Host::Reset();
   if (!RegisterProjectorGenerator() || !RegisterOpenBox() || !RegisterLensGenerator() || !RegisterFrame()) {
     std::fprintf(stderr, "generated_scene_bench: registration failed\n");

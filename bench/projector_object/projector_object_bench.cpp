@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_catalogue.h"
+#include "bench_options.h"
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
 #include "catalogue/projector_database.h"
@@ -60,25 +60,13 @@ std::vector<std::pair<Int32, Int32>> PickModels(const vellum_core::ProjectorData
 int main(int argc, char** argv) {
   int scale = 5000;
   int rounds = 30;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--scale" && i + 1 < argc) scale = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--rounds" && i + 1 < argc) rounds = std::max(3, std::atoi(argv[++i]));
-    else {
-      std::fprintf(stderr, "usage: projector_object_bench [--scale PROJECTORS] [--rounds N]\n");
-      return 2;
-    }
-  }
+  if (!ParseIntOptions(argc, argv, "projector_object_bench",
+                       {{"--scale", "PROJECTORS", 1, &scale}, {"--rounds", "N", 3, &rounds}}))
+    return 2;
 
   const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("projector_object_bench_" + std::to_string(::getpid()));
-  const std::filesystem::path catalogue = root / vellum_core::kInstalledCatalogueRelativePath;
-  std::filesystem::create_directories(catalogue.parent_path());
-  std::string error;
-  if (!catalogue_maker::WriteSampleCatalogue(catalogue, catalogue_maker::ScaledCatalogueOptions(scale), &error)) {
-    std::fprintf(stderr, "projector_object_bench: %s\n", error.c_str());
-    return 1;
-  }
+      WriteCatalogueRoot("projector_object_bench", catalogue_maker::ScaledCatalogueOptions(scale));
+  if (root.empty()) return 1;
   cinema_test::Host::Reset();
   cinema_test::Host::SetPluginPath(KESTROVE_SOURCE_DIR);  // res/description/projector.json
   if (!RegisterProjectorGenerator() || !RegisterAmGadgets()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_options.h"
 #include "core/projector_prefs.h"
 #include "host_control.h"
 #include "objects/frame.h"
@@ -47,15 +48,7 @@ void SetOffset(BaseObject* op, const Vector& pos) {
 
 int main(int argc, char** argv) {
   int rounds = 40;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--rounds" && i + 1 < argc) {
-      rounds = std::max(5, std::atoi(argv[++i]));
-    } else {
-      std::fprintf(stderr, "usage: scene_hook_bench [--rounds N]\n");
-      return 2;
-    }
-  }
+  if (!ParseIntOptions(argc, argv, "scene_hook_bench", {{"--rounds", "N", 5, &rounds}})) return 2;
   cinema_test::Host::Reset();
   if (!RegisterProjectorGenerator() || !RegisterOpenBox() || !RegisterLensGenerator() || !RegisterFrame() ||
       !RegisterProjectorInteractionHook()) {

@@ -148,12 +148,7 @@ void ProjectorConfigDialog::Refresh() {
   busy = true;
   customMode = WorkingType() == 1;
   RebuildLayout();
-  SetInt32(kPanelType, WorkingType());
-  LoadGadgets(customMode);
-  UpdateHeader();
-  busy = false;
-  UpdateSpecCard();
-  UpdateApplyButton();
+  InitValues();  // the rebuilt gadgets get their values as on opening; it ends the busy spell
 }
 
 void ProjectorConfigDialog::UpdateApplyButton() {

@@ -69,11 +69,17 @@ std::string FixedSix(Float value) {
   }
 }
 
-// The value a custom row's gadget stands for in counting: the reading (percent rule on the shift
-// limits) or the baseline when the gadget could not be read.
-Float CurrentFloat(const PendingChanges& pending, const PanelReadings& readings, Int32 gadgetId) {
+// A custom row's reading, or `unread` when the panel could not read its gadget.
+template <typename Value>
+Value ReadingOr(const std::map<Int32, Value>& readings, Int32 gadgetId, const Value& unread) {
+  const auto it = readings.find(gadgetId);
+  return it != readings.end() ? it->second : unread;
+}
+
+// A float row's reading with the percent rule on the shift limits, or `unread`.
+Float FloatReadingOr(const PanelReadings& readings, Int32 gadgetId, Float unread) {
   const auto it = readings.floats.find(gadgetId);
-  if (it == readings.floats.end()) return pending.BaseFloat(gadgetId);
+  if (it == readings.floats.end()) return unread;
   return IsPercentGadget(gadgetId) ? ApplyPercentRule(it->second) : it->second;
 }
 
@@ -109,7 +115,8 @@ void ForEachDifference(const PendingChanges& pending, const PanelReadings& readi
       }
       case kFieldFloat: {
         const Float base = pending.BaseFloat(row.gadgetId);
-        const Float current = CurrentFloat(pending, readings, row.gadgetId);
+        // An unread gadget counts as its baseline.
+        const Float current = FloatReadingOr(readings, row.gadgetId, base);
         if (std::fabs(current - base) > kFloatTolerance)
           entry(" flt:" + id + "[" + FixedSix(base) + "|" + FixedSix(current) + "]");
         break;
@@ -121,8 +128,7 @@ void ForEachDifference(const PendingChanges& pending, const PanelReadings& readi
       }
       case kFieldText: {
         const String base = pending.BaseText(row.gadgetId);
-        const auto it = readings.texts.find(row.gadgetId);
-        const String current = it == readings.texts.end() ? base : it->second;
+        const String current = ReadingOr(readings.texts, row.gadgetId, base);
         if (current != base) entry(" str:" + id + "[" + base.ToUtf8() + "|" + current.ToUtf8() + "]");
         break;
       }
@@ -343,31 +349,14 @@ void RecordReadings(PendingChanges& pending, const PanelReadings& readings, Bool
   }
   for (const CustomFieldRow& row : CustomFieldTable()) {
     if (!RowApplies(row.gadgetId, lensType)) continue;
+    // An unread gadget keeps its pending value.
     const Int32 id = row.gadgetId;
     switch (row.valueType) {
-      case kFieldInt: {
-        const auto it = readings.ints.find(id);
-        pending.ints[id] = it != readings.ints.end() ? it->second : pending.Int(id);
-        break;
-      }
-      case kFieldFloat: {
-        const auto it = readings.floats.find(id);
-        if (it == readings.floats.end()) pending.floats[id] = pending.FloatValue(id);
-        else pending.floats[id] = IsPercentGadget(id) ? ApplyPercentRule(it->second) : it->second;
-        break;
-      }
-      case kFieldBool: {
-        const auto it = readings.bools.find(id);
-        pending.bools[id] = it != readings.bools.end() ? it->second : pending.BoolValue(id);
-        break;
-      }
-      case kFieldText: {
-        const auto it = readings.texts.find(id);
-        pending.texts[id] = it != readings.texts.end() ? it->second : pending.Text(id);
-        break;
-      }
-      default:
-        break;
+      case kFieldInt: pending.ints[id] = ReadingOr(readings.ints, id, pending.Int(id)); break;
+      case kFieldFloat: pending.floats[id] = FloatReadingOr(readings, id, pending.FloatValue(id)); break;
+      case kFieldBool: pending.bools[id] = ReadingOr(readings.bools, id, pending.BoolValue(id)); break;
+      case kFieldText: pending.texts[id] = ReadingOr(readings.texts, id, pending.Text(id)); break;
+      default: break;
     }
   }
 }

@@ -4,14 +4,14 @@
 #include <map>
 
 #include "core/host_state.h"
+#include "core/link_translation.h"
 #include "core/node_access.h"
 
 namespace cinema {
 
-namespace {
+using host::CopyMap;
 
-// Original serial -> copy, for link translation.
-using CopyMap = std::map<UInt64, BaseList2D*>;
+namespace {
 
 void CopyIdentityFree(const BaseList2D* src, BaseList2D* dst) {
   HostNodeAccess::SetNameRaw(dst, src->GetName());
@@ -98,8 +98,9 @@ BaseObject* CloneObject(const BaseObject* src, Int32 flags, CopyMap& copies) {
   return copy;
 }
 
-// Points links to originals in the copied set at their copies, in sub-containers too.
-void TranslateLinks(BaseContainer& bc, const CopyMap& copies) {
+}  // namespace
+
+void host::TranslateLinks(BaseContainer& bc, const CopyMap& copies) {
   for (Int32 i = 0; i < bc.GetCount(); ++i) {
     const Int32 id = bc.GetIndexId(i);
     const Int32 type = bc.GetType(id);
@@ -122,15 +123,17 @@ void TranslateLinks(BaseContainer& bc, const CopyMap& copies) {
   }
 }
 
-}  // namespace
+void host::TranslateCopiedLinks(const CopyMap& copies) {
+  for (auto& [serial, node] : copies)
+    if (BaseContainer* bc = node->GetDataInstance()) TranslateLinks(*bc, copies);
+}
 
 BaseObject* BaseObject::GetClone(Int32 flags, AliasTrans*) const {
   if (host::FaultHit("BaseObject.GetClone")) return nullptr;
   CopyMap copies;
   BaseObject* copy = CloneObject(this, flags, copies);
   if (!copy) return nullptr;
-  for (auto& [serial, node] : copies)
-    if (BaseContainer* bc = node->GetDataInstance()) TranslateLinks(*bc, copies);
+  host::TranslateCopiedLinks(copies);
   return copy;
 }
 
@@ -141,31 +144,22 @@ BaseTag* BaseTag::GetClone(Int32, AliasTrans*) const {
   return CopyTagFree(this);
 }
 
-void HostNodeAccess::SetDeformCache(BaseObject* op, BaseObject* cache) {
-  if (cache == op->deformCache_) return;
-  BaseObject* old = op->deformCache_;
-  op->deformCache_ = nullptr;
+void HostNodeAccess::ReplaceCache(BaseObject* op, BaseObject*& slot, BaseObject* cache) {
+  if (cache == slot) return;
+  BaseObject* old = slot;
+  slot = nullptr;
   delete old;
   if (cache) {
     cache->Remove();
     cache->cacheOwner_ = op;
   }
-  op->deformCache_ = cache;
+  slot = cache;
   op->SetDirty(DIRTYFLAGS_CACHE);
 }
 
-void HostNodeAccess::SetCache(BaseObject* op, BaseObject* cache) {
-  if (cache == op->cache_) return;
-  BaseObject* old = op->cache_;
-  op->cache_ = nullptr;
-  delete old;
-  if (cache) {
-    cache->Remove();
-    cache->cacheOwner_ = op;
-  }
-  op->cache_ = cache;
-  op->SetDirty(DIRTYFLAGS_CACHE);
-}
+void HostNodeAccess::SetDeformCache(BaseObject* op, BaseObject* cache) { ReplaceCache(op, op->deformCache_, cache); }
+
+void HostNodeAccess::SetCache(BaseObject* op, BaseObject* cache) { ReplaceCache(op, op->cache_, cache); }
 
 }  // namespace cinema
 

@@ -127,6 +127,11 @@ class HostNodeAccess {
   static void SetDataRaw(BaseList2D* node, const BaseContainer& bc) { node->data_ = bc; }
   static void SetNameRaw(BaseList2D* node, const String& name) { node->name_ = name; }
   static bool Containerless(const BaseList2D* node) { return node->containerless_; }
+
+ private:
+  // Puts `cache` (taken from its list) into `op`'s cache slot `slot`, freeing the old one, and marks
+  // `op`'s cache dirty; shared by the build cache and the deform cache.
+  static void ReplaceCache(BaseObject* op, BaseObject*& slot, BaseObject* cache);
 };
 
 inline BaseList2D* ListOwner(const GeListNode* node) {

@@ -4,15 +4,15 @@
 #include <map>
 
 #include "core/host_state.h"
+#include "core/link_translation.h"
 #include "core/node_access.h"
 #include "host_control.h"
 
 namespace cinema {
 
-namespace {
+using host::CopyMap;
 
-// Original serial -> copy, for link translation.
-using CopyMap = std::map<UInt64, BaseList2D*>;
+namespace {
 
 void Pair(const BaseList2D* src, BaseList2D* dst, Int32 flags, CopyMap& map) {
   if (flags & COPYFLAGS_DOCUMENT) {
@@ -30,31 +30,6 @@ void PairObjects(const BaseObject* src, BaseObject* dst, Int32 flags, CopyMap& m
     BaseTag* dt = dst->GetFirstTag();
     for (; st && dt; st = st->GetNext(), dt = dt->GetNext()) Pair(st, dt, flags, map);
     PairObjects(src->GetDown(), dst->GetDown(), flags, map);
-  }
-}
-
-// Points links to originals in the copied set at their copies, in sub-containers and InExclude
-// values too.
-void TranslateLinks(BaseContainer& bc, const CopyMap& map) {
-  for (Int32 i = 0; i < bc.GetCount(); ++i) {
-    const Int32 id = bc.GetIndexId(i);
-    const Int32 type = bc.GetType(id);
-    if (type == DA_ALIASLINK) {
-      BaseList2D* target = bc.GetLink(id);
-      auto it = target ? map.find(target->GetSerial()) : map.end();
-      if (it != map.end()) bc.SetLink(id, it->second);
-    } else if (BaseContainer* sub = bc.GetContainerInstance(id)) {
-      TranslateLinks(*sub, map);
-    } else if (type == CUSTOMDATATYPE_INEXCLUDE_LIST) {
-      auto* list = static_cast<InExcludeData*>(bc.GetCustomDataType(id, type));
-      if (!list) continue;
-      auto entries = HostNodeAccess::InExcludeEntries(*list);
-      for (auto& [serial, entryFlags] : entries) {
-        auto it = map.find(serial);
-        if (it != map.end()) serial = it->second->GetSerial();
-      }
-      HostNodeAccess::SetInExcludeEntries(*list, entries);
-    }
   }
 }
 
@@ -169,8 +144,7 @@ BaseDocument* BaseDocument::GetClone(Int32 flags) const {
     BaseDocument::Free(dst);
     return nullptr;
   }
-  for (auto& [serial, node] : map)
-    if (BaseContainer* bc = node->GetDataInstance()) TranslateLinks(*bc, map);
+  host::TranslateCopiedLinks(map);
   CloneViews(src, dst, map);
   return dst;
 }

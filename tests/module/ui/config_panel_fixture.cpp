@@ -3,7 +3,6 @@
 
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
-#include "catalogue_schema.h"
 #include "host_control.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
@@ -33,20 +32,11 @@ INSERT INTO Relations (IdProjector, IdLens, CommercialRatioMin, CommercialRatioM
 }  // namespace
 
 void WriteCardCatalogue(const std::filesystem::path& path) {
-  std::filesystem::create_directories(path.parent_path());
-  catalogue_test::WriteDatabaseFromSql(path, std::string(catalogue_maker::CurrentCatalogueSchemaSql()) +
-                                                 "PRAGMA user_version = " +
-                                                 std::to_string(catalogue_maker::kCurrentUserVersion) + ";" +
-                                                 kCardRecordsSql);
+  catalogue_test::WriteCurrentCatalogue(path, kCardRecordsSql);
 }
 
 std::unique_ptr<vellum_core::ProjectorDatabase> LoadCardCatalogue() {
-  catalogue_test::TempFolder folder;
-  WriteCardCatalogue(folder / "card.db");
-  bool loaded = false;
-  auto database = catalogue_test::LoadSnapshot(folder / "card.db", &loaded);
-  EXPECT_TRUE(loaded);
-  return database;
+  return catalogue_test::LoadCurrentCatalogue(kCardRecordsSql);
 }
 
 void PanelHostTest::SetUp() {

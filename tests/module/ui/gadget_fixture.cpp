@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "catalogue_fixture.h"
-#include "catalogue_schema.h"
 
 namespace gadget_test {
 
@@ -56,13 +55,7 @@ INSERT INTO AccessoryFrame (IdAccessory, IdFrameType, StackMaxTableMount, StackM
 
 }  // namespace
 
-void WriteGadgetCatalogue(const std::filesystem::path& path) {
-  std::filesystem::create_directories(path.parent_path());
-  catalogue_test::WriteDatabaseFromSql(path, std::string(catalogue_maker::CurrentCatalogueSchemaSql()) +
-                                                 "PRAGMA user_version = " +
-                                                 std::to_string(catalogue_maker::kCurrentUserVersion) + ";" +
-                                                 kRecordsSql);
-}
+void WriteGadgetCatalogue(const std::filesystem::path& path) { catalogue_test::WriteCurrentCatalogue(path, kRecordsSql); }
 
 void BootedGadgetTest::SetUp() {
   Host::Reset();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "catalogue_fixture.h"
-#include "catalogue_schema.h"
 #include "ui/panel_list_area.h"
 
 namespace model_list_test {
@@ -39,20 +38,11 @@ INSERT INTO Projectors (IdProjector, IdBrand, Label, Ref, LumensNormalISO, Lumen
 }  // namespace
 
 void WriteModelListCatalogue(const std::filesystem::path& path) {
-  std::filesystem::create_directories(path.parent_path());
-  catalogue_test::WriteDatabaseFromSql(path, std::string(catalogue_maker::CurrentCatalogueSchemaSql()) +
-                                                 "PRAGMA user_version = " +
-                                                 std::to_string(catalogue_maker::kCurrentUserVersion) + ";" +
-                                                 kListRecordsSql);
+  catalogue_test::WriteCurrentCatalogue(path, kListRecordsSql);
 }
 
 std::unique_ptr<vellum_core::ProjectorDatabase> LoadModelListCatalogue() {
-  catalogue_test::TempFolder folder;
-  WriteModelListCatalogue(folder / "lists.db");
-  bool loaded = false;
-  auto database = catalogue_test::LoadSnapshot(folder / "lists.db", &loaded);
-  EXPECT_TRUE(loaded);
-  return database;
+  return catalogue_test::LoadCurrentCatalogue(kListRecordsSql);
 }
 
 cinema::Bool ListHostDialog::CreateLayout() {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "catalogue_key_file.h"
+#include "catalogue_schema.h"
 
 namespace catalogue_test {
 
@@ -88,6 +89,21 @@ void WriteDatabaseFromSql(const std::filesystem::path& path, const std::string& 
   std::error_code ec;
   std::filesystem::remove(path, ec);
   ExecuteSql(path, sql);
+}
+
+void WriteCurrentCatalogue(const std::filesystem::path& path, const std::string& recordsSql) {
+  std::filesystem::create_directories(path.parent_path());
+  WriteDatabaseFromSql(path, std::string(catalogue_maker::CurrentCatalogueSchemaSql()) + "PRAGMA user_version = " +
+                                 std::to_string(catalogue_maker::kCurrentUserVersion) + ";" + recordsSql);
+}
+
+std::unique_ptr<vellum_core::ProjectorDatabase> LoadCurrentCatalogue(const std::string& recordsSql) {
+  TempFolder folder;
+  WriteCurrentCatalogue(folder / "catalogue.db", recordsSql);
+  bool loaded = false;
+  auto database = LoadSnapshot(folder / "catalogue.db", &loaded);
+  EXPECT_TRUE(loaded);
+  return database;
 }
 
 void ExecuteSql(const std::filesystem::path& path, const std::string& sql) {

@@ -79,6 +79,11 @@ void MakeSampleCatalogue(const std::filesystem::path& path, catalogue_maker::Cat
 void WriteDatabaseFromSql(const std::filesystem::path& path, const std::string& sql);
 // Runs `sql` on an existing database file.
 void ExecuteSql(const std::filesystem::path& path, const std::string& sql);
+// A plain catalogue over the current schema and version holding the rows `recordsSql` inserts, at
+// `path` (folders made).
+void WriteCurrentCatalogue(const std::filesystem::path& path, const std::string& recordsSql);
+// The catalogue of WriteCurrentCatalogue loaded from a temporary file (a failed load fails the test).
+std::unique_ptr<vellum_core::ProjectorDatabase> LoadCurrentCatalogue(const std::string& recordsSql);
 
 // Enciphers `plain` with `keys` into `path`.
 void WriteEnciphered(const std::filesystem::path& path, const std::vector<uint8_t>& plain,
