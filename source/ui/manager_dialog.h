@@ -88,8 +88,6 @@ class ProjectorManagerDialog : public GeDialog {
   void ShowLockedStatus();
   // The viewed projector as the last refresh found it; null when none or deleted since.
   BaseObject* ViewedProjector() const;
-  // Points viewedProjector at `projector` (null: none).
-  void SetViewedProjector(BaseObject* projector);
 
   // ---- Row model (manager_model.cpp) ----
   void Refresh();
@@ -138,7 +136,7 @@ class ProjectorManagerDialog : public GeDialog {
   ManagerListArea listArea;
   ManagerToolbarArea toolbarArea;
   std::vector<ManagerRow> rows;           // display order, rebuilt by every Refresh
-  BaseLink* viewedProjector = nullptr;    // owned link; reads null once the object is deleted
+  ManagerLink viewedProjector;            // null or reads null when none is viewed
   Bool dirty = false;                     // set by 604, cleared by the tick
   Bool dragActive = false;                // a size, banking or target drag runs on an unlocked row
   Bool batchMode = false;                 // the first toggle of a paint runs inside the paint's undo step
