@@ -48,9 +48,9 @@ struct GlyphRect {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-// The lamp glyph's bulb (a circle, as its bounding square) and three bars, centred on (cx, cy) in a square of side c.
+// The lamp glyph, centred on (cx, cy) in a square of side c: a bulb (circle) and three bars.
 struct LampGlyphShape {
-  int32_t bulbX = 0, bulbY = 0, bulbD = 0;  // circle's top-left and diameter
+  int32_t bulbCx = 0, bulbCy = 0, bulbD = 0;  // circle's centre and diameter
   GlyphRect bar, line, shortLine;
 };
 LampGlyphShape LampGlyphGeometry(int32_t cx, int32_t cy, int32_t c);
