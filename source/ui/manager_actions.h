@@ -9,6 +9,7 @@
 namespace cinema {
 
 struct ManagerRow;
+class ManagerListArea;
 
 // How an action treats a locked projector.
 enum class LockRule : int32_t {
@@ -30,5 +31,9 @@ LockRule LockRuleFor(int32_t action, int32_t column = 0);
 // projector row is selected, every selected projector row; otherwise the row alone. Empty for an
 // index outside the rows.
 std::vector<int32_t> ActionTargetRows(const std::vector<ManagerRow>& rows, int32_t row);
+
+// Ends the list's inline rename without applying it: editor closed and emptied, no edited row,
+// projector or group name; the area is redrawn. Defined with the list's input code.
+void EndInlineRename(ManagerListArea& area);
 
 }  // namespace cinema
