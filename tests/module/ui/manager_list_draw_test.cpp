@@ -302,6 +302,34 @@ TEST_F(ManagerListDrawTest, CaretBlinksOnlyWhileRenaming) {
   EXPECT_FALSE(area.caretVisible);
 }
 
+TEST_F(ManagerListDrawTest, HoverFollowsThePointerAndShowsTheCellGlyph) {
+  ManagerListArea area;
+  area.rows = {Projector("P"), Projector("Q")};
+  Paint(area);
+  UserAreaHost::SetOrigin(area, 100, 50);
+  const Int32 rowY = 16 + area.projectorRowHeight + 2;  // row 1
+  Pointer::Set(100 + 310, 50 + rowY);                   // over its LK cell
+  const int redraws = UserAreas::RedrawRequests(area);
+  area.Timer(BaseContainer());
+  EXPECT_EQ(area.hoverRow, 1);
+  EXPECT_EQ(area.hoverAction, static_cast<Int32>(ManagerAction::ToggleLock));
+  EXPECT_EQ(UserAreas::RedrawRequests(area), redraws + 1);
+  area.Timer(BaseContainer());  // unchanged: no redraw
+  EXPECT_EQ(UserAreas::RedrawRequests(area), redraws + 1);
+  // The hovered unlocked cell shows the padlock outline in TextDim.
+  Paint(area);
+  bool dimLock = false;
+  for (const UserAreaOp& op : UserAreas::DisplayList(area)) {
+    dimLock |= op.kind == "line" && op.x1 >= 308 && op.x2 < 328 && op.y1 >= rowY - 2 &&
+               op.y1 < rowY - 2 + area.projectorRowHeight && SameColour(op, area.palette[kPanelTextDim]);
+  }
+  EXPECT_TRUE(dimLock);
+  Pointer::Set(0, 0);  // outside the area
+  area.Timer(BaseContainer());
+  EXPECT_EQ(area.hoverRow, -1);
+  EXPECT_EQ(area.hoverAction, 0);
+}
+
 BaseBitmap* Picture(Int32 w, Int32 h, bool alpha) {
   BaseBitmap* bmp = BaseBitmap::Alloc();
   bmp->Init(w, h, alpha ? 32 : 24);
