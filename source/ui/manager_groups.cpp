@@ -4,6 +4,7 @@
 // the stored list is written without undo. Every store writes each name once.
 #include "ui/manager_groups.h"
 
+#include "projector/projector_scenehook.h"
 #include "ui/manager_dialog.h"
 #include "ui/manager_rows.h"
 
@@ -66,8 +67,15 @@ void RenameGroup(BaseDocument* doc, const std::string& from, const std::string& 
   if (doc == nullptr || to.empty() || from == to) return;
   std::vector<ProjectorGroup> groups = ListedGroups(doc);
   RenameGroupInList(groups, from, to);
+  // One step for the stored list and the members, so an undo gives both groups back.
+  doc->StartUndo();
+  if (BaseSceneHook* hook = doc->FindSceneHook(kProjectorInteractionHookId)) doc->AddUndo(UNDOTYPE_CHANGE_SMALL, hook);
   StoreProjectorGroups(doc, groups);
-  SetGroupOfProjectors(doc, MembersOf(doc, from), to);
+  for (BaseObject* projector : MembersOf(doc, from)) {
+    doc->AddUndo(UNDOTYPE_CHANGE_SMALL, projector);
+    SetProjectorGroup(projector, to);
+  }
+  doc->EndUndo();
 }
 
 void ProjectorManagerDialog::ShowContextMenu(BaseDocument* doc, const ManagerRow& clicked) {

@@ -18,8 +18,8 @@ Bool GroupHasMembers(const std::vector<BaseObject*>& projectors, const Projector
 // step for an empty list or no document.
 void SetGroupOfProjectors(BaseDocument* doc, const std::vector<BaseObject*>& projectors, const std::string& name);
 
-// Renames group `from` to `to` in the stored list and in every member (one undo step for the
-// members). When `to` already names a group, the two merge: the existing entry keeps its place and
+// Renames group `from` to `to` in the stored list and in every member, in one undo step that also
+// records the stored list, so one undo gives both back. When `to` already names a group, the two merge: the existing entry keeps its place and
 // collapsed flag, the renamed entry is dropped, and the members of `from` join `to`. Nothing for an
 // empty `to`, equal names or no document.
 void RenameGroup(BaseDocument* doc, const std::string& from, const std::string& to);

@@ -301,6 +301,7 @@ TEST_F(ManagerModelTest, RenamingOntoAnExistingGroupMergesInOneUndoStep) {
   EXPECT_EQ(ReadProjectorState(a1).group, "A");
   EXPECT_EQ(ReadProjectorState(b1).group, "B");
   EXPECT_EQ(ReadProjectorState(b2).group, "B");
+  EXPECT_EQ(Groups(), "A(c) B A ");  // the stored list as it was
 }
 
 TEST_F(ManagerModelTest, DropTakesTheTargetsGroupOrNoneBelowTheRows) {
