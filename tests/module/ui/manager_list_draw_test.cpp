@@ -257,6 +257,34 @@ TEST_F(ManagerListDrawTest, DragBadgeCountsSelectedRowsAndOutOfGroupsBar) {
   EXPECT_TRUE(bar);
 }
 
+TEST_F(ManagerListDrawTest, DropTargetGroupIsHighlightedAndChevronShowsCollapse) {
+  ManagerListArea area;
+  area.rows = {Group("Open", 1), Projector("In", true), Group("Shut", 3, true), Projector("Out")};
+  area.rows[1].lastInGroup = true;
+  area.started = true;
+  area.overTarget = true;
+  area.draggedRow = 3;
+  area.targetName = "Shut";
+  Paint(area);
+  const Int32 shutY = 16 + area.groupRowHeight + area.projectorRowHeight;
+  const Vector lit = area.palette[kPanelRaised] * 0.65 + Vector(0.0644, 0.1743, 0.29645);
+  Int32 r = 0, g = 0, b = 0;
+  ASSERT_TRUE(UserAreas::Pixel(area, 200, shutY + 3, r, g, b));
+  EXPECT_EQ(r, Rgb(lit, 0));
+  EXPECT_EQ(b, Rgb(lit, 2));
+  ASSERT_TRUE(UserAreas::Pixel(area, 200, 16 + 3, r, g, b));  // the other group keeps Raised
+  EXPECT_EQ(b, Rgb(area.palette[kPanelRaised], 2));
+  // Chevrons: the expanded one is drawn with horizontal lines, the collapsed one with vertical ones.
+  Int32 horizontal = 0, vertical = 0;
+  for (const UserAreaOp& op : UserAreas::DisplayList(area)) {
+    if (op.kind != "line" || op.x1 >= 22 || !SameColour(op, area.palette[kPanelText])) continue;
+    if (op.y1 == op.y2 && op.x2 > op.x1 && op.y1 < shutY) ++horizontal;
+    if (op.x1 == op.x2 && op.y2 > op.y1 && op.y1 >= shutY) ++vertical;
+  }
+  EXPECT_EQ(horizontal, 4);  // (9 + 1) / 2 lines, the last a single pixel
+  EXPECT_EQ(vertical, 4);
+}
+
 TEST_F(ManagerListDrawTest, RenameBoxScrollsToTheCaretAndBack) {
   ManagerListArea area;
   area.rows = {Projector("Short")};
