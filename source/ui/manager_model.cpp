@@ -3,8 +3,12 @@
 // area taking new rows while a rename or a row drag runs. Relies on the projector object's state
 // readers and the host-free planning in manager_rows.
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "projector/projector_names.h"
+#include "projector/projector_params.h"
+#include "projector/pass_snapshot.h"
 #include "projector/projector_state.h"
 #include "scene/cache_lookups.h"
 #include "ui/manager_dialog.h"
@@ -13,6 +17,22 @@
 namespace cinema {
 
 namespace {
+
+// Catalogue names by (custom, model id, lens id), shared by the rows of one refresh: a thousand
+// projectors usually carry a handful of choices, and each lookup takes the catalogue snapshot.
+using NameKey = std::tuple<Bool, Int32, Int32>;
+using NameCache = std::map<NameKey, std::pair<std::string, std::string>>;
+NameCache* refreshNames = nullptr;  // set while Refresh runs; main thread only
+
+std::pair<std::string, std::string> DisplayNamesOf(const BaseObject* projector) {
+  if (refreshNames == nullptr) return GetCatalogueDisplayNames(projector);
+  const BaseContainer* data = projector->GetDataInstance();
+  const NameKey key{IsCustomProjector(projector), data ? data->GetInt32(PROJECTOR_CATALOGUE_ID) : 0,
+                    data ? data->GetInt32(PROJECTOR_LENS_ID) : 0};
+  auto found = refreshNames->find(key);
+  if (found == refreshNames->end()) found = refreshNames->emplace(key, GetCatalogueDisplayNames(projector)).first;
+  return found->second;
+}
 
 // The projector the active view looks through: the first one that is the view's scene camera or
 // whose generated cache holds it.
@@ -62,6 +82,10 @@ void ProjectorManagerDialog::Refresh() {
   for (BaseObject* projector : projectors) states.push_back(ReadProjectorState(projector));
   const Int32 onCount = CountProjectorsOn(states);
 
+  // One catalogue snapshot for every row: asking the shared handle checks the file each time.
+  const PassSnapshot snapshot;
+  NameCache names;
+  refreshNames = &names;
   // Group headers and their members first, then the ungrouped projectors, as the plan orders them.
   for (const ManagerRowPlan& entry : PlanManagerRows(groups, states)) {
     if (entry.kind == ManagerRowKind::GroupHeader) {
@@ -82,6 +106,7 @@ void ProjectorManagerDialog::Refresh() {
     row.lastInGroup = entry.lastInGroup;
     rows.push_back(std::move(row));
   }
+  refreshNames = nullptr;
 
   const Int32 totalCount = static_cast<Int32>(projectors.size());
   const Bool noneOn = onCount == 0;
@@ -133,7 +158,7 @@ ManagerRow ProjectorManagerDialog::BuildProjectorRow(BaseObject* projector, cons
     }
   }
   row.label = ValidUtf8OrEmpty(ToUtf8String(projector->GetName()));
-  const auto [brandModel, lensName] = GetCatalogueDisplayNames(projector);
+  const auto [brandModel, lensName] = DisplayNamesOf(projector);
   row.subtitle = ComposeManagerSubtitle(row.label, brandModel, lensName);
   row.selected = projector->GetBit(BIT_ACTIVE);
   row.viewing = projector == ResolveManagerLink(viewedProjector, nullptr);
