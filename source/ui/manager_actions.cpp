@@ -8,10 +8,10 @@
 
 #include "projector/pivot_handles.h"
 #include "projector/projector_access.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_state.h"
 #include "ui/manager_dialog.h"
 #include "ui/manager_drag_math.h"
+#include "ui/manager_groups.h"
 
 namespace cinema {
 
@@ -413,21 +413,9 @@ void ProjectorManagerDialog::CommitRename(BaseDocument* doc, Int32 index) {
 
 void ProjectorManagerDialog::ApplyRename(BaseDocument* doc, const ManagerRow& row, const std::string& text) {
   if (row.kind == ManagerRowKind::GroupHeader) {
-    const std::string old = row.label;
-    std::vector<ProjectorGroup> groups = ListProjectorGroups(doc);
-    doc->StartUndo();
-    // Onto an existing name the two groups merge: the existing entry keeps its place and flag.
-    if (RenameGroupInList(groups, old, text)) {
-      if (BaseSceneHook* hook = doc->FindSceneHook(kProjectorInteractionHookId))
-        doc->AddUndo(UNDOTYPE_CHANGE_SMALL, hook);
-      StoreProjectorGroups(doc, groups);
-    }
-    for (BaseObject* p : ListDocumentProjectors(doc)) {
-      if (ReadProjectorState(p).group != old) continue;
-      doc->AddUndo(UNDOTYPE_CHANGE_SMALL, p);
-      SetProjectorGroup(p, text);
-    }
-    doc->EndUndo();
+    // Onto an existing name the two groups merge: the existing entry keeps its place and flag, the
+    // members move, and the stored list and the members are one undo step.
+    RenameGroup(doc, row.label, text);
   } else if (BaseObject* p = ResolveManagerLink(row.projector, doc)) {
     doc->StartUndo();
     doc->AddUndo(UNDOTYPE_CHANGE, p);
