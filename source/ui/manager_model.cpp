@@ -150,8 +150,9 @@ ManagerRow ProjectorManagerDialog::BuildProjectorRow(BaseObject* projector, cons
   row.state = state;
   if (projector == nullptr) return row;
   if (const BaseContainer* data = projector->GetDataInstance()) {
-    if (data->GetType(4010) == DA_VECTOR) {
-      const Vector colour = data->GetVector(4010);
+    const GeData* value = data->GetData(4010);
+    if (value != nullptr && value->GetType() == DA_VECTOR) {
+      const Vector colour = value->GetVector();
       row.colour[0] = colour.x;
       row.colour[1] = colour.y;
       row.colour[2] = colour.z;
