@@ -113,6 +113,20 @@ TEST_F(ManagerInputTest, NamePressSelectsOnReleaseUnlessItMovedFurther) {
   EXPECT_EQ(recorder_.list.draggedRow, -1);
 }
 
+TEST_F(ManagerInputTest, RowDroppedOnAGroupHeaderPostsTheDrop) {
+  OpenRecorder();
+  Int32 x = 0, y = 0, xg = 0, yg = 0;
+  ASSERT_TRUE(Cell(recorder_.list, 3, 1, x, y));
+  ASSERT_TRUE(Cell(recorder_.list, 3, 6, xg, yg));
+  EXPECT_TRUE(Events::Drag(recorder_.list, x, y, {{x, y + 10}, {x, yg}}));
+  ASSERT_EQ(recorder_.posts.size(), 1u);
+  EXPECT_EQ(recorder_.posts[0].action, 24);
+  EXPECT_EQ(recorder_.posts[0].value, 1);
+  EXPECT_EQ(recorder_.posts[0].value2, 6);
+  EXPECT_FALSE(recorder_.list.overTarget);
+  EXPECT_EQ(recorder_.list.draggedRow, -1);
+}
+
 TEST_F(ManagerInputTest, PaintingPostsOnlyRowsThatDiffer) {
   OpenRecorder();
   Int32 x = 0, y = 0, x5 = 0, y5 = 0;
