@@ -127,6 +127,22 @@ TEST_F(ManagerModelTest, BothLampsOfAnActiveGroupMixedWhenOneIsOff) {
   EXPECT_EQ(Dialog().rows[0].lampState, GroupTriState::Mixed);
 }
 
+TEST_F(ManagerModelTest, GroupRowsOfOneGroupAppendHeaderAndExpandedMembers) {
+  BaseObject* a = Add("A", "G");
+  Add("B", "");
+  BaseObject* c = Add("C", "G", false);
+  const std::vector<BaseObject*> projectors = ListDocumentProjectors(doc_);
+  std::vector<ProjectorStateInfo> states;
+  for (BaseObject* op : projectors) states.push_back(ReadProjectorState(op));
+  Dialog().rows.clear();
+  Dialog().BuildGroupRows({"G", false}, projectors, states);
+  EXPECT_EQ(Rows(), "[G 2 22]   A   C. ");
+  EXPECT_EQ(ResolveManagerLink(Dialog().rows[2].projector, doc_), c);
+  Dialog().BuildGroupRows({"G", true}, projectors, states);
+  EXPECT_EQ(Rows(), "[G 2 22]   A   C. [G 2 c 22] ");
+  (void)a;
+}
+
 TEST_F(ManagerModelTest, CatalogueProjectorsGetASubtitleCustomOnesNone) {
   BaseObject* catalogue = AddProjector("Front");
   catalogue->GetDataInstance()->SetInt32(PROJECTOR_CATALOGUE_ID, config_panel_test::kFull);
