@@ -15,6 +15,11 @@
 #include "ui/manager_actions.h"
 #include "ui/manager_dialog.h"
 
+namespace cinema {
+// tools/projector_view_command.h; its id constant is also named in ui/manager_dialog.h.
+Bool RegisterViewFromProjectorCommand();
+}  // namespace cinema
+
 using namespace cinema;
 using namespace cinema_test;
 
@@ -299,6 +304,23 @@ TEST_F(ManagerActionsTest, LookThroughTogglesTheViewsSceneCamera) {
   dialog_.rows[RowOf(p)].viewing = true;
   Post(ManagerAction::LookThrough, RowOf(p));
   EXPECT_EQ(view->GetSceneCamera(doc_), nullptr);
+}
+
+TEST_F(ManagerActionsTest, MoveViewSelectsTheFirstSelectedAndRunsViewFromProjector) {
+  ASSERT_TRUE(RegisterViewFromProjectorCommand());
+  BaseObject* a = AddProjector("A");
+  BaseObject* b = AddProjector("B");
+  Select({a, b});
+  Open();
+  Host::ClearLog();
+  BaseObject* first = RowOf(a) < RowOf(b) ? a : b;
+  BaseObject* second = first == a ? b : a;
+  Post(ManagerAction::MoveView, 0, 0, 0, kManagerToolbarArea);
+  EXPECT_TRUE(first->GetBit(BIT_ACTIVE));
+  EXPECT_FALSE(second->GetBit(BIT_ACTIVE));
+  const std::vector<LogEntry> commands = Host::Log("command");
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].id, 1069815);
 }
 
 TEST(ManagerLockRules, TableOfActions) {
