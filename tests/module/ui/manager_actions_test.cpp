@@ -323,6 +323,43 @@ TEST_F(ManagerActionsTest, MoveViewSelectsTheFirstSelectedAndRunsViewFromProject
   EXPECT_EQ(commands[0].id, 1069815);
 }
 
+TEST_F(ManagerActionsTest, HeaderToggleTurnsEveryMemberOn) {
+  BaseObject* m1 = AddProjector("M1");
+  BaseObject* m2 = AddProjector("M2");
+  SetProjectorGroup(m1, "G");
+  SetProjectorGroup(m2, "G");
+  SetProjectorFlag(m2, 9100, false);
+  Open();
+  Post(ManagerAction::ToggleActive, HeaderRow("G"));
+  EXPECT_TRUE(ReadProjectorState(m1).active);
+  EXPECT_TRUE(ReadProjectorState(m2).active);
+}
+
+TEST_F(ManagerActionsTest, DoubleClickSelectsExclusivelyAndStartsTheRenameShiftAdds) {
+  BaseObject* a = AddProjector("A");
+  BaseObject* b = AddProjector("B");
+  Select({b});
+  Open();
+  UserAreas::SetSize(dialog_.listArea, 500, 300);
+  ASSERT_TRUE(UserAreas::Paint(dialog_.listArea));
+  Int32 x = -1, y = -1;
+  for (const HitRegion& r : dialog_.listArea.hitRegions)
+    if (r.action == 3 && r.value == RowOf(a)) x = (r.x1 + r.x2) / 2, y = (r.y1 + r.y2) / 2;
+  ASSERT_GE(x, 0);
+  ClickOptions twice;
+  twice.doubleClick = true;
+  Events::Click(dialog_.listArea, x, y, twice);
+  EXPECT_TRUE(a->GetBit(BIT_ACTIVE));
+  EXPECT_FALSE(b->GetBit(BIT_ACTIVE));
+  EXPECT_TRUE(dialog_.listArea.editor.active);
+  EXPECT_EQ(dialog_.listArea.editor.text, "A");
+  Events::Key(dialog_.listArea, KEY_ESC);
+  dialog_.listArea.qualifier = QSHIFT;
+  Post(ManagerAction::SelectRow, RowOf(b));
+  EXPECT_TRUE(a->GetBit(BIT_ACTIVE));
+  EXPECT_TRUE(b->GetBit(BIT_ACTIVE));
+}
+
 TEST(ManagerLockRules, TableOfActions) {
   struct Case { int32_t action, column; LockRule rule; } cases[] = {
       {1, 0, LockRule::SkipSilently},     {4, 0, LockRule::SkipWithMessage}, {6, 0, LockRule::ChangeLikeAny},
