@@ -145,6 +145,24 @@ TEST_F(ManagerInputTest, PaintingPostsOnlyRowsThatDiffer) {
     if (p.action == 26) EXPECT_EQ(p.value3, 0);
 }
 
+TEST_F(ManagerInputTest, PaintingAtTheBottomEdgeScrollsAndPaintsOn) {
+  std::vector<ManagerRow> rows(60);
+  for (int i = 0; i < 60; ++i) rows[i].label = "R" + std::to_string(i);
+  ASSERT_TRUE(recorder_.Open(DLG_TYPE_ASYNC, 1000, -1, -1, 500, 200));
+  UserAreas::SetSize(recorder_.list, 500, 200);
+  recorder_.list.SetRows(rows);
+  ASSERT_TRUE(UserAreas::Paint(recorder_.list));
+  Int32 x = 0, y = 0;
+  ASSERT_TRUE(Cell(recorder_.list, 4, 0, x, y));
+  std::vector<DragStep> hold(30, DragStep{x, 199, 16});
+  Events::Drag(recorder_.list, x, y, hold);
+  EXPECT_GT(recorder_.list.scrollY, 0);
+  Int32 last = 0;
+  for (const Post& p : recorder_.posts)
+    if (p.action == 26) last = std::max(last, p.value);
+  EXPECT_GT(last, 200 / recorder_.list.projectorRowHeight);  // beyond the first screen
+}
+
 TEST_F(ManagerInputTest, PaintingFromALockedCellOrAHeaderPostsOnlyTheBegin) {
   OpenRecorder();
   for (const auto& [action, row] : {std::pair{4, 2}, std::pair{6, 6}}) {
