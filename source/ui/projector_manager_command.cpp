@@ -1,10 +1,19 @@
-// The "Projector Manager" command and its dialog. Registration; the command's work comes with its subsystem.
+// The "Projector Manager" command: registration, opening and layout restore of the manager dialog.
 #include "ui/projector_manager_command.h"
 
 #include "core/command_icons.h"
 #include "core/registration.h"
+#include "ui/manager_dialog.h"
 
 namespace cinema {
+
+Bool ProjectorManagerCommand::Execute(BaseDocument*, GeListNode*) {
+  return ManagerDialog().Open(DLG_TYPE_ASYNC, kManagerPluginId, -1, -1, kManagerWidth, kManagerHeight);
+}
+
+Bool ProjectorManagerCommand::RestoreLayout(void* secret) {
+  return ManagerDialog().RestoreLayout(kManagerPluginId, 0, secret);
+}
 
 Bool RegisterManagerCommand() {
   return RegisterCommandWithIcon(kProjectorManagerCommandId, String("Projector Manager"), 0, ICON_MANAGER,
