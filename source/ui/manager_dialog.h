@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cinema/cinema.h"
+#include "tools/projector_view_command.h"
 #include "ui/manager_header.h"
 #include "ui/manager_list_area.h"
 #include "ui/manager_rows.h"
@@ -26,9 +27,6 @@ inline constexpr Int32 kManagerPluginId = 1069967;
 inline constexpr Int32 kManagerWidth = 500;
 inline constexpr Int32 kManagerHeight = 560;
 inline constexpr Int32 kManagerRefreshMs = 140;
-
-// The host command "View From Projector" that Move view runs.
-inline constexpr Int32 kViewFromProjectorCommandId = 1069815;
 
 // The toolbar's refusal text for a locked row.
 inline constexpr const char* kLockedStatusText = "Locked -- unlock the row to change it";

@@ -15,11 +15,6 @@
 #include "ui/manager_actions.h"
 #include "ui/manager_dialog.h"
 
-namespace cinema {
-// tools/projector_view_command.h; its id constant is also named in ui/manager_dialog.h.
-Bool RegisterViewFromProjectorCommand();
-}  // namespace cinema
-
 using namespace cinema;
 using namespace cinema_test;
 
