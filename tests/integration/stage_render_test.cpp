@@ -293,22 +293,16 @@ TEST_F(StageRender, ProjectorCameraRenderAtTheProjectorResolutionIsFilledByItsPi
   EXPECT_EQ(backup->GetInt32(5008), before.GetInt32(5008));
   EXPECT_EQ(backup->GetInt32(5009), before.GetInt32(5009));
 
-  // The render builds the generated objects of its own document copy anew, so it looks through a
-  // copy of the "ProjectorCamera" put where the camera is, in a copy of the document.
-  BaseDocument* copy = doc_->GetClone(COPYFLAGS_DOCUMENT);
-  ASSERT_NE(copy, nullptr);
-  BaseObject* through = camera->GetClone(COPYFLAGS_NONE);
-  ASSERT_NE(through, nullptr);
-  copy->InsertObject(through);
-  through->SetMg(camera->GetMg());
-  copy->GetRenderBaseDraw()->SetSceneCamera(through);
-  BaseDocument* original = doc_;
-  doc_ = copy;
   Host::ClearLog();
   BaseBitmap* bmp = Render(settings, "projector_view.png");
-  doc_ = original;
-  BaseDocument::Free(copy);
   ASSERT_NE(bmp, nullptr);
+  // The render looked through the camera in the generated objects, not the editor camera.
+  const Vector at = camera->GetMg().off;
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "camera off=(%.6g, %.6g, %.6g)", at.x, at.y, at.z);
+  bool seen = false;
+  for (const auto& entry : Host::Log("render")) seen = seen || entry.text.rfind(expected, 0) == 0;
+  EXPECT_TRUE(seen) << expected;
   const double threshold = unlit + 40;
   Int32 left = width, right = -1, top = height, bottom = -1;
   for (Int32 y = 0; y < height; ++y)
