@@ -39,6 +39,14 @@ BaseObject* FindFirst(BaseObject* op, Int32 type, const std::string& name = {}) 
   return nullptr;
 }
 
+// The first object whose name contains `part`, pre-order over the node and its children.
+BaseObject* FindContaining(BaseObject* op, const std::string& part) {
+  if (op->GetName().ToUtf8().find(part) != std::string::npos) return op;
+  for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
+    if (BaseObject* found = FindContaining(child, part)) return found;
+  return nullptr;
+}
+
 void Collect(BaseObject* op, Int32 type, std::vector<BaseObject*>& out) {
   for (; op; op = op->GetNext()) {
     if (op->GetType() == type) out.push_back(op);
@@ -248,6 +256,67 @@ TEST_F(StageRender, GoboLightsOfTheThirdPartyEnginePutTheCardsWhereTheStandardLi
     EXPECT_NEAR(g.x, s.x, 2) << "card around " << sx << ", " << sy;
     EXPECT_NEAR(g.y, s.y, 2) << "card around " << sx << ", " << sy;
   }
+}
+
+// Looking through a projector's "ProjectorCamera" (the camera in its generated objects), the scene
+// hook's evaluation makes the render settings take the projector's effective resolution and keeps
+// the values they had in sub-container 1069639; the render at that size shows the projected
+// picture filling the frame, so its lit area reaches every frame edge.
+TEST_F(StageRender, ProjectorCameraRenderAtTheProjectorResolutionIsFilledByItsPicture) {
+  constexpr Int32 kWidthId = 60010, kHeightId = 60011, kBackupId = 1069639;
+  const BaseContainer before = Settings();
+  BaseBitmap* audience = Render(before, "");
+  ASSERT_NE(audience, nullptr);
+  const double unlit = UnlitScreen(audience, before);
+
+  BaseObject* projector = projectors_[0];
+  BaseObject* camera = nullptr;
+  for (BaseObject* op = projector->GetCache(); op && !camera; op = op->GetNext())
+    camera = FindContaining(op, "ProjectorCamera");
+  ASSERT_NE(camera, nullptr);
+  doc_->GetActiveBaseDraw()->SetSceneCamera(camera);
+  Settle();
+  ASSERT_EQ(doc_->GetActiveBaseDraw()->GetSceneCamera(doc_), camera);
+
+  const Int32 width = projector->GetDataInstance()->GetInt32(kWidthId);
+  const Int32 height = projector->GetDataInstance()->GetInt32(kHeightId);
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+  const BaseContainer settings = Settings();
+  EXPECT_EQ(settings.GetInt32(5008), width);
+  EXPECT_EQ(settings.GetInt32(5009), height);
+  EXPECT_DOUBLE_EQ(settings.GetFloat(6006), static_cast<Float>(width) / height);
+  EXPECT_DOUBLE_EQ(settings.GetFloat(6008), 1.0);
+  EXPECT_EQ(settings.GetInt32(6002), 0);
+  const BaseContainer* backup = settings.GetContainerInstance(kBackupId);
+  ASSERT_NE(backup, nullptr);
+  EXPECT_EQ(backup->GetInt32(5008), before.GetInt32(5008));
+  EXPECT_EQ(backup->GetInt32(5009), before.GetInt32(5009));
+
+  Host::ClearLog();
+  BaseBitmap* bmp = Render(settings, "projector_view.png");
+  ASSERT_NE(bmp, nullptr);
+  // The render looked through the camera in the generated objects, not the editor camera.
+  const Vector at = camera->GetMg().off;
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "camera off=(%.6g, %.6g, %.6g)", at.x, at.y, at.z);
+  bool seen = false;
+  for (const auto& entry : Host::Log("render")) seen = seen || entry.text.rfind(expected, 0) == 0;
+  EXPECT_TRUE(seen) << expected;
+  const double threshold = unlit + 40;
+  Int32 left = width, right = -1, top = height, bottom = -1;
+  for (Int32 y = 0; y < height; ++y)
+    for (Int32 x = 0; x < width; ++x) {
+      if (Grey(bmp, x, y) <= threshold) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  EXPECT_LE(left, 1);
+  EXPECT_LE(top, 1);
+  EXPECT_GE(right, width - 2);
+  EXPECT_GE(bottom, height - 2);
 }
 
 // The report's top frame: a camera looking straight down over the projectors' lens points (and

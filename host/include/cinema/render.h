@@ -224,7 +224,11 @@ class RenderProgress {
 //   markers and GUIDs kept, links inside the copy translated) and the copy is evaluated as a render build
 //   (build flags 6) on the calling thread. The caller's document, its counters and its tree never
 //   change. The copy is freed before the call returns.
-// - Camera: the render view's (GetRenderBaseDraw) scene camera, else its editor camera. Perspective:
+// - Camera: the render view's (GetRenderBaseDraw) scene camera, else its editor camera. A scene
+//   camera among generated objects (a generator's cache, also nested) is not copied with the
+//   document; it is found again in the copy after the copy's build, by the index path that leads to
+//   it from the document's first object (through children and caches), and becomes the copy's
+//   render-view camera. When that path leads to no camera there, the editor camera is used. Perspective:
 //   s = focal 500 / aperture 1006 x W (36 / 36 when not above 0); a camera-space point (x, y, z)
 //   lies at x = W/2 + s x / z - 1118 x W and y = H/2 - s' y / z - 1119 x H with s' = s x 6006 x H / W,
 //   so the vertical half-angle tangent is the horizontal one / 6006 (6006 not above 0: W / H, the

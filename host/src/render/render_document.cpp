@@ -398,6 +398,43 @@ class RowScheduler {
   std::vector<std::thread> workers_;
 };
 
+// Where a generated object lies: from the document's first object, each step takes the index-th
+// object of the current list and then goes on into its children or into its generated cache.
+struct CachePathStep {
+  Int32 index = 0;
+  bool intoCache = false;
+};
+
+// The path of `target` over the objects of `list`, their children and their caches; false when it
+// is not there or lies only among the document's own objects (the copy translates those itself).
+bool FindCachePath(BaseObject* list, const BaseObject* target, bool inCache, std::vector<CachePathStep>& path) {
+  Int32 index = 0;
+  for (BaseObject* op = list; op; op = op->GetNext(), ++index) {
+    if (op == target) {
+      if (!inCache) return false;
+      path.push_back({index, false});
+      return true;
+    }
+    path.push_back({index, false});
+    if (FindCachePath(op->GetDown(), target, inCache, path)) return true;
+    path.back().intoCache = true;
+    if (FindCachePath(op->GetCache(), target, true, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+BaseObject* FollowCachePath(BaseObject* list, const std::vector<CachePathStep>& path) {
+  BaseObject* op = nullptr;
+  for (size_t i = 0; i < path.size(); ++i) {
+    op = list;
+    for (Int32 n = 0; op && n < path[i].index; ++n) op = op->GetNext();
+    if (!op) return nullptr;
+    list = path[i].intoCache ? op->GetCache() : op->GetDown();
+  }
+  return op;
+}
+
 Int32 Finish(Int32 code) {
   host::LogEvent("render", "result " + std::to_string(code), code);
   return code;
@@ -525,11 +562,21 @@ Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, RenderPro
     return Finish(RENDERRESULT_INVALIDINPUT);
   if (host::FaultHit("RenderDocument")) return Finish(RENDERRESULT_FAILED);
   if (host::FaultHit("RenderDocument.Alloc")) return Finish(RENDERRESULT_OUTOFMEMORY);
+  // A scene camera among generated objects is not in the copy until the copy's caches are built:
+  // remember where it lies and find it there again after the build.
+  std::vector<CachePathStep> cameraPath;
+  if (BaseDraw* view = doc->GetRenderBaseDraw())
+    if (BaseObject* cam = view->GetSceneCamera(doc)) FindCachePath(doc->GetFirstObject(), cam, false, cameraPath);
   BaseDocument* copy = doc->GetClone(COPYFLAGS_DOCUMENT);
   if (!copy) return Finish(RENDERRESULT_OUTOFMEMORY);
   Int32 result = RENDERRESULT_FAILED;
   try {
     cinema_test::Builds::Evaluate(copy, 6);
+    if (!cameraPath.empty()) {
+      BaseObject* cam = FollowCachePath(copy->GetFirstObject(), cameraPath);
+      BaseDraw* view = copy->GetRenderBaseDraw();
+      if (view && cam && cam->GetType() == kCamera) view->SetSceneCamera(cam);
+    }
     result = RenderCopy(copy, settings, progress, bmp, thread);
   } catch (const std::bad_alloc&) {
     result = Finish(RENDERRESULT_OUTOFMEMORY);
