@@ -6,7 +6,6 @@
 // 24 lens bars on 0.3-15. The same paints with pixels are printed as ratios to an empty paint of the
 // same size in the same run, which is what the host's own canvas costs.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "bench_catalogue.h"
 #include "bench_options.h"
+#include "best_time.h"
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
 #include "catalogue/projector_database.h"
@@ -30,25 +30,11 @@ using namespace cinema;
 using cinema_test::Events;
 using cinema_test::UserAreaHost;
 using cinema_test::UserAreas;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr double kFrameSeconds = 0.016;
 constexpr double kGoal = 0.05;
-
-// The median time of `rounds` calls of `step`, in seconds.
-double MedianSeconds(int rounds, const std::function<void(int)>& step) {
-  std::vector<double> times;
-  times.reserve(rounds);
-  for (int round = 0; round < rounds; ++round) {
-    const auto start = Clock::now();
-    step(round);
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 // A user area that draws nothing: its paint is the host's canvas alone.
 class EmptyArea : public GeUserArea {

@@ -7,7 +7,6 @@
 // - a brand change through the brand combobox: the list rebuild over every catalogue model, the
 //   model and series orderings, the card, the relayout and the repaint of what asked (goal 0.25).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +17,7 @@
 
 #include "bench_catalogue.h"
 #include "bench_options.h"
+#include "best_time.h"
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
 #include "catalogue/projector_database.h"
@@ -33,23 +33,10 @@ using cinema_test::Dialogs;
 using cinema_test::Host;
 using cinema_test::UserAreaHost;
 using cinema_test::UserAreas;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr double kFrameSeconds = 0.016;
-
-double MedianSeconds(int rounds, const std::function<void(int)>& step) {
-  std::vector<double> times;
-  times.reserve(rounds);
-  for (int round = 0; round < rounds; ++round) {
-    const auto start = Clock::now();
-    step(round);
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 bool PrintFraction(const char* what, double seconds, double goal) {
   const double fraction = seconds / kFrameSeconds;

@@ -8,17 +8,16 @@
 // and, as a ratio measured in the same run, the list's paint with every row against its paint with
 // the first 100 rows (goal 1.5: only the visible rows are drawn).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_catalogue.h"
+#include "bench_options.h"
+#include "best_time.h"
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
 #include "catalogue/projector_database.h"
@@ -36,23 +35,10 @@ using cinema_test::Dialogs;
 using cinema_test::Host;
 using cinema_test::UserAreaHost;
 using cinema_test::UserAreas;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr double kFrameSeconds = 0.016;
-
-double MedianSeconds(int rounds, const std::function<void(int)>& step) {
-  std::vector<double> times;
-  times.reserve(rounds);
-  for (int round = 0; round < rounds; ++round) {
-    const auto start = Clock::now();
-    step(round);
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 bool PrintFraction(const char* what, double seconds, double goal) {
   const double fraction = seconds / kFrameSeconds;
@@ -82,24 +68,14 @@ int main(int argc, char** argv) {
   int projectors = 1000;
   int groups = 20;
   int rounds = 100;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--projectors" && i + 1 < argc) projectors = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--groups" && i + 1 < argc) groups = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--rounds" && i + 1 < argc) rounds = std::max(3, std::atoi(argv[++i]));
-    else {
-      std::fprintf(stderr, "usage: manager_bench [--projectors N] [--groups N] [--rounds N]\n");
-      return 2;
-    }
-  }
+  if (!ParseIntOptions(argc, argv, "manager_bench",
+                       {{"--projectors", "N", 1, &projectors},
+                        {"--groups", "N", 1, &groups},
+                        {"--rounds", "N", 3, &rounds}}))
+    return 2;
 
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("manager_bench_" + std::to_string(::getpid()));
-  const std::filesystem::path catalogue = root / vellum_core::kInstalledCatalogueRelativePath;
-  std::filesystem::create_directories(catalogue.parent_path());
-  std::string error;
-  if (!catalogue_maker::WriteSampleCatalogue(catalogue, catalogue_maker::ScaledCatalogueOptions(500), &error))
-    return Fail(error);
+  const std::filesystem::path root = WriteCatalogueRoot("manager_bench", catalogue_maker::ScaledCatalogueOptions(500));
+  if (root.empty()) return 1;
   Host::Reset();
   Host::SetPluginPath(KESTROVE_SOURCE_DIR);  // res/fonts
   if (!RegisterProjectorGenerator()) return Fail("registration failed");

@@ -9,6 +9,8 @@
 #include "cinema/gui_input.h"
 #include "cinema/threads.h"
 
+#include "ui/pointer_poll.h"
+
 namespace cinema {
 
 namespace {
@@ -23,18 +25,6 @@ Vector GuiColour(const GeUserArea& area, Int32 id, const Vector& fallback) {
   Int32 r = 0, g = 0, b = 0;
   if (!area.GetColorRGB(id, r, g, b)) return fallback;
   return Vector(r / 255.0, g / 255.0, b / 255.0);
-}
-
-// The left button's state and the pointer in the area's coordinates; false when the host does not
-// answer (a drag loop then ends).
-Bool PollMouse(const GeUserArea& area, Int32& x, Int32& y, Bool& down) {
-  BaseContainer state;
-  if (!GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state)) return false;
-  down = state.GetBool(BFM_INPUT_VALUE);
-  x = ToPixel(state.GetFloat(BFM_INPUT_X));
-  y = ToPixel(state.GetFloat(BFM_INPUT_Y));
-  area.Global2Local(&x, &y);
-  return true;
 }
 
 Float64& RowField(CalcBlockData& data, Int32 row) {
@@ -411,7 +401,7 @@ Bool CalcBlockArea::MouseEvent(const BaseContainer& msg) {
 void CalcBlockArea::FollowCaretDrag() {
   Int32 x = 0, y = 0;
   Bool down = false;
-  while (PollMouse(*this, x, y, down) && down) {
+  while (PollPointer(*this, x, y, down) && down) {
     const Int32 index = CaretIndexAtX(x);
     if (index != caret) {
       caret = index;
@@ -427,7 +417,7 @@ void CalcBlockArea::DragValue(Int32 row, Int32 startX) {
   const Float64 perPixel = BlockRowPerPixel(row);
   Int32 lastX = startX, x = 0, y = 0;
   Bool down = false, changed = false;
-  while (PollMouse(*this, x, y, down) && down) {
+  while (PollPointer(*this, x, y, down) && down) {
     if (x == lastX) {
       GeSleep(1);
       continue;
@@ -457,7 +447,7 @@ void CalcBlockArea::Timer(const BaseContainer&) {
   if (valuesDiffer) return;
   Int32 x = 0, y = 0;
   Bool down = false;
-  if (!PollMouse(*this, x, y, down)) return;
+  if (!PollPointer(*this, x, y, down)) return;
   const Int32 w = GetWidth();
   const BlockGeometry g = Geometry();
   const Bool now = w >= 1 && y >= 26 && y <= 53 && x >= g.fieldX && x < w;

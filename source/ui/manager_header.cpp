@@ -171,17 +171,8 @@ void ManagerToolbarArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer
 }
 
 void ManagerToolbarArea::Timer(const BaseContainer&) {
-  Int32 hover = -1;
-  BaseContainer state;
-  if (GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state)) {
-    Int32 x = ToPixel(state.GetFloat(BFM_INPUT_X));
-    Int32 y = ToPixel(state.GetFloat(BFM_INPUT_Y));
-    Global2Local(&x, &y);
-    if (x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight()) {
-      const HitRegion* region = FindHitRegion(hitRegions, x, y);
-      if (region) hover = region->value;
-    }
-  }
+  const HitRegion* region = HoveredRegion();
+  const Int32 hover = region ? region->value : -1;
   if (hover != hoverIndex) {
     hoverIndex = hover;
     Redraw();

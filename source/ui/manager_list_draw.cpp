@@ -546,20 +546,9 @@ void ManagerListArea::Timer(const BaseContainer&) {
       Redraw();
     }
   }
-  Int32 row = -1;
-  Int32 action = 0;
-  BaseContainer state;
-  if (GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state)) {
-    Int32 x = ToPixel(state.GetFloat(BFM_INPUT_X));
-    Int32 y = ToPixel(state.GetFloat(BFM_INPUT_Y));
-    Global2Local(&x, &y);
-    if (x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight()) {
-      if (const HitRegion* region = FindHitRegion(hitRegions, x, y)) {
-        row = region->value;
-        action = region->action;
-      }
-    }
-  }
+  const HitRegion* region = HoveredRegion();
+  const Int32 row = region ? region->value : -1;
+  const Int32 action = region ? region->action : 0;
   if (row != hoverRow || action != hoverAction) {
     hoverRow = row;
     hoverAction = action;

@@ -11,24 +11,13 @@
 #include "ui/manager_dialog.h"
 #include "ui/manager_drag_math.h"
 #include "ui/manager_list_area.h"
+#include "ui/pointer_poll.h"
 
 namespace cinema {
 
 namespace {
 
 constexpr Int32 kQualifierShiftBit = 1;
-
-// The pointer in the area's coordinates and whether the left button is down; false when the host
-// cannot tell (the gesture then ends).
-Bool PollPointer(const GeUserArea& area, Int32& x, Int32& y, Bool& down) {
-  BaseContainer state;
-  if (!GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state)) return false;
-  down = state.GetBool(BFM_INPUT_VALUE);
-  x = ToPixel(state.GetFloat(BFM_INPUT_X));
-  y = ToPixel(state.GetFloat(BFM_INPUT_Y));
-  area.Global2Local(&x, &y);
-  return true;
-}
 
 Bool ValidRow(const std::vector<ManagerRow>& rows, Int32 row) {
   return row >= 0 && row < static_cast<Int32>(rows.size());

@@ -64,6 +64,18 @@ Int32 FirstGroupRow(const std::vector<ManagerRow>& rows, const std::string& labe
   return -1;
 }
 
+// The header row of `group` as the row plan places it.
+ManagerRow GroupHeaderRow(const ProjectorGroup& group, const ManagerRowPlan& entry) {
+  ManagerRow header;
+  header.kind = ManagerRowKind::GroupHeader;
+  header.label = group.name;
+  header.memberCount = entry.memberCount;
+  header.collapsed = group.collapsed;
+  header.activeState = entry.activeState;
+  header.lampState = entry.lampState;
+  return header;
+}
+
 }  // namespace
 
 void ProjectorManagerDialog::Refresh() {
@@ -89,15 +101,7 @@ void ProjectorManagerDialog::Refresh() {
   // Group headers and their members first, then the ungrouped projectors, as the plan orders them.
   for (const ManagerRowPlan& entry : PlanManagerRows(groups, states)) {
     if (entry.kind == ManagerRowKind::GroupHeader) {
-      const ProjectorGroup& group = groups[static_cast<size_t>(entry.index)];
-      ManagerRow header;
-      header.kind = ManagerRowKind::GroupHeader;
-      header.label = group.name;
-      header.memberCount = entry.memberCount;
-      header.collapsed = group.collapsed;
-      header.activeState = entry.activeState;
-      header.lampState = entry.lampState;
-      rows.push_back(std::move(header));
+      rows.push_back(GroupHeaderRow(groups[static_cast<size_t>(entry.index)], entry));
       continue;
     }
     const size_t i = static_cast<size_t>(entry.index);
@@ -125,14 +129,7 @@ void ProjectorManagerDialog::BuildGroupRows(const ProjectorGroup& group, const s
   const std::vector<ProjectorGroup> one{group};
   for (const ManagerRowPlan& entry : PlanManagerRows(one, states)) {
     if (entry.kind == ManagerRowKind::GroupHeader) {
-      ManagerRow header;
-      header.kind = ManagerRowKind::GroupHeader;
-      header.label = group.name;
-      header.memberCount = entry.memberCount;
-      header.collapsed = group.collapsed;
-      header.activeState = entry.activeState;
-      header.lampState = entry.lampState;
-      rows.push_back(std::move(header));
+      rows.push_back(GroupHeaderRow(group, entry));
     } else if (entry.inGroup && static_cast<size_t>(entry.index) < projectors.size()) {
       ManagerRow row = BuildProjectorRow(projectors[static_cast<size_t>(entry.index)],
                                          states[static_cast<size_t>(entry.index)]);

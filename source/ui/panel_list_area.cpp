@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cinema/gui_input.h"
+#include "ui/pointer_poll.h"
 #include "ui/ui_kit.h"
 
 namespace cinema {
@@ -184,6 +185,14 @@ void PanelListArea::ClampScroll() {
 void PanelListArea::AddHitRegion(Int32 x1, Int32 y1, Int32 x2, Int32 y2, Int32 action, Int32 value,
                                  Int32 value2) {
   hitRegions.push_back(HitRegion{x1, y1, x2, y2, action, value, value2});
+}
+
+const HitRegion* PanelListArea::HoveredRegion() const {
+  Int32 x = 0, y = 0;
+  Bool down = false;
+  if (!PollPointer(*this, x, y, down)) return nullptr;
+  if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return nullptr;
+  return FindHitRegion(hitRegions, x, y);
 }
 
 void PanelListArea::PostAction(Int32 action, Int32 value, Int32 value2, Bool doubleClick, Bool rightButton,

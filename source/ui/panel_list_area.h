@@ -130,6 +130,10 @@ class PanelListArea : public GeUserArea {
   void ClampScroll();
   // Registers a click rectangle for the current draw.
   void AddHitRegion(Int32 x1, Int32 y1, Int32 x2, Int32 y2, Int32 action, Int32 value, Int32 value2);
+  // The click rectangle under the pointer, for hover feedback polled from a timer; null when the
+  // pointer is outside the area, over no rectangle, or the host cannot tell where it is. Valid until
+  // the next draw refills the rectangles.
+  const HitRegion* HoveredRegion() const;
 
   PanelPalette palette{};
   std::vector<HitRegion> hitRegions;

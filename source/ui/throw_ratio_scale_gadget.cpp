@@ -9,6 +9,8 @@
 #include "cinema/gui_input.h"
 #include "cinema/threads.h"
 
+#include "ui/pointer_poll.h"
+
 namespace cinema {
 
 namespace {
@@ -28,16 +30,6 @@ Vector GuiColour(const GeUserArea& area, Int32 id, const Vector& fallback) {
 // A colour from a file or the host: NaN channels read 0, the rest clamped to 0..1.
 Float64 SafeChannel(Float64 c) { return std::isnan(c) ? 0.0 : std::clamp(c, 0.0, 1.0); }
 Vector SafeColour(Float64 r, Float64 g, Float64 b) { return Vector(SafeChannel(r), SafeChannel(g), SafeChannel(b)); }
-
-Bool PollMouse(const GeUserArea& area, Int32& x, Int32& y, Bool& down) {
-  BaseContainer state;
-  if (!GetInputState(BFM_INPUT_MOUSE, BFM_INPUT_MOUSELEFT, state)) return false;
-  down = state.GetBool(BFM_INPUT_VALUE);
-  x = ToPixel(state.GetFloat(BFM_INPUT_X));
-  y = ToPixel(state.GetFloat(BFM_INPUT_Y));
-  area.Global2Local(&x, &y);
-  return true;
-}
 
 bool InBox(Int32 w, Int32 x, Int32 y) { return x >= w - 86 && x < w - 10 && y >= 2 && y <= 21; }
 bool InBand(Int32 y) { return y >= 28 && y <= 54; }
@@ -179,7 +171,7 @@ Bool ThrowRatioScaleArea::InputEvent(const BaseContainer& msg) {
   SetRatioAtX(x, true);
   Int32 lastX = x, px = 0, py = 0;
   Bool down = false;
-  while (PollMouse(*this, px, py, down) && down) {
+  while (PollPointer(*this, px, py, down) && down) {
     if (px == lastX) {
       GeSleep(1);
       continue;
@@ -289,7 +281,7 @@ void ThrowRatioScaleArea::PlaceCaret(Int32 x, Bool extend) {
   Redraw();
   Int32 px = 0, py = 0;
   Bool down = false;
-  while (PollMouse(*this, px, py, down) && down) {
+  while (PollPointer(*this, px, py, down) && down) {
     const Int32 index = std::clamp(NearestIndex(caretPositions, px, n), 0, n);
     if (index == editor.caret) {
       GeSleep(1);

@@ -6,6 +6,8 @@
 #include "sample_catalogue.h"
 
 namespace fs = std::filesystem;
+using namespace cinema;
+using cinema_test::Dialogs;
 using cinema_test::Host;
 
 void CatalogueBootedModule::SetUp() {
@@ -31,4 +33,26 @@ void CatalogueBootedModule::TearDown() {
   Host::Reset();
   if (handle_) dlclose(handle_);
   fs::remove_all(root_);
+}
+
+void DocumentBootedModule::SetUp() {
+  CatalogueBootedModule::SetUp();
+  doc_ = BaseDocument::Alloc();
+  InsertBaseDocument(doc_);
+  SetActiveDocument(doc_);
+}
+
+void DocumentBootedModule::TearDown() {
+  if (GeDialog* dialog = Dialogs::Find(dialogId_)) dialog->Close();
+  CatalogueBootedModule::TearDown();
+}
+
+BaseObject* DocumentBootedModule::AddProjector(const std::string& name, Int32 mode) {
+  constexpr Int32 kProjectorObject = 1067157;
+  constexpr Int32 kCustomModeParameter = 5000;
+  BaseObject* op = BaseObject::Alloc(kProjectorObject);
+  op->SetName(String(name));
+  op->GetDataInstance()->SetInt32(kCustomModeParameter, mode);
+  doc_->InsertObject(op);
+  return op;
 }

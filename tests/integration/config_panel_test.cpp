@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
 constexpr Int32 kPanel = 1069549;
 constexpr Int32 kModelList = 1006;
 
@@ -50,27 +49,9 @@ class SourceTreeCatalogues {
   std::vector<fs::path> placed_;
 };
 
-class ConfigPanelThroughModule : public CatalogueBootedModule {
+class ConfigPanelThroughModule : public DocumentBootedModule {
  protected:
-  ConfigPanelThroughModule() : CatalogueBootedModule("config_panel") {}
-  void SetUp() override {
-    CatalogueBootedModule::SetUp();
-    doc_ = BaseDocument::Alloc();
-    InsertBaseDocument(doc_);
-    SetActiveDocument(doc_);
-  }
-  void TearDown() override {
-    if (GeDialog* panel = Dialogs::Find(kPanel)) panel->Close();
-    CatalogueBootedModule::TearDown();
-  }
-  BaseObject* AddProjector(const std::string& name, Int32 mode) {
-    BaseObject* op = BaseObject::Alloc(kProjector);
-    op->SetName(String(name));
-    op->GetDataInstance()->SetInt32(5000, mode);
-    doc_->InsertObject(op);
-    return op;
-  }
-  BaseDocument* doc_ = nullptr;
+  ConfigPanelThroughModule() : DocumentBootedModule("config_panel", kPanel) {}
 };
 
 TEST_F(ConfigPanelThroughModule, CommandOpensOnePanelAndTheButtonRebindsIt) {

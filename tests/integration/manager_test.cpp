@@ -17,30 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
 constexpr Int32 kManager = 1069967;
 
-class ManagerThroughModule : public CatalogueBootedModule {
+class ManagerThroughModule : public DocumentBootedModule {
  protected:
-  ManagerThroughModule() : CatalogueBootedModule("manager") {}
+  ManagerThroughModule() : DocumentBootedModule("manager", kManager) {}
   void SetUp() override {
-    CatalogueBootedModule::SetUp();
+    DocumentBootedModule::SetUp();
     Fonts::SetMode(FontMode::FixedMetrics);
     Fonts::SetFixedAdvance(7);
-    doc_ = BaseDocument::Alloc();
-    InsertBaseDocument(doc_);
-    SetActiveDocument(doc_);
-  }
-  void TearDown() override {
-    if (GeDialog* dialog = Dialogs::Find(kManager)) dialog->Close();
-    CatalogueBootedModule::TearDown();
-  }
-  BaseObject* AddProjector(const std::string& name, Int32 mode) {
-    BaseObject* op = BaseObject::Alloc(kProjector);
-    op->SetName(String(name));
-    op->GetDataInstance()->SetInt32(5000, mode);
-    doc_->InsertObject(op);
-    return op;
   }
   GeDialog& Open() {
     EXPECT_TRUE(CallCommand(kManager));
@@ -66,7 +51,6 @@ class ManagerThroughModule : public CatalogueBootedModule {
     Host::Pump();
     Host::Advance(140);
   }
-  BaseDocument* doc_ = nullptr;
 };
 
 Bool IsActive(BaseObject* op) { return op->GetDataInstance()->GetBool(9100, true); }
