@@ -137,7 +137,8 @@ TEST_F(ManagerHeaderTest, DisabledButtonsAreDrawnDimWithoutRegions) {
   UserAreas::SetSize(area, 500, 24);
   ASSERT_TRUE(UserAreas::Paint(area));
   EXPECT_TRUE(area.hitRegions.empty());
-  const UserAreaOp* group = FindText(UserAreas::DisplayList(area), "Group");
+  const std::vector<UserAreaOp> ops = UserAreas::DisplayList(area);
+  const UserAreaOp* group = FindText(ops, "Group");
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->r, Channel(area.palette[kPanelTextDim].x));
   EXPECT_EQ(group->x1, 88 + 7);
@@ -189,7 +190,8 @@ TEST_F(ManagerHeaderTest, HoverTickFollowsThePointer) {
   Pointer::Set(100 + 100, 50 + 12);
   area.Timer(BaseContainer());
   ASSERT_TRUE(UserAreas::Paint(area));
-  const UserAreaOp* group = FindText(UserAreas::DisplayList(area), "Group");
+  const std::vector<UserAreaOp> ops = UserAreas::DisplayList(area);
+  const UserAreaOp* group = FindText(ops, "Group");
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->r, Channel(area.palette[kPanelTextStrong].x));
   EXPECT_EQ(group->br, Channel(area.palette[kPanelRaised].x));

@@ -244,7 +244,8 @@ TEST_F(ManagerListDrawTest, DragBadgeCountsSelectedRowsAndOutOfGroupsBar) {
   area.overTarget = true;
   area.targetName.clear();
   Paint(area);
-  const UserAreaOp* badge = FindText(Texts(area), "3 projectors");
+  const std::vector<UserAreaOp> badgeTexts = Texts(area);
+  const UserAreaOp* badge = FindText(badgeTexts, "3 projectors");
   ASSERT_NE(badge, nullptr);
   EXPECT_EQ(badge->x1, 40 + 12 + 6);
   EXPECT_EQ(badge->y1, 60 + 6 + 3);
@@ -309,7 +310,8 @@ TEST_F(ManagerListDrawTest, RenameBoxScrollsToTheCaretAndBack) {
   area.editor.anchor = 1;
   area.editor.caret = 5;
   Paint(area);
-  const UserAreaOp* selected = FindText(Texts(area), "b\xE2\x80\x93");
+  const std::vector<UserAreaOp> texts = Texts(area);
+  const UserAreaOp* selected = FindText(texts, "b\xE2\x80\x93");
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(selected->r, 255);
   EXPECT_EQ(area.charStops.size(), 4u);
