@@ -355,4 +355,18 @@ Bool BoundsOfPoints(const std::vector<std::array<double, 3>>& points, Float& min
   return true;
 }
 
+Vector ModelOriginOffset(const ModelRecord& modelRecord) {
+  if (modelRecord.hasLensOffset) return modelRecord.lensOffset;
+  if (modelRecord.useProceduralLens) return Vector();
+  if (modelRecord.hasLensMesh) {
+    // Without a box origin the lens looks along -Z: its exit is the centre of the mesh's front.
+    Float x0, x1, y0, y1, z0, z1;
+    if (!BoundsOfPoints(modelRecord.lensMesh.points, x0, x1, y0, y1, z0, z1)) return Vector();
+    const Vector exit((x0 + x1) / 2, (y0 + y1) / 2, z0);
+    return std::isfinite(exit.x) && std::isfinite(exit.y) && std::isfinite(exit.z) ? -exit : Vector();
+  }
+  const Float length = modelRecord.hasLensSize ? modelRecord.lensLength : 5;
+  return Vector(0, 0, std::isfinite(length) ? length : 0);
+}
+
 }  // namespace cinema

@@ -122,6 +122,13 @@ void ResolveFrame(const BaseObject* object, const vellum_core::ProjectorDatabase
 std::vector<MeshPart> BuildMeshParts(const vellum_core::ModelAssetInfo& assetDescription,
                                      const vellum_core::Model3DGeometry& geometry);
 
+// The offset every part of the catalogue body is built at, so that the lens exit lies on the
+// projector's origin. The record's lens offset when it has one; otherwise the lens looks along -Z
+// and the offset is minus its exit: the centre of the lens mesh's front (smallest z) for a lens mesh,
+// or (0, 0, -lens length) for the straight Lens Generator that stands in for a missing lens mesh
+// (it starts at the front face, z = 0).
+Vector ModelOriginOffset(const ModelRecord& modelRecord);
+
 // Bounding box of a point list; false, nothing written, for an empty list.
 Bool BoundsOfPoints(const std::vector<std::array<double, 3>>& points, Float& minX, Float& maxX, Float& minY,
                     Float& maxY, Float& minZ, Float& maxZ);

@@ -141,7 +141,7 @@ void StoreTargetDistance(BaseObject* object, Bool skip) {
 }
 
 void ModelLensReference(const ModelRecord& model, Vector& point, Vector& axis) {
-  point = model.hasLensOffset ? model.lensOffset : Vector();
+  point = ModelOriginOffset(model);
   // The record names no separate mount point: the lens sits under the body centre, at its bottom.
   if (model.hasBodyCentre) {
     point += Vector(model.bodyCentre.x, model.bodyCentre.y - model.bodyHeight / 2, model.bodyCentre.z);

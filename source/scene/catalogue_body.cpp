@@ -99,6 +99,21 @@ BaseObject* BuildBody(const ModelRecord* model, const BodyBox& box, const Vector
   return cube;
 }
 
+// Without a model the Lens Generator takes the generator's lens parameters, starts at the front face
+// and is pitched half round, so its straight run leaves along -Z and a bend turns towards +X. Its
+// exit point (as the procedural lens placement gives it for the same lens) in root space.
+Vector StandInLensExit(const BaseContainer& data) {
+  const Float d = PositiveOr(data.GetFloat(PROJECTOR_CUSTOM_LENS_DIAMETER), 10);
+  const Float l1 = AtLeast(data.GetFloat(PROJECTOR_CUSTOM_LENS_L1), 0.001);
+  const Float l2 = AtLeast(data.GetFloat(PROJECTOR_CUSTOM_LENS_L2), 0.001);
+  const Float l3 = AtLeast(data.GetFloat(PROJECTOR_CUSTOM_LENS_L3), 0.001);
+  switch (data.GetInt32(PROJECTOR_CUSTOM_LENS_TYPE)) {
+    case vellum_core::kLensTypeBent90: return Vector(d + l2, 0, -l1);
+    case vellum_core::kLensTypeBent180: return Vector(l2, 0, l3 - l1);
+    default: return Vector(0, 0, -l1);
+  }
+}
+
 // The lens of step 9; `procedural` tells that it came from CreateLensObject and is finished.
 BaseObject* BuildLens(const BaseContainer& data, const ModelRecord* model, const BodyBox& box, const Vector& origin,
                       Bool& procedural) {
@@ -136,7 +151,7 @@ BaseObject* BuildLens(const BaseContainer& data, const ModelRecord* model, const
       lensData->SetFloat(kLensGenLength2, AtLeast(data.GetFloat(PROJECTOR_CUSTOM_LENS_L2), 0.001));
       lensData->SetFloat(kLensGenLength3, AtLeast(data.GetFloat(PROJECTOR_CUSTOM_LENS_L3), 0.001));
     }
-    // The record holds no separate lens placement, so the lens stands at the origin offset.
+    // The lens stands at the front face; the origin offset brings its exit onto the origin.
     lens->SetRelPos(origin);
     lens->SetRelRot(Vector(0, std::numbers::pi, 0));
   }
@@ -248,7 +263,8 @@ BaseObject* BuildCatalogueBody(BaseObject* generator, const ModelRecord* modelRe
   const Bool lensBuilt = data->GetBool(PROJECTOR_LENS_LOCKED) || ReadLensCount(data) != 0;
   const Bool lensLit = lensBuilt && IsProjectorProjecting(generator);
   const BodyBox box = ReadBodyBox(*data, model);
-  const Vector origin = model && model->hasLensOffset ? model->lensOffset : Vector();
+  // The lens exit lies on the generator's origin, where the camera and the light sit.
+  const Vector origin = model ? ModelOriginOffset(*model) : -StandInLensExit(*data);
 
   BaseObject* body = BuildBody(model, box, origin);
   if (body) {

@@ -317,6 +317,18 @@ TEST_F(StageRender, ProjectorCameraRenderAtTheProjectorResolutionIsFilledByItsPi
   EXPECT_LE(top, 1);
   EXPECT_GE(right, width - 2);
   EXPECT_GE(bottom, height - 2);
+  // What fills the frame is the Test Pattern, not a flat face: inside it, beside mostly lit pixels,
+  // some are markedly darker than the brightest (the pattern's grid lines and text).
+  double brightest = 0;
+  for (Int32 y = 0; y < height; ++y)
+    for (Int32 x = 0; x < width; ++x) brightest = std::max(brightest, Grey(bmp, x, y));
+  const double darkLevel = unlit + (brightest - unlit) / 2;
+  Int64 dark = 0, lit = 0;
+  for (Int32 y = top + 2; y <= bottom - 2; ++y)
+    for (Int32 x = left + 2; x <= right - 2; ++x) (Grey(bmp, x, y) < darkLevel ? dark : lit) += 1;
+  EXPECT_GT(brightest, threshold);
+  EXPECT_GT(dark, (dark + lit) / 1000) << "brightest " << brightest;
+  EXPECT_GT(lit, dark);
 }
 
 // The report's top frame: a camera looking straight down over the projectors' lens points (and

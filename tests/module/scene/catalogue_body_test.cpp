@@ -71,7 +71,8 @@ TEST_F(CatalogueBodyTest, UnresolvedModelBuildsProceduralBodyAndLensGeneratorFro
   EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"Projection", "ProjectionLight", "Lens", "Body"}));
   BaseObject* body = FindNamed(root, "Body");
   EXPECT_EQ(body->GetType(), 5100);
-  ExpectVector(body->GetRelPos(), Vector(0, 0, 0));
+  // The 180-degree lens folds back: its exit (L2, 0, L3 - L1) is moved onto the origin.
+  ExpectVector(body->GetRelPos(), Vector(-0.001, 0, -5));
   BaseObject* lens = FindNamed(root, "Lens");
   ASSERT_EQ(lens->GetType(), kLensGeneratorObjectId);
   const BaseContainer* lensData = lens->GetDataInstance();
@@ -85,8 +86,45 @@ TEST_F(CatalogueBodyTest, UnresolvedModelBuildsProceduralBodyAndLensGeneratorFro
   ExpectVector(lens->GetMl().v3, turned.v3);
   // No lens point in the model: the centre of the body's bottom face.
   EXPECT_TRUE(reference.known);
-  ExpectVector(reference.point, Vector(0, -20, 55));
+  ExpectVector(reference.point, Vector(-0.001, -20, 50));
   ExpectVector(reference.direction, Vector(0, 0, -1));
+}
+
+// Without a box origin in the model the whole body is shifted so the lens exit lies on the origin,
+// where the projector camera and the light sit: the front centre of a lens mesh, the far end of the
+// straight Lens Generator, or of the projector's own lens when no model resolves.
+TEST_F(CatalogueBodyTest, WithoutAnOriginOffsetTheLensExitLiesOnTheOrigin) {
+  vellum_core::SceneMesh lensMesh;
+  lensMesh.points = {{-4, 1, -16}, {6, 1, -16}, {6, 5, 0}, {-4, 5, 0}};
+  lensMesh.polygons = {{0, 1, 2, 3}};
+  struct Case { const char* name; bool model; bool mesh; Vector offset; };
+  const Case cases[] = {
+      {"lens mesh", true, true, Vector(-1, -3, 16)},
+      {"lens generator", true, false, Vector(0, 0, 12)},
+      {"no model", false, false, Vector(0, 0, 9)},
+  };
+  for (const Case& c : cases) {
+    BaseObject* op = UnresolvedProjector();
+    op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_LENS_TYPE, 0);
+    op->GetDataInstance()->SetFloat(PROJECTOR_CUSTOM_LENS_L1, 9);
+    ModelRecord record;
+    record.valid = true;
+    record.hasBodyMesh = true;
+    record.bodyMesh = QuadStrip(2);
+    record.hasLensSize = true;
+    record.lensLength = 12;
+    record.hasLensMesh = c.mesh;
+    if (c.mesh) record.lensMesh = lensMesh;
+    BaseObject* root = Build(op, c.model ? &record : nullptr);
+    BaseObject* lens = FindNamed(root, "Lens");
+    ASSERT_NE(lens, nullptr) << c.name;
+    ExpectVector(lens->GetRelPos(), c.offset);
+    if (!c.mesh) {
+      // The Lens Generator grows along its own +Z, which its turn points along -Z.
+      const Float length = lens->GetDataInstance()->GetFloat(kLensGenLength1);
+      ExpectVector(lens->GetMl() * Vector(0, 0, length), Vector(0, 0, 0));
+    }
+  }
 }
 
 TEST_F(CatalogueBodyTest, LensCountZeroWithTheLensUnlockedLeavesLensLightAndVolumeOut) {
