@@ -20,7 +20,7 @@
 #include "area_control.h"
 #include "host_control.h"
 #include "modal_control.h"
-#include "part_shaped_dialogs.h"
+#include "panel_shaped_dialogs.h"
 
 using namespace cinema;
 using cinema_test::Dialogs;

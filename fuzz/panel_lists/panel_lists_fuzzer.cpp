@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ui/model_list_data.h"
-#include "ui/spec_card_lines.h"
+#include "ui/card_lines.h"
 
 namespace {
 

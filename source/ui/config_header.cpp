@@ -1,10 +1,10 @@
-// Drawing of the configuration panel's header and specification card, and the panel operations
+// Drawing of the configuration panel's header and model data card, and the panel operations
 // that fill them. Colours are recomputed from the interface colours at every draw.
 #include "ui/config_header.h"
 
 #include "catalogue/catalogue_handle.h"
 #include "ui/config_panel.h"
-#include "ui/spec_card_lines.h"
+#include "ui/card_lines.h"
 #include "ui/ui_kit.h"
 
 namespace cinema {
@@ -108,7 +108,7 @@ void ConfigHeaderArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&)
   if (!fitted.empty()) DrawTextLeft(*this, 34, cy - DrawGetFontHeight() / 2, fitted, c.f, c.b);
 }
 
-// ---- Specification card ----
+// ---- Model data card ----
 
 Bool SpecCardArea::GetMinSize(Int32& w, Int32& h) {
   w = 320;

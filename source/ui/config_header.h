@@ -1,5 +1,5 @@
 // The configuration panel's header (bound projector's name, mode badge, selection count) and
-// specification card (twelve catalogue values of the picked model with their N.C count). Both are
+// model data card (twelve catalogue values of the picked model with their N.C count). Both are
 // custom-drawn user areas the panel owns; they hold texts the panel writes and handle no input.
 // Host GUI thread, inside the areas' draws and the panel's updates.
 #pragma once

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "host_control.h"
-#include "part_shaped_dialogs.h"
+#include "panel_shaped_dialogs.h"
 
 using namespace cinema;
 using namespace cinema_test;

@@ -13,7 +13,7 @@
 #include "filtered_list_dialog.h"
 #include "host_control.h"
 #include "modal_control.h"
-#include "part_shaped_dialogs.h"
+#include "panel_shaped_dialogs.h"
 
 using namespace cinema;
 using cinema_test::DialogPictures;

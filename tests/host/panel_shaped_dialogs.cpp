@@ -1,5 +1,5 @@
 // The shared test dialogs: layouts built only from the host's dialog calls.
-#include "part_shaped_dialogs.h"
+#include "panel_shaped_dialogs.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-// The twelve lines of the configuration panel's specification card and the value formatters they
+// The twelve lines of the configuration panel's model data card and the value formatters they
 // use. Catalogue values are outside data: texts are formatted in the C locale without fixed
 // buffers, and a value that is missing, negative or not finite gives an empty text (shown "N.C").
 // Host-free; any thread.

@@ -1,6 +1,6 @@
 // Card lines and value formatters. Formatting runs with the C locale installed for this thread only
 // around each call, and sizes its output from vsnprintf's count, so no value is ever cut.
-#include "ui/spec_card_lines.h"
+#include "ui/card_lines.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-// The specification card's lines and value formatters, straight from a catalogue snapshot.
+// The model data card's lines and value formatters, straight from a catalogue snapshot.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "config_panel_fixture.h"
-#include "ui/spec_card_lines.h"
+#include "ui/card_lines.h"
 
 using namespace cinema;
 
