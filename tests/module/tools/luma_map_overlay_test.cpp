@@ -259,6 +259,30 @@ TEST_F(LumaMapOverlayTest, LegendGripAnswersTwoNearItsCorner) {
   EXPECT_EQ(overlay_.HitTestLegend(nullptr, r, b), 0);
 }
 
+TEST_F(LumaMapOverlayTest, LegendIsThirtyTwoStripsTwoLabelsATitleAndAGrip) {
+  AddProjector(500);
+  SetPass(2010, GeData(false));
+  SetPass(2011, GeData(99.94));
+  SetPass(2012, GeData(12345.0));
+  overlay_.Draw(doc_, view_);
+  const LumaMapSettings settings = Settings();
+  std::vector<cinema_test::DrawOp> strips, grip;
+  std::vector<std::string> texts;
+  for (const auto& op : Viewport::DisplayList(view_)) {
+    if (op.kind == "polygon" && op.screen) strips.push_back(op);
+    if (op.kind == "line2d") grip.push_back(op);
+    if (op.kind == "hudText") texts.push_back(op.text);
+  }
+  ASSERT_EQ(strips.size(), 32u);
+  EXPECT_EQ(strips.front().colours[0], settings.GradientColour(0));   // lowest colour at the bottom
+  EXPECT_EQ(strips.back().colours[2], settings.GradientColour(1));
+  EXPECT_GT(strips.front().points[0].y, strips.back().points[2].y);
+  EXPECT_EQ(strips.front().textureMode, -1);
+  EXPECT_EQ(texts, (std::vector<std::string>{"12.3 klux", "99.9 lux", "Luma Map"}));
+  ASSERT_EQ(grip.size(), 3u);
+  EXPECT_EQ(grip[0].pen, Vector(0.45, 0.45, 0.5));
+}
+
 TEST_F(LumaMapOverlayTest, DrawingRebuildsOnlyWhenItsInputsChange) {
   BaseObject* projector = AddProjector(500);
   AddPlane(100, 100, 400);
@@ -308,6 +332,18 @@ TEST_F(LumaMapOverlayTest, ParallelSamplingGivesTheSequentialCells) {
       }
     }
   }
+}
+
+TEST_F(LumaMapOverlayTest, ZeroScaleProjectorLightsNothingAndNothingEscapes) {
+  BaseObject* projector = AddProjector(500);
+  AddPlane(100, 100, 400);
+  Matrix flat;
+  flat.v3 = Vector(0, 0, 0);  // a singular lens matrix
+  projector->SetMg(flat);
+  Viewport::Draw(doc_, view_);
+  EXPECT_TRUE(hook_->lumaMapOverlay.Cells().empty());
+  EXPECT_GT(hook_->lumaMapOverlay.BuildCount(), 0);
+  EXPECT_TRUE(Host::Log("fatal").empty());
 }
 
 TEST_F(LumaMapOverlayTest, NonFiniteAndDegeneratePolygonsAreSkipped) {
