@@ -161,6 +161,29 @@ TEST_F(LumaMapOverlayTest, UnlitSurfacesGetCellsOnlyWithColourUnlit) {
   for (Int32 i = 0; i < 4; ++i) EXPECT_EQ(cells[0].colours[i], expected);
 }
 
+TEST_F(LumaMapOverlayTest, OcclusionLeavesTheShadowWithoutCells) {
+  AddProjector(500);
+  AddPlane(100, 100, 400);
+  AddPlane(100, 100, 200, -50);  // halfway, in front of the plane's left half (x < 0 at 400)
+  // Cells on the far plane whose centre lies left (shadowed) and right of x = 0.
+  auto count = [&](Int32& left, Int32& right) {
+    left = right = 0;
+    for (const LumaCell& cell : Built().Cells()) {
+      if (std::fabs(cell.corners[0].position.z + 400) > 1) continue;  // the blocker's own cells
+      const Float x = (cell.corners[0].position.x + cell.corners[2].position.x) / 2;
+      (x < 0 ? left : right) += 1;
+    }
+  };
+  Int32 left = 0, right = 0;
+  count(left, right);
+  EXPECT_GT(left, 20);  // no occlusion test: both halves lit
+  EXPECT_GT(right, 20);
+  SetPass(2021, GeData(true));
+  count(left, right);
+  EXPECT_LE(left, 4);  // at most the cells straddling the shadow's edge
+  EXPECT_GT(right, 20);
+}
+
 TEST_F(LumaMapOverlayTest, ProjectorsSondesHiddenAndControlObjectsCarryNoCells) {
   BaseObject* projector = AddProjector(500);
   AddPlane(100, 100, 400, 0, 0, 1, projector);  // child of the projector
