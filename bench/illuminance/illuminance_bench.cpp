@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "best_time.h"
@@ -20,6 +21,8 @@
 #include "projector/projector_access.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
+#include "projector/projector_scenehook.h"
+#include "tools/luma_map_overlay.h"
 #include "tools/luma_map_videopost.h"
 #include "video_post_control.h"
 
@@ -97,7 +100,46 @@ void AddProjectors(BaseDocument* doc, int count) {
     Matrix mg;
     mg.off = Vector(-300 + 80 * i, 0, 0);
     op->SetMg(mg);
+    RegisterProjectorWithHook(op);
   }
+}
+
+// ---- (2) the overlay rebuild ----
+
+// A 16 m x 9 m wall of 144 quads at 6 m in front of 8 projectors, 5 cm cells, in a 1280 x 720 view:
+// the best wall time of a rebuild on all cores against a 16 ms frame.
+double OverlayRatio(int repeats, Int64& samples, size_t& cells) {
+  BaseDocument* doc = BaseDocument::Alloc();
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  BaseVideoPost* pass = BaseVideoPost::Alloc(kLumaMapVideoPostId);
+  doc->GetActiveRenderData()->InsertVideoPost(pass);
+  pass->GetDataInstance()->SetFloat(kLumaMapCellSize, 5);
+  BaseDraw* view = cinema_test::Views::Add(doc);
+  cinema_test::Views::SetFrame(view, 0, 0, 1279, 719);
+  view->GetDataInstance()->SetBool(BASEDRAW_DATA_LUMA_MAP, true);
+  if (!GetProjectorInteractionHook(doc)) return -1;
+  AddProjectors(doc, kSources);
+  PolygonObject* wall = PolygonObject::Alloc(13 * 10, 12 * 9);
+  Vector* p = wall->GetPointW();
+  for (Int32 j = 0; j < 10; ++j)
+    for (Int32 i = 0; i < 13; ++i) p[j * 13 + i] = Vector(-800 + i * 1600.0 / 12, -450 + j * 100.0, -600);
+  for (Int32 j = 0; j < 9; ++j)
+    for (Int32 i = 0; i < 12; ++i)
+      wall->GetPolygonW()[j * 12 + i] = CPolygon(j * 13 + i, j * 13 + i + 1, (j + 1) * 13 + i + 1, (j + 1) * 13 + i);
+  doc->InsertObject(wall);
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  cinema_test::Threads::SetParallelFor(cinema_test::ParallelForMode::Threads, cores);
+  LumaMapOverlay overlay;
+  const double seconds = BestSeconds([&] {
+    overlay.Clear();
+    LumaMapSettings settings;
+    overlay.Update(doc, view, settings);
+  }, repeats);
+  samples = overlay.SamplesSpent();
+  cells = overlay.Cells().size();
+  cinema_test::Threads::SetParallelFor(cinema_test::ParallelForMode::Sequential);
+  return seconds / kFrameSeconds;
 }
 
 // ---- (3) the render pass per pixel ----
@@ -204,7 +246,7 @@ int main(int argc, char** argv) {
   int repeats = 5;
   if (!ParseIntOptions(argc, argv, "illuminance_bench", {{"--repeats", "N", 1, &repeats}})) return 2;
   cinema_test::Host::Reset();
-  if (!RegisterProjectorGenerator() ||
+  if (!RegisterProjectorGenerator() || !RegisterProjectorInteractionHook() ||
       !RegisterVideoPostPlugin(kLumaMapVideoPostId, String("Luma Map"), 0, TimedLumaMap::Alloc, String("vplumamap"), 0,
                                kLumaMapPriority) ||
       !RegisterVideoPostPlugin(kReferencePassId, String("Reference"), 0, ReferencePass::Alloc, String(), 0, 400)) {
@@ -215,7 +257,12 @@ int main(int argc, char** argv) {
   for (int count : {1, 8, 32})
     std::printf("(1) lux per point per source, %2d sources: ratio %.2f against a bare multiply (goal <= 2)\n", count,
                 PerPointRatio(count, repeats));
-  std::printf("(2) overlay: not built\n");
+  Int64 samples = 0;
+  size_t cells = 0;
+  const double overlay = OverlayRatio(repeats, samples, cells);
+  std::printf("(2) overlay rebuild in a 1280x720 view, %d sources, %lld samples, %zu cells: ratio %.2f of a 16 ms "
+              "frame on all cores (goal <= 0.5)\n",
+              kSources, static_cast<long long>(samples), cells, overlay);
   int litPercent = 0;
   const double pass = RenderPassRatio(repeats, litPercent);
   std::printf("(3) render pass at %dx%d, %d sources, %d%% of pixels lit: ratio %.2f against reading and writing "
