@@ -247,6 +247,7 @@ void LumaMapOverlay::Build(BaseDocument* doc, const LumaMapSettings& settings,
                            const std::vector<LumaSurface>& surfaces) {
   cells.clear();
   partial = false;
+  samplesSpent = 0;
   ++buildCount;
 
   LumaBuildContext context;
@@ -308,7 +309,7 @@ void LumaMapOverlay::Build(BaseDocument* doc, const LumaMapSettings& settings,
     }
     if (partial) break;
   }
-  samplesSpent += startBudget - context.sampleBudget;
+  samplesSpent = startBudget - context.sampleBudget;
   if (partial && !budgetWarned) {
     budgetWarned = true;
     GePrint(String(kLumaBudgetMessage));

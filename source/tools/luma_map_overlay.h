@@ -113,7 +113,7 @@ class LumaMapOverlay {
   Bool IsLegendShown() const { return legendShown; }
   Float64 LegendMinimum() const { return legendMinimum; }
   Float64 LegendMaximum() const { return legendMaximum; }
-  // Samples and builds spent since creation (counters for tests and benchmarks).
+  // Illuminance samples the last build spent, and builds since creation (for tests and benchmarks).
   Int64 SamplesSpent() const { return samplesSpent; }
   Int32 BuildCount() const { return buildCount; }
 
