@@ -24,8 +24,9 @@ constexpr UInt64 kFnvPrime = 0x100000001b3ULL;
 constexpr Int32 kSignatureDirtyFlags = DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA | DIRTYFLAGS_CACHE;  // 22
 constexpr Int32 kPolygonObjectType = 5100;
 constexpr Int32 kLegendStrips = 32;
-// Grids with fewer points than this are sampled on the calling thread.
-constexpr Int32 kParallelGridPoints = 256;
+// Grids with fewer points than this are sampled on the calling thread: starting the host's workers
+// costs more than a small grid saves.
+constexpr Int32 kParallelGridPoints = 4096;
 
 void Mix(UInt64& h, UInt64 v) { h = (h ^ v) * kFnvPrime; }
 

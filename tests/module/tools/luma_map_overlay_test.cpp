@@ -333,7 +333,7 @@ TEST_F(LumaMapOverlayTest, TheHookDrawsTheOverlayInTheActiveView) {
 
 TEST_F(LumaMapOverlayTest, ParallelSamplingGivesTheSequentialCells) {
   AddProjector(500);
-  AddPlane(300, 200, 400, 200, 100);  // across two image edges: refinement everywhere along them
+  AddPlane(640, 640, 400, 200, 100);  // a 64 x 64 grid across two image edges, refined along them
   SetPass(2023, GeData(Int32(4)));
   const std::vector<LumaCell> sequential = Built().Cells();
   const Int64 samples = overlay_.SamplesSpent();
