@@ -539,8 +539,8 @@ class Trees {
 
 // One recorded drawing op of a view (cinema/draw.h), with the state in force when it was made.
 struct DrawOp {
-  std::string kind;  // "line", "line2d", "polygon", "texture", "hudText"
-  bool screen = false;           // in screen pixels (SetMatrix_Screen, and every "line2d"/"hudText")
+  std::string kind;  // "line", "line2d", "polygon", "fan2d", "texture", "hudText"
+  bool screen = false;           // in screen pixels (SetMatrix_Screen, and every "line2d"/"fan2d"/"hudText")
   cinema::Matrix matrix;         // else: world = matrix x point (SetMatrix_Matrix)
   unsigned long long object = 0; // serial of SetMatrix_Matrix's object (0: none)
   Int32 depthOffset = 0;         // SetMatrix_Matrix's depth offset
@@ -550,7 +550,7 @@ struct DrawOp {
   Int32 depthOffsetParam = 0;    // switch B (DRAW_PARAMETER_DEPTH_OFFSET)
   bool depthTest = true;         // switch C (DRAW_PARAMETER_DEPTH_TEST)
   std::vector<cinema::Vector> points;   // as given: line 2, polygon 3 or 4, texture 3 or 4
-  std::vector<cinema::Vector> colours;  // polygon and texture: one per point
+  std::vector<cinema::Vector> colours;  // polygon, fan2d (the pen) and texture: one per point
   std::vector<cinema::Vector> normals;  // texture
   std::vector<cinema::Vector> uvw;      // texture
   bool quad = false;             // polygon

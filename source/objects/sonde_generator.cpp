@@ -40,6 +40,23 @@ Bool SondeObject::Message(GeListNode* node, Int32 type, void* data) {
   return ObjectData::Message(node, type, data);
 }
 
+Int32 SondeObject::Draw(BaseObject* op, Int32 drawpass, BaseDraw* bd, BaseDrawHelp* bh) {
+  BaseDocument* doc = bh ? bh->GetDocument() : nullptr;
+  const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (drawpass == DRAWPASS_OBJECT && op && bd && doc && bc) {
+    const Bool shown = bc->GetBool(kSondeAlwaysReadout) || op->GetBit(BIT_ACTIVE);
+    if (shown && doc->GetActiveBaseDraw() == bd) {
+      const Vector position = op->GetMg().off;
+      measure_.MeasureAt(doc, position, bc->GetBool(kSondeOcclusion), op);
+      measure_.SetDisplayOptions(bc->GetBool(kSondeShowLux, true), bc->GetBool(kSondeShowDistance, true),
+                                 bc->GetBool(kSondeShowMmPerPixel, true));
+      measure_.DrawMarker(bd, position);
+      measure_.DrawReadout(bd, position, op);
+    }
+  }
+  return ObjectData::Draw(op, drawpass, bd, bh);
+}
+
 BaseObject* SondeObject::GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) {
   const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return nullptr;

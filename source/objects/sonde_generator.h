@@ -1,8 +1,10 @@
 // The Sonde probe object (hidden from the menus): a permanent light probe whose generated geometry is
-// the probe mesh (or an empty null). Its viewport readout comes with the illuminance tools.
+// the probe mesh (or an empty null). In the active view it shows the illuminance at its position with
+// the projectors lighting it (LuxSceneMeasure), while selected or always with 2002.
 #pragma once
 
 #include "cinema/cinema.h"
+#include "tools/lux_scene_measure.h"
 
 namespace cinema {
 
@@ -26,9 +28,20 @@ class SondeObject : public ObjectData {
   // After a document load (1001078, kind 1001 or 1010) the display switches 2005 to 2007 that the
   // data lacks are set on. Always the default answer.
   Bool Message(GeListNode* node, Int32 type, void* data) override;
+  // Object pass of the active view, while selected or with 2002 on: measures at the object's
+  // position (itself excluded from the occlusion test, 2003 switching it), then draws the marker
+  // and readout with the options 2006, 2007 and 2005 (missing counts as on). Then, always, the
+  // host's default drawing, whose result it answers.
+  Int32 Draw(BaseObject* op, Int32 drawpass, BaseDraw* bd, BaseDrawHelp* bh) override;
   // Built on every call: the probe mesh (size 15) with Phong, compositing and display tags, or an
   // empty null when 2001 is off; null without data or when the host fails.
   BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override;
+
+  // For tests: the object's measurement.
+  const LuxSceneMeasure& GetMeasure() const { return measure_; }
+
+ private:
+  LuxSceneMeasure measure_;  // torn down with the object
 };
 
 // Registers the object; the host's result.

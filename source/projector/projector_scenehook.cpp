@@ -205,8 +205,6 @@ void ProjectorRegistry::ForEachProjector(const BaseDocument* document,
 
 // ---- The hook ----
 
-void LumaMapOverlay::Draw(BaseDocument*, BaseDraw*) { ++drawCalls; }
-
 ProjectorInteractionHook::ProjectorInteractionHook() : jobs(std::make_shared<HookJobState>()) {
   jobs->hook.store(this);
 }

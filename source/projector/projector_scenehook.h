@@ -19,6 +19,7 @@
 #include "cinema/cinema.h"
 #include "projector/camera_mapping.h"
 #include "projector/light_budget.h"
+#include "tools/luma_map_overlay.h"
 
 namespace cinema {
 
@@ -84,13 +85,6 @@ struct HookJobState {
 struct TrackedDirty {
   UInt64 serial = 0;
   UInt32 dirty = 0;
-};
-
-// The luma map overlay's place in the hook; the illuminance tools fill it. Draw paints nothing yet
-// and counts its calls.
-struct LumaMapOverlay {
-  void Draw(BaseDocument* document, BaseDraw* view);
-  Int32 drawCalls = 0;
 };
 
 class ProjectorInteractionHook : public SceneHookData {

@@ -30,7 +30,8 @@ enum : Int32 {
 
 // Draw-state settings of BaseDraw::SetDrawParam (our ids and meanings; each drawing op records
 // the values in force). Defaults at the start of every recorded draw: 0, 0, true.
-// - DRAW_PARAMETER_TEXTURE_MODE (Int32): switch A, -1 around textured quads, 0 otherwise.
+// - DRAW_PARAMETER_TEXTURE_MODE (Int32): switch A, the view's drawing offset setting: -1 around
+//   textured quads and overlay fills (the luma map cells and legend), 0 otherwise.
 // - DRAW_PARAMETER_DEPTH_OFFSET (Int32): switch B, a depth offset (-1000 pulls lines to the front).
 // - DRAW_PARAMETER_DEPTH_TEST (Bool): switch C, depth testing on or off.
 // The stand-in's rasteriser has no depth buffer, so B and C only record; A only records too.
@@ -115,6 +116,9 @@ enum : Int32 {
 enum : Int32 {
   BASEDRAW_DATA_HQ_TRANSPARENCY = 1070,  // Int32: high-quality transparency, non-zero = on
   BASEDRAW_DATA_HQ_SHADOWS = 1071,       // Int32
+  // Bool: the luma map overlay shows in this view. Absent (DA_NIL) or of another type it cannot be
+  // read; the overlay then counts it as off (our choice: a fresh view shows no overlay).
+  BASEDRAW_DATA_LUMA_MAP = 1072,
 };
 
 // One view of a document. It has a data container (GetDataInstance) for view settings, an
@@ -166,6 +170,11 @@ class BaseDraw : public BaseList2D {
   Vector WC(const Vector& p) const;
   Vector CW(const Vector& p) const;
 
+  // The size in world units of one screen pixel at the world point's camera depth (horizontal; the
+  // pinhole's pixels are square): |depth| / s in perspective, with the depth kept away from 0 as
+  // WS does, 1 / p in a parallel view. Reads only: any thread.
+  Float PixelSize(const Vector& p) const;
+
   // True when the world point lies in front of the camera (camera-space depth above 0, in both
   // projections) and its screen point lies within `radius` pixels of (x, y), Euclidean, bounds
   // inclusive.
@@ -176,7 +185,9 @@ class BaseDraw : public BaseList2D {
 
   // ---- Recording draw calls ----
   // Later ops are given in the space of `mg` (world = mg x point); `op` and `depthOffset` are
-  // recorded. A null op with the identity resets to world space.
+  // recorded (a positive offset, e.g. 6 for overlays lying on surfaces, pulls the drawing toward
+  // the camera in a real host; the stand-in's rasteriser has no depth buffer and ignores it). A
+  // null op with the identity resets to world space.
   void SetMatrix_Matrix(BaseObject* op, const Matrix& mg, Int32 depthOffset = 0);
   // Later ops are given in screen pixels (x right, y down, z ignored).
   void SetMatrix_Screen();
@@ -199,6 +210,11 @@ class BaseDraw : public BaseList2D {
   // A triangle (quad false) or quad (true) with one colour (RGB 0..1) per point, in the current
   // space; null points draw nothing, null colours take the pen.
   void DrawPolygon(const Vector* points, const Vector* colours, Bool quad);
+  // A filled convex polygon of `count` (3 or more) points in screen pixels, whatever the current
+  // matrix, drawn as a fan of triangles from its first point in the current pen and transparency
+  // (recorded as one op of kind "fan2d" with the pen as every point's colour). Null points or
+  // fewer than 3 draw nothing.
+  void DrawPolyFan2D(const Vector* points, Int32 count);
   // A textured polygon of `count` (3 or 4) points with per-point colours, normals and uvw (u, v
   // in 0..1 across the bitmap, top row v 0). `alphaMode` (10 or 12) and `flags` are recorded.
   // Null bitmap or points, or a count outside 3..4, draws nothing.

@@ -43,6 +43,7 @@ enum : Int32 {
 // The host's cursor ids (answer of BFM_GETCURSORINFO in RESULT_CURSOR).
 enum : Int32 {
   MOUSE_NORMAL = 1,
+  MOUSE_CROSS = 4,
   MOUSE_POINT_HAND = 16,
 };
 

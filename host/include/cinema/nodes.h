@@ -238,6 +238,11 @@ class BaseObject : public BaseList2D {
   // the data counter; travels with clones, scene files and UNDOTYPE_CHANGE).
   Int32 GetRenderMode() const { return renderMode_; }
   void SetRenderMode(Int32 mode);
+  // The object's enable tick (the generator switch in the object list): true after allocation. A
+  // change raises the data counter; it travels with clones (our choice: scene files and undo
+  // snapshots do not store it, every loaded or restored object is enabled).
+  Bool GetDeformMode() const { return enabled_; }
+  void SetDeformMode(Bool mode);
 
   // Registered info flags (4 generator, 128 OBJECT_NOT_SOLID, 0x8000 takes part in the execution
   // passes, 0x20000000 hidden); for built-in types 4 for the cube (a parametric generator, as in
@@ -310,6 +315,7 @@ class BaseObject : public BaseList2D {
   GeListNode* tagRoot_ = nullptr;  // heads the tag list (allocated on the first tag)
   Int32 editorMode_ = MODE_UNDEF;
   Int32 renderMode_ = MODE_UNDEF;
+  Bool enabled_ = true;
   Bool boxSet_ = false;  // a test-set bounding box (Nodes::SetBoundingBox)
   Vector boxMp_, boxRad_;
   Bool built_ = false;

@@ -127,7 +127,9 @@ class ObjectData : public NodeData {
   // ---- Viewport ----
   // [DRAWRESULT_SKIP] Draws the object into `bd` in pass `drawpass` (DRAWPASS_OBJECT for every
   // visible object, DRAWPASS_HANDLES for active ones; see test control Viewport::Draw). May run off
-  // the main thread (worker mode), several views at once.
+  // the main thread (worker mode), several views at once. This base is the host's default drawing
+  // of the object, which an override calls to draw the object as usual: the stand-in draws nothing
+  // for it and answers DRAWRESULT_SKIP (our choice).
   virtual Int32 Draw(BaseObject* op, Int32 drawpass, BaseDraw* bd, BaseDrawHelp* bh);
   // [0] How many handles the object has.
   virtual Int32 GetHandleCount(BaseObject* op) { return 0; }
@@ -206,10 +208,56 @@ class CommandData {
 };
 
 // A tool: the host owns the object after registration.
+// A viewport tool: the host owns it after registration and destroys it at Host::Reset. Each tool
+// has one settings container (`data` below), made by the host on first use and filled by
+// InitDefaultSettings (test control Tools in host/test/tool_control.h). Calls go to the active tool
+// only (Tools::SetActive): mouse presses and cursor queries from the test control, Draw from the
+// draw driver (Viewport::Draw) after the objects and scene hooks of every view it draws on the main
+// thread, with flags 0 (our choice: the stand-in has no highlight pass; not recorded in DrawCalls). `win` is null in the stand-in. Main
+// thread; an exception escaping a call is logged as "fatal" and answers the default.
+class EditorWindow;
+
+// Draw results of ToolData::Draw: what the host draws for the tool afterwards (recorded only).
+enum : Int32 {
+  TOOLDRAW_NONE = 0,
+  TOOLDRAW_HANDLES = 1,
+  TOOLDRAW_AXIS = 2,
+};
+
 class ToolData {
  public:
   virtual ~ToolData() = default;
   virtual Bool Message(BaseDocument* doc, BaseContainer& data, Int32 type, void* t_data) { return true; }
+  // [true] A mouse press in view `bd`: `msg` is a BFM_INPUT container with BFM_INPUT_DEVICE
+  // (BFM_INPUT_MOUSE), BFM_INPUT_CHANNEL (1 the left button), BFM_INPUT_X and BFM_INPUT_Y (view
+  // pixels, Float) and BFM_INPUT_QUALIFIER.
+  virtual Bool MouseInput(BaseDocument* doc, BaseContainer& data, BaseDraw* bd, EditorWindow* win,
+                          const BaseContainer& msg) {
+    return true;
+  }
+  // [false: not handled] A key press, the same container with BFM_INPUT_KEYBOARD.
+  virtual Bool KeyboardInput(BaseDocument* doc, BaseContainer& data, BaseDraw* bd, EditorWindow* win,
+                             const BaseContainer& msg) {
+    return false;
+  }
+  // [TOOLDRAW_HANDLES | TOOLDRAW_AXIS] Draws into a view; the result says what the host adds.
+  virtual Int32 Draw(BaseDocument* doc, BaseContainer& data, BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt,
+                     Int32 flags) {
+    return TOOLDRAW_HANDLES | TOOLDRAW_AXIS;
+  }
+  // [true, result untouched] The pointer hovers over view `bd` at (x, y), view pixels; the tool puts
+  // its cursor id into `bc` under RESULT_CURSOR (1). The host logs the id (kind "cursor") and keeps
+  // the arrow when none is set.
+  virtual Bool GetCursorInfo(BaseDocument* doc, BaseContainer& data, BaseDraw* bd, Float x, Float y,
+                             BaseContainer& bc) {
+    return true;
+  }
+  // [""] The symbol of the tool's settings description.
+  virtual const char* GetResourceSymbol() { return ""; }
+  // The host's defaults: nothing (our choice: the stand-in's tools have no common settings).
+  virtual void InitDefaultSettings(BaseDocument* doc, BaseContainer& data) {}
+  // [0] The tool's plugin id.
+  virtual Int32 GetToolPluginId() { return 0; }
 };
 
 // A page of the host's preferences dialog.

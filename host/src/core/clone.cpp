@@ -51,6 +51,7 @@ BaseObject* CloneObject(const BaseObject* src, Int32 flags, CopyMap& copies) {
   HostNodeAccess::CopyMatrix(copy, src);
   HostNodeAccess::SetEditorModeRaw(copy, src->GetEditorMode());
   HostNodeAccess::SetRenderModeRaw(copy, src->GetRenderMode());
+  HostNodeAccess::SetEnabledRaw(copy, src->GetDeformMode());
   if (src->GetType() == 5100) {
     const auto* from = static_cast<const PolygonObject*>(src);
     auto* to = static_cast<PolygonObject*>(copy);

@@ -180,6 +180,9 @@ void Host::Reset() {
     st.descriptions.clear();
     st.commands.clear();
     st.commandsById.clear();
+    st.toolsById.clear();
+    st.activeTool = 0;
+    st.toolSettings.clear();
     st.tools.clear();
     st.customGuis.clear();
     st.worldPluginData.clear();

@@ -83,6 +83,9 @@ struct State {
   std::vector<std::unique_ptr<CommandData>> commands;
   std::map<Int32, CommandData*> commandsById;  // the registered commands above, by id
   std::vector<std::unique_ptr<ToolData>> tools;
+  std::map<Int32, ToolData*> toolsById;  // the registered tools above, by id
+  Int32 activeTool = 0;                   // Tools::SetActive; 0 for none
+  std::map<Int32, BaseContainer> toolSettings;  // one settings container per tool id, made on first use
   std::vector<std::unique_ptr<CustomGuiData>> customGuis;
   std::map<Int32, CustomDataTypeClass*> customTypes;
   std::map<Int32, BaseList2D*> preferencePages;

@@ -81,6 +81,7 @@ class HostNodeAccess {
     dst->nbitsHigh_ = src->nbitsHigh_;
   }
   static void SetEditorModeRaw(BaseObject* op, Int32 mode) { op->editorMode_ = mode; }
+  static void SetEnabledRaw(BaseObject* op, Bool on) { op->enabled_ = on; }
   static void SetBox(BaseObject* op, const Vector& mp, const Vector& rad, bool set) {
     op->boxSet_ = set;
     op->boxMp_ = mp;

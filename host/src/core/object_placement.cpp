@@ -90,6 +90,12 @@ void BaseObject::SetEditorMode(Int32 mode) {
   SetDirty(DIRTYFLAGS_DATA);
 }
 
+void BaseObject::SetDeformMode(Bool mode) {
+  if (mode == enabled_) return;
+  enabled_ = mode;
+  SetDirty(DIRTYFLAGS_DATA);
+}
+
 void BaseObject::SetRenderMode(Int32 mode) {
   if (mode == renderMode_) return;
   renderMode_ = mode;

@@ -98,6 +98,7 @@ Bool RegisterToolPlugin(Int32 id, const String& name, Int32 info, BaseBitmap* ic
   auto& st = host::GetState();
   {
     std::lock_guard lock(st.mutex);
+    st.toolsById[id] = owned.get();
     st.tools.push_back(std::move(owned));
   }
   RegistrationRecord rec;

@@ -141,6 +141,19 @@ void BaseDraw::DrawPolygon(const Vector* points, const Vector* colours, Bool qua
   recording_->ops.push_back(std::move(op));
 }
 
+void BaseDraw::DrawPolyFan2D(const Vector* points, Int32 count) {
+  if (!points || count < 3) return;
+  std::lock_guard lock(recording_->mutex);
+  cinema_test::DrawOp op = StartOp(*recording_, "fan2d");
+  op.screen = true;
+  op.matrix = Matrix();
+  for (Int32 i = 0; i < count; ++i) {
+    op.points.push_back(points[i]);
+    op.colours.push_back(recording_->pen);
+  }
+  recording_->ops.push_back(std::move(op));
+}
+
 void BaseDraw::DrawTexture(const BaseBitmap* bmp, const Vector* points, const Vector* colours, const Vector* normals,
                            const Vector* uvw, Int32 count, Int32 alphaMode, Int32 flags) {
   if (!bmp || !points || count < 3 || count > 4) return;

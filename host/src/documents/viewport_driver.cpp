@@ -8,6 +8,7 @@
 #include "core/host_state.h"
 #include "core/node_access.h"
 #include "documents/draw_recording.h"
+#include "documents/tool_dispatch.h"
 
 namespace cinema {
 
@@ -77,6 +78,8 @@ int DrawOneView(BaseDocument* doc, BaseDraw* view) {
       ++calls;
     }
   }
+  // Tools are main-thread only: a worker-drawn view gets no tool drawing.
+  if (GeIsMainThread()) DrawActiveTool(doc, view, &help);
   return calls;
 }
 

@@ -190,7 +190,7 @@ void DrawOpPixels(Canvas& canvas, const Projector& projector, const DrawOp& op) 
     return;
   }
   const bool textured = op.kind == "texture";
-  if (!textured && op.kind != "polygon") return;
+  if (!textured && op.kind != "polygon" && op.kind != "fan2d") return;
   if (textured && op.rgba.empty()) return;  // no pixel copy recorded
   const Float opacity = 1 - std::abs(op.transparency) / 255.0;
   std::vector<Vertex> poly;

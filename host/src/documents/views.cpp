@@ -150,6 +150,12 @@ Vector BaseDraw::SW(const Vector& p) const {
   return c.mg * q;
 }
 
+Float BaseDraw::PixelSize(const Vector& p) const {
+  const ViewCamera c = CameraOf(this);
+  if (c.parallel) return 1 / c.parallelScale;
+  return std::fabs(SafeDepth((~c.mg * p).z)) / c.s;
+}
+
 Bool BaseDraw::PointInRange(const Vector& p, Float x, Float y, Float radius) const {
   const Vector s = WS(p);
   if (!(s.z > 0)) return false;

@@ -44,6 +44,39 @@ struct LuxResult {
 // Returns true to leave a source out (the caller's occlusion test).
 using LuxFilter = std::function<bool(uint64_t sourceIndex, const LuxSource& source, const Vec3& point)>;
 
+// A source made ready for many points: the inverse lens matrix and the per-source constants of the
+// image pyramid, computed once (per rendered frame, per overlay build, per measurement) instead of on
+// every point. Results equal the per-call form within 1e-9 relative on lux; coverage is decided
+// alike except within 1e-9 relative of an image border.
+struct PreparedLuxSource {
+  bool valid = false;           // false: lights nothing (bad size, a non-numeric field, a singular matrix)
+  Matrix4x4 inverse;            // world to lens frame
+  Vec3 lens;                    // the matrix's translation, for distances
+  double centreXPerDepth = 0;   // image centre offset along local x per metre of depth (the shift)
+  double centreYPerDepth = 0;   // the same along local y
+  double widthPerDepth = 0;     // image width growth per metre of depth, (width - aperture) / referenceDistance
+  double heightPerDepth = 0;    // the same for the height
+  double aperture = 0;          // max(aperture, 0): image size at the lens
+  double lumens = 0;            // 0 when not above 0
+};
+
+// Prepares one source; never throws (a singular matrix gives an invalid source).
+PreparedLuxSource PrepareLuxSource(const LuxSource& source);
+// Prepares every source, in order (same indices as the input).
+std::vector<PreparedLuxSource> PrepareLuxSources(const std::vector<LuxSource>& sources);
+
+// True when the point lies inside the prepared source's image pyramid (borders included); then `lux`
+// is filled (0 for a source without lumens), else it is 0.
+bool LuxAtPoint(const PreparedLuxSource& source, const Vec3& point, double& lux);
+// The same, with `distance` from the lens to the point (0 when not lit).
+bool LuxAtPoint(const PreparedLuxSource& source, const Vec3& point, double& lux, double& distance);
+// Sum of the lux of every source that lights the point, in source order; no occlusion.
+double TotalLuxAtPoint(const std::vector<PreparedLuxSource>& sources, const Vec3& point);
+// Image width (metres) of the source at the point's depth: aperture + widthPerDepth x depth, depth
+// being minus the point's local z; 0 for an invalid source. Not clamped: may be 0 or less behind
+// the lens.
+double ImageWidthAtPoint(const PreparedLuxSource& source, const Vec3& point);
+
 // True when the point lies inside the source's image pyramid (borders included); then `lux` (0 for
 // a source without lumens) and `distance` are filled. Both are set to 0 first. A source with a
 // non-positive or non-numeric width, aspect or reference distance, or whose matrix cannot be
@@ -53,6 +86,11 @@ bool LuxAtPoint(const LuxSource& source, const Vec3& point, double& lux, double&
 // Every source that lights the point and passes the filter (which may be empty), sorted by lux,
 // largest first, with their total. Never throws for a singular source matrix: that source is skipped.
 LuxResult CollectLuxContributions(const std::vector<LuxSource>& sources, const Vec3& point,
+                                  const LuxFilter& filter = {});
+// The same on sources prepared from `sources` (same length and order; the filter and the names read
+// `sources`). Lets a caller prepare once and collect at many points.
+LuxResult CollectLuxContributions(const std::vector<LuxSource>& sources,
+                                  const std::vector<PreparedLuxSource>& prepared, const Vec3& point,
                                   const LuxFilter& filter = {});
 
 }  // namespace vellum_core

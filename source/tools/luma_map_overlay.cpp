@@ -1,0 +1,457 @@
+// The luma map overlay: surfaces collected from the scene, a grid per polygon refined along light
+// edges within the sample and cell budgets, cells coloured by the pass's ramp, and the legend.
+// Relies on the pass's settings (luma_map_videopost), the projector registry of the scene hook and
+// the prepared light sources of vellum_core.
+#include "tools/luma_map_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "objects/sonde_generator.h"
+#include "projector/projector_access.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_scenehook.h"
+#include "tools/luma_map_videopost.h"
+
+namespace cinema {
+
+namespace {
+
+constexpr UInt64 kFnvBasis = 0xcbf29ce484222325ULL;
+constexpr UInt64 kFnvPrime = 0x100000001b3ULL;
+constexpr Int32 kSignatureDirtyFlags = DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA | DIRTYFLAGS_CACHE;  // 22
+constexpr Int32 kPolygonObjectType = 5100;
+constexpr Int32 kLegendStrips = 32;
+// Grids with fewer points than this are sampled on the calling thread: starting the host's workers
+// costs more than a small grid saves.
+constexpr Int32 kParallelGridPoints = 4096;
+
+void Mix(UInt64& h, UInt64 v) { h = (h ^ v) * kFnvPrime; }
+
+Bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+vellum_core::Vec3 Metres(const Vector& p) { return {p.x * 0.01, p.y * 0.01, p.z * 0.01}; }
+
+// The grid point (s, t) of the polygon, lifted off the surface.
+Vector GridPoint(const LumaPolygon& q, Float64 s, Float64 t) {
+  return (q.a * (1 - s) + q.b * s) * (1 - t) + (q.d * (1 - s) + q.c * s) * t + q.lift;
+}
+
+// The legend bar's height in pixels for the view's frame and the placement's scale.
+Float64 LegendBarHeight(Int32 top, Int32 bottom, Float64 scale) {
+  return std::clamp(0.35 * (bottom - top), 60.0, 160.0) * scale;
+}
+
+// The projectors of the document's registry, listed under its lock, in registry order.
+std::vector<BaseObject*> RegistryProjectors(BaseDocument* document) {
+  std::vector<BaseObject*> out;
+  if (const ProjectorRegistry* registry = GetProjectorRegistry(document)) {
+    registry->ForEachProjector(document, [&out](BaseObject* op) {
+      out.push_back(op);
+      return true;
+    });
+  }
+  return out;
+}
+
+// Per grid point and source: covered and lux, without occlusion. Pure; any thread.
+struct GridLux {
+  std::vector<unsigned char> covered;
+  std::vector<Float64> lux;
+};
+
+void ComputeGridPoint(const LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv, Int32 index,
+                      GridLux& grid) {
+  const Int32 row = index / (nu + 1), column = index % (nu + 1);
+  const Float64 s = static_cast<Float64>(column) / nu;
+  const Float64 t = static_cast<Float64>(row) / nv;
+  const vellum_core::Vec3 p = Metres(GridPoint(polygon, s, t));
+  const size_t count = context.prepared.size();
+  for (size_t i = 0; i < count; ++i) {
+    const LumaIllumination at = ProjectorIlluminanceAt(context.prepared[i], p);
+    grid.covered[static_cast<size_t>(index) * count + i] = at.covered ? 1 : 0;
+    grid.lux[static_cast<size_t>(index) * count + i] = at.covered ? at.lux : 0;
+  }
+}
+
+// The sample's lux from the sources that cover it, in source order; with occlusion on, each covered
+// source is first tested with a ray from its lens (main thread).
+Float64 SumLux(LumaBuildContext& context, const Vector& position, const unsigned char* covered, const Float64* lux) {
+  Float64 sum = 0;
+  for (size_t i = 0; i < context.prepared.size(); ++i) {
+    if (!covered[i]) continue;
+    if (context.settings->occlusion && context.measure) {
+      const vellum_core::Vec3 lens = context.sources[i].matrix.GetTranslation();
+      const Vector from(lens.x * 100, lens.y * 100, lens.z * 100);
+      if (context.measure->IsOccluded(context.document, from, position, nullptr, context.projectors[i])) continue;
+    }
+    sum += lux[i];
+  }
+  return sum;
+}
+
+}  // namespace
+
+PanelDragBounds LumaLegendLayout::DragBounds() const {
+  PanelDragBounds bounds;
+  bounds.left = minimumX;
+  bounds.right = maximumX;
+  bounds.top = minimumY;
+  bounds.bottom = maximumY;
+  return bounds;
+}
+
+LumaLegendLayout LayoutLumaLegend(BaseDraw* view, const PanelPlacement& placement) {
+  LumaLegendLayout layout;
+  if (!view) return layout;
+  Int32 left = 0, top = 0, right = 0, bottom = 0;
+  view->GetFrame(&left, &top, &right, &bottom);
+  layout.width = std::max(112.0, 70 + 14 * placement.scale);
+  layout.height = LegendBarHeight(top, bottom, placement.scale) + 32;
+  layout.minimumX = left + 18;
+  layout.minimumY = top + 12;
+  layout.maximumX = std::max(right - 18 - layout.width, layout.minimumX);
+  layout.maximumY = std::max(bottom - 20 - layout.height, layout.minimumY);
+  layout.x = layout.minimumX + (layout.maximumX - layout.minimumX) * placement.x;
+  layout.y = layout.minimumY + (layout.maximumY - layout.minimumY) * placement.y;
+  layout.valid = true;
+  return layout;
+}
+
+String FormatLuxLabel(Float64 lux) {
+  char text[64];
+  if (lux >= 10000) {
+    std::snprintf(text, sizeof text, "%.1f klux", lux / 1000);
+  } else if (lux >= 100) {
+    std::snprintf(text, sizeof text, "%.0f lux", lux);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f lux", lux);
+  }
+  return String(text);
+}
+
+void CollectLumaSurfaces(LumaMapOverlay& overlay, BaseObject* first, Bool inheritedHidden,
+                         std::vector<LumaSurface>& surfaces, UInt64& signature) {
+  for (BaseObject* op = first; op; op = op->GetNext()) {
+    if (op->GetType() == kProjectorId || op->GetType() == kSondeObjectId) continue;
+    const Int32 mode = op->GetEditorMode();
+    const Bool hidden = mode == MODE_OFF ? true : (mode == MODE_ON ? false : inheritedHidden);
+    BaseObject* generated = op->GetDeformCache() ? op->GetDeformCache() : op->GetCache();
+    if (generated) {
+      if (!hidden) CollectLumaSurfaces(overlay, generated, false, surfaces, signature);
+    } else if (!hidden && !op->GetBit(BIT_CONTROLOBJECT) && op->GetType() == kPolygonObjectType &&
+               static_cast<PolygonObject*>(op)->GetPolygonCount() > 0) {
+      Mix(signature, op->GetSerial());
+      Mix(signature, op->GetDirty(kSignatureDirtyFlags));
+      surfaces.push_back({op, op->GetMg()});
+    }
+    CollectLumaSurfaces(overlay, op->GetDown(), hidden, surfaces, signature);
+  }
+}
+
+LumaSample SampleLumaPoint(LumaBuildContext& context, const LumaPolygon& polygon, Float64 s, Float64 t) {
+  LumaSample sample;
+  sample.position = GridPoint(polygon, s, t);
+  --context.sampleBudget;
+  const vellum_core::Vec3 p = Metres(sample.position);
+  const size_t count = context.prepared.size();
+  std::vector<unsigned char> covered(count, 0);
+  std::vector<Float64> lux(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const LumaIllumination at = ProjectorIlluminanceAt(context.prepared[i], p);
+    covered[i] = at.covered ? 1 : 0;
+    lux[i] = at.covered ? at.lux : 0;
+  }
+  sample.lux = SumLux(context, sample.position, covered.data(), lux.data());
+  return sample;
+}
+
+void RefineLumaCell(LumaBuildContext& context, const LumaPolygon& polygon, Float64 s0, Float64 t0, Float64 s1,
+                    Float64 t1, const LumaSample& tl, const LumaSample& tr, const LumaSample& br,
+                    const LumaSample& bl, Int32 depth, LumaMapOverlay& overlay) {
+  if (context.cellBudget < 1) return;
+  const Float64 lo = std::min({tl.lux, tr.lux, br.lux, bl.lux});
+  const Float64 hi = std::max({tl.lux, tr.lux, br.lux, bl.lux});
+  const Float64 size = std::max((tr.position - tl.position).GetLength(), (bl.position - tl.position).GetLength());
+  const Bool edge = (lo <= 0 && hi > 0) || (hi > 0 && hi - lo > 0.06 * hi);
+  if (context.cellBudget >= 5 && depth < context.settings->edgeRefinement && context.sampleBudget >= 6 &&
+      size >= 0.15 && edge) {
+    const Float64 sm = (s0 + s1) / 2, tm = (t0 + t1) / 2;
+    const LumaSample top = SampleLumaPoint(context, polygon, sm, t0);
+    const LumaSample bottom = SampleLumaPoint(context, polygon, sm, t1);
+    const LumaSample left = SampleLumaPoint(context, polygon, s0, tm);
+    const LumaSample right = SampleLumaPoint(context, polygon, s1, tm);
+    const LumaSample centre = SampleLumaPoint(context, polygon, sm, tm);
+    RefineLumaCell(context, polygon, s0, t0, sm, tm, tl, top, centre, left, depth + 1, overlay);
+    RefineLumaCell(context, polygon, sm, t0, s1, tm, top, tr, right, centre, depth + 1, overlay);
+    RefineLumaCell(context, polygon, sm, tm, s1, t1, centre, right, br, bottom, depth + 1, overlay);
+    RefineLumaCell(context, polygon, s0, tm, sm, t1, left, centre, bottom, bl, depth + 1, overlay);
+    return;
+  }
+  if (hi <= 0 && !context.settings->colourUnlit) return;
+  LumaCell cell;
+  cell.corners[0] = tl;
+  cell.corners[1] = tr;
+  cell.corners[2] = br;
+  cell.corners[3] = bl;
+  overlay.cells.push_back(cell);
+  --context.cellBudget;
+}
+
+// Samples the polygon's nu x nv grid and refines its cells in row order. The grid's lux is computed
+// up front, spread over ParallelFor when the grid is large (falling back to the calling thread when
+// it fails); occlusion rays and the budget accounting then run here in the sequential order, so the
+// cells, their order and the budgets equal those of a purely sequential build.
+void LumaMapOverlay::SamplePolygon(LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv) {
+  const Int32 points = (nu + 1) * (nv + 1);
+  const size_t count = context.prepared.size();
+  GridLux grid;
+  grid.covered.assign(static_cast<size_t>(points) * count, 0);
+  grid.lux.assign(static_cast<size_t>(points) * count, 0);
+  Bool done = false;
+  if (points >= kParallelGridPoints) {
+    const Result<bool> result = ParallelFor(
+        0, points, [&](Int32 index) { ComputeGridPoint(context, polygon, nu, nv, index, grid); }, 64);
+    done = result.IsOk();
+  }
+  if (!done) {
+    for (Int32 index = 0; index < points; ++index) ComputeGridPoint(context, polygon, nu, nv, index, grid);
+  }
+
+  auto row = [&](Int32 k, std::vector<LumaSample>& out) {
+    out.resize(static_cast<size_t>(nu) + 1);
+    const Float64 t = static_cast<Float64>(k) / nv;
+    for (Int32 j = 0; j <= nu; ++j) {
+      const size_t index = static_cast<size_t>(k) * (nu + 1) + j;
+      LumaSample& sample = out[j];
+      sample.position = GridPoint(polygon, static_cast<Float64>(j) / nu, t);
+      --context.sampleBudget;
+      sample.lux = SumLux(context, sample.position, &grid.covered[index * count], &grid.lux[index * count]);
+    }
+  };
+  std::vector<LumaSample> upper, lower;
+  row(0, upper);
+  for (Int32 k = 0; k < nv; ++k) {
+    row(k + 1, lower);
+    const Float64 t0 = static_cast<Float64>(k) / nv, t1 = static_cast<Float64>(k + 1) / nv;
+    for (Int32 j = 0; j < nu; ++j) {
+      RefineLumaCell(context, polygon, static_cast<Float64>(j) / nu, t0, static_cast<Float64>(j + 1) / nu, t1, upper[j],
+                     upper[j + 1], lower[j + 1], lower[j], 0, *this);
+    }
+    std::swap(upper, lower);
+  }
+}
+
+void LumaMapOverlay::Build(BaseDocument* doc, const LumaMapSettings& settings,
+                           const std::vector<LumaSurface>& surfaces) {
+  cells.clear();
+  partial = false;
+  samplesSpent = 0;
+  ++buildCount;
+
+  LumaBuildContext context;
+  context.document = doc;
+  context.settings = &settings;
+  context.measure = &measure;
+  for (BaseObject* op : RegistryProjectors(doc)) {
+    ProjectorLightRecord record;
+    if (!op->GetDeformMode() || !GetProjectorLightRecord(op, record)) continue;
+    context.sources.push_back(MakeLuxSource(record));
+    context.projectors.push_back(op);
+  }
+  if (context.sources.empty() || surfaces.empty()) return;
+  context.prepared = vellum_core::PrepareLuxSources(context.sources);
+  context.sampleBudget = settings.occlusion ? kLumaOcclusionSampleBudget : kLumaSampleBudget;
+  context.cellBudget = kLumaCellBudget;
+  if (cells.capacity() < kLumaReservedCells) cells.reserve(kLumaReservedCells);
+  const Int64 startBudget = context.sampleBudget;
+  const Float64 cellSize = std::max(settings.cellSize, 0.2);
+
+  for (const LumaSurface& surface : surfaces) {
+    const auto* object = static_cast<const PolygonObject*>(surface.object);
+    const Vector* vertices = object->GetPointR();
+    const CPolygon* polygons = object->GetPolygonR();
+    const Int32 pointCount = object->GetPointCount();
+    const Int32 polygonCount = object->GetPolygonCount();
+    for (Int32 i = 0; i < polygonCount && !partial; ++i) {
+      if (context.sampleBudget < 1 || context.cellBudget < 1) {
+        partial = true;
+        break;
+      }
+      const CPolygon& poly = polygons[i];
+      if (std::min({poly.a, poly.b, poly.c, poly.d}) < 0 || std::max({poly.a, poly.b, poly.c, poly.d}) >= pointCount) {
+        continue;
+      }
+      LumaPolygon q;
+      q.a = surface.mg * vertices[poly.a];
+      q.b = surface.mg * vertices[poly.b];
+      q.c = surface.mg * vertices[poly.c];
+      q.d = surface.mg * vertices[poly.d];
+      const Vector n = Cross(q.b - q.a, q.c - q.a);
+      const Float64 normalLength = n.GetLength();
+      const Float64 u = std::max((q.b - q.a).GetLength(), (q.c - q.d).GetLength());
+      const Float64 v = std::max((q.d - q.a).GetLength(), (q.c - q.b).GetLength());
+      // Non-finite corners, normal or extents never reach the integer grid size.
+      if (!Finite(q.a) || !Finite(q.b) || !Finite(q.c) || !Finite(q.d) || !Finite(n) || !std::isfinite(u) ||
+          !std::isfinite(v)) {
+        continue;
+      }
+      if (normalLength < 1e-12 || std::max(u, v) < 1e-9) continue;
+      q.lift = n * (std::max(0.002 * std::max(u, v), 0.002) / normalLength);
+      Int32 nu = static_cast<Int32>(std::clamp(std::ceil(u / cellSize), 1.0, static_cast<Float64>(kLumaMaxGridSteps)));
+      Int32 nv = static_cast<Int32>(std::clamp(std::ceil(v / cellSize), 1.0, static_cast<Float64>(kLumaMaxGridSteps)));
+      while (nu * nv > 4 && static_cast<Int64>(nu + 1) * (nv + 1) > context.sampleBudget / 4) {
+        nu = std::max(1, nu / 2);
+        nv = std::max(1, nv / 2);
+      }
+      SamplePolygon(context, q, nu, nv);
+    }
+    if (partial) break;
+  }
+  samplesSpent = startBudget - context.sampleBudget;
+  if (partial && !budgetWarned) {
+    budgetWarned = true;
+    GePrint(String(kLumaBudgetMessage));
+  }
+}
+
+void LumaMapOverlay::ColourCells(const LumaMapSettings& settings) {
+  legendMinimum = settings.minimumLux;
+  legendMaximum = settings.maximumLux;
+  if (settings.autoMaximum) {
+    Float64 largest = 0;
+    for (const LumaCell& cell : cells) {
+      for (const LumaSample& corner : cell.corners) largest = std::max(largest, corner.lux);
+    }
+    if (largest > 0) legendMaximum = largest;
+  }
+  if (legendMinimum >= legendMaximum) legendMaximum = legendMinimum + 1;
+  const Float64 range = legendMaximum - legendMinimum;
+  for (LumaCell& cell : cells) {
+    for (Int32 i = 0; i < 4; ++i) cell.colours[i] = settings.GradientColour((cell.corners[i].lux - legendMinimum) / range);
+  }
+}
+
+void LumaMapOverlay::DrawCells(BaseDraw* view, Float64 opacity) {
+  if (!view || cells.empty()) return;
+  view->SetMatrix_Matrix(nullptr, Matrix(), 6);
+  view->SetDrawParam(DRAW_PARAMETER_TEXTURE_MODE, GeData(Int32(-1)));
+  view->SetTransparency(-static_cast<Int32>((1 - opacity) * 255));
+  for (const LumaCell& cell : cells) {
+    const Vector points[4] = {cell.corners[0].position, cell.corners[1].position, cell.corners[2].position,
+                              cell.corners[3].position};
+    view->DrawPolygon(points, cell.colours, true);
+  }
+  view->SetTransparency(0);
+  view->SetDrawParam(DRAW_PARAMETER_TEXTURE_MODE, GeData(Int32(0)));
+  view->SetMatrix_Matrix(nullptr, Matrix(), 0);
+}
+
+void LumaMapOverlay::DrawLegend(BaseDraw* view, const LumaMapSettings& settings) {
+  if (!view) return;
+  const PanelPlacement placement = GetPrefLumaLegendPlacement();
+  const LumaLegendLayout layout = LayoutLumaLegend(view, placement);
+  Int32 left = 0, top = 0, right = 0, bottom = 0;
+  view->GetFrame(&left, &top, &right, &bottom);
+  view->SetMatrix_Screen();
+  view->SetDrawParam(DRAW_PARAMETER_TEXTURE_MODE, GeData(Int32(-1)));
+  view->SetTransparency(0);
+
+  const Float64 g = LegendBarHeight(top, bottom, placement.scale);
+  const Float64 x0 = layout.x, x1 = layout.x + 14 * placement.scale;
+  const Float64 yb = layout.y + 24 + g, yt = layout.y + 24;
+  for (Int32 i = 1; i <= kLegendStrips; ++i) {
+    const Float64 lower = yb - g * (i - 1) / kLegendStrips, upper = yb - g * i / kLegendStrips;
+    const Vector low = settings.GradientColour(static_cast<Float64>(i - 1) / kLegendStrips);
+    const Vector high = settings.GradientColour(static_cast<Float64>(i) / kLegendStrips);
+    const Vector points[4] = {Vector(x0, lower, 0), Vector(x1, lower, 0), Vector(x1, upper, 0), Vector(x0, upper, 0)};
+    const Vector colours[4] = {low, low, high, high};
+    view->DrawPolygon(points, colours, true);
+  }
+  view->SetDrawParam(DRAW_PARAMETER_TEXTURE_MODE, GeData(Int32(0)));
+
+  const Int32 labelX = static_cast<Int32>(x1 + 6);
+  view->DrawHUDText(labelX, static_cast<Int32>(yt) - 7, FormatLuxLabel(legendMaximum));
+  view->DrawHUDText(labelX, static_cast<Int32>(yb) - 7, FormatLuxLabel(legendMinimum));
+  view->DrawHUDText(static_cast<Int32>(layout.x), static_cast<Int32>(yt) - 24,
+                    String(partial ? "Luma Map (partial)" : "Luma Map"));
+
+  view->SetPen(Vector(0.45, 0.45, 0.5));
+  const Float64 r = layout.x + layout.width, b = layout.y + layout.height;
+  for (const Float64 step : {3.0, 6.0, 9.0}) view->DrawLine2D(Vector(r - step, b - 1, 0), Vector(r - 1, b - step, 0));
+}
+
+Int32 LumaMapOverlay::HitTestLegend(BaseDraw* view, Int32 x, Int32 y) const {
+  if (!view || !legendShown) return 0;
+  const LumaLegendLayout layout = LayoutLumaLegend(view, GetPrefLumaLegendPlacement());
+  const Float64 r = layout.x + layout.width, b = layout.y + layout.height;
+  if (r - 10 <= x && x <= r + 2 && b - 10 <= y && y <= b + 2) return 2;
+  if (layout.x <= x && x <= r && layout.y <= y && y <= b) return 1;
+  return 0;
+}
+
+void LumaMapOverlay::Clear() {
+  cells.clear();
+  cells.shrink_to_fit();
+  document = nullptr;
+  documentSerial = 0;
+  signature = 0;
+  legendMinimum = 0;
+  legendMaximum = 0;
+  partial = false;
+  legendShown = false;
+  measure.Reset();
+}
+
+Bool LumaMapOverlay::Update(BaseDocument* doc, BaseDraw* view, LumaMapSettings& settings) {
+  if (!doc || !view) return false;
+  const BaseContainer* data = view->GetDataInstance();
+  if (!data || data->GetType(kLumaMapViewParameter) != DA_LONG || !data->GetBool(kLumaMapViewParameter)) {
+    Clear();
+    return false;
+  }
+  if (!FindLumaMapSettings(doc, settings)) {
+    Clear();
+    return false;
+  }
+  if (doc->GetSerial() != documentSerial) {
+    Clear();
+    document = doc;
+    documentSerial = doc->GetSerial();
+  }
+  UInt64 h = kFnvBasis;
+  Mix(h, static_cast<UInt32>(settings.settingsStamp));
+  Mix(h, static_cast<UInt64>(2 - (settings.occlusion ? 1 : 0)));
+  Mix(h, static_cast<UInt64>(4 - (settings.colourUnlit ? 1 : 0)));
+  for (BaseObject* op : RegistryProjectors(doc)) {
+    Mix(h, op->GetSerial());
+    Mix(h, op->GetDirty(kSignatureDirtyFlags));
+  }
+  std::vector<LumaSurface> surfaces;
+  CollectLumaSurfaces(*this, doc->GetFirstObject(), false, surfaces, h);
+  if (h != signature) {
+    signature = h;
+    Build(doc, settings, surfaces);
+    ColourCells(settings);
+  }
+  return true;
+}
+
+void LumaMapOverlay::Draw(BaseDocument* doc, BaseDraw* view) {
+  ++drawCalls;
+  if (!doc || !view) return;
+  try {
+    LumaMapSettings settings;
+    if (!Update(doc, view, settings)) return;
+    DrawCells(view, settings.opacity);
+    legendShown = settings.showLegend;
+    if (legendShown) DrawLegend(view, settings);
+  } catch (const std::exception&) {
+    // Out of memory in the middle of a build: nothing half-built stays on screen.
+    Clear();
+  }
+}
+
+}  // namespace cinema

@@ -1,0 +1,207 @@
+// Prepared light sources: the documented points, edge cases at the lens, singular frames, and a
+// randomised comparison against the per-call arithmetic that inverts the matrix on every point.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
+#include "optics/illuminance.h"
+
+namespace vellum_core {
+namespace {
+
+// Identity lens frame, image 2 x 1 m at 4 m, 1000 lm.
+LuxSource Reference() {
+  LuxSource s;
+  s.name = "P1";
+  s.width = 2;
+  s.aspect = 0.5;
+  s.throwDistance = 4;
+  s.referenceDistance = 4;
+  s.lumens = 1000;
+  return s;
+}
+
+// The per-call form, step by step: inverse on every call, divisions per point. `margin` gets the
+// smallest relative distance of the point to an image border (for deciding which points are too
+// close to a border to expect the same coverage from rounding-different arithmetic).
+bool PerCallLux(const LuxSource& s, const Vec3& point, double& lux, double& margin) {
+  lux = 0;
+  margin = 1;
+  if (!(s.width > 0) || !(s.aspect > 0) || !(s.referenceDistance > 0)) return false;
+  const Vec3 p = s.matrix.Inverse().TransformPoint(point);
+  if (!(p.z < -1e-6)) return false;
+  const double d = -p.z;
+  double cx = 0, cy = 0;
+  if (s.throwDistance > 1e-6) {
+    const double k = d / s.throwDistance;
+    cx = -k * s.shiftH * s.width / s.referenceWidth;
+    cy = k * s.shiftV * (s.verticalShiftInHeights ? s.width * s.aspect : s.width) / s.referenceWidth;
+  }
+  const double t = d / s.referenceDistance;
+  const double a = std::max(s.aperture, 0.0);
+  const double w = (s.width - a) * t + a;
+  const double h = (s.width * s.aspect - a) * t + a;
+  if (!(w > 0) || !(h > 0)) return false;
+  margin = std::min(std::fabs(std::fabs(p.x - cx) - w / 2) / (w / 2), std::fabs(std::fabs(p.y - cy) - h / 2) / (h / 2));
+  if (std::fabs(p.x - cx) > w / 2 || std::fabs(p.y - cy) > h / 2) return false;
+  if (s.lumens > 0) lux = s.lumens / (w * h);
+  return true;
+}
+
+TEST(PreparedIlluminance, DocumentedPointsAndLensEdgeCases) {
+  LuxSource aperture = Reference();
+  aperture.aperture = 0.1;
+  LuxSource shifted = Reference();
+  shifted.shiftH = 0.5;
+  LuxSource dark = Reference();
+  dark.lumens = 0;
+  struct Case {
+    const char* what;
+    LuxSource source;
+    Vec3 point;
+    bool lit;
+    double lux;
+  };
+  const Case cases[] = {
+      {"centre at 4 m", Reference(), {0, 0, -4}, true, 500},
+      {"centre at 2 m", Reference(), {0, 0, -2}, true, 2000},
+      {"border", Reference(), {1, 0, -4}, true, 500},
+      {"beyond the border", Reference(), {1.1, 0, -4}, false, 0},
+      {"behind the lens", Reference(), {0, 0, 4}, false, 0},
+      {"just in front of the lens plane", Reference(), {0, 0, -1e-6}, false, 0},
+      {"half way to the lens plane", Reference(), {0, 0, -5e-7}, false, 0},
+      {"on the lens plane", Reference(), {0, 0, 0}, false, 0},
+      {"aperture", aperture, {0, 0, -2}, true, 1000 / (1.05 * 0.55)},
+      {"shift: lit left", shifted, {-1.5, 0, -4}, true, 500},
+      {"shift: left border", shifted, {-2, 0, -4}, true, 500},
+      {"shift: right border", shifted, {0, 0, -4}, true, 500},
+      {"shift: dark right", shifted, {0.5, 0, -4}, false, 0},
+      {"shift: centre at 2 m", shifted, {-0.5, 0.25, -2}, true, 2000},
+      {"no lumens still covers", dark, {0, 0, -4}, true, 0},
+  };
+  for (const Case& c : cases) {
+    const PreparedLuxSource prepared = PrepareLuxSource(c.source);
+    double lux = -1, distance = -1;
+    EXPECT_EQ(LuxAtPoint(prepared, c.point, lux, distance), c.lit) << c.what;
+    EXPECT_NEAR(lux, c.lux, 1e-9 * std::max(1.0, c.lux)) << c.what;
+    if (c.lit) {
+      EXPECT_DOUBLE_EQ(distance, std::sqrt(c.point.x * c.point.x + c.point.y * c.point.y + c.point.z * c.point.z));
+    }
+    double shortLux = -1;
+    EXPECT_EQ(LuxAtPoint(prepared, c.point, shortLux), c.lit) << c.what;
+    EXPECT_EQ(shortLux, lux) << c.what;
+  }
+  EXPECT_NEAR(1000 / (1.05 * 0.55), 1731.6, 0.05);
+}
+
+TEST(PreparedIlluminance, InvalidSourcesAreFoundWhenPreparedAndLightNothing) {
+  LuxSource singular = Reference();
+  singular.matrix = Matrix4x4::FromAxes({0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1});  // zero scale along x
+  LuxSource noWidth = Reference();
+  noWidth.width = 0;
+  LuxSource nanAspect = Reference();
+  nanAspect.aspect = std::nan("");
+  for (const LuxSource& s : {singular, noWidth, nanAspect}) {
+    PreparedLuxSource prepared;
+    ASSERT_NO_THROW(prepared = PrepareLuxSource(s));
+    EXPECT_FALSE(prepared.valid);
+    double lux = -1;
+    EXPECT_FALSE(LuxAtPoint(prepared, {0, 0, -4}, lux));
+    EXPECT_EQ(lux, 0);
+    EXPECT_EQ(ImageWidthAtPoint(prepared, {0, 0, -4}), 0);
+  }
+  // In a list the singular source adds nothing and its neighbours still count.
+  const std::vector<PreparedLuxSource> list = PrepareLuxSources({singular, Reference(), Reference()});
+  EXPECT_DOUBLE_EQ(TotalLuxAtPoint(list, {0, 0, -4}), 1000);
+}
+
+TEST(PreparedIlluminance, ImageWidthGrowsFromTheApertureToTheImageWidth) {
+  LuxSource s = Reference();
+  s.aperture = 0.1;
+  const PreparedLuxSource prepared = PrepareLuxSource(s);
+  EXPECT_NEAR(ImageWidthAtPoint(prepared, {0, 0, -4}), 2, 1e-12);
+  EXPECT_NEAR(ImageWidthAtPoint(prepared, {0, 0, -2}), 1.05, 1e-12);
+  EXPECT_NEAR(ImageWidthAtPoint(prepared, {0.3, -0.1, 0}), 0.1, 1e-12);
+}
+
+TEST(PreparedIlluminance, CollectionOnPreparedSourcesEqualsThePlainCollection) {
+  LuxSource a = Reference();
+  a.name = "A";
+  LuxSource b = Reference();
+  b.name = "B";
+  b.lumens = 3000;
+  b.matrix = Matrix4x4::FromAxes({0.2, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+  const std::vector<LuxSource> sources = {a, b};
+  const std::vector<PreparedLuxSource> prepared = PrepareLuxSources(sources);
+  const LuxFilter dropA = [](uint64_t i, const LuxSource&, const Vec3&) { return i == 0; };
+  for (const LuxFilter& filter : {LuxFilter{}, dropA}) {
+    const LuxResult plain = CollectLuxContributions(sources, {0.1, 0, -3}, filter);
+    const LuxResult reused = CollectLuxContributions(sources, prepared, {0.1, 0, -3}, filter);
+    EXPECT_EQ(plain.total, reused.total);
+    ASSERT_EQ(plain.contributions.size(), reused.contributions.size());
+    for (size_t i = 0; i < plain.contributions.size(); ++i) {
+      EXPECT_EQ(plain.contributions[i].name, reused.contributions[i].name);
+      EXPECT_EQ(plain.contributions[i].lux, reused.contributions[i].lux);
+      EXPECT_EQ(plain.contributions[i].distance, reused.contributions[i].distance);
+    }
+  }
+  EXPECT_EQ(CollectLuxContributions(sources, {0.1, 0, -3}).contributions.front().name, "B");
+}
+
+// Random lens frames (rotated, moved, some scaled), random image fields and random points in and
+// around each image: the prepared form agrees with the per-call form.
+TEST(PreparedIlluminance, RandomisedComparisonWithThePerCallForm) {
+  std::mt19937_64 rng(21);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int lit = 0, compared = 0;
+  for (int n = 0; n < 400; ++n) {
+    LuxSource s;
+    const double angle = unit(rng) * 3.14159, tilt = unit(rng) * 1.5, scale = n % 3 == 0 ? 1 + 0.5 * unit(rng) : 1;
+    const Vec3 x{std::cos(angle) * scale, 0, -std::sin(angle) * scale};
+    const Vec3 y{std::sin(angle) * std::sin(tilt), std::cos(tilt), std::cos(angle) * std::sin(tilt)};
+    const Vec3 z{std::sin(angle) * std::cos(tilt), -std::sin(tilt), std::cos(angle) * std::cos(tilt)};
+    s.matrix = Matrix4x4::FromAxes({unit(rng) * 20, unit(rng) * 5, unit(rng) * 20}, x, y, z);
+    s.width = 0.5 + 5 * (unit(rng) + 1);
+    s.aspect = 0.4 + 0.3 * (unit(rng) + 1);
+    s.throwDistance = n % 7 == 0 ? 0 : 2 + 10 * (unit(rng) + 1);
+    s.referenceDistance = 2 + 10 * (unit(rng) + 1);
+    s.shiftH = unit(rng);
+    s.shiftV = unit(rng);
+    s.referenceWidth = 0.5 + (unit(rng) + 1);
+    s.lumens = n % 11 == 0 ? 0 : 20000 * (unit(rng) + 1);
+    s.aperture = n % 5 == 0 ? -0.1 : 0.2 * (unit(rng) + 1);
+    s.verticalShiftInHeights = n % 2 == 0;
+    const PreparedLuxSource prepared = PrepareLuxSource(s);
+    ASSERT_TRUE(prepared.valid);
+    for (int j = 0; j < 200; ++j) {
+      // Points around the image at random depths, out to 1.4 times its size (behind the lens too).
+      const double depth = (unit(rng) + 0.9) * s.referenceDistance * 1.5;
+      const double along = s.throwDistance > 1e-6 ? depth / s.throwDistance : 0;
+      const double cx = -along * s.shiftH * s.width / s.referenceWidth;
+      const double cy = along * s.shiftV * (s.verticalShiftInHeights ? s.width * s.aspect : s.width) / s.referenceWidth;
+      const double w = s.width * depth / s.referenceDistance, h = w * s.aspect;
+      const Vec3 local{cx + unit(rng) * 0.7 * w, cy + unit(rng) * 0.7 * h, -depth};
+      const Vec3 world = s.matrix.TransformPoint(local);
+      double expected = 0, margin = 0, actual = -1, distance = -1;
+      const bool expectedLit = PerCallLux(s, world, expected, margin);
+      const bool actualLit = LuxAtPoint(prepared, world, actual, distance);
+      double plainLux = -1, plainDistance = -1;
+      EXPECT_EQ(LuxAtPoint(s, world, plainLux, plainDistance), actualLit);
+      EXPECT_EQ(plainLux, actual);
+      if (margin < 1e-9) continue;  // rounding may decide a point this close to a border either way
+      ++compared;
+      ASSERT_EQ(actualLit, expectedLit) << "source " << n << " point " << j;
+      if (expectedLit) ++lit;
+      EXPECT_LE(std::fabs(actual - expected), 1e-9 * expected) << "source " << n << " point " << j;
+    }
+  }
+  EXPECT_GT(compared, 79000);
+  EXPECT_GT(lit, 15000);
+  EXPECT_LT(lit, compared - 15000);
+}
+
+}  // namespace
+}  // namespace vellum_core
