@@ -39,6 +39,8 @@ inline constexpr const char* kSearchNoCatalogueText =
 // ceil(max(5000, L) / 5000), where only finite values >= 0 count and the result is capped at
 // 2,147,480,000 (the largest multiple of 5000 an Int32 holds).
 Int32 MaxLumensForCatalogue(const vellum_core::ProjectorDatabase& snapshot);
+// The same top for a given largest brightness (a value that does not count reads as 0).
+Int32 LumensTopFor(Float largest);
 
 class ProjectorSearchDialog : public GeDialog {
  public:
