@@ -31,7 +31,7 @@ BarButtonColours BarButtonColoursOf(const UiKitPalette& palette, const BarButton
 
 std::string FormatTwoDecimals(double value) {
   if (!std::isfinite(value)) return "-";
-  char buffer[64];
+  char buffer[512];  // the largest double has 309 digits before the point
   if (std::fabs(value) >= 1e15) {
     // Whole: the decimals of such a value carry nothing and the text stays short.
     std::snprintf(buffer, sizeof buffer, "%.0f", value);

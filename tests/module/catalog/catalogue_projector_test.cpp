@@ -131,6 +131,13 @@ TEST_F(CatalogueProjectorTest, InsertsTheNamedProjectorSelectedAloneAsOneUndoSte
   EXPECT_EQ(doc_->GetFirstObject()->GetName().ToUtf8(), name);
 }
 
+TEST_F(CatalogueProjectorTest, InsertMakesTheProjectorsSlideMaterial) {
+  ASSERT_TRUE(AddProjectorToScene(doc_, 1, 101, 51, 1.42));
+  std::string names;
+  for (BaseMaterial* m = doc_->GetFirstMaterial(); m; m = m->GetNext()) names += m->GetName().ToUtf8() + ";";
+  EXPECT_EQ(names, "Diapositive_Nova Beam 10K \xE2\x80\x93 Zoom Wide;");
+}
+
 TEST_F(CatalogueProjectorTest, LeavesLensAndThrowRatioUnwrittenWithoutThem) {
   ASSERT_TRUE(AddProjectorToScene(doc_, 2, 102, 0, 0));
   const BaseContainer* data = doc_->GetFirstObject()->GetDataInstance();

@@ -56,6 +56,11 @@ class ButtonBarTest : public ::testing::Test {
     if (host_.IsOpen()) host_.Close();
     cinema_test::Host::Reset();
   }
+  // Puts the pointer over the bar's local point (x, y).
+  void PointAt(Int32 x, Int32 y) {
+    bar_.Local2Global(&x, &y);
+    cinema_test::Pointer::Set(x, y);
+  }
   ButtonBarArea bar_;
   BarHostDialog host_{bar_};
 };
@@ -101,20 +106,20 @@ TEST_F(ButtonBarTest, RightAlignedButtonsAndOnlyEnabledRegions) {
 TEST_F(ButtonBarTest, HoverFollowsThePointerOnTheTimerAndRedrawsOnlyOnChange) {
   UserAreas::Paint(bar_);
   EXPECT_EQ(cinema_test::UserAreaHost::TimerInterval(bar_), kButtonBarHoverMs);
-  cinema_test::Pointer::Set(150, 10);
+  PointAt(150, 10);
   cinema_test::Host::Advance(kButtonBarHoverMs);
   EXPECT_EQ(bar_.hoverIndex, 0);
   const int redraws = UserAreas::RedrawRequests(bar_);
   cinema_test::Host::Advance(kButtonBarHoverMs);
   EXPECT_EQ(UserAreas::RedrawRequests(bar_), redraws);
   // Over the disabled button: no hover.
-  cinema_test::Pointer::Set(250, 10);
+  PointAt(250, 10);
   cinema_test::Host::Advance(kButtonBarHoverMs);
   EXPECT_EQ(bar_.hoverIndex, -1);
-  cinema_test::Pointer::Set(150, 10);
+  PointAt(150, 10);
   cinema_test::Host::Advance(kButtonBarHoverMs);
   EXPECT_EQ(bar_.hoverIndex, 0);
-  cinema_test::Pointer::Set(150, 40);
+  PointAt(150, 40);
   cinema_test::Host::Advance(kButtonBarHoverMs);
   EXPECT_EQ(bar_.hoverIndex, -1);
   // Enabling redraws once; enabling again changes nothing.
