@@ -1,6 +1,8 @@
 // Fuzz target: a query text (before the first newline) and a clause value (after it). Chips name
 // valid, rising token indices; joining the tokens and tokenizing again gives the same tokens;
-// removing chip i removes token i alone; rewriting a clause twice equals rewriting it once.
+// removing chip i removes token i alone; rewriting a clause twice equals rewriting it once. The quick
+// pick's terms of the query are never empty, hold no blank or tab and no 'A'..'Z', and every term
+// is found in the query lower-cased.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "search/query_editing.h"
 #include "search/query_language.h"
 #include "search/search_texts.h"
+#include "ui/quick_pick_dialog.h"
 
 namespace {
 
@@ -32,6 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t newline = input.find('\n');
   const std::string query = input.substr(0, newline);
   const std::string value = newline == std::string::npos ? std::string() : input.substr(newline + 1);
+
+  std::string lowered = query;
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  size_t from = 0;
+  for (const std::string& term : cinema::TokenizeCatalogQuery(query)) {
+    if (term.empty() || term.find_first_of(" \tABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) __builtin_trap();
+    const size_t at = lowered.find(term, from);
+    if (at == std::string::npos) __builtin_trap();
+    from = at + term.size();
+  }
 
   const std::vector<QueryToken> tokens = TokenizeQuery(query);
   const QueryClauses clauses = BuildClauses(tokens);

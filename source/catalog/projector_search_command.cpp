@@ -1,10 +1,22 @@
-// The "Projector Search" command and its search dialog. Registration; the command's work comes with its subsystem.
+// The "Projector Search" command: registration, opening and the dialog's end with the module.
 #include "catalog/projector_search_command.h"
 
 #include "core/command_icons.h"
 #include "core/registration.h"
 
 namespace cinema {
+
+ProjectorSearchCommand::~ProjectorSearchCommand() {
+  if (dialog.IsOpen()) dialog.Close();
+}
+
+Bool ProjectorSearchCommand::Execute(BaseDocument* doc, GeListNode* parentManager) {
+  return dialog.Open(DLG_TYPE_ASYNC, kProjectorSearchCommandId, -1, -1, 1240, 860);
+}
+
+Bool ProjectorSearchCommand::RestoreLayout(void* secret) {
+  return dialog.RestoreLayout(kProjectorSearchCommandId, 0, secret);
+}
 
 Bool RegisterSearchCommand() {
   return RegisterCommandWithIcon(kProjectorSearchCommandId, String("Projector Search"), 0, ICON_SEARCH,

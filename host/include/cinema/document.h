@@ -109,7 +109,10 @@ class BaseDocument : public BaseList2D {
   //    at or above it after. So the module's 1000 and 3000 passes come before the build and its
   //    4999 and 5001 passes after it. The build is the one Host::Evaluate describes (CheckDirty,
   //    then GetVirtualObjects of each generator, depth first).
-  // `animation` and `flags` are accepted and have no effect (the stand-in has no animation).
+  // `animation` and `flags` are accepted and have no effect (the stand-in has no animation). Every
+  // call is recorded first (our choice) as a log entry of kind "executePasses", text
+  // "thread=<0|1> animation=<0|1> expressions=<0|1> caches=<0|1>" and id = flags, so a test can
+  // count the calls and read what they asked for (Host::Log("executePasses")).
   // Worker mode (Host::SetEvaluationWorkers(n), n > 0): the passes of one priority are shared out
   // among n new threads, and the build phase shares out the top-level objects (each with its
   // subtree); the next priority starts only after every thread finished (a barrier), so the order

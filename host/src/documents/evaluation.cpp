@@ -201,7 +201,11 @@ PriorityList HostNodeAccess::MakePriorityList(void* entries, GeListNode* asking)
   return list;
 }
 
-Bool BaseDocument::ExecutePasses(BaseThread* thread, Bool, Bool expressions, Bool caches, Int32) {
+Bool BaseDocument::ExecutePasses(BaseThread* thread, Bool animation, Bool expressions, Bool caches, Int32 flags) {
+  host::LogEvent("executePasses",
+                 std::string("thread=") + (thread ? "1" : "0") + " animation=" + (animation ? "1" : "0") +
+                     " expressions=" + (expressions ? "1" : "0") + " caches=" + (caches ? "1" : "0"),
+                 flags);
   if (!GeIsMainThread()) {
     host::LogEvent("threadViolation", "ExecutePasses off the main thread", GetType());
     return false;
