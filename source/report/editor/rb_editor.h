@@ -130,10 +130,10 @@ class RbEditor {
   bool Drag(double x, double y);
   void EndDrag();
   bool KeyDown(int channel, int qualifier, const std::string& text);
-  // Ends the edit in progress, keeping the typed text; nothing when not editing.
+  // Ends the edit in progress, keeping the typed text (nothing is reported); nothing when not editing.
   void EndEdit();
-  // Caret blink: toggles `caretVisible` while a field is edited; true when it changed.
-  bool BlinkStep();
+  // Caret blink: toggles `caretVisible` while a field is edited; answers whether one is.
+  bool BlinkCaret();
   // Frees and empties the page thumbnails (the relayout calls it when the pages change).
   void FreeThumbnails();
 
