@@ -87,6 +87,7 @@ class RbCanvas {
   double Scale(int role) const { return scale_[role]; }
   double InkAscent(int role) const { return inkAscent_[role]; }
   int PictureCount() const { return static_cast<int>(pictures_.size()); }
+  const GeClipMap* Surface() const { return surface_; }
   const BaseContainer& Font(int role) const { return fonts_[role]; }
 
  private:
