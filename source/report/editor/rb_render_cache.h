@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cinema/bitmaps.h"
+#include "cinema/document.h"
 #include "report/model/report_document.h"
 
 namespace cinema {
@@ -34,11 +35,14 @@ class RbRenderCache {
   std::string Status(int blockId) const;
   // Removes the block's queued frames, pictures and status; other blocks keep theirs.
   void Forget(int blockId);
-  // The render step: takes the first queued frame and renders it (filled in by the frame renderer).
-  void RenderNext();
+  // The render step: renders at most one queued frame of the document; true when a frame was
+  // attempted, false when the queue ran empty first; a failed render writes its message to
+  // `status`. Declared here, defined with the frame renderer.
+  bool RenderNext(BaseDocument* document, const RbReport& report, const RbSceneData& scene, std::string& status);
 
   // Read access for the render step and tests.
   const std::vector<std::pair<int, int>>& Queue() const { return queue_; }
+  bool QueueEmpty() const { return queue_.empty(); }
   // Stores a picture for a frame, taking ownership and freeing the one it replaces.
   void StorePicture(int blockId, int frameIndex, BaseBitmap* picture);
   void SetStatus(int blockId, const std::string& status);
