@@ -290,13 +290,17 @@ void RbCanvas::DashRect(double x, double y, double w, double h, const RbColour& 
   if (left >= right || top >= bottom) return;
   const long long step = 2LL * std::max(1, d);
   const int len = std::max(1, d);
+  // Dashes before the surface's first pixel are skipped whole, so a huge rectangle costs only its
+  // visible dashes; the dashes drawn are those of the full pattern.
+  auto first = [step](int from) { return from >= 0 ? from : from + (static_cast<long long>(-from) / step) * step; };
   SetHostColour(colour);
-  for (long long s = left; s <= right; s += step) {
+  const long long lastX = std::min(right, width_ - 1 + len), lastY = std::min(bottom, height_ - 1 + len);
+  for (long long s = first(left); s <= lastX; s += step) {
     const int end = static_cast<int>(std::min<long long>(s + len - 1, right));
     HostFill(static_cast<int>(s), top, end, top);
     HostFill(static_cast<int>(s), bottom, end, bottom);
   }
-  for (long long s = top; s <= bottom; s += step) {
+  for (long long s = first(top); s <= lastY; s += step) {
     const int end = static_cast<int>(std::min<long long>(s + len - 1, bottom));
     HostFill(left, static_cast<int>(s), left, end);
     HostFill(right, static_cast<int>(s), right, end);

@@ -149,6 +149,10 @@ TEST_F(CanvasTest, ADashOfAFifthGivesOnePixelDashesAndGaps) {
   EXPECT_EQ(Row(canvas, 6, 10), "#.#.#.#.#.");
   EXPECT_EQ(Column(canvas, 0, 8), "#.#.#.#.");
   EXPECT_EQ(Column(canvas, 8, 8), "#.#.#.#.");
+  // A rectangle reaching far past the surface keeps the phase of its pattern.
+  BlackCanvas(canvas, 10, 8);
+  canvas.DashRect(-1e9 - 1, 0, 2e9, 7, kWhite, 0.2);
+  EXPECT_EQ(Row(canvas, 0, 10), ".#.#.#.#.#");
 }
 
 TEST_F(CanvasTest, PageRulesAndOutlinesAreOnePixel) {
