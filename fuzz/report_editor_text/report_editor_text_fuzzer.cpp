@@ -76,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (i + 1 < lines.size()) {
       const size_t next = lines[i + 1].first;
       Check(next > begin);  // every line moves on
-      Check(next == end || (next == end + 1 && (text[end] == ' ' || text[end] == '\n')));
+      // Between lines: nothing, a line feed, a dropped breaking space, or that space and a line feed.
+      const std::string gap = text.substr(end, next - end);
+      Check(gap.empty() || gap == " " || gap == "\n" || gap == " \n");
     } else {
       Check(end == text.size() || (end + 1 == text.size() && text[end] == ' '));  // a breaking space is dropped
     }
