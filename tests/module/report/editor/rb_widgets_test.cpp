@@ -309,3 +309,13 @@ TEST_F(WidgetsTest, WidgetSheetPictures) {
     }
   }
 }
+
+TEST_F(WidgetsTest, StyledTextAreaIsAtLeastOneLineHighAndAMissingTextShowsItsPlaceholder) {
+  Begin(editor, 300, 200);
+  for (const RbFieldKey key : {RbFieldKey{8, 0, 5}, RbFieldKey{8, 0, 99}}) {  // empty, gone
+    editor.fieldStyle = {true, 11, RbFontRole::Paper, 1.55, {0, 0, 0}};
+    EXPECT_DOUBLE_EQ(editor.PaintTextArea(10, 10, 200, key, "Caption"), 2 + std::floor(11 * 1.55 + 0.5));
+  }
+  canvas.EndDraw();
+  EXPECT_EQ(editor.hits.size(), 2u);
+}
