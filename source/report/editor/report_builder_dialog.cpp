@@ -72,6 +72,7 @@ void ReportBuilderDialog::StoreReport() {
 
 void ReportBuilderDialog::BindDocument(BaseDocument* document) {
   boundDocument = document;
+  if (!boundLink) boundLink = BaseLink::Alloc();  // the constructor's allocation may have failed
   if (boundLink) boundLink->SetLink(document);
   cache.Clear();
   area.canvas.DropPictures();

@@ -91,7 +91,8 @@ class ReportBuilderDialog : public GeDialog, public RbEditorHost {
   double lastChange = 0;
   double lastBlink = 0;
 
-  // Weak link to the bound document beside the pointer (owned; null when none could be made).
+  // Weak link to the bound document beside the pointer (owned). Without one (allocation failed)
+  // the bound document never counts as open, so nothing is stored rather than stored by address.
   BaseLink* boundLink = nullptr;
   // The tick's render step (see RenderStep).
   RenderStep renderStep;

@@ -297,3 +297,16 @@ TEST_F(ReportDialogTest, KeysWithoutEditingAreLeftToTheHostAndTheWheelIsUsed) {
   EXPECT_TRUE(Dialogs::WheelNotches(Dialog(), 2000, 10, 10, 0, 240));
   EXPECT_TRUE(Dialogs::Wheel(Dialog(), 2000, 10, 10, -120));
 }
+
+TEST_F(ReportDialogTest, ALinkThatCouldNotBeMadeAtConstructionIsMadeWhenBinding) {
+  command.reset();
+  cinema_test::Faults::Arm("BaseLink.Alloc");
+  command = std::make_unique<ReportBuilderCommand>();
+  EXPECT_EQ(Dialog().boundLink, nullptr);
+  Open();
+  ASSERT_NE(Dialog().boundLink, nullptr);
+  Dialog().Changed(-1);
+  Host::Advance(800);
+  RbReport stored;
+  EXPECT_TRUE(LoadReport(document, stored));
+}
