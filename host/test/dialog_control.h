@@ -139,6 +139,9 @@ class Dialogs {
   // The mouse wheel over user area `id` at (x, y): InputEvent with channel BFM_INPUT_MOUSEWHEEL and
   // the delta in BFM_INPUT_VALUE (Int32; positive: away from the user).
   static bool Wheel(cinema::GeDialog& dialog, Int32 id, Int32 x, Int32 y, Int32 delta);
+  // The same with the turn also in notches: BFM_INPUT_SCROLL_NOTCHES (Float) = `notches` beside
+  // BFM_INPUT_VALUE = `delta`.
+  static bool WheelNotches(cinema::GeDialog& dialog, Int32 id, Int32 x, Int32 y, double notches, Int32 delta);
   // The window's close control: AskClose, and the window closes only when it answered false.
   // True when the window closed.
   static bool UserClose(cinema::GeDialog& dialog);

@@ -104,6 +104,10 @@ class Host {
   // DrawViews calls since the last Reset: their flags, in order.
   static std::vector<Int32> DrawViewsCalls();
   static void SetClock(Int32 ms);
+  // Address reuse (Reset: off): while on, the next document (BaseDocument::Alloc, LoadDocument) and
+  // the next bitmap (BaseBitmap::Alloc) are built in the storage of the last one of their kind freed
+  // since, so they lie at its address (with a new identity: links to the old one stay null).
+  static void SetAddressReuse(bool on);
   // Forces GeIsMainThread's answer for the calling thread (nullopt: the real answer).
   static void SetMainThreadAnswer(std::optional<bool> answer);
 

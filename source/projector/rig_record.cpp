@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/rotation_angles.h"
 #include "projector/datasheet_texts.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
@@ -63,7 +64,7 @@ Bool FillRigInfo(BaseObject* object, ProjectorRigInfo& rig) {
   rig.envelopeUsable = vellum_core::ShiftEnvelope::IsUsable(envelope);
 
   const Matrix global = object->GetMg();
-  const Vector hpb = MatrixToHPB(global);
+  const Vector hpb = RotationAnglesFromMatrix(global, kRotationOrderHpb, true);
   rig.angleH = AngleDegreesHalfOpen(hpb.x);
   rig.angleP = AngleDegreesHalfOpen(hpb.y);
   rig.angleB = AngleDegreesHalfOpen(hpb.z);

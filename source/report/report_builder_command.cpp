@@ -6,6 +6,7 @@
 
 #include "core/command_icons.h"
 #include "core/registration.h"
+#include "report/editor/report_builder_dialog.h"
 
 namespace cinema {
 
@@ -16,6 +17,7 @@ constexpr std::string_view kSceneOption = "-qv_report_scene";
 constexpr std::string_view kRenderOption = "-qv_report_render";
 
 ReportTestOptions g_options;
+ReportBuilderDialog* g_dialog = nullptr;
 ReportTestOptions g_lastRun;
 
 // "-opt=value": true with the rest after "=" (an argument longer than the option and "=").
@@ -26,6 +28,21 @@ bool ReadEqualsForm(std::string_view arg, std::string_view option, std::string& 
 }
 
 }  // namespace
+
+ReportBuilderCommand::ReportBuilderCommand() : dialog_(new ReportBuilderDialog()) { g_dialog = dialog_; }
+
+ReportBuilderCommand::~ReportBuilderCommand() {
+  if (g_dialog == dialog_) g_dialog = nullptr;
+  delete dialog_;
+}
+
+Bool ReportBuilderCommand::Execute(BaseDocument*, GeListNode*) {
+  return dialog_->Open(DLG_TYPE_ASYNC, kReportBuilderId, -1, -1, kReportDialogWidth, kReportDialogHeight, 0, 0);
+}
+
+Bool ReportBuilderCommand::RestoreLayout(void* secret) { return dialog_->RestoreLayout(kReportBuilderId, 0, secret); }
+
+ReportBuilderDialog* GetReportBuilderDialog() { return g_dialog; }
 
 Bool RegisterReportBuilder() {
   return RegisterCommandWithIcon(kReportBuilderId, String("Installation Report..."), 0, ICON_REPORT,

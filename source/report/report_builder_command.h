@@ -10,7 +10,26 @@ namespace cinema {
 
 inline constexpr Int32 kReportBuilderId = 1070268;
 
-class ReportBuilderCommand : public CommandData {};
+class ReportBuilderDialog;
+
+// The registered command: holds the one report dialog for the life of the command.
+class ReportBuilderCommand : public CommandData {
+ public:
+  ReportBuilderCommand();
+  ~ReportBuilderCommand() override;
+  // Opens the dialog asynchronously (type 20, id 1070268, host default position, 1320 x 880).
+  Bool Execute(BaseDocument* doc, GeListNode* parentManager) override;
+  // Restores the dialog of id 1070268, sub-id 0, from the host's layout data.
+  Bool RestoreLayout(void* secret) override;
+
+  ReportBuilderDialog& Dialog() { return *dialog_; }
+
+ private:
+  ReportBuilderDialog* dialog_;
+};
+
+// The dialog of the registered command; null before registration and after the host released it.
+ReportBuilderDialog* GetReportBuilderDialog();
 
 // Registers the command with its icon and help line; the host's result.
 Bool RegisterReportBuilder();

@@ -3,10 +3,18 @@
 // font queries (default font, the installed fonts as a container tree, font names).
 #pragma once
 
+#include <memory>
+
 #include "cinema/bitmaps.h"
 #include "cinema/data.h"
 
 namespace cinema {
+
+namespace host {
+struct FontFace;
+struct ClipMapTextList;
+struct ClipMapAccess;
+}  // namespace host
 
 // Kinds of GetFontName.
 enum : Int32 { GE_FONT_NAME_DISPLAY = 0, GE_FONT_NAME_FAMILY = 1, GE_FONT_NAME_STYLE = 2 };
@@ -25,6 +33,14 @@ enum : Int32 { GE_FONT_DEFAULT_SYSTEM = 0 };
 // - Text: a font size is the pixel height of the face's ascent minus descent; the text cell is
 //   ceiling(size) high with the baseline at round(ascent x scale) below its top; widths are the
 //   pen advance with kerning, rounded to whole pixels. Until SetFont the default font at 13 px.
+// - Speed (pixels unchanged): fills and blits write whole rows (memset / memcpy); a text whose cell,
+//   widened by one cell height on every side for overhanging ink, lies wholly outside the clip
+//   region is dropped before any glyph is rasterised (the height test comes first, so a row far
+//   outside is not even measured); glyph indices, advances, kerning and rendered glyphs are
+//   cached per face and size in the font registry that user areas share. The face a font
+//   description names is looked up at SetFont and again only when the font setup changes.
+// - Each TextAt whose cell meets the clip region is recorded with its cell and the clip region,
+//   read through test control (clipmap_control.h); Init and BeginDraw empty the record.
 class GeClipMap {
  public:
   // Null when allocation fails (fault site "GeClipMap.Alloc").
@@ -91,7 +107,6 @@ class GeClipMap {
   ~GeClipMap();
   bool Inside(Int32 x, Int32 y) const;
   void Plot(Int32 x, Int32 y);
-  void Blend(Int32 x, Int32 y, Int32 coverage);
   void Span(Int32 y, Int32 x1, Int32 x2);
 
   BaseBitmap* bitmap_ = nullptr;
@@ -100,6 +115,13 @@ class GeClipMap {
   BaseContainer font_;
   Float fontSize_ = 13;
   Bool drawing_ = false;
+
+  friend struct host::ClipMapAccess;
+  // The face of font_ (the default face for an empty description), memoised per font setup.
+  std::shared_ptr<const host::FontFace> Face() const;
+  mutable std::shared_ptr<const host::FontFace> face_;
+  mutable unsigned faceGeneration_ = 0;
+  std::unique_ptr<host::ClipMapTextList> texts_;
 };
 
 }  // namespace cinema

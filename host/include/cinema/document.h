@@ -33,7 +33,7 @@ class BaseDocument : public BaseList2D {
 
   // A free, unlisted copy of the document, or null on failure (fault site "BaseDocument.GetClone",
   // then any allocation, clone or CopyTo of a part; nothing leaks). Main thread. Our rules:
-  // - Copied: name, path and data container; the materials with their shaders (BaseMaterial::
+  // - Copied: name, document name and path, data container; the materials with their shaders (BaseMaterial::
   //   GetClone); the top-level objects with children and tags (BaseObject::GetClone with `flags`,
   //   so node data sees them in CopyTo; caches are not copied and build on the first evaluation);
   //   every render data with its video posts, the same one active; each scene hook instance the
@@ -60,8 +60,11 @@ class BaseDocument : public BaseList2D {
   // changes. Main thread.
   void SetActiveObject(BaseObject* op, Int32 mode = 0);
 
-  // The folder the document's scene file lies in; empty for a document that was never loaded or
-  // saved (our choice: the stand-in's loader does not set it; tests and the module set it).
+  // The file name (without folder) of the scene file the document was loaded from or last saved
+  // to, and that file's folder; both empty for a new document. LoadDocument and SaveDocument set
+  // them (a failed save keeps the old ones); tests and the module may set them too.
+  Filename GetDocumentName() const { return documentName_; }
+  void SetDocumentName(const Filename& name) { documentName_ = name; }
   Filename GetDocumentPath() const { return documentPath_; }
   void SetDocumentPath(const Filename& path) { documentPath_ = path; }
 
@@ -181,6 +184,7 @@ class BaseDocument : public BaseList2D {
   GeListNode* objectRoot_ = nullptr;  // heads the top-level objects
   GeListNode* materialRoot_ = nullptr;  // heads the materials
   GeListNode* sceneHookRoot_ = nullptr;  // heads the scene hook instances (made on first use)
+  Filename documentName_;
   Filename documentPath_;
   GeListNode* renderDataRoot_ = nullptr;  // heads the render data list
   RenderData* renderData_ = nullptr;  // the active one, in that list

@@ -23,6 +23,10 @@ enum : Int32 {
   BFM_INPUT_DEVICE = FourCC("ipdv"),
   BFM_INPUT_DOUBLECLICK = FourCC("ipdb"),
   BFM_INPUT_ASC = FourCC("kasc"),
+  // Wheel events (channel BFM_INPUT_MOUSEWHEEL): the turn in notches as a Float, when the host
+  // gives it; BFM_INPUT_VALUE then holds the turn as an Int32 in 120ths of a notch (positive: away
+  // from the user).
+  BFM_INPUT_SCROLL_NOTCHES = FourCC("ivsc"),
 };
 
 // Key codes of BFM_INPUT_CHANNEL for keys that type no character.

@@ -337,7 +337,7 @@ class BaseLink {
 
   // Points the link at `node` (null: at nothing).
   void SetLink(const BaseList2D* node);
-  // The linked node while it lives; null once it was freed, when `doc` is given and the node is not
+  // The linked node while it lives (a document too, linked as itself); null once it was freed, when `doc` is given and the node is not
   // in it (a node inside a generator's cache counts as in the generator's document), or when
   // `instanceOf` is not 0 and the node is not an instance of it. A null `doc` accepts any document
   // and free nodes, as GeData::GetLink does (our choice).

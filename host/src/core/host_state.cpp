@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "core/address_reuse.h"
 #include "core/host_state.h"
 #include "core/parameter_trace.h"
 #include "gui/gadget_hosting.h"
@@ -168,6 +169,7 @@ void Host::Reset() {
   st.mainThread = std::this_thread::get_id();
   host::ResetGadgetHosting();
   host::FreeAllNodes();
+  host::ResetAddressReuse();
   {
     std::lock_guard lock(st.jobMutex);
     st.jobs.clear();
@@ -317,6 +319,8 @@ void Host::Advance(Int32 ms) {
 }
 
 void Host::SetClock(Int32 ms) { host::GetState().clockMs = ms; }
+
+void Host::SetAddressReuse(bool on) { host::SetAddressReuse(on); }
 
 void Host::SetMainThreadAnswer(std::optional<bool> answer) { host::mainThreadAnswer = answer; }
 

@@ -1,4 +1,5 @@
 // Documents: the host's document list, the active document, top-level objects, change events.
+#include "core/address_reuse.h"
 #include "core/host_state.h"
 #include "gui/gadget_hosting.h"
 #include "core/node_access.h"
@@ -39,7 +40,10 @@ void BaseDocument::InsertMaterial(BaseMaterial* mat, BaseMaterial* pred, Bool ch
   else mat->InsertUnder(materialRoot_);
 }
 
-BaseDocument* HostNodeAccess::NewDocument() { return new BaseDocument(); }
+BaseDocument* HostNodeAccess::NewDocument() {
+  if (void* storage = host::TakeReusedStorage(host::ReuseKind::Document)) return new (storage) BaseDocument();
+  return new BaseDocument();
+}
 
 BaseDocument* BaseDocument::Alloc() {
   if (host::FaultHit("BaseDocument.Alloc")) return nullptr;
@@ -55,7 +59,8 @@ void BaseDocument::Free(BaseDocument*& doc) {
     if (st.activeDocument == doc) st.activeDocument = nullptr;
   }
   doc->Remove();
-  delete doc;
+  doc->~BaseDocument();
+  if (!host::KeepForReuse(host::ReuseKind::Document, doc)) ::operator delete(static_cast<void*>(doc));
   doc = nullptr;
 }
 

@@ -137,6 +137,7 @@ BaseDocument* BaseDocument::GetClone(Int32 flags) const {
   CopyMap map;
   Pair(src, dst, flags, map);
   dst->SetName(GetName());
+  dst->SetDocumentName(GetDocumentName());
   dst->SetDocumentPath(GetDocumentPath());
   if (const BaseContainer* bc = GetDataInstance(); bc && dst->GetDataInstance()) *dst->GetDataInstance() = *bc;
   if (!CloneMaterials(src, dst, flags, map) || !CloneObjects(src, dst, flags, map) ||

@@ -714,6 +714,8 @@ Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags) {
     std::remove(temp.c_str());
     return false;
   }
+  doc->SetDocumentName(name.GetFile());
+  doc->SetDocumentPath(name.GetDirectory());
   return true;
 }
 
@@ -808,6 +810,10 @@ BaseDocument* LoadDocument(const Filename& name, Int32 flags, void* thread, Stri
     why = std::string("malformed scene file (") + e.what() + ")";
   }
   if (!doc && error) *error = String(why.empty() ? "cannot read the scene" : why);
+  if (doc) {
+    doc->SetDocumentName(name.GetFile());
+    doc->SetDocumentPath(name.GetDirectory());
+  }
   return doc;
 }
 

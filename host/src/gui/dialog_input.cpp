@@ -290,7 +290,9 @@ bool Dialogs::ClickArea(GeDialog& dialog, Int32 id, Int32 x, Int32 y, const Area
   return Events::Click(*g->rec.area, x, y, click);
 }
 
-bool Dialogs::Wheel(GeDialog& dialog, Int32 id, Int32 x, Int32 y, Int32 delta) {
+namespace {
+
+bool SendWheel(GeDialog& dialog, Int32 id, Int32 x, Int32 y, Int32 delta, const double* notches) {
   HostGadget* g = Receiver(dialog, id);
   if (!g) return false;
   if (!g->rec.area) {
@@ -303,12 +305,23 @@ bool Dialogs::Wheel(GeDialog& dialog, Int32 id, Int32 x, Int32 y, Int32 delta) {
   msg.SetInt32(cinema::BFM_INPUT_DEVICE, cinema::BFM_INPUT_MOUSE);
   msg.SetInt32(cinema::BFM_INPUT_CHANNEL, cinema::BFM_INPUT_MOUSEWHEEL);
   msg.SetInt32(cinema::BFM_INPUT_VALUE, delta);
+  if (notches) msg.SetFloat(cinema::BFM_INPUT_SCROLL_NOTCHES, *notches);
   msg.SetInt32(cinema::BFM_INPUT_QUALIFIER, 0);
   msg.SetFloat(cinema::BFM_INPUT_X, x);
   msg.SetFloat(cinema::BFM_INPUT_Y, y);
   bool used = false;
   Guarded("GeUserArea::InputEvent", id, [&] { return used = area.InputEvent(msg); });
   return used;
+}
+
+}  // namespace
+
+bool Dialogs::Wheel(GeDialog& dialog, Int32 id, Int32 x, Int32 y, Int32 delta) {
+  return SendWheel(dialog, id, x, y, delta, nullptr);
+}
+
+bool Dialogs::WheelNotches(GeDialog& dialog, Int32 id, Int32 x, Int32 y, double notches, Int32 delta) {
+  return SendWheel(dialog, id, x, y, delta, &notches);
 }
 
 }  // namespace cinema_test

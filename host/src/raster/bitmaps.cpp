@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/address_reuse.h"
 #include "core/host_state.h"
 #include "files/file_bytes.h"
 #include "raster/picture_codecs.h"
@@ -31,11 +32,14 @@ BaseBitmap::~BaseBitmap() { host::GetState().liveBitmaps.fetch_sub(1); }
 
 BaseBitmap* BaseBitmap::Alloc() {
   if (host::FaultHit("BaseBitmap.Alloc")) return nullptr;
+  if (void* storage = host::TakeReusedStorage(host::ReuseKind::Bitmap)) return new (storage) BaseBitmap();
   return new BaseBitmap();
 }
 
 void BaseBitmap::Free(BaseBitmap*& bmp) {
-  delete bmp;
+  if (!bmp) return;
+  bmp->~BaseBitmap();
+  if (!host::KeepForReuse(host::ReuseKind::Bitmap, bmp)) ::operator delete(static_cast<void*>(bmp));
   bmp = nullptr;
 }
 

@@ -4,13 +4,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "clipmap_control.h"
 #include "raster/font_registry.h"
 #include "core/host_state.h"
 
 namespace cinema {
 
-GeClipMap::GeClipMap() { host::GetState().liveClipMaps.fetch_add(1); }
+namespace host {
+
+struct ClipMapTextList {
+  std::vector<cinema_test::ClipMapText> texts;
+};
+
+struct ClipMapAccess {
+  static const ClipMapTextList* Texts(const GeClipMap& map) { return map.texts_.get(); }
+};
+
+}  // namespace host
+
+namespace {
+
+constexpr size_t kTextRecordLimit = 65536;
+
+// Writes count pixels of one colour into an RGB row.
+void FillRgb(unsigned char* rgb, size_t count, unsigned char r, unsigned char g, unsigned char b) {
+  if (count == 0) return;
+  if (r == g && g == b) {
+    std::memset(rgb, r, count * 3);
+    return;
+  }
+  rgb[0] = r;
+  rgb[1] = g;
+  rgb[2] = b;
+  // Doubling copies: the row is filled in log(count) memcpy calls.
+  size_t done = 1;
+  while (done < count) {
+    const size_t n = std::min(done, count - done);
+    std::memcpy(rgb + done * 3, rgb, n * 3);
+    done += n;
+  }
+}
+
+}  // namespace
+
+GeClipMap::GeClipMap() : texts_(std::make_unique<host::ClipMapTextList>()) { host::GetState().liveClipMaps.fetch_add(1); }
 
 GeClipMap::~GeClipMap() {
   BaseBitmap::Free(bitmap_);
@@ -40,6 +79,7 @@ Int32 GeClipMap::Init(Int32 w, Int32 h, Int32 bits) {
   BaseBitmap::Free(bitmap_);
   bitmap_ = bitmap;
   ClearClipRegion();
+  texts_->texts.clear();
   return IMAGERESULT_OK;
 }
 
@@ -53,7 +93,10 @@ Int32 GeClipMap::Init(const BaseBitmap* source) {
   return IMAGERESULT_OK;
 }
 
-void GeClipMap::BeginDraw() { drawing_ = true; }
+void GeClipMap::BeginDraw() {
+  drawing_ = true;
+  texts_->texts.clear();
+}
 void GeClipMap::EndDraw() { drawing_ = false; }
 
 void GeClipMap::SetColor(Int32 r, Int32 g, Int32 b, Int32 a) {
@@ -76,18 +119,6 @@ void GeClipMap::Plot(Int32 x, Int32 y) {
   bitmap_->alpha_[i] = static_cast<unsigned char>(a_);
 }
 
-void GeClipMap::Blend(Int32 x, Int32 y, Int32 coverage) {
-  if (!Inside(x, y)) return;
-  const size_t i = size_t(y) * bitmap_->w_ + x;
-  auto mix = [coverage](unsigned char& dst, Int32 src) {
-    dst = static_cast<unsigned char>((src * coverage + dst * (255 - coverage) + 127) / 255);
-  };
-  mix(bitmap_->rgb_[i * 3 + 0], r_);
-  mix(bitmap_->rgb_[i * 3 + 1], g_);
-  mix(bitmap_->rgb_[i * 3 + 2], b_);
-  mix(bitmap_->alpha_[i], a_);
-}
-
 void GeClipMap::Span(Int32 y, Int32 x1, Int32 x2) {
   if (y < clipY1_ || y > clipY2_) return;
   x1 = std::max(x1, clipX1_);
@@ -97,14 +128,9 @@ void GeClipMap::Span(Int32 y, Int32 x1, Int32 x2) {
   const size_t row = size_t(y) * bitmap_->w_;
   unsigned char* rgb = bitmap_->rgb_.data() + (row + x1) * 3;
   unsigned char* alpha = bitmap_->alpha_.data() + row + x1;
-  const unsigned char r = static_cast<unsigned char>(r_), g = static_cast<unsigned char>(g_),
-                      b = static_cast<unsigned char>(b_);
-  for (Int32 x = x1; x <= x2; ++x, rgb += 3) {
-    rgb[0] = r;
-    rgb[1] = g;
-    rgb[2] = b;
-  }
-  std::fill(alpha, alpha + (x2 - x1 + 1), static_cast<unsigned char>(a_));
+  FillRgb(rgb, size_t(x2 - x1 + 1), static_cast<unsigned char>(r_), static_cast<unsigned char>(g_),
+          static_cast<unsigned char>(b_));
+  std::memset(alpha, a_, size_t(x2 - x1 + 1));
 }
 
 void GeClipMap::SetPixelRGBA(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b, Int32 a) {
@@ -130,8 +156,19 @@ void GeClipMap::GetPixelRGBA(Int32 x, Int32 y, Int32* r, Int32* g, Int32* b, Int
 }
 
 void GeClipMap::FillRect(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
-  if (x2 < x1 || y2 < y1) return;
-  for (Int32 y = std::max(y1, clipY1_); y <= std::min(y2, clipY2_); ++y) Span(y, x1, x2);
+  if (x2 < x1 || y2 < y1 || !bitmap_) return;
+  const Int32 top = std::max(y1, clipY1_), bottom = std::min(y2, clipY2_);
+  const Int32 left = std::max(x1, clipX1_), right = std::min(x2, clipX2_);
+  if (bottom < top || right < left) return;
+  // The first row is filled, the others copied from it.
+  Span(top, left, right);
+  const size_t w = size_t(bitmap_->w_), count = size_t(right - left + 1);
+  const unsigned char* rgbRow = bitmap_->rgb_.data() + (size_t(top) * w + left) * 3;
+  const unsigned char* alphaRow = bitmap_->alpha_.data() + size_t(top) * w + left;
+  for (Int32 y = top + 1; y <= bottom; ++y) {
+    std::memcpy(bitmap_->rgb_.data() + (size_t(y) * w + left) * 3, rgbRow, count * 3);
+    std::memcpy(bitmap_->alpha_.data() + size_t(y) * w + left, alphaRow, count);
+  }
 }
 
 void GeClipMap::Line(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
@@ -219,38 +256,73 @@ void GeClipMap::Blit(Int32 x, Int32 y, const GeClipMap& src, Int32 x1, Int32 y1,
   const size_t count = size_t(cx2 - cx1 + 1);
   for (Int64 sy = cy1; sy <= cy2; ++sy) {
     const size_t si = size_t(sy) * s.w_ + size_t(cx1), di = size_t(sy + offsetY) * bitmap_->w_ + size_t(cx1 + offsetX);
-    std::copy_n(rgb.begin() + si * 3, count * 3, bitmap_->rgb_.begin() + di * 3);
-    std::copy_n(alpha.begin() + si, count, bitmap_->alpha_.begin() + di);
+    std::memcpy(bitmap_->rgb_.data() + di * 3, rgb.data() + si * 3, count * 3);
+    std::memcpy(bitmap_->alpha_.data() + di, alpha.data() + si, count);
   }
 }
 
-namespace {
-
-host::SizedFont Resolve(const BaseContainer& description, Float size) {
-  host::SizedFont font;
-  font.face = description.GetCount() ? host::FindFace(description) : host::DefaultFace();
-  if (!font.face) font.face = host::DefaultFace();
-  font.size = size;
-  return font;
+std::shared_ptr<const host::FontFace> GeClipMap::Face() const {
+  const unsigned generation = host::FontSetupGeneration();
+  if (generation != faceGeneration_) {
+    face_ = font_.GetCount() ? host::FindFace(font_) : nullptr;
+    if (!face_) face_ = host::DefaultFace();
+    faceGeneration_ = generation;
+  }
+  return face_;
 }
 
-}  // namespace
-
 Bool GeClipMap::SetFont(const BaseContainer* description, Float size) {
-  if (!description || !(size > 0) || !host::FindFace(*description)) return false;
+  if (!description || !(size > 0)) return false;
+  const unsigned generation = host::FontSetupGeneration();
+  host::FaceRef face = host::FindFace(*description);
+  if (!face) return false;
   font_ = *description;
   fontSize_ = size;
+  face_ = std::move(face);
+  faceGeneration_ = generation;
   return true;
 }
 
 void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
-  host::RasteriseText(Resolve(font_, fontSize_), text.Chars(), x, y,
-                      [this](Int32 px, Int32 py, Int32 coverage) { Blend(px, py, coverage); });
+  const host::SizedFont font{Face(), fontSize_};
+  if (!bitmap_ || !font.face || text.Chars().empty() || clipX2_ < clipX1_ || clipY2_ < clipY1_) return;
+  const Int64 height = host::TextHeightPx(font);
+  const Int64 margin = height + 2;
+  if (Int64(y) + height - 1 + margin < clipY1_ || Int64(y) - margin > clipY2_) return;
+  const Int64 width = host::TextWidthPx(font, text.Chars());
+  if (Int64(x) + width - 1 + margin < clipX1_ || Int64(x) - margin > clipX2_) return;
+  const bool meets = Int64(x) + width - 1 >= clipX1_ && x <= clipX2_ && Int64(y) + height - 1 >= clipY1_ && y <= clipY2_;
+  if (meets) {
+    if (texts_->texts.size() >= kTextRecordLimit) texts_->texts.clear();
+    texts_->texts.push_back({text.ToUtf8(), x, y, static_cast<Int32>(x + width - 1), static_cast<Int32>(y + height - 1),
+                             clipX1_, clipY1_, clipX2_, clipY2_});
+  }
+  const size_t stride = size_t(bitmap_->w_);
+  unsigned char* rgbBase = bitmap_->rgb_.data();
+  unsigned char* alphaBase = bitmap_->alpha_.data();
+  const Int32 r = r_, g = g_, b = b_, a = a_;
+  host::ForEachGlyph(font, text.Chars(), x, y, [&](const host::GlyphCoverage& glyph) {
+    const Int32 gx1 = std::max(glyph.left, clipX1_), gx2 = std::min(glyph.left + glyph.w - 1, clipX2_);
+    const Int32 gy1 = std::max(glyph.top, clipY1_), gy2 = std::min(glyph.top + glyph.h - 1, clipY2_);
+    for (Int32 py = gy1; py <= gy2; ++py) {
+      const unsigned char* cov = glyph.pixels + size_t(py - glyph.top) * glyph.w;
+      for (Int32 px = gx1; px <= gx2; ++px) {
+        const Int32 c = cov[px - glyph.left];
+        if (!c) continue;
+        const size_t i = size_t(py) * stride + size_t(px);
+        unsigned char* p = rgbBase + i * 3;
+        p[0] = static_cast<unsigned char>((r * c + p[0] * (255 - c) + 127) / 255);
+        p[1] = static_cast<unsigned char>((g * c + p[1] * (255 - c) + 127) / 255);
+        p[2] = static_cast<unsigned char>((b * c + p[2] * (255 - c) + 127) / 255);
+        alphaBase[i] = static_cast<unsigned char>((a * c + alphaBase[i] * (255 - c) + 127) / 255);
+      }
+    }
+  });
 }
 
-Int32 GeClipMap::GetTextWidth(const String& text) const { return host::TextWidthPx(Resolve(font_, fontSize_), text.Chars()); }
+Int32 GeClipMap::GetTextWidth(const String& text) const { return host::TextWidthPx({Face(), fontSize_}, text.Chars()); }
 
-Int32 GeClipMap::GetTextHeight() const { return host::TextHeightPx(Resolve(font_, fontSize_)); }
+Int32 GeClipMap::GetTextHeight() const { return host::TextHeightPx({Face(), fontSize_}); }
 
 BaseContainer GeClipMap::GetDefaultFont(Int32 type) {
   const host::FaceRef face = host::DefaultFace();
@@ -279,3 +351,18 @@ Bool GeClipMap::GetFontName(const BaseContainer* description, Int32 kind, String
 }
 
 }  // namespace cinema
+
+namespace cinema_test {
+
+std::vector<ClipMapText> ClipMaps::Texts(const cinema::GeClipMap& map) {
+  const cinema::host::ClipMapTextList* list = cinema::host::ClipMapAccess::Texts(map);
+  return list ? list->texts : std::vector<ClipMapText>();
+}
+
+const ClipMapText* ClipMaps::FindText(const std::vector<ClipMapText>& texts, const std::string& text) {
+  for (const auto& t : texts)
+    if (t.text == text) return &t;
+  return nullptr;
+}
+
+}  // namespace cinema_test

@@ -54,6 +54,18 @@ Int32 TextHeightPx(const SizedFont& font);
 // Rasterises a text with its cell's top-left at (x, y): plot(px, py, coverage 1..255) per pixel.
 void RasteriseText(const SizedFont& font, const std::u32string& text, Int32 x, Int32 y,
                    const std::function<void(Int32, Int32, Int32)>& plot);
+// The same glyph by glyph: each glyph's coverage rows (w x h bytes, row stride w) with their
+// top-left at (left, top), so a surface can blend whole rows. The fixed face's blocks come as
+// glyphs too.
+struct GlyphCoverage {
+  Int32 left = 0, top = 0, w = 0, h = 0;
+  const unsigned char* pixels = nullptr;
+};
+void ForEachGlyph(const SizedFont& font, const std::u32string& text, Int32 x, Int32 y,
+                  const std::function<void(const GlyphCoverage&)>& glyph);
+// Counts every change of the font setup (mode, advance, folders, registered files, reset); a
+// surface that memoised a face looks it up again when the count moved.
+unsigned FontSetupGeneration();
 
 // Back to the default folders and the normal mode (Host::Reset).
 void ResetFonts();

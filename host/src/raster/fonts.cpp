@@ -12,6 +12,7 @@
 
 #include "raster/font_registry.h"
 #include "core/host_state.h"
+#include "clipmap_control.h"
 
 namespace cinema::host {
 
@@ -53,6 +54,7 @@ struct FaceCache {
 namespace {
 
 std::atomic<bool> g_cachesEnabled{true};
+std::atomic<unsigned> g_generation{1};
 std::atomic<long long> g_cacheHits{0};
 
 constexpr size_t kCacheLimit = 8192;
@@ -148,7 +150,19 @@ struct Registry {
   // lookup skip rebuilding the key while nothing changed.
   bool dirty = true;
   std::string lastPluginPath;
+  // Files registered by test control under a family and style of the test's choosing; they come
+  // before the folders' faces.
+  struct Registered {
+    std::string path, family, style;
+  };
+  std::vector<Registered> registered;
 };
+
+// Marks the face list for rebuilding. Caller holds the registry's mutex.
+void MarkDirty(Registry& reg) {
+  reg.dirty = true;
+  g_generation.fetch_add(1);
+}
 
 Registry& GetRegistry() {
   static Registry* registry = new Registry();  // never destroyed: faces may be used at exit
@@ -226,6 +240,7 @@ void Refresh(Registry& reg) {
     reg.lastPluginPath = st.pluginPath;
   }
   std::string key = std::to_string(int(reg.mode)) + "|" + std::to_string(reg.fixedAdvance);
+  for (const auto& r : reg.registered) key += "|+" + r.path + "/" + r.family + "/" + r.style;
   const std::vector<std::string> folders = EffectiveFolders(reg);
   for (const auto& f : folders) key += "|" + f;
   if (key == reg.loadedKey) return;
@@ -241,6 +256,17 @@ void Refresh(Registry& reg) {
     face->fixedAdvance = reg.fixedAdvance;
     reg.faces.push_back(face);
     return;
+  }
+  for (const auto& r : reg.registered) {
+    auto face = LoadFace(r.path);
+    if (!face) continue;
+    face->family = r.family;
+    face->style = r.style;
+    face->display = r.family + (r.style.empty() ? "" : " " + r.style);
+    const bool known = std::any_of(reg.faces.begin(), reg.faces.end(), [&](const FaceRef& f) {
+      return f->family == face->family && f->style == face->style;
+    });
+    if (!known) reg.faces.push_back(face);
   }
   for (const auto& folder : folders) {
     std::error_code ec;
@@ -358,18 +384,19 @@ Int32 TextHeightPx(const SizedFont& font) {
   return std::max<Int32>(1, static_cast<Int32>(std::ceil(font.size - 1e-9)));
 }
 
-void RasteriseText(const SizedFont& font, const std::u32string& text, Int32 x, Int32 y,
-                   const std::function<void(Int32, Int32, Int32)>& plot) {
+void ForEachGlyph(const SizedFont& font, const std::u32string& text, Int32 x, Int32 y,
+                  const std::function<void(const GlyphCoverage&)>& each) {
   if (!font.face || text.empty()) return;
   const FontFace& f = *font.face;
   if (f.fixed) {
     // Each visible character is a solid block: columns 0..advance-2 (at least one), rows 2..height-3.
     const Int32 inkWidth = std::max(1, f.fixedAdvance - 1);
+    const Int32 inkHeight = f.fixedHeight - 4;
+    if (inkHeight <= 0) return;
+    const std::vector<unsigned char> block(size_t(inkWidth) * inkHeight, 255);
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] <= U' ') continue;
-      const Int32 left = x + static_cast<Int32>(i) * f.fixedAdvance;
-      for (Int32 py = y + 2; py <= y + f.fixedHeight - 3; ++py)
-        for (Int32 px = left; px < left + inkWidth; ++px) plot(px, py, 255);
+      each({x + static_cast<Int32>(i) * f.fixedAdvance, y + 2, inkWidth, inkHeight, block.data()});
     }
     return;
   }
@@ -385,24 +412,31 @@ void RasteriseText(const SizedFont& font, const std::u32string& text, Int32 x, I
     const float shift = pen - fx;
     const auto r = cache.Render(glyph, scale, shift);
     const int gw = r->x1 - r->x0, gh = r->y1 - r->y0;
-    if (gw > 0 && gh > 0) {
-      for (int gy = 0; gy < gh; ++gy)
-        for (int gx = 0; gx < gw; ++gx)
-          if (const int c = r->pixels[size_t(gy) * gw + gx])
-            plot(static_cast<Int32>(fx) + r->x0 + gx, baseline + r->y0 + gy, c);
-    }
+    if (gw > 0 && gh > 0) each({static_cast<Int32>(fx) + r->x0, baseline + r->y0, gw, gh, r->pixels.data()});
     pen += cache.Advance(glyph) * scale;
     previous = glyph;
   }
 }
 
+void RasteriseText(const SizedFont& font, const std::u32string& text, Int32 x, Int32 y,
+                   const std::function<void(Int32, Int32, Int32)>& plot) {
+  ForEachGlyph(font, text, x, y, [&](const GlyphCoverage& g) {
+    for (Int32 gy = 0; gy < g.h; ++gy)
+      for (Int32 gx = 0; gx < g.w; ++gx)
+        if (const int c = g.pixels[size_t(gy) * g.w + gx]) plot(g.left + gx, g.top + gy, c);
+  });
+}
+
+unsigned FontSetupGeneration() { return g_generation.load(std::memory_order_relaxed); }
+
 void ResetFonts() {
   Registry& reg = GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.mode = cinema_test::FontMode::Normal;
-  reg.dirty = true;
+  MarkDirty(reg);
   reg.fixedAdvance = 7;
   reg.folders.clear();
+  reg.registered.clear();
   for (const auto& face : reg.faces) {
     if (!face->cache) continue;
     std::lock_guard cacheLock(face->cache->mutex);
@@ -420,21 +454,30 @@ void Fonts::SetMode(FontMode mode) {
   auto& reg = cinema::host::GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.mode = mode;
-  reg.dirty = true;
+  cinema::host::MarkDirty(reg);
 }
 
 void Fonts::SetFixedAdvance(Int32 advance) {
   auto& reg = cinema::host::GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.fixedAdvance = std::max<Int32>(1, advance);
-  reg.dirty = true;
+  cinema::host::MarkDirty(reg);
 }
 
 void Fonts::SetFolders(const std::vector<std::string>& folders) {
   auto& reg = cinema::host::GetRegistry();
   std::lock_guard lock(reg.mutex);
   reg.folders = folders;
-  reg.dirty = true;
+  cinema::host::MarkDirty(reg);
+}
+
+bool FontFiles::Register(const std::string& path, const std::string& family, const std::string& style) {
+  if (family.empty() || !cinema::host::LoadFace(path)) return false;
+  auto& reg = cinema::host::GetRegistry();
+  std::lock_guard lock(reg.mutex);
+  reg.registered.push_back({path, family, style});
+  cinema::host::MarkDirty(reg);
+  return true;
 }
 
 std::vector<std::string> Fonts::FaceNames() {

@@ -1,0 +1,41 @@
+// Test control of the clip-map canvas: the texts a surface drew (so tests and the runner find a
+// label on screen) and font files registered under a family and style of the test's choosing.
+// Only tests and the runner use it; module code never includes it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cinema/clipmap.h"
+
+namespace cinema_test {
+
+using cinema::Int32;
+
+// One GeClipMap::TextAt that reached the surface: the text, its cell (inclusive corners: top-left
+// at the call's (x, y), width in whole pixels, height of the text cell) and the clip region then.
+struct ClipMapText {
+  std::string text;  // UTF-8
+  Int32 x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  Int32 clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;
+};
+
+class ClipMaps {
+ public:
+  // Texts drawn on the surface since its last Init or BeginDraw, in order. A text whose cell lies
+  // wholly outside the clip region is dropped before rasterising and is not listed; a text later
+  // painted over stays listed. Our choice: at most 65536 entries, the list starting afresh beyond.
+  static std::vector<ClipMapText> Texts(const cinema::GeClipMap& map);
+  // The first listed text equal to `text`, or null.
+  static const ClipMapText* FindText(const std::vector<ClipMapText>& texts, const std::string& text);
+};
+
+class FontFiles {
+ public:
+  // Installs the TrueType file under `family` and `style` (e.g. a DejaVu file as "Arial" "Bold"),
+  // ahead of the folders' faces; its display name is family + " " + style. False (nothing
+  // installed) for an empty family or a file that is not a font. Host::Reset removes them all.
+  static bool Register(const std::string& path, const std::string& family, const std::string& style);
+};
+
+}  // namespace cinema_test

@@ -1,0 +1,101 @@
+// The installation report dialog: binds the active document, owns the report, its scene snapshot,
+// render cache and layouts, hosts the editor in one user area, and on a 40 ms tick lays out, stores
+// and renders queued frames one at a time.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cinema/cinema.h"
+#include "report/editor/rb_editor.h"
+#include "report/editor/rb_editor_area.h"
+#include "report/editor/rb_render_cache.h"
+#include "report/layout/report_page_model.h"
+#include "report/layout/report_pagination.h"
+#include "report/model/report_document.h"
+#include "report/model/report_scene_data.h"
+
+namespace cinema {
+
+inline constexpr Int32 kReportEditorGadget = 2000;
+inline constexpr Int32 kReportDialogWidth = 1320;
+inline constexpr Int32 kReportDialogHeight = 880;
+inline constexpr Int32 kReportTickMs = 40;
+inline constexpr double kReportRelayoutDelayMs = 80;
+inline constexpr double kReportStoreDelayMs = 700;
+inline constexpr double kReportBlinkMs = 530;
+
+class ReportBuilderDialog : public GeDialog, public RbEditorHost {
+ public:
+  // One render step: renders the next queued frame of the cache for the document; a failure's text
+  // goes into `status` (left empty on success). The dialog's default calls RbRenderCache::RenderNext;
+  // tests put a scripted step here.
+  using RenderStep = std::function<void(BaseDocument* document, const RbReport& report, const RbSceneData& scene,
+                                        std::string& status)>;
+
+  ReportBuilderDialog();
+  ~ReportBuilderDialog() override;
+
+  // Host dialog slots.
+  Bool CreateLayout() override;
+  Bool InitValues() override;
+  Bool CoreMessage(Int32 id, const BaseContainer& msg) override;
+  Bool AskClose() override;
+  void Timer(const BaseContainer& msg) override;
+  void DestroyWindow() override;
+  // Gadget commands are not handled.
+  Bool Command(Int32 id, const BaseContainer& msg) override;
+
+  // RbEditorHost.
+  void Changed(int blockId) override;
+  void Command(int kind, int blockId) override;
+  void FocusEditor(double x, double y) override;
+  int PopupMenu(const BaseContainer& menu) override;
+
+  // Binds a document (null allowed): cache cleared, snapshot read, report loaded or new, editor
+  // bound, clean, scrolled to the top, laid out. Never stores.
+  void BindDocument(BaseDocument* document);
+  // Lays the report out as pages and as the sheet and points the editor at them.
+  void Relayout();
+  // Stores a dirty report into the bound document when that is still open; clean afterwards.
+  void StoreReport();
+  // The PDF export of the report.
+  void Export();
+  // The dialog self-test's step, called at the end of each tick while selfTestActive.
+  void SelfTestTick();
+
+  // The bound document is still open: its link resolves to it and the host's document list holds
+  // it. The address alone never decides, so a new document at a freed one's address is not it.
+  bool BoundDocumentOpen() const;
+  // The host's active document is the bound one and still open.
+  bool ActiveIsBound() const;
+
+  // Members in the order of the dialog's record.
+  Filename selfTestFolder;
+  bool selfTestActive = false;
+  double selfTestStart = 0;
+  double lastProgressTime = 0;
+  int framesQueued = 0;
+  int lastQueued = 0;
+  std::vector<std::string> renderErrors;
+  RbEditorArea area;
+  BaseDocument* boundDocument = nullptr;  // not owned; compared only together with boundLink
+  RbReport report;
+  RbSceneData scene;
+  RbRenderCache cache;
+  std::vector<RbPage> pages;
+  RbSheet sheet;
+  bool relayoutPending = false;
+  bool reportDirty = false;
+  double lastChange = 0;
+  double lastBlink = 0;
+
+  // Weak link to the bound document beside the pointer (owned). Without one (allocation failed)
+  // the bound document never counts as open, so nothing is stored rather than stored by address.
+  BaseLink* boundLink = nullptr;
+  // The tick's render step (see RenderStep).
+  RenderStep renderStep;
+};
+
+}  // namespace cinema
