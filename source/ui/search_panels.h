@@ -1,5 +1,5 @@
 // The search dialog's panels on the SearchPanelArea base: header, filter chips, result tabs,
-// group-by bar, results tree, sheet title, specification sheet, lens list, compare bar and compare
+// group-by bar, results tree, sheet title, model data sheet, lens list, compare bar and compare
 // table, each with the data the dialog writes into it before it redraws the panel. Here each panel
 // paints its background; what it shows on it is drawn by the panel's own drawing code. Main thread.
 #pragma once
@@ -93,7 +93,7 @@ class ResultsTreeArea : public SearchBackgroundPanel {
 // 1016: the band over the sheet and the lens list.
 class SheetTitleArea : public SearchBackgroundPanel {};
 
-// 1017: the specification sheet of the selected model.
+// 1017: the data sheet of the selected model.
 class SpecSheetArea : public SearchBackgroundPanel {
  public:
   std::vector<vellum_core::SpecSheetLine> lines;
