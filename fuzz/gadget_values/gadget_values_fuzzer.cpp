@@ -8,31 +8,13 @@
 #include <vector>
 
 #include "cinema/custom_gui.h"
+#include "fuzz_field_reader.h"
 #include "host_control.h"
 #include "ui/am_gadgets.h"
 
 using namespace cinema;
 
 namespace {
-
-// Takes fixed-size fields from the input in turn; zeros once it runs out.
-class FieldReader {
- public:
-  FieldReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  template <typename T>
-  T Take() {
-    T value{};
-    unsigned char bytes[sizeof(T)] = {};
-    for (size_t i = 0; i < sizeof(T) && pos_ < size_; ++i) bytes[i] = data_[pos_++];
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
 
 void FillRaw(FieldReader& in, InfoSheetData& d) {
   d.projectorId = in.Take<Int32>();

@@ -10,34 +10,12 @@
 #include <string>
 
 #include "cinema/gui_input.h"
+#include "fuzz_field_reader.h"
 #include "report/editor/editor_input.h"
 
 using namespace cinema;
 
 namespace {
-
-class FieldReader {
- public:
-  FieldReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  template <typename T>
-  T Take() {
-    T value{};
-    unsigned char bytes[sizeof(T)] = {};
-    for (size_t i = 0; i < sizeof(T) && pos_ < size_; ++i) bytes[i] = data_[pos_++];
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-  }
-  std::string Text(size_t length) {
-    std::string text;
-    while (text.size() < length && pos_ < size_) text.push_back(static_cast<char>(data_[pos_++]));
-    return text;
-  }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-};
 
 // One entry: absent, a Float, an Int32 or a text, chosen by the next byte.
 void PutValue(FieldReader& in, BaseContainer& msg, Int32 id) {

@@ -95,12 +95,7 @@ void PanelListArea::SetFont(Int32 fontId) {
   DrawSetFont(fontId);
 }
 
-Int32 PanelListArea::DigitWidth() {
-  DrawSetFont(FONT_LIST);
-  const Int32 width = DrawGetTextWidth(String("0"));
-  DrawSetFont(currentFont);
-  return width < 2 ? 1 : width;
-}
+Int32 PanelListArea::DigitWidth() { return MeasureDigitWidth(*this, currentFont); }
 
 Int32 PanelListArea::Sevenths(Int32 n) { return SeventhsOfDigit(n, DigitWidth()); }
 

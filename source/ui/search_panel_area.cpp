@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cinema/gui_input.h"
+#include "ui/panel_list_area.h"
 
 namespace cinema {
 
@@ -151,10 +152,8 @@ void SearchPanelArea::PostValues(Int32 action, Int32 value, Int32 value2) {
 }
 
 void SearchPanelArea::ClampScroll() {
-  const Int32 maxY = std::max(0, contentHeight - GetHeight());
-  const Int32 maxX = std::max(0, contentWidth - GetWidth());
-  scrollY = std::clamp(scrollY, 0, maxY);
-  scrollX = std::clamp(scrollX, 0, maxX);
+  scrollY = ClampScrollOffset(scrollY, contentHeight, GetHeight());
+  scrollX = ClampScrollOffset(scrollX, contentWidth, GetWidth());
 }
 
 void SearchPanelArea::AddHitRegion(Int32 x1, Int32 y1, Int32 x2, Int32 y2, Int32 action, Int32 value) {
@@ -167,12 +166,7 @@ void SearchPanelArea::SetFont(Int32 fontId) {
   fontHeight = DrawGetFontHeight();
 }
 
-Int32 SearchPanelArea::DigitWidth() {
-  DrawSetFont(FONT_LIST);
-  const Int32 width = DrawGetTextWidth(String("0"));
-  DrawSetFont(currentFont);
-  return width < 2 ? 1 : width;
-}
+Int32 SearchPanelArea::DigitWidth() { return MeasureDigitWidth(*this, currentFont); }
 
 Int32 SearchPanelArea::Sevenths(Int32 n) { return SearchSevenths(n, DigitWidth()); }
 

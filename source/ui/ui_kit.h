@@ -43,6 +43,9 @@ Int32 DrawTextRight(GeUserArea& area, Int32 x, Int32 y, const std::string& text,
                     const Vector& background);
 // Width of a text in the area's current font.
 Int32 MeasureTextWidth(GeUserArea& area, const std::string& text);
+// Width of "0" in the list font (1 below 2), the unit of the panels' sevenths; switches the area
+// back to currentFont afterwards.
+Int32 MeasureDigitWidth(GeUserArea& area, Int32 currentFont);
 // The text when it fits in maxWidth pixels; else the longest start of it (cut between whole
 // characters) followed by "...", or "..." alone when no character fits.
 std::string FitTextWithEllipsis(GeUserArea& area, const std::string& text, Int32 maxWidth);

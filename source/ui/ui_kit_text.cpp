@@ -19,6 +19,13 @@ void DropLastCharacter(std::string& text) {
 
 Int32 MeasureTextWidth(GeUserArea& area, const std::string& text) { return area.DrawGetTextWidth(String(text)); }
 
+Int32 MeasureDigitWidth(GeUserArea& area, Int32 currentFont) {
+  area.DrawSetFont(FONT_LIST);
+  const Int32 width = area.DrawGetTextWidth(String("0"));
+  area.DrawSetFont(currentFont);
+  return width < 2 ? 1 : width;
+}
+
 Int32 DrawTextLeft(GeUserArea& area, Int32 x, Int32 y, const std::string& text, const Vector& colour,
                    const Vector& background) {
   area.DrawSetTextCol(colour, background);

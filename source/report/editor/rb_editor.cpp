@@ -118,16 +118,15 @@ void RbEditor::Bind(RbReport* boundReport, RbSceneData* boundScene, RbRenderCach
   scene = boundScene;
   cache = boundCache;
   host = boundHost;
-  editKey = RbFieldKey();
-  editBuffer.clear();
-  caret = anchor = 0;
-  editMultiLine = false;
-  editTextX = editTextY = editWidth = 0;
-  editScrollX = editScrollY = 0;
+  ClearEdit();
 }
 
 void RbEditor::EndEdit() {
   if (editKey.field == 0) return;
+  ClearEdit();
+}
+
+void RbEditor::ClearEdit() {
   editKey = RbFieldKey();
   editBuffer.clear();
   caret = anchor = 0;

@@ -132,6 +132,8 @@ class RbEditor {
   bool KeyDown(int channel, int qualifier, const std::string& text);
   // Ends the edit in progress, keeping the typed text (nothing is reported); nothing when not editing.
   void EndEdit();
+  // Forgets the edit in progress (key, buffer, caret, edit geometry and scroll) without writing back.
+  void ClearEdit();
   // Caret blink: toggles `caretVisible` while a field is edited; answers whether one is.
   bool BlinkCaret();
   // Frees and empties the page thumbnails (the relayout calls it when the pages change).
@@ -166,6 +168,8 @@ class RbEditor {
   void PaintTextField(double x, double y, double width, const RbFieldKey& key, const char* placeholder,
                       int uiRole);
   double PaintTextArea(double x, double y, double width, const RbFieldKey& key, const char* placeholder);
+  // The box behind a text field or area: on the paper (`paperLook`) only when edited or hovered.
+  void PaintFieldFrame(double x, double y, double w, double h, bool paperLook, bool edited);
   void PaintDropdown(double x, double y, double width, const char* label, int kind, const RbBlock* block,
                      int value);  // 24 u high
   double PaintCheckbox(double x, double y, const char* label, bool ticked, int kind, const RbBlock* block,

@@ -106,6 +106,22 @@ double RbEditor::PaintPageBreak(double x, double y, double w, int page, int sect
   return h;
 }
 
+// On the paper a field shows only while edited (white, accent frame) or hovered (grey frame); in the
+// UI look it is always a framed panel.
+void RbEditor::PaintFieldFrame(double x, double y, double w, double h, bool paperLook, bool edited) {
+  if (paperLook) {
+    if (edited) {
+      canvas->FillRect(x, y, w, h, kWhite);
+      canvas->StrokeRect(x, y, w, h, palette.accent, 1);
+    } else if (x <= mouseX && mouseX < x + w && y <= mouseY && mouseY < y + h) {
+      canvas->StrokeRect(x, y, w, h, kFrameGrey, 1);
+    }
+  } else {
+    canvas->FillRect(x, y, w, h, palette.panel);
+    canvas->StrokeRect(x, y, w, h, edited ? palette.accent : palette.border, 1);
+  }
+}
+
 void RbEditor::PaintTextField(double x, double y, double w, const RbFieldKey& key, const char* placeholder,
                               int uiRole) {
   const RbFieldStyle style = fieldStyle;
@@ -123,17 +139,7 @@ void RbEditor::PaintTextField(double x, double y, double w, const RbFieldKey& ke
   region.key = key;
   const bool edited = editKey.field != 0 && editKey == key;
 
-  if (paperLook) {
-    if (edited) {
-      canvas->FillRect(x, y, w, h, kWhite);
-      canvas->StrokeRect(x, y, w, h, palette.accent, 1);
-    } else if (x <= mouseX && mouseX < x + w && y <= mouseY && mouseY < y + h) {
-      canvas->StrokeRect(x, y, w, h, kFrameGrey, 1);
-    }
-  } else {
-    canvas->FillRect(x, y, w, h, palette.panel);
-    canvas->StrokeRect(x, y, w, h, edited ? palette.accent : palette.border, 1);
-  }
+  PaintFieldFrame(x, y, w, h, paperLook, edited);
 
   canvas->PushClip(x + inset, y + U(1), w - 2 * inset, h - U(2));
   const double baseline = canvas->Baseline(y, h, role, px);
@@ -192,17 +198,7 @@ double RbEditor::PaintTextArea(double x, double y, double w, const RbFieldKey& k
   region.multiLine = true;
   const bool edited = editKey.field != 0 && editKey == key;
 
-  if (paperLook) {
-    if (edited) {
-      canvas->FillRect(x, y, w, h, kWhite);
-      canvas->StrokeRect(x, y, w, h, palette.accent, 1);
-    } else if (x <= mouseX && mouseX < x + w && y <= mouseY && mouseY < y + h) {
-      canvas->StrokeRect(x, y, w, h, kFrameGrey, 1);
-    }
-  } else {
-    canvas->FillRect(x, y, w, h, palette.panel);
-    canvas->StrokeRect(x, y, w, h, edited ? palette.accent : palette.border, 1);
-  }
+  PaintFieldFrame(x, y, w, h, paperLook, edited);
 
   int caretLine = 0;
   double caretX = 0;

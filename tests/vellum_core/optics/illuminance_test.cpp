@@ -5,20 +5,10 @@
 
 #include <cmath>
 
+#include "lux_source_fixture.h"
+
 namespace vellum_core {
 namespace {
-
-// Identity lens frame, image 2 x 1 m at 4 m, 1000 lm.
-LuxSource Reference() {
-  LuxSource s;
-  s.name = "P1";
-  s.width = 2;
-  s.aspect = 0.5;
-  s.throwDistance = 4;
-  s.referenceDistance = 4;
-  s.lumens = 1000;
-  return s;
-}
 
 TEST(Illuminance, DocumentedPointsOfOneSource) {
   struct Case {
@@ -36,14 +26,14 @@ TEST(Illuminance, DocumentedPointsOfOneSource) {
   };
   for (const Case& c : cases) {
     double lux = -1, distance = -1;
-    EXPECT_EQ(LuxAtPoint(Reference(), c.point, lux, distance), c.lit) << c.point.x << " " << c.point.z;
+    EXPECT_EQ(LuxAtPoint(ReferenceLuxSource(), c.point, lux, distance), c.lit) << c.point.x << " " << c.point.z;
     EXPECT_NEAR(lux, c.lux, 1e-9);
     EXPECT_NEAR(distance, c.distance, 1e-12);
   }
 }
 
 TEST(Illuminance, ApertureWidensTheImageNearTheLens) {
-  LuxSource s = Reference();
+  LuxSource s = ReferenceLuxSource();
   s.aperture = 0.1;
   double lux = 0, distance = 0;
   ASSERT_TRUE(LuxAtPoint(s, {0, 0, -2}, lux, distance));
@@ -52,7 +42,7 @@ TEST(Illuminance, ApertureWidensTheImageNearTheLens) {
 }
 
 TEST(Illuminance, HorizontalShiftMovesTheImageTowardMinusX) {
-  LuxSource s = Reference();
+  LuxSource s = ReferenceLuxSource();
   s.shiftH = 0.5;
   double lux = 0, distance = 0;
   EXPECT_TRUE(LuxAtPoint(s, {-1.5, 0, -4}, lux, distance));
@@ -63,7 +53,7 @@ TEST(Illuminance, HorizontalShiftMovesTheImageTowardMinusX) {
 }
 
 TEST(Illuminance, VerticalShiftInHeightsScalesByTheImageHeight) {
-  LuxSource s = Reference();
+  LuxSource s = ReferenceLuxSource();
   s.shiftV = 1;  // one image width up: the centre at y = 2 at depth 4
   double lux = 0, distance = 0;
   EXPECT_TRUE(LuxAtPoint(s, {0, 2, -4}, lux, distance));
@@ -73,7 +63,7 @@ TEST(Illuminance, VerticalShiftInHeightsScalesByTheImageHeight) {
 }
 
 TEST(Illuminance, SourceWithoutLumensIsListedWithZeroLux) {
-  LuxSource s = Reference();
+  LuxSource s = ReferenceLuxSource();
   s.lumens = 0;
   const LuxResult result = CollectLuxContributions({s}, {0, 0, -4});
   ASSERT_EQ(result.contributions.size(), 1u);
@@ -82,13 +72,13 @@ TEST(Illuminance, SourceWithoutLumensIsListedWithZeroLux) {
 }
 
 TEST(Illuminance, ContributionsAreSortedLargestFirstAndSummed) {
-  LuxSource weak = Reference();
+  LuxSource weak = ReferenceLuxSource();
   weak.name = "weak";
   weak.lumens = 600;  // 300 lx at 4 m
-  LuxSource strong = Reference();
+  LuxSource strong = ReferenceLuxSource();
   strong.name = "strong";
   strong.lumens = 1400;  // 700 lx
-  LuxSource elsewhere = Reference();
+  LuxSource elsewhere = ReferenceLuxSource();
   elsewhere.name = "elsewhere";
   elsewhere.matrix = Matrix4x4::FromAxes({10, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
   const LuxResult result = CollectLuxContributions({weak, elsewhere, strong}, {0, 0, -4});
@@ -102,7 +92,7 @@ TEST(Illuminance, ContributionsAreSortedLargestFirstAndSummed) {
 }
 
 TEST(Illuminance, FilterLeavesSourcesOut) {
-  const std::vector<LuxSource> sources{Reference(), Reference()};
+  const std::vector<LuxSource> sources{ReferenceLuxSource(), ReferenceLuxSource()};
   const LuxResult none =
       CollectLuxContributions(sources, {0, 0, -4}, [](uint64_t, const LuxSource&, const Vec3&) { return true; });
   EXPECT_TRUE(none.contributions.empty());
@@ -114,11 +104,11 @@ TEST(Illuminance, FilterLeavesSourcesOut) {
 }
 
 TEST(Illuminance, SourceWithSingularMatrixIsSkippedInsteadOfThrowing) {
-  LuxSource flat = Reference();
+  LuxSource flat = ReferenceLuxSource();
   flat.name = "flat";
   flat.matrix = Matrix4x4::FromAxes({0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1});
   LuxResult result;
-  ASSERT_NO_THROW(result = CollectLuxContributions({flat, Reference()}, {0, 0, -4}));
+  ASSERT_NO_THROW(result = CollectLuxContributions({flat, ReferenceLuxSource()}, {0, 0, -4}));
   ASSERT_EQ(result.contributions.size(), 1u);
   EXPECT_EQ(result.contributions[0].sourceIndex, 1u);
   EXPECT_NEAR(result.total, 500, 1e-9);
@@ -132,7 +122,7 @@ TEST(Illuminance, SourceWithoutSizeOrWithNonNumericFieldsLightsNothing) {
   for (auto breakIt : {+[](LuxSource& s) { s.width = 0; }, +[](LuxSource& s) { s.aspect = -1; },
                        +[](LuxSource& s) { s.referenceDistance = 0; }, +[](LuxSource& s) { s.width = std::nan(""); },
                        +[](LuxSource& s) { s.referenceWidth = 0; }}) {
-    LuxSource s = Reference();
+    LuxSource s = ReferenceLuxSource();
     breakIt(s);
     double lux = 0, distance = 0;
     EXPECT_FALSE(LuxAtPoint(s, {0, 0, -4}, lux, distance));
@@ -141,7 +131,7 @@ TEST(Illuminance, SourceWithoutSizeOrWithNonNumericFieldsLightsNothing) {
 
 TEST(Illuminance, RotatedAndMovedLensFrame) {
   // Lens at (5, 1, 0) looking along world +x: local -z is world +x.
-  LuxSource s = Reference();
+  LuxSource s = ReferenceLuxSource();
   s.matrix = Matrix4x4::FromAxes({5, 1, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0});
   double lux = 0, distance = 0;
   ASSERT_TRUE(LuxAtPoint(s, {9, 1, 0}, lux, distance));

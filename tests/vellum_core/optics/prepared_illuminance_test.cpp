@@ -7,22 +7,11 @@
 #include <random>
 #include <stdexcept>
 
+#include "lux_source_fixture.h"
 #include "optics/illuminance.h"
 
 namespace vellum_core {
 namespace {
-
-// Identity lens frame, image 2 x 1 m at 4 m, 1000 lm.
-LuxSource Reference() {
-  LuxSource s;
-  s.name = "P1";
-  s.width = 2;
-  s.aspect = 0.5;
-  s.throwDistance = 4;
-  s.referenceDistance = 4;
-  s.lumens = 1000;
-  return s;
-}
 
 // The per-call form, step by step: inverse on every call, divisions per point. `margin` gets the
 // smallest relative distance of the point to an image border (for deciding which points are too
@@ -52,11 +41,11 @@ bool PerCallLux(const LuxSource& s, const Vec3& point, double& lux, double& marg
 }
 
 TEST(PreparedIlluminance, DocumentedPointsAndLensEdgeCases) {
-  LuxSource aperture = Reference();
+  LuxSource aperture = ReferenceLuxSource();
   aperture.aperture = 0.1;
-  LuxSource shifted = Reference();
+  LuxSource shifted = ReferenceLuxSource();
   shifted.shiftH = 0.5;
-  LuxSource dark = Reference();
+  LuxSource dark = ReferenceLuxSource();
   dark.lumens = 0;
   struct Case {
     const char* what;
@@ -66,14 +55,14 @@ TEST(PreparedIlluminance, DocumentedPointsAndLensEdgeCases) {
     double lux;
   };
   const Case cases[] = {
-      {"centre at 4 m", Reference(), {0, 0, -4}, true, 500},
-      {"centre at 2 m", Reference(), {0, 0, -2}, true, 2000},
-      {"border", Reference(), {1, 0, -4}, true, 500},
-      {"beyond the border", Reference(), {1.1, 0, -4}, false, 0},
-      {"behind the lens", Reference(), {0, 0, 4}, false, 0},
-      {"just in front of the lens plane", Reference(), {0, 0, -1e-6}, false, 0},
-      {"half way to the lens plane", Reference(), {0, 0, -5e-7}, false, 0},
-      {"on the lens plane", Reference(), {0, 0, 0}, false, 0},
+      {"centre at 4 m", ReferenceLuxSource(), {0, 0, -4}, true, 500},
+      {"centre at 2 m", ReferenceLuxSource(), {0, 0, -2}, true, 2000},
+      {"border", ReferenceLuxSource(), {1, 0, -4}, true, 500},
+      {"beyond the border", ReferenceLuxSource(), {1.1, 0, -4}, false, 0},
+      {"behind the lens", ReferenceLuxSource(), {0, 0, 4}, false, 0},
+      {"just in front of the lens plane", ReferenceLuxSource(), {0, 0, -1e-6}, false, 0},
+      {"half way to the lens plane", ReferenceLuxSource(), {0, 0, -5e-7}, false, 0},
+      {"on the lens plane", ReferenceLuxSource(), {0, 0, 0}, false, 0},
       {"aperture", aperture, {0, 0, -2}, true, 1000 / (1.05 * 0.55)},
       {"shift: lit left", shifted, {-1.5, 0, -4}, true, 500},
       {"shift: left border", shifted, {-2, 0, -4}, true, 500},
@@ -98,11 +87,11 @@ TEST(PreparedIlluminance, DocumentedPointsAndLensEdgeCases) {
 }
 
 TEST(PreparedIlluminance, InvalidSourcesAreFoundWhenPreparedAndLightNothing) {
-  LuxSource singular = Reference();
+  LuxSource singular = ReferenceLuxSource();
   singular.matrix = Matrix4x4::FromAxes({0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1});  // zero scale along x
-  LuxSource noWidth = Reference();
+  LuxSource noWidth = ReferenceLuxSource();
   noWidth.width = 0;
-  LuxSource nanAspect = Reference();
+  LuxSource nanAspect = ReferenceLuxSource();
   nanAspect.aspect = std::nan("");
   for (const LuxSource& s : {singular, noWidth, nanAspect}) {
     PreparedLuxSource prepared;
@@ -114,12 +103,12 @@ TEST(PreparedIlluminance, InvalidSourcesAreFoundWhenPreparedAndLightNothing) {
     EXPECT_EQ(ImageWidthAtPoint(prepared, {0, 0, -4}), 0);
   }
   // In a list the singular source adds nothing and its neighbours still count.
-  const std::vector<PreparedLuxSource> list = PrepareLuxSources({singular, Reference(), Reference()});
+  const std::vector<PreparedLuxSource> list = PrepareLuxSources({singular, ReferenceLuxSource(), ReferenceLuxSource()});
   EXPECT_DOUBLE_EQ(TotalLuxAtPoint(list, {0, 0, -4}), 1000);
 }
 
 TEST(PreparedIlluminance, ImageWidthGrowsFromTheApertureToTheImageWidth) {
-  LuxSource s = Reference();
+  LuxSource s = ReferenceLuxSource();
   s.aperture = 0.1;
   const PreparedLuxSource prepared = PrepareLuxSource(s);
   EXPECT_NEAR(ImageWidthAtPoint(prepared, {0, 0, -4}), 2, 1e-12);
@@ -128,9 +117,9 @@ TEST(PreparedIlluminance, ImageWidthGrowsFromTheApertureToTheImageWidth) {
 }
 
 TEST(PreparedIlluminance, CollectionOnPreparedSourcesEqualsThePlainCollection) {
-  LuxSource a = Reference();
+  LuxSource a = ReferenceLuxSource();
   a.name = "A";
-  LuxSource b = Reference();
+  LuxSource b = ReferenceLuxSource();
   b.name = "B";
   b.lumens = 3000;
   b.matrix = Matrix4x4::FromAxes({0.2, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
