@@ -48,12 +48,13 @@ void ProjectorSearchDialog::ShowControls() {
   WriteLumensGadgets(*this);
 }
 
-void MirrorLumensControl(ProjectorSearchDialog& dialog, Int32 gadgetId) {
+Bool MirrorLumensControl(ProjectorSearchDialog& dialog, Int32 gadgetId) {
   const Int32 target = vellum_core::MirroredLumensGadget(gadgetId);
   Int32 value = 0;
-  if (target == 0 || !dialog.GetInt32(gadgetId, value)) return;
+  if (target == 0 || !dialog.GetInt32(gadgetId, value)) return false;
   const Int32 top = dialog.search->maxLumens;
   dialog.SetInt32(target, vellum_core::MirrorLumensControl(*dialog.search, value), 0, top, vellum_core::kLumensStep);
+  return true;
 }
 
 void ApplyControlsToQuery(ProjectorSearchDialog& dialog, Int32 gadgetId) {

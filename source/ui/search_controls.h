@@ -24,9 +24,9 @@ void FillBrandCombobox(ProjectorSearchDialog& dialog);
 void SetLumensControls(ProjectorSearchDialog& dialog, Int32 minimum, Int32 maximum);
 
 // Copies a lumens field into its slider or a slider into its field (1004 -> 1007, 1005 -> 1008,
-// 1007 -> 1004, 1008 -> 1005), clamped to 0..maxLumens. Nothing for another id or when the source
-// cannot be read.
-void MirrorLumensControl(ProjectorSearchDialog& dialog, Int32 gadgetId);
+// 1007 -> 1004, 1008 -> 1005), clamped to 0..maxLumens. False, and nothing copied, for another id
+// or when the source cannot be read (the change it made is then unknown).
+Bool MirrorLumensControl(ProjectorSearchDialog& dialog, Int32 gadgetId);
 // After control `gadgetId` changed: the BRAND combobox (1003) rewrites the query's brand clause, a
 // lumens control (1004, 1005, 1007, 1008) its lumens clause from 1004 and 1005 read back and clamped
 // to 0..maxLumens (MAX below MIN: 1005 and 1008 raised to MIN); the new text goes into 1000 and the

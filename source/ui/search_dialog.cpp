@@ -220,8 +220,10 @@ Bool ProjectorSearchDialog::Command(Int32 id, const BaseContainer& msg) {
     case kSearchLumensMaxId:
     case kSearchLumensMinSliderId:
     case kSearchLumensMaxSliderId:
+      // A control that cannot be read changed to an unknown value: no clause is rewritten.
+      if (MirrorLumensControl(*this, id)) ApplyControlsToQuery(*this, id);
+      return true;
     case kSearchBrandId:
-      MirrorLumensControl(*this, id);
       ApplyControlsToQuery(*this, id);
       return true;
     case kSearchChipsId:
