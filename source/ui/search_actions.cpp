@@ -10,8 +10,8 @@
 #include "search/lens_accessory_rows.h"
 #include "search/property_rows.h"
 #include "search/property_sheet.h"
-#include "search/query_editing.h"
 #include "search/result_grouping.h"
+#include "ui/search_controls.h"
 #include "ui/search_dialog.h"
 
 namespace cinema {
@@ -32,8 +32,7 @@ bool Contains(const std::vector<vellum_core::SpecRowId>& ids, vellum_core::SpecR
 }
 
 void Regroup(ProjectorSearchDialog& dialog, bool keepScroll) {
-  vellum_core::RebuildGrouping(*dialog.search, keepScroll);
-  dialog.ShowTree();
+  dialog.ShowTree(vellum_core::RebuildGrouping(*dialog.search, keepScroll).scrollReset);
 }
 
 void SetGuide(SearchPanelArea& panel, Int32 x) {
@@ -50,23 +49,19 @@ void ShowDifferencesOnly(ProjectorSearchDialog& dialog) {
   dialog.compareBarArea.differencesOnly = dialog.search->differencesOnly;
   dialog.compareBarArea.Redraw();
   vellum_core::BuildCompareTable(*dialog.search);
-  dialog.compareTableArea.columns = dialog.search->compareColumns;
-  dialog.compareTableArea.rows = dialog.search->compareRows;
-  dialog.compareTableArea.Redraw();
+  dialog.ShowCompareTable();
 }
 
 void ShowPinOutcome(ProjectorSearchDialog& dialog, const vellum_core::PinOutcome& outcome) {
-  dialog.ShowTree();
-  dialog.compareTableArea.columns = dialog.search->compareColumns;
-  dialog.compareTableArea.rows = dialog.search->compareRows;
-  dialog.compareTableArea.Redraw();
+  dialog.ShowTree(outcome.grouping.scrollReset);
+  dialog.ShowCompareTable();
   dialog.ShowAddButton(outcome.add.enabled);
 }
 
 void SelectModelRow(ProjectorSearchDialog& dialog, Int32 modelId) {
   vellum_core::SearchOutcome outcome;
   if (vellum_core::SelectModel(*dialog.search, modelId, &outcome)) {
-    dialog.ShowTree();
+    dialog.ShowTree(outcome.grouping.scrollReset);
     dialog.ShowSheet(outcome.sheet.scrollReset);
     dialog.ShowAddButton(outcome.add.enabled);
   }
@@ -79,15 +74,6 @@ void SelectLensRow(ProjectorSearchDialog& dialog, Int32 lensId) {
   const vellum_core::SheetOutcome sheet = vellum_core::BuildSpecSheet(search);
   dialog.ShowSheet(sheet.scrollReset);
   dialog.ShowAddButton(vellum_core::RefreshAddButton(search).enabled);
-}
-
-void RemoveChip(ProjectorSearchDialog& dialog, Int32 tokenIndex) {
-  String query;
-  if (!dialog.GetString(kSearchQueryId, query)) return;
-  const auto edited = vellum_core::RemoveChipFromQuery(query.ToUtf8(), tokenIndex);
-  if (!edited) return;
-  dialog.SetString(kSearchQueryId, String(*edited));
-  dialog.RunQuery();
 }
 
 }  // namespace
@@ -173,10 +159,13 @@ void ProjectorSearchDialog::HandlePanelAction(Int32 gadgetId, Int32 action, Int3
     case kActionAddToScene:
       AddSearchModelToScene(*this, state.selectedModelId, state.selectedLensId);
       break;
+    case kActionFields:
+      ShowFieldsMenu(*this);
+      break;
     case kActionReset:
       ResetSearch(*this);
       break;
-    default:  // TreeBackground does nothing on a left click; Fields opens its menu elsewhere
+    default:  // TreeBackground does nothing on a left click
       break;
   }
 }
@@ -277,8 +266,7 @@ void ResetSearch(ProjectorSearchDialog& dialog) {
   state.brandEntry = 0;
 
   state.maxLumens = MaxLumensForCatalogue(*dialog.snapshot);
-  vellum_core::SetLumensControls(state, 0, state.maxLumens);
-  dialog.ShowControls();
+  SetLumensControls(dialog, 0, state.maxLumens);
 
   state.groupLevels = {vellum_core::kSpecRowBrand, vellum_core::kSpecRowResolution};
   state.resultColumns = {vellum_core::kSpecRowLumens, vellum_core::kSpecRowResolution};
@@ -306,9 +294,7 @@ void ResetSearch(ProjectorSearchDialog& dialog) {
 
   dialog.RunQuery();
   vellum_core::BuildCompareTable(state);
-  dialog.compareTableArea.columns = state.compareColumns;
-  dialog.compareTableArea.rows = state.compareRows;
-  dialog.compareTableArea.Redraw();
+  dialog.ShowCompareTable();
 
   state.activeTab = 0;
   dialog.ShowActivePage();

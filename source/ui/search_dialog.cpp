@@ -9,14 +9,13 @@
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/database_manifest.h"
 #include "core/projector_prefs.h"
-#include "search/query_editing.h"
+#include "ui/search_controls.h"
 
 namespace cinema {
 
 namespace {
 
 constexpr Int32 kUserAreaFlags = USERAREA_COREMESSAGE;
-constexpr Int32 kLumensStep = 500;
 constexpr Int32 kDefaultMaxLumens = 50000;
 // The largest multiple of 5000 an Int32 holds.
 constexpr Float kMaxLumensCap = 2147480000.0;
@@ -178,7 +177,7 @@ Bool ProjectorSearchDialog::LoadSearchDatabase() {
     headerArea.modelCount = static_cast<Int32>(snapshot->GetProjectors().size());
     headerArea.catalogueVersion = databaseVersion;
     headerArea.Redraw();
-    vellum_core::FillBrandCombobox(*search);
+    FillBrandCombobox(*this);
     search->maxLumens = MaxLumensForCatalogue(*snapshot);
     vellum_core::SetLumensControls(*search, 0, search->maxLumens);
     ShowControls();
@@ -221,29 +220,12 @@ Bool ProjectorSearchDialog::Command(Int32 id, const BaseContainer& msg) {
     case kSearchLumensMaxId:
     case kSearchLumensMinSliderId:
     case kSearchLumensMaxSliderId:
-    case kSearchBrandId: {
-      if (id != kSearchBrandId) {
-        Int32 value = 0;
-        GetInt32(id, value);
-        SetInt32(vellum_core::MirroredLumensGadget(id), vellum_core::MirrorLumensControl(*search, value), 0,
-                 search->maxLumens, kLumensStep);
-      }
-      Int32 brandEntry = 0, minimum = 0, maximum = 0;
-      GetInt32(kSearchBrandId, brandEntry);
-      GetInt32(kSearchLumensMinId, minimum);
-      GetInt32(kSearchLumensMaxId, maximum);
-      String query;
-      GetString(kSearchQueryId, query);
-      const vellum_core::ControlsEdit edit =
-          vellum_core::ApplyControlsToQuery(*search, query.ToUtf8(), id, brandEntry, minimum, maximum);
-      if (edit.maximumRaised) {
-        SetInt32(kSearchLumensMaxId, edit.maximum, 0, search->maxLumens, kLumensStep);
-        SetInt32(kSearchLumensMaxSliderId, edit.maximum, 0, search->maxLumens, kLumensStep);
-      }
-      SetString(kSearchQueryId, String(edit.query));
-      RunQuery();
+      // A control that cannot be read changed to an unknown value: no clause is rewritten.
+      if (MirrorLumensControl(*this, id)) ApplyControlsToQuery(*this, id);
       return true;
-    }
+    case kSearchBrandId:
+      ApplyControlsToQuery(*this, id);
+      return true;
     case kSearchChipsId:
     case kSearchTabsId:
     case kSearchGroupById:
@@ -272,14 +254,15 @@ void ProjectorSearchDialog::RunQuery() {
 void ProjectorSearchDialog::ShowOutcome(const vellum_core::SearchOutcome& outcome) {
   chipsArea.chips = search->chips;
   chipsArea.Redraw();
-  ShowTree();
+  ShowTree(outcome.grouping.scrollReset);
   ShowSheet(outcome.sheet.scrollReset);
   ShowControls();
   ShowAddButton(outcome.add.enabled);
 }
 
-void ProjectorSearchDialog::ShowTree() {
+void ProjectorSearchDialog::ShowTree(Bool scrollReset) {
   const vellum_core::ResultTreeView& tree = search->tree;
+  if (scrollReset) resultsArea.scrollX = resultsArea.scrollY = 0;
   resultsArea.rows = tree.rows;
   resultsArea.columns = tree.columns;
   resultsArea.longestName = tree.widestName;
@@ -312,6 +295,13 @@ void ProjectorSearchDialog::ShowSheet(Bool scrollReset) {
 
 void ProjectorSearchDialog::ShowAddButton(Bool enabled) { actionButtons.SetButtonEnabled(kActionAddToScene, enabled); }
 
+void ProjectorSearchDialog::ShowCompareTable() {
+  compareTableArea.columns = search->compareColumns;
+  compareTableArea.rows = search->compareRows;
+  compareTableArea.ClampScroll();
+  compareTableArea.Redraw();
+}
+
 void ProjectorSearchDialog::ShowActivePage() {
   HideElement(kSearchResultsPageId, search->activeTab != 0);
   HideElement(kSearchComparePageId, search->activeTab != 1);
@@ -320,19 +310,6 @@ void ProjectorSearchDialog::ShowActivePage() {
   tabBarArea.resultCount = static_cast<Int32>(search->results.size());
   tabBarArea.pinnedCount = static_cast<Int32>(search->pinnedModels.size());
   tabBarArea.Redraw();
-}
-
-void ProjectorSearchDialog::ShowControls() {
-  FreeChildren(kSearchBrandId);
-  for (size_t i = 0; i < search->brandEntries.size(); ++i) {
-    AddChild(kSearchBrandId, static_cast<Int32>(i), String(search->brandEntries[i]));
-  }
-  SetInt32(kSearchBrandId, search->brandEntry);
-  const vellum_core::LumensControls& lumens = search->lumens;
-  SetInt32(kSearchLumensMinId, lumens.minimum, 0, lumens.top, lumens.step);
-  SetInt32(kSearchLumensMinSliderId, lumens.minimum, 0, lumens.top, lumens.step);
-  SetInt32(kSearchLumensMaxId, lumens.maximum, 0, lumens.top, lumens.step);
-  SetInt32(kSearchLumensMaxSliderId, lumens.maximum, 0, lumens.top, lumens.step);
 }
 
 }  // namespace cinema

@@ -69,15 +69,21 @@ class ProjectorSearchDialog : public GeDialog {
   void RunQuery();
   // Copies what the search state holds into the panels and gadgets the outcome names, and redraws.
   void ShowOutcome(const vellum_core::SearchOutcome& outcome);
-  // Writes the tree's data into the results panel, the tabs and the group-by bar.
-  void ShowTree();
+  // Writes the tree's data into the results panel (both its scroll offsets back to 0 with
+  // `scrollReset`, a rebuild that did not keep the scroll position), the tabs, the group-by bar and
+  // the status text 1006.
+  void ShowTree(Bool scrollReset);
   // Writes the sheet and lens list data into their panels.
   void ShowSheet(Bool scrollReset);
   // Enables or disables "Add to Scene"; redraws the bar only when it changed.
   void ShowAddButton(Bool enabled);
+  // Hands the compare table the engine's columns and rows: its scroll offsets are clamped to the
+  // content size of its last drawing and it is redrawn.
+  void ShowCompareTable();
   // Shows the page of activeTab and updates the tab bar.
   void ShowActivePage();
-  // Fills the BRAND combobox and the lumens fields and sliders from the search state.
+  // Sets the BRAND entry and the lumens fields and sliders to what the last run took from the query
+  // (the entries of the combobox are filled once per catalogue, by FillBrandCombobox).
   void ShowControls();
 
   std::unique_ptr<vellum_core::ProjectorDatabase> snapshot;  // never null
