@@ -10,6 +10,7 @@
 
 using namespace cinema;
 using namespace cinema_test;
+using search_panel_test::Rgb;
 using search_panel_test::SearchPanelTest;
 
 namespace {
@@ -249,7 +250,7 @@ TEST(SearchCornerInset, FollowsTheCircleAtRowCentres) {
 // The pixels of the last paint in this colour.
 std::set<std::pair<Int32, Int32>> PixelsOf(const GeUserArea& area, const Vector& colour, Int32 w, Int32 h) {
   std::set<std::pair<Int32, Int32>> out;
-  const auto want = SearchPanelTest::Rgb(colour);
+  const auto want = Rgb(colour);
   for (Int32 y = 0; y < h; ++y) {
     for (Int32 x = 0; x < w; ++x) {
       Int32 r, g, b;

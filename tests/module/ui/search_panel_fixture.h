@@ -34,7 +34,10 @@ class PanelHostDialog : public cinema::GeDialog {
     return true;
   }
   cinema::Bool Command(cinema::Int32 id, const cinema::BaseContainer& msg) override {
-    Posted p{id, msg.GetInt32(cinema::kSearchActionKey), msg.GetInt32(cinema::kSearchValueKey)};
+    Posted p;
+    p.gadget = id;
+    p.action = msg.GetInt32(cinema::kSearchActionKey);
+    p.value = msg.GetInt32(cinema::kSearchValueKey);
     if (msg.FindIndex(cinema::kSearchValue2Key) >= 0) p.value2 = msg.GetInt32(cinema::kSearchValue2Key);
     if (msg.FindIndex(cinema::kSearchDoubleClickKey) >= 0) p.doubleClick = msg.GetBool(cinema::kSearchDoubleClickKey);
     if (msg.FindIndex(cinema::kSearchRightButtonKey) >= 0) p.rightButton = msg.GetBool(cinema::kSearchRightButtonKey);
@@ -47,6 +50,13 @@ class PanelHostDialog : public cinema::GeDialog {
   cinema::GeUserArea& area_;
   cinema::Int32 id_;
 };
+
+// An RGB 0..1 colour as the display list holds it (0..255, rounded).
+inline std::array<cinema::Int32, 3> Rgb(const cinema::Vector& c) {
+  auto channel = [](double v) { return static_cast<cinema::Int32>(std::floor(255.0 * v + 0.5)); };
+  return {channel(c.x), channel(c.y), channel(c.z)};
+}
+inline std::array<cinema::Int32, 3> Rgb(const cinema_test::UserAreaOp& op) { return {op.r, op.g, op.b}; }
 
 class SearchPanelTest : public ::testing::Test {
  protected:
@@ -64,6 +74,8 @@ class SearchPanelTest : public ::testing::Test {
     cinema_test::Fonts::SetMode(cinema_test::FontMode::FixedMetrics);
     cinema_test::Fonts::SetFixedAdvance(advance);
   }
+  // The host's real faces instead of the fixed one, for pictures people look at.
+  static void UseRealFonts() { cinema_test::Fonts::SetMode(cinema_test::FontMode::Normal); }
   // Attaches the panel under id to a fresh dialog and sizes it w x h.
   void Mount(cinema::SearchPanelArea& area, cinema::Int32 id, cinema::Int32 w, cinema::Int32 h) {
     if (dialog_ && dialog_->IsOpen()) dialog_->Close();
@@ -90,12 +102,6 @@ class SearchPanelTest : public ::testing::Test {
     }
     return std::nullopt;
   }
-  // An RGB 0..1 colour as the display list holds it (0..255, rounded).
-  static std::array<cinema::Int32, 3> Rgb(const cinema::Vector& c) {
-    auto channel = [](double v) { return static_cast<cinema::Int32>(std::floor(255.0 * v + 0.5)); };
-    return {channel(c.x), channel(c.y), channel(c.z)};
-  }
-  static std::array<cinema::Int32, 3> Rgb(const cinema_test::UserAreaOp& op) { return {op.r, op.g, op.b}; }
   // build/test-output/search, made when missing.
   static std::filesystem::path OutputFolder() {
     const std::filesystem::path folder = std::filesystem::path(KESTROVE_TEST_OUTPUT_DIR) / "search";

@@ -8,6 +8,7 @@
 
 using namespace cinema;
 using namespace cinema_test;
+using search_panel_test::Rgb;
 using search_panel_test::SearchPanelTest;
 using vellum_core::ResultColumn;
 using vellum_core::ResultRowKind;
@@ -155,7 +156,9 @@ TEST_F(SearchPanelTest, TreeDrawsGroupsModelsAndTheHeader) {
   }
   // A text cell of the selected row stays in Text.
   for (const auto& op : Texts(tree)) {
-    if (op.text == kRes && op.y1 == 84) EXPECT_EQ(Rgb(op), Rgb(pal.mix88));
+    if (op.text == kRes && op.y1 == 84) {
+      EXPECT_EQ(Rgb(op), Rgb(pal.mix88));
+    }
   }
   // Bands: level 0 Sunken with a Border line below, level 1 none, the selected row Selection.
   EXPECT_EQ(PixelAt(tree, 350, 30), Rgb(pal.backgroundDim));
@@ -208,7 +211,9 @@ TEST_F(SearchPanelTest, EmptyResultShowsHeaderTextsAndOutlineButNoThumbs) {
   EXPECT_TRUE(FindText(tree, "Lumens \xe2\x86\x93").has_value());
   EXPECT_EQ(PixelAt(tree, 0, 100), Rgb(kAccentBlue));
   for (const auto& op : UserAreas::DisplayList(tree)) {
-    if (op.kind == "rect") EXPECT_NE(op.y1, 220 - 9) << "horizontal thumb";
+    if (op.kind == "rect") {
+      EXPECT_FALSE(op.y1 == 220 - 9 && op.y2 == 220 - 4) << "horizontal thumb";
+    }
   }
 }
 
@@ -239,7 +244,7 @@ TEST_F(SearchPanelTest, TreeClicksReachWhatIsDrawn) {
     ClearPosts();
     EXPECT_TRUE(Events::Click(tree, c.x, c.y,
                               {.doubleClick = c.doubleClick,
-                               .channel = c.right ? BFM_INPUT_MOUSERIGHT : BFM_INPUT_MOUSELEFT}))
+                               .channel = c.right ? Int32{BFM_INPUT_MOUSERIGHT} : Int32{BFM_INPUT_MOUSELEFT}}))
         << c.what;
     ASSERT_EQ(Posts().size(), 1u) << c.what;
     EXPECT_EQ(Posts()[0].gadget, kSearchResultsId) << c.what;
@@ -305,7 +310,9 @@ TEST_F(SearchPanelTest, CursorShowsTheResizeArrowOverABoundaryOnly) {
   for (const Case& c : cases) {
     Int32 cursor = -1;
     EXPECT_EQ(UserAreaHost::CursorInfo(tree, c.x, c.y, &cursor), c.handled) << c.x << "," << c.y;
-    if (c.handled) EXPECT_EQ(cursor, 16);
+    if (c.handled) {
+      EXPECT_EQ(cursor, 16);
+    }
   }
 }
 
@@ -328,7 +335,7 @@ TEST_F(SearchPanelTest, ScrolledFarRightAColumnLeftOfTheStickyPartIsGone) {
   // The horizontal thumb: thumb max(26, 256) wide, at the end of its travel 64.
   bool thumb = false;
   for (const auto& op : UserAreas::DisplayList(tree)) {
-    thumb |= op.kind == "rect" && op.y1 == 220 - 9 && op.x1 == 64 + 2 + 1;
+    thumb |= op.kind == "rect" && op.y1 == 220 - 9 && op.y2 == 220 - 4 && op.x1 == 64 + 2 + 1;
   }
   EXPECT_TRUE(thumb);
 }
@@ -367,6 +374,7 @@ TEST_F(SearchPanelTest, FiveThousandRowsPaintOnlyThoseInView) {
 
 TEST_F(SearchPanelTest, PicturesOfTheResultsTree) {
   const auto folder = OutputFolder();
+  UseRealFonts();
   for (auto theme : {GuiTheme::Dark, GuiTheme::Light}) {
     const std::string suffix = theme == GuiTheme::Dark ? "_dark.png" : "_light.png";
     Gui::SetTheme(theme);

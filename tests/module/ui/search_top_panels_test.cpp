@@ -10,6 +10,7 @@
 using namespace cinema;
 using namespace cinema_test;
 using search_panel_test::Posted;
+using search_panel_test::Rgb;
 using search_panel_test::SearchPanelTest;
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 // The x of every pixel on row y in this colour.
 std::vector<Int32> RowPixels(const GeUserArea& area, Int32 y, const Vector& colour) {
   std::vector<Int32> xs;
-  const auto want = SearchPanelTest::Rgb(colour);
+  const auto want = Rgb(colour);
   for (Int32 x = 0; x < area.GetWidth(); ++x) {
     Int32 r, g, b;
     if (UserAreas::Pixel(area, x, y, r, g, b) && std::array<Int32, 3>{r, g, b} == want) xs.push_back(x);
@@ -231,7 +232,10 @@ TEST_F(SearchPanelTest, GroupByBarShowsLevelsThatFitThenAddLevel) {
     EXPECT_EQ(caption->x1, 11);
     EXPECT_EQ(caption->font, FONT_SMALL);
     EXPECT_EQ(FindText(bar, "Flat list").has_value(), c.levels.empty()) << c.what;
-    if (c.levels.size() > 1) EXPECT_FALSE(FindText(bar, c.levels[1]).has_value() && c.width < 400) << c.what;
+    if (c.levels.size() > 1) {
+      // Levels that do not fit are not shown at all.
+      EXPECT_EQ(FindText(bar, c.levels[1]).has_value(), c.width >= 400) << c.what;
+    }
     // The outline's sides in AccentBlue, the top-right corner inset by 4.
     EXPECT_EQ(RowPixels(bar, 0, kAccentBlue), (std::vector<Int32>{0, c.width - 5})) << c.what;
   }
@@ -262,6 +266,7 @@ TEST_F(SearchPanelTest, GroupByClicksRemoveALevelOrAskToAddOne) {
 
 TEST_F(SearchPanelTest, PicturesOfTheTopPanels) {
   const auto folder = OutputFolder();
+  UseRealFonts();
   for (auto theme : {GuiTheme::Dark, GuiTheme::Light}) {
     const std::string suffix = theme == GuiTheme::Dark ? "_dark.png" : "_light.png";
     Gui::SetTheme(theme);
