@@ -236,6 +236,7 @@ TEST_F(SearchPanelTest, TreeClicksReachWhatIsDrawn) {
       {"group row", 150, 40, false, false, kActionToggleGroup, 0},
       {"closed subgroup", 150, 140, false, false, kActionToggleGroup, 2},
       {"below the rows", 150, 200, false, false, kActionTreeBackground, -1},
+      {"right click below the rows", 150, 200, false, true, kActionTreeBackground, -1},
       {"numeric title", 250, 10, false, false, kActionSortByColumn, 3},
       {"MODEL title", 100, 10, false, false, kActionSortByColumn, 0},
       {"text title, 5 px right of a boundary", 300, 10, false, false, kActionSortByColumn, 5},

@@ -264,6 +264,32 @@ TEST_F(SearchPanelTest, GroupByClicksRemoveALevelOrAskToAddOne) {
   }
 }
 
+TEST_F(SearchPanelTest, SeventhsRoundAtEveryDigitWidth) {
+  struct Case {
+    Int32 dw;
+    Int32 logoX, titleX, catalogueRight, captionX, firstChipX;
+  } cases[] = {{1, 2, 5, 600 - 2, 2, 8 + 2 + 2}, {7, 14, 38, 600 - 14, 11, 56 + 11 + 12},
+               {13, 26, 71, 600 - 26, 20, 104 + 20 + 22}};
+  for (const Case& c : cases) {
+    Reset(c.dw);
+    SearchHeaderArea header;
+    Mount(header, kSearchHeaderId, 600, 44);
+    ASSERT_TRUE(UserAreas::Paint(header));
+    EXPECT_EQ(FindText(header, "Projector Search")->x1, c.titleX) << c.dw;
+    const auto catalogue = FindText(header, "DATABASE \xc2\xb7 0 MODELS");
+    ASSERT_TRUE(catalogue.has_value());
+    EXPECT_EQ(catalogue->x1 + 19 * c.dw, c.catalogueRight) << c.dw;
+    EXPECT_EQ(RowPixels(header, 13 + 4, kMarkerBlue).front(), c.logoX + 1) << c.dw;
+    GroupByBarArea bar;
+    bar.levelLabels = {"Brand"};
+    Mount(bar, kSearchGroupById, 600, 27);
+    ASSERT_TRUE(UserAreas::Paint(bar));
+    EXPECT_EQ(FindText(bar, "GROUP BY")->x1, c.captionX) << c.dw;
+    ASSERT_FALSE(bar.hitRegions.empty());
+    EXPECT_EQ(bar.hitRegions[0].x1, c.firstChipX) << c.dw;
+  }
+}
+
 TEST_F(SearchPanelTest, PicturesOfTheTopPanels) {
   const auto folder = OutputFolder();
   UseRealFonts();
