@@ -1,10 +1,14 @@
 // The search panels' base: metrics in sevenths of a digit width, wheel and scrollbar input, click
-// regions and the action message to the dialog.
+// regions and the action message to the dialog, and the drawing pieces several panels share (chips,
+// the outline, thumbs, the guide line, marks). Scrollbar and wheel numbers come from the list
+// area's geometry functions, which follow the same rules.
 #include "ui/search_panel_area.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cinema/gui_input.h"
 #include "ui/panel_list_area.h"
@@ -15,6 +19,8 @@ namespace {
 
 constexpr Int32 kStripWidth = 12;
 constexpr Int32 kMinThumb = 26;
+constexpr int64_t kPixelLimit = int64_t{1} << 30;
+constexpr const char* kEllipsis = "...";
 
 Int32 TruncatedCoordinate(Float value) {
   return std::isfinite(value) ? static_cast<Int32>(std::clamp(value, -1e9, 1e9)) : 0;
@@ -24,6 +30,35 @@ Int32 TruncatedCoordinate(Float value) {
 
 Int32 SearchSevenths(Int32 n, Int32 digitWidth) {
   return static_cast<Int32>((static_cast<int64_t>(n) * digitWidth + 3) / 7);
+}
+
+Int32 ClampPixels(int64_t value) { return static_cast<Int32>(std::clamp(value, -kPixelLimit, kPixelLimit)); }
+
+Int32 CornerInset(Int32 radius, Int32 row) {
+  const double r = radius;
+  const double radicand = r * r - (r - row - 0.5) * (r - row - 0.5);
+  if (!(radicand > 0)) return radius;
+  return radius - static_cast<Int32>(std::floor(0.5 + std::sqrt(radicand)));
+}
+
+std::string FitTextBisected(GeUserArea& area, const std::string& text, Int32 maxWidth) {
+  if (MeasureTextWidth(area, text) <= maxWidth) return text;
+  // Character boundaries: every byte offset that does not start a continuation byte (10xxxxxx).
+  std::vector<size_t> cuts;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  }
+  // The longest cut whose start with "..." fits; widths grow with the length.
+  size_t low = 0, high = cuts.size();
+  while (low < high) {
+    const size_t mid = low + (high - low + 1) / 2;
+    if (MeasureTextWidth(area, text.substr(0, cuts[mid - 1]) + kEllipsis) <= maxWidth) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low == 0 ? std::string(kEllipsis) : text.substr(0, cuts[low - 1]) + kEllipsis;
 }
 
 const SearchHitRegion* FindSearchHitRegion(const std::vector<SearchHitRegion>& regions, Int32 x, Int32 y) {
@@ -43,15 +78,12 @@ Bool SearchPanelArea::InputEvent(const BaseContainer& msg) {
 
   if (channel == BFM_INPUT_MOUSEWHEEL) {
     if (height >= contentHeight && width >= contentWidth) return false;
-    Float notches = msg.GetFloat(FourCC("ivsc"));
-    if (notches == 0.0) notches = msg.GetInt32(BFM_INPUT_VALUE) / 120.0;
-    if (!std::isfinite(notches)) notches = 0.0;
-    const Float amount = std::clamp(notches, -3.0, 3.0) * fontHeight;
-    const Int32 pixels = static_cast<Int32>(std::trunc(amount * 2));
+    const Int32 pixels = WheelScrollPixels(msg.GetFloat(BFM_INPUT_SCROLL_NOTCHES), msg.GetInt32(BFM_INPUT_VALUE),
+                                           fontHeight);
     if (contentHeight > height) {
-      scrollY -= pixels;
+      scrollY = ClampPixels(int64_t{scrollY} - pixels);
     } else {
-      scrollX -= pixels;
+      scrollX = ClampPixels(int64_t{scrollX} - pixels);
     }
     ClampScroll();
     Redraw();
@@ -59,9 +91,8 @@ Bool SearchPanelArea::InputEvent(const BaseContainer& msg) {
   }
   if (channel != BFM_INPUT_MOUSELEFT && channel != BFM_INPUT_MOUSERIGHT) return false;
 
-  Int32 x = TruncatedCoordinate(msg.GetFloat(BFM_INPUT_X));
-  Int32 y = TruncatedCoordinate(msg.GetFloat(BFM_INPUT_Y));
-  Global2Local(&x, &y);
+  Int32 x = 0, y = 0;
+  EventPoint(msg, x, y);
 
   if (contentWidth > width && y >= height - kStripWidth) {
     DragScrollbar(false, x, y);
@@ -76,30 +107,28 @@ Bool SearchPanelArea::InputEvent(const BaseContainer& msg) {
   if (const SearchHitRegion* hit = FindSearchHitRegion(hitRegions, x, y)) {
     // Copied first: the dialog's handler may redraw and so refill the regions.
     const SearchHitRegion region = *hit;
-    PostClick(region.action, region.value, msg.GetBool(BFM_INPUT_DOUBLECLICK), channel == BFM_INPUT_MOUSERIGHT);
+    PostAction(region.action, region.value, 0, msg.GetBool(BFM_INPUT_DOUBLECLICK), channel == BFM_INPUT_MOUSERIGHT);
   }
   return true;
 }
 
+void SearchPanelArea::EventPoint(const BaseContainer& msg, Int32& x, Int32& y) const {
+  x = TruncatedCoordinate(msg.GetFloat(BFM_INPUT_X));
+  y = TruncatedCoordinate(msg.GetFloat(BFM_INPUT_Y));
+  Global2Local(&x, &y);
+}
+
 void SearchPanelArea::DragScrollbar(Bool vertical, Int32 x, Int32 y) {
-  const int64_t view = vertical ? GetHeight() : GetWidth();
-  const int64_t content = vertical ? contentHeight : contentWidth;
-  const int64_t start = vertical ? trackTop : 0;
+  const ScrollbarGeometry bar =
+      vertical ? ComputeScrollbar(GetHeight(), contentHeight, trackTop) : ComputeScrollbar(GetWidth(), contentWidth, 0);
+  if (!bar.scrolls) return;
   Int32& offset = vertical ? scrollY : scrollX;
-  if (!(0 < view && view < content)) return;
-  const int64_t track = view - start;
-  if (track <= kStripWidth) return;
+  Int32 position = ScrollbarThumbPosition(bar, offset);
 
-  const int64_t thumb = std::max<int64_t>(kMinThumb, view * track / content);
-  int64_t travel = track - thumb;
-  if (travel < 2) travel = 1;
-  const int64_t range = content - view;
-  int64_t position = travel * offset / std::max<int64_t>(range, 1);
-
-  const int64_t p = (vertical ? y : x) - start;
-  if (p < position || p >= position + thumb) {
-    position = std::clamp<int64_t>(p - thumb / 2, 0, travel);
-    offset = static_cast<Int32>(position * range / travel);
+  const int64_t p = int64_t{vertical ? y : x} - (vertical ? trackTop : 0);
+  if (p < position || p >= int64_t{position} + bar.thumb) {
+    position = static_cast<Int32>(std::clamp<int64_t>(p - bar.thumb / 2, 0, bar.travel));
+    offset = ScrollOffsetForThumb(bar, position);
     ClampScroll();
     Redraw();
   }
@@ -109,8 +138,7 @@ void SearchPanelArea::DragScrollbar(Bool vertical, Int32 x, Int32 y) {
   while (MouseDrag(&dx, &dy, nullptr) == MOUSEDRAGRESULT_CONTINUE) {
     sum -= vertical ? dy : dx;
     const int64_t moved = static_cast<int64_t>(std::clamp(std::trunc(sum), -1e9, 1e9));
-    const int64_t pos = std::clamp<int64_t>(position + moved, 0, travel);
-    offset = static_cast<Int32>(pos * range / travel);
+    offset = ScrollOffsetForThumb(bar, static_cast<Int32>(std::clamp<int64_t>(position + moved, 0, bar.travel)));
     ClampScroll();
     Redraw();
   }
@@ -129,25 +157,6 @@ void SearchPanelArea::PostAction(Int32 action, Int32 value, Int32 value2, Bool d
     msg.SetBool(kSearchDoubleClickKey, doubleClick);
     msg.SetBool(kSearchRightButtonKey, rightButton);
   }
-  SendParentMessage(msg);
-}
-
-void SearchPanelArea::PostClick(Int32 action, Int32 value, Bool doubleClick, Bool rightButton) {
-  BaseContainer msg(BFM_ACTION);
-  msg.SetInt32(BFM_ACTION_ID, gadgetId);
-  msg.SetInt32(kSearchActionKey, action);
-  msg.SetInt32(kSearchValueKey, value);
-  msg.SetBool(kSearchDoubleClickKey, doubleClick);
-  msg.SetBool(kSearchRightButtonKey, rightButton);
-  SendParentMessage(msg);
-}
-
-void SearchPanelArea::PostValues(Int32 action, Int32 value, Int32 value2) {
-  BaseContainer msg(BFM_ACTION);
-  msg.SetInt32(BFM_ACTION_ID, gadgetId);
-  msg.SetInt32(kSearchActionKey, action);
-  msg.SetInt32(kSearchValueKey, value);
-  msg.SetInt32(kSearchValue2Key, value2);
   SendParentMessage(msg);
 }
 
@@ -170,14 +179,99 @@ Int32 SearchPanelArea::DigitWidth() { return MeasureDigitWidth(*this, currentFon
 
 Int32 SearchPanelArea::Sevenths(Int32 n) { return SearchSevenths(n, DigitWidth()); }
 
-void SearchPanelArea::PaintBackground() {
+void SearchPanelArea::BeginDraw() {
   OffScreenOn();
   LoadUiKitPalette(*this, palette);
+}
+
+void SearchPanelArea::PaintBackground() {
+  BeginDraw();
   const Int32 w = GetWidth();
   const Int32 h = GetHeight();
   if (w <= 0 || h <= 0) return;
   DrawSetPen(palette.background);
   DrawRectangle(0, 0, w - 1, h - 1);
+}
+
+Int32 SearchPanelArea::DrawChip(Int32 x, Int32 centreY, const std::string& text, const Vector& fill,
+                                const Vector& stroke, const Vector& textColour, Int32 pad, Int32 extra) {
+  const Int32 height = fontHeight + 8;
+  const Int32 radius = std::min(height / 3, 4);
+  const Int32 top = centreY - height / 2;
+  const Int32 width = ClampPixels(int64_t{MeasureTextWidth(*this, text)} + 2 * int64_t{pad} + extra);
+  FillRoundedRect(*this, x, top, width, height, radius, fill);
+  StrokeRoundedRect(*this, x, top, width, height, radius, stroke);
+  DrawTextLeft(*this, x + pad, top + 4, text, textColour, fill);
+  return ClampPixels(int64_t{x} + width);
+}
+
+void SearchPanelArea::StrokeFrame(Int32 flags, Int32 radius, const Vector& colour) {
+  const Int32 w = GetWidth();
+  const Int32 h = GetHeight();
+  if (w < 3 || h < 2) return;
+  const Int32 r = std::max(radius, 0);
+  // Insets of every row for the left and right side: the top corners on the first r rows, the
+  // bottom corners on the last r rows (the top corner wins where both apply).
+  std::vector<Int32> left(size_t(h), 0), right(size_t(h), 0);
+  for (Int32 y = 0; y < h; ++y) {
+    if (y < r) {
+      if (flags & kFrameTopLeft) left[y] = CornerInset(r, y);
+      if (flags & kFrameTopRight) right[y] = CornerInset(r, y);
+    } else if (y >= h - r) {
+      if (flags & kFrameBottomLeft) left[y] = CornerInset(r, h - 1 - y);
+      if (flags & kFrameBottomRight) right[y] = CornerInset(r, h - 1 - y);
+    }
+  }
+  DrawSetPen(colour);
+  if (flags & kFrameTop) DrawRectangle(left[0], 0, w - right[0] - 1, 0);
+  if (flags & kFrameLeft) DrawRectangle(left[0], 0, left[0], 0);
+  if (flags & kFrameRight) DrawRectangle(w - right[0] - 1, 0, w - right[0] - 1, 0);
+  // Each later row's side run reaches over to the inset of the neighbouring row nearer the corner
+  // (the row above, or the row below in the bottom corners), so a corner's steps join without gaps.
+  for (Int32 y = 1; y < h; ++y) {
+    const Int32 other = (y >= r && y >= h - r && y + 1 < h) ? y + 1 : y - 1;
+    if (flags & kFrameLeft) DrawRectangle(left[y], y, std::max(left[y], left[other]), y);
+    if (flags & kFrameRight) DrawRectangle(w - std::max(right[y], right[other]) - 1, y, w - right[y] - 1, y);
+  }
+  if (flags & kFrameBottom) DrawRectangle(left[h - 1], h - 1, w - right[h - 1] - 1, h - 1);
+}
+
+void SearchPanelArea::DrawVerticalThumb() {
+  const ScrollbarGeometry bar = ComputeScrollbar(GetHeight(), contentHeight, trackTop);
+  if (!bar.scrolls) return;
+  const Int32 y = ClampPixels(int64_t{trackTop} + ScrollbarThumbPosition(bar, scrollY) + 2);
+  FillCutCornerRect(*this, GetWidth() - scrollbarInset - 9, y, 6, bar.thumb - 4, palette.mix42);
+}
+
+void SearchPanelArea::DrawHorizontalThumb() {
+  const int64_t w = GetWidth();
+  if (!(0 < w && w < contentWidth)) return;
+  const int64_t thumb = std::max<int64_t>(kMinThumb, w * w / contentWidth);
+  const int64_t travel = std::max<int64_t>(1, w - thumb);
+  const int64_t x = travel * scrollX / std::max<int64_t>(contentWidth - w, 1) + 2;
+  FillCutCornerRect(*this, ClampPixels(x), GetHeight() - 9, ClampPixels(thumb - 4), 6, palette.mix42);
+}
+
+void SearchPanelArea::DrawGuideLine() {
+  if (guideX < 0 || guideX >= GetWidth()) return;
+  DrawSetPen(kMarkerBlue);
+  DrawLine(guideX, 0, guideX, GetHeight() - 1);
+}
+
+void SearchPanelArea::DrawRemoveMark(Int32 textRight, Int32 centreY, const Vector& colour) {
+  DrawSetPen(colour);
+  DrawLine(textRight + 19, centreY - 3, textRight + 25, centreY + 3);
+  DrawLine(textRight + 19, centreY + 3, textRight + 25, centreY - 3);
+}
+
+void SearchPanelArea::DrawRightTriangle(Int32 x, Int32 centreY, const Vector& colour) {
+  DrawSetPen(colour);
+  for (Int32 i = 0; i < 4; ++i) DrawRectangle(x + i, centreY - 4 + i, x + i, centreY + 3 - i);
+}
+
+void SearchPanelArea::DrawDownTriangle(Int32 x, Int32 y, Int32 width, const Vector& colour) {
+  DrawSetPen(colour);
+  for (Int32 i = 0; 2 * i < width; ++i) DrawRectangle(x + i, y + i, x + width - 1 - i, y + i);
 }
 
 }  // namespace cinema

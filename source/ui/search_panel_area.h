@@ -4,6 +4,8 @@
 // region becomes an action posted to the dialog. Relies on the UI kit (ui/ui_kit.h). Main thread.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cinema/cinema.h"
@@ -59,8 +61,30 @@ struct SearchHitRegion {
   Int32 action = 0, value = 0;
 };
 
+// Flags of SearchPanelArea::StrokeFrame: the edges and rounded corners of the panels' shared outline.
+enum : Int32 {
+  kFrameLeft = 1,
+  kFrameRight = 2,
+  kFrameTop = 4,
+  kFrameBottom = 8,
+  kFrameTopLeft = 16,
+  kFrameTopRight = 32,
+  kFrameBottomLeft = 64,
+  kFrameBottomRight = 128,
+};
+
 // n/7 of the digit width dw: (n x dw + 3) / 7.
 Int32 SearchSevenths(Int32 n, Int32 digitWidth);
+// A pixel position or size computed in 64 bits, limited to -2^30..2^30 so that it and a sum of two
+// of them stay within Int32 when they reach a drawing call.
+Int32 ClampPixels(int64_t value);
+// Inset of row k (0 = the outer row) of a rounded corner of radius r:
+// r - floor(0.5 + sqrt(r^2 - (r - k - 0.5)^2)), or r when the radicand is not positive.
+Int32 CornerInset(Int32 radius, Int32 row);
+// The text when it fits in maxWidth pixels in the area's current font; otherwise the longest start
+// of it cut between whole UTF-8 characters that fits with "..." appended, found by halving the
+// candidate lengths (a few measurements however long the text), or "..." alone.
+std::string FitTextBisected(GeUserArea& area, const std::string& text, Int32 maxWidth);
 // The last region with x1 <= x < x2 and y1 <= y < y2 (later regions lie on top), or null.
 const SearchHitRegion* FindSearchHitRegion(const std::vector<SearchHitRegion>& regions, Int32 x, Int32 y);
 
@@ -73,16 +97,16 @@ class SearchPanelArea : public GeUserArea {
   // used (true); anything but a mouse left or right button or wheel answers false.
   Bool InputEvent(const BaseContainer& msg) override;
 
+  // The pointer of a mouse event ('ipvx', 'ipvy') truncated to whole pixels (0 when not finite) in
+  // the area's own coordinates.
+  void EventPoint(const BaseContainer& msg, Int32& x, Int32& y) const;
   // Modal scrollbar drag from the local point (x, y) along one axis; nothing on an axis that does
   // not scroll or whose track is 12 pixels or shorter.
   void DragScrollbar(Bool vertical, Int32 x, Int32 y);
-  // Sends the dialog BFM_ACTION with 'meid' = gadgetId, 'sact', 'sval', then 'sva2' (a post that
-  // carries a second value) or 'sdbl' and 'srgt' (a click on a region).
+  // Sends the dialog BFM_ACTION with 'meid' = gadgetId, 'sact', 'sval', then 'sva2' for the posts
+  // that carry a second value (column widths, sheet resizing) or 'sdbl' and 'srgt' for the others
+  // (clicks on a region).
   void PostAction(Int32 action, Int32 value, Int32 value2, Bool doubleClick, Bool rightButton);
-  // Posts from a click on a region: 'sdbl' and 'srgt'.
-  void PostClick(Int32 action, Int32 value, Bool doubleClick, Bool rightButton);
-  // Posts carrying a second value (column widths, sheet resizing): 'sva2'.
-  void PostValues(Int32 action, Int32 value, Int32 value2);
   // Limits scrollY to 0..max(0, contentHeight - view height), scrollX likewise.
   void ClampScroll();
   // Registers a click rectangle for the current draw.
@@ -94,8 +118,33 @@ class SearchPanelArea : public GeUserArea {
   Int32 DigitWidth();
   // n/7 of DigitWidth().
   Int32 Sevenths(Int32 n);
-  // Off-screen drawing, the palette reloaded, the whole area filled with Background.
+  // The start of every draw: off-screen drawing on and the palette reloaded.
+  void BeginDraw();
+  // BeginDraw, then the whole area filled with Background.
   void PaintBackground();
+
+  // A rounded chip fontHeight + 8 high centred on centreY, text width + 2 pad + extra wide, radius
+  // min(height / 3, 4): fill, outline, then the text at x + pad in textColour. Returns its right edge.
+  Int32 DrawChip(Int32 x, Int32 centreY, const std::string& text, const Vector& fill, const Vector& stroke,
+                 const Vector& textColour, Int32 pad, Int32 extra);
+  // The chosen edges and rounded corners (kFrame* flags) of the outline along the area's border;
+  // nothing when the area is narrower than 3 or lower than 2 pixels.
+  void StrokeFrame(Int32 flags, Int32 radius, const Vector& colour);
+  // The vertical scrollbar thumb in TextDim, when the content is taller than the view and the track
+  // below trackTop is longer than 12 pixels.
+  void DrawVerticalThumb();
+  // The horizontal scrollbar thumb along the bottom in TextDim, when the content is wider than the view.
+  void DrawHorizontalThumb();
+  // The one-pixel guide line at guideX in MarkerBlue, when 0 <= guideX < width.
+  void DrawGuideLine();
+  // The cross of a removable chip whose text ends at textRight: two lines from (textRight + 19,
+  // centreY -+ 3) to (textRight + 25, centreY +- 3).
+  void DrawRemoveMark(Int32 textRight, Int32 centreY, const Vector& colour);
+  // A right-pointing triangle of one-pixel columns x..x + 3, the first from centreY - 4 to centreY + 3.
+  void DrawRightTriangle(Int32 x, Int32 centreY, const Vector& colour);
+  // A down-pointing triangle: row y from x to x + width - 1, each further row one pixel shorter at
+  // both ends, down to a single pixel (width odd).
+  void DrawDownTriangle(Int32 x, Int32 y, Int32 width, const Vector& colour);
 
   UiKitPalette palette{};
   std::vector<SearchHitRegion> hitRegions;

@@ -1,7 +1,8 @@
 // The search dialog's panels on the SearchPanelArea base: header, filter chips, result tabs,
 // group-by bar, results tree, sheet title, model data sheet, lens list, compare bar and compare
-// table, each with the data the dialog writes into it before it redraws the panel. Here each panel
-// paints its background; what it shows on it is drawn by the panel's own drawing code. Main thread.
+// table, each with the data the dialog writes into it before it redraws the panel. Each panel draws
+// itself in its own search_*_area.cpp; a panel still on SearchBackgroundPanel paints only its
+// background. Main thread.
 #pragma once
 
 #include <string>
@@ -40,53 +41,112 @@ class SearchBackgroundPanel : public SearchPanelArea {
   void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
 };
 
-// 1010: title band with the catalogue's model count and version.
-class SearchHeaderArea : public SearchBackgroundPanel {
+// 1010: title band: logo, "Projector Search" and the catalogue's version and model count. 320 x 44
+// minimum; no regions.
+class SearchHeaderArea : public SearchPanelArea {
  public:
+  Bool GetMinSize(Int32& w, Int32& h) override;
+  // Gradient from Raised to Sunken, the HeaderRule bottom row, the logo, the title in font 5 and the
+  // catalogue text in font 7 ending 14/7 dw from the right; font 4 current afterwards.
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+  // The 18 x 15 projector logo with its top-left at (x, y).
+  void DrawLogo(Int32 x, Int32 y);
+
   Int32 modelCount = 0;
-  std::string catalogueVersion;
+  std::string catalogueVersion;  // empty when the catalogue names none
 };
 
-// 1011: one chip per query clause.
-class FilterChipsArea : public SearchBackgroundPanel {
+// "DATABASE", " v" and the version when there is one, then " · n MODELS" (C locale digits).
+std::string CatalogueHeaderText(const std::string& version, Int32 modelCount);
+
+// 1011: one chip per query clause; a click on a chip posts RemoveChip with its token index.
+class FilterChipsArea : public SearchPanelArea {
  public:
+  // 320 x (font-4 height + 12); font 4 becomes current.
+  Bool GetMinSize(Int32& w, Int32& h) override;
+  // The chips left to right while each ends at w - 2 or earlier, then "+n more" for the rest; the
+  // empty text when there are none.
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+
   std::vector<vellum_core::QueryChip> chips;
 };
 
-// 1012: the Results and Compare tabs.
-class ResultTabsArea : public SearchBackgroundPanel {
+// 1012: the Results and Compare tabs with their counts; a click posts SelectTab.
+class ResultTabsArea : public SearchPanelArea {
  public:
-  Int32 selectedTab = 0;
+  // 480 x (font-4 height + 16); font 4 becomes current.
+  Bool GetMinSize(Int32& w, Int32& h) override;
+  // The two tabs from the left, the selected one open into the page below, and the AccentBlue
+  // baseline beside it (6 pixels short of either end).
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+
+  Int32 selectedTab = 0;  // 0 Results, 1 Compare
   Int32 resultCount = 0;
   Int32 pinnedCount = 0;
 };
 
-// 1013: the grouping levels.
-class GroupByBarArea : public SearchBackgroundPanel {
+// 1013: the grouping levels as removable chips in order, then "Add level" when it fits.
+class GroupByBarArea : public SearchPanelArea {
  public:
+  // 320 x (font-4 height + 14); font 4 becomes current.
+  Bool GetMinSize(Int32& w, Int32& h) override;
+  // "GROUP BY", the level chips that fit (the rest are not shown) or "Flat list", the "Add level"
+  // chip, and the outline's sides with the top-right corner.
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+
   std::vector<std::string> levelLabels;
 };
 
-// Column geometry of the results tree, computed at each draw (content pixels).
+// Column geometry of the results tree, computed at each draw (content pixels, before scrolling).
 struct ResultsTreeLayout {
   Int32 marginLeft = 0, pinWidth = 0, gap = 0, marginRight = 0, modelX = 0, modelWidth = 0, contentWidth = 0;
   std::vector<Int32> columnX, columnWidth;
 };
 
-// 1015: the grouped result list.
-class ResultsTreeArea : public SearchBackgroundPanel {
+// 1015: the grouped result list with its column header; scrolls both ways, the pin column and the
+// model name staying in place.
+class ResultsTreeArea : public SearchPanelArea {
  public:
+  // 320 x 220.
+  Bool GetMinSize(Int32& w, Int32& h) override;
+  // Background, the rows that show below the header, the header over them, the thumbs, the guide
+  // line and the outline's left and bottom edges with the bottom-left corner.
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+  // A left press within 4 pixels of a column boundary in the header drags that column's width (a
+  // double click asks for the automatic width) and posts SetColumnWidth; the rest goes to the base.
+  Bool InputEvent(const BaseContainer& msg) override;
+  // The horizontal-arrow cursor over a column boundary of the header; the host's default elsewhere.
+  Int32 Message(const BaseContainer& msg, BaseContainer& result) override;
+
+  // The column geometry for the current rows, columns and fonts; sets stickyEnd. Widths and
+  // positions are summed in 64 bits and limited before they are stored.
+  ResultsTreeLayout LayoutColumns();
+  // The label with " ↑" or " ↓" when id is the sort column.
+  std::string ColumnTitle(const std::string& label, Int32 id) const;
+  void DrawColumnHeader(Int32 width, Int32 shift);
+  void DrawGroupRow(const vellum_core::ResultTreeRow& row, Int32 width, Int32 y, Int32 height);
+  void DrawModelRow(const vellum_core::ResultTreeRow& row, Int32 width, Int32 shift, Int32 y, Int32 height,
+                    Int32 fh4);
+  void DrawPinDot(Int32 centreX, Int32 centreY, Bool pinned);
+  // The index of the column whose boundary lies within 4 pixels of local x (header only, right of
+  // stickyEnd), or -1.
+  Int32 BoundaryAt(Int32 x, Int32 y) const;
+  // The modal boundary drag from (x, y): the width never below minColumnWidth; returns it.
+  Int32 DragColumnEdge(Int32 column, Int32 x, Int32 y);
+  // Posts SetColumnWidth with the column index and the width (0 = automatic).
+  void PostColumnWidth(Int32 column, Int32 width);
+
   std::vector<vellum_core::ResultTreeRow> rows;
   std::vector<vellum_core::ResultColumn> columns;
   std::string longestName;
-  Int32 extraWidth = 0;
-  Int32 sortId = 3;
+  Int32 extraWidth = 0;  // 14 per grouping level, not scaled
+  Int32 sortId = 3;      // SpecRowId of the sort column, 0 for the model name
   Bool sortAscending = false;
   ResultsTreeLayout layout;
   Int32 headerHeight = 20;
   Int32 minColumnWidth = 40;
   Int32 stickyEnd = 0;
-  Int32 draggedColumn = -99;
+  Int32 draggedColumn = -99;  // -99 when no boundary drag runs
   Int32 draggedWidth = 0;
 };
 
