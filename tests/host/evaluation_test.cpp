@@ -1,7 +1,9 @@
 // Document evaluation: generators build through GetVirtualObjects, a cache is reused while nothing
 // changed, a new root replaces the old cache (which is freed), and generators inside a new cache
-// are built too.
+// are built too; the host's cube builds a polygon cache of its own.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "host_control.h"
 
@@ -123,4 +125,77 @@ TEST_F(Evaluation, GeneratorsInsideANewCacheAndBelowPlainObjectsAreBuilt) {
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(inner->GetType(), kAlwaysGenerator);
   EXPECT_NE(inner->GetCache(), nullptr);
+}
+
+// The cube is the host's own generator: an evaluation gives it one polygon object of its size at
+// its place, keeps it while nothing changed, builds it again for a new size, and counts no build
+// call for it; a cube without the generator flag builds nothing.
+TEST_F(Evaluation, CubeBuildsAPolygonCacheOfItsSize) {
+  BaseObject* cube = BaseObject::Alloc(Ocube);
+  cube->SetName(String("Box"));
+  cube->GetDataInstance()->SetVector(1100, Vector(100, 50, 20));
+  Matrix at;
+  at.off = Vector(10, 20, 30);
+  at.v1 = Vector(0, 0, 1);
+  at.v3 = Vector(-1, 0, 0);
+  cube->SetMg(at);
+  doc_->InsertObject(cube);
+  BaseObject* plain = BaseObject::Alloc(Ocube);
+  cinema_test::Nodes::SetInfo(plain, 0);
+  doc_->InsertObject(plain);
+
+  EXPECT_EQ(Host::Evaluate(doc_), 0);
+  EXPECT_EQ(plain->GetCache(), nullptr);
+  BaseObject* cache = cube->GetCache();
+  ASSERT_NE(cache, nullptr);
+  ASSERT_EQ(cache->GetType(), Opolygon);
+  EXPECT_EQ(cache->GetName(), String("Box"));
+  EXPECT_EQ(cache->GetMg(), at);
+  auto* poly = static_cast<PolygonObject*>(cache);
+  ASSERT_EQ(poly->GetPointCount(), 8);
+  ASSERT_EQ(poly->GetPolygonCount(), 6);
+  const Vector* p = poly->GetPointR();
+  for (Int32 i = 0; i < 8; ++i) {
+    EXPECT_EQ(std::abs(p[i].x), 50);
+    EXPECT_EQ(std::abs(p[i].y), 25);
+    EXPECT_EQ(std::abs(p[i].z), 10);
+  }
+  // Six quads, one per face, each facing outward (the cube is centred on its origin).
+  Vector faces;
+  for (Int32 i = 0; i < 6; ++i) {
+    const CPolygon& q = poly->GetPolygonR()[i];
+    const Vector centre = (p[q.a] + p[q.b] + p[q.c] + p[q.d]) * 0.25;
+    EXPECT_GT(Dot(Cross(p[q.b] - p[q.a], p[q.c] - p[q.a]), centre), 0) << "quad " << i;
+    faces = faces + Vector(std::abs(centre.x) / 50, std::abs(centre.y) / 25, std::abs(centre.z) / 10);
+  }
+  EXPECT_EQ(faces, Vector(2, 2, 2));
+
+  EXPECT_EQ(Host::Evaluate(doc_), 0);
+  EXPECT_EQ(cube->GetCache(), cache);  // nothing changed: the same cache
+  cube->SetParameter(DescID(1100), GeData(Vector(300, 300, 300)));
+  Host::Evaluate(doc_);
+  ASSERT_NE(cube->GetCache(), nullptr);
+  EXPECT_EQ(cube->GetCache()->GetRad(), Vector(150, 150, 150));
+}
+
+// A cube inside a plugin generator's new cache gets its polygon cache in the same evaluation.
+TEST_F(Evaluation, CubeInsideAGeneratedCacheIsBuiltToo) {
+  ASSERT_TRUE(RegisterObjectPlugin(990104, String("Boxed"), OBJECT_GENERATOR, [] {
+    struct Boxed : ObjectData {
+      BaseObject* GetVirtualObjects(BaseObject*, const HierarchyHelp*) override {
+        BaseObject* root = BaseObject::Alloc(5140);
+        BaseObject::Alloc(Ocube)->InsertUnder(root);
+        return root;
+      }
+    };
+    return static_cast<NodeData*>(new Boxed());
+  }, String(), nullptr, 0));
+  BaseObject* gen = BaseObject::Alloc(990104);
+  doc_->InsertObject(gen);
+  EXPECT_EQ(Host::Evaluate(doc_), 1);
+  ASSERT_NE(gen->GetCache(), nullptr);
+  BaseObject* cube = gen->GetCache()->GetDown();
+  ASSERT_NE(cube, nullptr);
+  ASSERT_NE(cube->GetCache(), nullptr);
+  EXPECT_EQ(cube->GetCache()->GetRad(), Vector(100, 100, 100));  // the default size
 }

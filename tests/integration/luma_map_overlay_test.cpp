@@ -1,18 +1,18 @@
-// The luma map overlay through the booted module: the example stage with a "Luma Map" pass in its
-// render settings and the view's luma map switch (1072) on, drawn by the stand-in's viewport driver
-// through the audience camera. The stand-in's cube primitive has no polygon cache, so the test lays
-// a polygon surface over the screen's front face; the scene hook covers it with cells where the two
-// projectors light it and draws the legend. The picture goes to <build>/test-output/illuminance/
-// for people to see.
+// The luma map overlay through the booted module: the example stage as loaded, with a "Luma Map"
+// pass in its render settings and the view's luma map switch (1072) on, drawn by the stand-in's
+// viewport driver through the audience camera. The screen is a host cube: its generated polygon
+// cache is the surface the scene hook covers with cells where the two projectors light it, and the
+// hook draws the legend. The picture goes to <build>/test-output/illuminance/ for people to see.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "catalogue_booted_module.h"
 #include "host_control.h"
+#include "stage_scene.h"
 
 using namespace cinema;
 using cinema_test::Host;
@@ -22,100 +22,62 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr Int32 kProjector = 1067157;
-constexpr Int32 kCamera = 5103;
 constexpr Int32 kLumaMapPass = 1069770;
-constexpr Int32 kPrefsId = 1070099;
-constexpr Int32 kPrefCameraMapped = 1050;
 
-constexpr Int32 kCube = 5159;
-
-BaseObject* FindFirst(BaseObject* op, Int32 type) {
-  for (; op; op = op->GetNext()) {
-    if (op->GetType() == type) return op;
-    if (BaseObject* found = FindFirst(op->GetDown(), type)) return found;
-  }
-  return nullptr;
-}
-
-// A polygon object of 8 x 4 quads over the front face (+z) of the cube, 1 cm in front of it.
-PolygonObject* ScreenSurface(BaseObject* cube) {
-  const Vector size = cube->GetDataInstance()->GetVector(1100);
-  const Vector centre = cube->GetMg().off;
-  constexpr Int32 nx = 8, ny = 4;
-  PolygonObject* op = PolygonObject::Alloc((nx + 1) * (ny + 1), nx * ny);
-  if (!op) return nullptr;
-  Vector* p = op->GetPointW();
-  for (Int32 j = 0; j <= ny; ++j)
-    for (Int32 i = 0; i <= nx; ++i)
-      p[j * (nx + 1) + i] = Vector(centre.x - size.x / 2 + size.x * i / nx, centre.y - size.y / 2 + size.y * j / ny,
-                                   centre.z + size.z / 2 + 1);
-  CPolygon* q = op->GetPolygonW();
-  for (Int32 j = 0; j < ny; ++j)
-    for (Int32 i = 0; i < nx; ++i) {
-      const Int32 a = j * (nx + 1) + i;
-      q[j * nx + i] = CPolygon(a, a + 1, a + nx + 2, a + nx + 1);
-    }
-  op->SetName(String("Screen surface"));
-  return op;
-}
-
-class LumaMapOverlayStage : public CatalogueBootedModule {
+class LumaMapOverlayStage : public integration_test::StageScene {
  protected:
-  LumaMapOverlayStage() : CatalogueBootedModule("luma_map_overlay") {}
+  LumaMapOverlayStage() : StageScene("luma_map_overlay", false) {}
 
   void SetUp() override {
-    CatalogueBootedModule::SetUp();
+    StageScene::SetUp();
     if (HasFatalFailure()) return;
-    BaseContainer prefs;
-    prefs.SetFloat(kPrefCameraMapped, 0);
-    ASSERT_TRUE(SetWorldPluginData(kPrefsId, prefs, true));
-    doc_ = LoadDocument(Filename(std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json"), 3, nullptr,
-                        nullptr);
-    ASSERT_NE(doc_, nullptr);
-    InsertBaseDocument(doc_);
-    SetActiveDocument(doc_);
-    Host::Evaluate(doc_);
-    while (Host::Pump() > 0) {
-    }
-    Host::Evaluate(doc_);
-    ASSERT_NE(FindFirst(doc_->GetFirstObject(), kProjector), nullptr);
-    BaseObject* cube = FindFirst(doc_->GetFirstObject(), kCube);
-    ASSERT_NE(cube, nullptr);
-    PolygonObject* surface = ScreenSurface(cube);
-    ASSERT_NE(surface, nullptr);
-    doc_->InsertObject(surface);
     view_ = doc_->GetActiveBaseDraw();
     ASSERT_NE(view_, nullptr);
-    BaseObject* camera = FindFirst(doc_->GetFirstObject(), kCamera);
-    ASSERT_NE(camera, nullptr);
-    view_->SetSceneCamera(camera);
+    view_->SetSceneCamera(camera_);
     cinema_test::Views::SetFrame(view_, 0, 0, 960, 540);
     BaseVideoPost* pass = BaseVideoPost::Alloc(kLumaMapPass);
     ASSERT_NE(pass, nullptr);
     doc_->GetActiveRenderData()->InsertVideoPost(pass);
   }
-  void TearDown() override {
-    if (doc_) KillDocument(doc_);
-    CatalogueBootedModule::TearDown();
+
+  // The overlay's cells: world polygons drawn at depth offset 6.
+  std::vector<cinema_test::DrawOp> Cells() const {
+    std::vector<cinema_test::DrawOp> cells;
+    for (const auto& op : Viewport::DisplayList(view_))
+      if (op.kind == "polygon" && !op.screen && op.depthOffset == 6) cells.push_back(op);
+    return cells;
   }
 
-  BaseDocument* doc_ = nullptr;
   BaseDraw* view_ = nullptr;
 };
 
 TEST_F(LumaMapOverlayStage, LitScreenIsCoveredWithCellsAndTheLegendReadsTheRange) {
+  ASSERT_NE(screen_->GetCache(), nullptr) << "the evaluation gave the screen its polygon cache";
   Viewport::Draw(doc_, view_);  // switch 1072 still off: no cells
-  auto cells = [&] {
-    int n = 0;
-    for (const auto& op : Viewport::DisplayList(view_)) n += op.kind == "polygon" && !op.screen && op.depthOffset == 6;
-    return n;
-  };
-  EXPECT_EQ(cells(), 0);
+  EXPECT_TRUE(Cells().empty());
 
   view_->GetDataInstance()->SetBool(1072, true);
   Viewport::Draw(doc_, view_);
-  EXPECT_GT(cells(), 50);
+  const std::vector<cinema_test::DrawOp> cells = Cells();
+  EXPECT_GT(cells.size(), 50u);
+  // Every cell lies on the screen, lifted off its face by 0.2 % of the face's larger extent; more
+  // than 50 on its front face, towards the projectors.
+  const Vector size = screen_->GetDataInstance()->GetVector(1100);
+  const Vector half = size * 0.5;
+  const Vector centre = screen_->GetMg().off;
+  const double lift = 0.002 * std::max({size.x, size.y, size.z}) + 1e-6;
+  size_t front = 0;
+  for (const auto& cell : cells) {
+    bool onFront = true;
+    for (const Vector& local : cell.points) {
+      const Vector p = cell.matrix * local - centre;
+      EXPECT_TRUE(std::abs(p.x) <= half.x + lift && std::abs(p.y) <= half.y + lift && std::abs(p.z) <= half.z + lift)
+          << p.x << ", " << p.y << ", " << p.z;
+      onFront = onFront && p.z > half.z && p.z <= half.z + lift;
+    }
+    front += onFront ? 1 : 0;
+  }
+  EXPECT_GT(front, 50u);
   std::vector<std::string> texts;
   for (const auto& op : Viewport::DisplayList(view_))
     if (op.kind == "hudText") texts.push_back(op.text);

@@ -8,36 +8,25 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include "catalogue_booted_module.h"
 #include "host_control.h"
+#include "stage_scene.h"
 
 using namespace cinema;
 using cinema_test::Host;
+using integration_test::Brightness;
+using integration_test::FindFirst;
+using integration_test::Point;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr Int32 kProjector = 1067157;
 constexpr Int32 kStandardLight = 5102;
 constexpr Int32 kGoboLight = 1036751;
 constexpr Int32 kGoboEngine = 1036219;
 constexpr Int32 kCamera = 5103;
-constexpr Int32 kPrefsId = 1070099;
-constexpr Int32 kPrefCameraMapped = 1050;
-
-BaseObject* FindFirst(BaseObject* op, Int32 type, const std::string& name = {}) {
-  for (; op; op = op->GetNext()) {
-    if (op->GetType() == type && (name.empty() || op->GetName().ToUtf8() == name)) return op;
-    if (BaseObject* found = FindFirst(op->GetDown(), type, name)) return found;
-  }
-  return nullptr;
-}
 
 // The first object whose name contains `part`, pre-order over the node and its children.
 BaseObject* FindContaining(BaseObject* op, const std::string& part) {
@@ -47,35 +36,11 @@ BaseObject* FindContaining(BaseObject* op, const std::string& part) {
   return nullptr;
 }
 
-void Collect(BaseObject* op, Int32 type, std::vector<BaseObject*>& out) {
-  for (; op; op = op->GetNext()) {
-    if (op->GetType() == type) out.push_back(op);
-    Collect(op->GetDown(), type, out);
-  }
-}
-
 double Grey(BaseBitmap* bmp, Int32 x, Int32 y) {
   UInt16 r = 0, g = 0, b = 0;
   bmp->GetPixel(x, y, &r, &g, &b);
   return (r + g + b) / 3.0;
 }
-
-// Mean brightness (0..255) of the 5 x 5 pixels around (x, y).
-double Brightness(BaseBitmap* bmp, Int32 x, Int32 y) {
-  double sum = 0;
-  int n = 0;
-  for (Int32 j = y - 2; j <= y + 2; ++j)
-    for (Int32 i = x - 2; i <= x + 2; ++i) {
-      if (i < 0 || j < 0 || i >= bmp->GetBw() || j >= bmp->GetBh()) continue;
-      sum += Grey(bmp, i, j);
-      ++n;
-    }
-  return n ? sum / n : 0;
-}
-
-struct Point {
-  double x = 0, y = 0;
-};
 
 // The centre of the lit card in one half of the picture (the half that holds column `seedX`) as the
 // picture shows it: the middle of the box of pixels brighter than `threshold`, which is where the
@@ -95,87 +60,18 @@ Point CardCentre(BaseBitmap* bmp, Int32 seedX, double threshold) {
   return {(left + right) / 2.0, (top + bottom) / 2.0};
 }
 
-// The booted module on a plugin root of the test's own (the built module and resources linked in,
-// the sample catalogue installed as a plain file), with the example stage open and evaluated as the
-// host opens a scene, its render view looking through the audience camera.
-class StageRender : public CatalogueBootedModule {
+// The example stage with camera-mapped projection off, its pictures kept in test-output/render/.
+class StageRender : public integration_test::StageScene {
  protected:
-  StageRender() : CatalogueBootedModule("stage_render") {}
+  StageRender() : StageScene("stage_render", false) {}
 
-  void SetUp() override {
-    CatalogueBootedModule::SetUp();
-    if (HasFatalFailure()) return;
-    // Rows on several workers, so the module's shaders run on many threads at once.
-    cinema_test::RenderControl::SetThreads(4);
-    BaseContainer prefs;
-    prefs.SetFloat(kPrefCameraMapped, 0);
-    ASSERT_TRUE(SetWorldPluginData(kPrefsId, prefs, true));
-    doc_ = LoadDocument(Filename(std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json"), 3, nullptr,
-                        nullptr);
-    ASSERT_NE(doc_, nullptr);
-    InsertBaseDocument(doc_);
-    SetActiveDocument(doc_);
-    Settle();
-    Collect(doc_->GetFirstObject(), kProjector, projectors_);
-    ASSERT_EQ(projectors_.size(), 2u);
-    camera_ = FindFirst(doc_->GetFirstObject(), kCamera);
-    ASSERT_NE(camera_, nullptr);
-    BaseDraw* view = doc_->GetRenderBaseDraw();
-    ASSERT_NE(view, nullptr);
-    view->SetSceneCamera(camera_);
-    RenderData* rd = doc_->GetActiveRenderData();
-    ASSERT_TRUE(rd && rd->GetDataInstance());
-  }
-  void TearDown() override {
-    for (BaseBitmap*& bmp : pictures_) BaseBitmap::Free(bmp);
-    if (doc_) KillDocument(doc_);
-    cinema_test::RenderControl::Reset();
-    CatalogueBootedModule::TearDown();
-  }
-
-  // Evaluate, run what the evaluation posted, evaluate again.
-  void Settle() {
-    Host::Evaluate(doc_);
-    while (Host::Pump() > 0) {
-    }
-    Host::Evaluate(doc_);
-  }
-
-  BaseContainer Settings() const { return *doc_->GetActiveRenderData()->GetDataInstance(); }
-
-  // Renders the document with `settings` and, with a name, writes the picture under it; null on
-  // failure.
   BaseBitmap* Render(const BaseContainer& settings, const std::string& name) {
-    BaseBitmap* bmp = BaseBitmap::Alloc();
-    pictures_.push_back(bmp);
-    if (bmp->Init(settings.GetInt32(5008), settings.GetInt32(5009), 24) != IMAGERESULT_OK) return nullptr;
-    const Int32 result = RenderDocument(doc_, settings, nullptr, bmp, 3, nullptr);
-    EXPECT_EQ(result, RENDERRESULT_OK) << name;
-    if (result != RENDERRESULT_OK) return nullptr;
-    if (name.empty()) return bmp;
-    const fs::path out = fs::path(KESTROVE_TEST_OUTPUT_DIR) / "render";
-    fs::create_directories(out);
-    EXPECT_EQ(bmp->Save(Filename((out / name).string()), FILTER_PNG), IMAGERESULT_OK);
-    return bmp;
-  }
-
-  // Where a world point lies in the picture of the given size seen through `camera` (the audience
-  // camera when null).
-  Point ToPixel(const Vector& p, const BaseContainer& settings, BaseObject* camera = nullptr) const {
-    if (!camera) camera = camera_;
-    const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
-    const Vector c = ~camera->GetMg() * p;
-    const BaseContainer* cc = camera->GetDataInstance();
-    const Float scale = cc->GetFloat(500, 36) / cc->GetFloat(1006, 36) * width;
-    const Float scaleY = scale * settings.GetFloat(6006) * height / width;
-    return {width * 0.5 + scale * c.x / c.z, height * 0.5 - scaleY * c.y / c.z};
+    return StageScene::Render(settings, "render", name);
   }
 
   // Each card's centre: where the axis of the projector's "ProjectionLight" (its +Z) meets the
   // screen's front face, seen through `camera` (the audience camera when null).
   std::vector<Point> AxisCentres(const BaseContainer& settings, BaseObject* camera = nullptr) {
-    BaseObject* screen = FindFirst(doc_->GetFirstObject(), 5159, "Screen");
-    const Float front = screen->GetMg().off.z + screen->GetDataInstance()->GetVector(1100).z / 2;
     std::vector<Point> centres;
     for (BaseObject* projector : projectors_) {
       BaseObject* light = FindFirst(projector->GetCache(), kStandardLight, "ProjectionLight");
@@ -183,28 +79,20 @@ class StageRender : public CatalogueBootedModule {
       if (!light) continue;
       const Matrix mg = light->GetMg();
       EXPECT_LT(mg.v3.z, 0) << "the light faces the screen";
-      const Float t = (front - mg.off.z) / mg.v3.z;
-      centres.push_back(ToPixel(mg.off + mg.v3 * t, settings, camera));
+      centres.push_back(ToPixel(OnScreenFront(mg), settings, camera));
     }
     return centres;
   }
 
   // The brightness of the screen well outside both cards: its lower corners.
   double UnlitScreen(BaseBitmap* bmp, const BaseContainer& settings) {
-    BaseObject* screen = FindFirst(doc_->GetFirstObject(), 5159, "Screen");
-    const Vector size = screen->GetDataInstance()->GetVector(1100);
-    const Vector so = screen->GetMg().off;
-    const Float front = so.z + size.z / 2;
-    const Point l = ToPixel(Vector(so.x - size.x * 0.47, so.y - size.y * 0.45, front), settings);
-    const Point r = ToPixel(Vector(so.x + size.x * 0.47, so.y - size.y * 0.45, front), settings);
-    return std::max(Brightness(bmp, static_cast<Int32>(l.x), static_cast<Int32>(l.y)),
-                    Brightness(bmp, static_cast<Int32>(r.x), static_cast<Int32>(r.y)));
+    double unlit = 0;
+    for (const Vector& corner : LowerCorners()) {
+      const Point p = ToPixel(corner, settings);
+      unlit = std::max(unlit, Brightness(bmp, static_cast<Int32>(p.x), static_cast<Int32>(p.y)));
+    }
+    return unlit;
   }
-
-  BaseDocument* doc_ = nullptr;
-  BaseObject* camera_ = nullptr;
-  std::vector<BaseObject*> projectors_;
-  std::vector<BaseBitmap*> pictures_;
 };
 
 TEST_F(StageRender, TwoProjectorsThrowTheirTestPatternsOntoTheScreen) {

@@ -246,7 +246,7 @@ class BaseObject : public BaseList2D {
 
   // Registered info flags (4 generator, 128 OBJECT_NOT_SOLID, 0x8000 takes part in the execution
   // passes, 0x20000000 hidden); for built-in types 4 for the cube (a parametric generator, as in
-  // the host) and 0 for the others. A test can give one object other flags
+  // the host: evaluations give it a polygon cache, see GetCache) and 0 for the others. A test can give one object other flags
   // (Nodes::SetInfo), which then win over the registered ones.
   Int32 GetInfo() const;
   // The sum of the hierarchy counters of every flag in `flags` (HDIRTYFLAGS_*; 14 = all three).
@@ -257,7 +257,13 @@ class BaseObject : public BaseList2D {
   // at the top of the tree: a cache object's changes do not reach its generator. Tag inserts and
   // removals count as data changes of their object. Any thread that may read the object.
   UInt32 GetHDirty(Int32 flags) const;
-  // The generated cache root, or null.
+  // The generated cache root, or null. The host's own parametric primitive, the cube (5159), builds
+  // its cache in each evaluation's build phase when CheckCache asks (no cache yet, or its data
+  // changed): one polygon object named as the cube, at the cube's place, with the 8 corners of its
+  // size 1100 (200 on each axis when absent) and six outward quads (-Z, +X, +Z, -X, +Y, -Y), the
+  // same quads the renderer makes of the cube. That build calls no plugin, is not counted among the
+  // evaluation's build calls and consults no allocation fault site (our choice); a cube given other
+  // info flags (Nodes::SetInfo without 4) builds nothing, and a clone builds again.
   BaseObject* GetCache() const { return cache_; }
   // The deform cache root (the deformed copy of the object's geometry), or null. The stand-in
   // emulates no deformers: only a test sets one (Nodes::SetDeformCache). Like a generated cache, it

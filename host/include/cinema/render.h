@@ -237,11 +237,12 @@ class RenderProgress {
 //   Parallel (1001 != 0): x = W/2 + zoom x, y = H/2 - zoom y with zoom = the view's parallel scale.
 //   Near clip: with 1123 on, hits nearer than 1122 along the view axis are ignored.
 // - Geometry: polygon objects (5100) and the polygon objects of generator caches (the cache
-//   replaces its generator), cube 5159 (size 1100, default 200 on each axis) as six quads; objects
-//   with render mode off are left out with their children; a control object (object bit 0x200: an
-//   input its generator consumes, whose cache renders instead) gives no geometry and no light
-//   itself, while its children are walked as any others; lights and cameras render nothing. An
-//   object with a non-finite matrix or point is skipped and logged ("render", "skipped object
+//   replaces its generator), cube 5159 from its own size 1100 (default 200 on each axis) as the
+//   six quads of its generated polygon cache (BaseObject::GetCache), bound to the cube's own tags;
+//   objects with render mode off are left out with their children; a control object (object bit
+//   0x200: an input its generator consumes, whose cache renders instead) gives no geometry and no
+//   light itself, while its children are walked as any others; lights and cameras render nothing.
+//   An object with a non-finite matrix or point is skipped and logged ("render", "skipped object
 //   <name>").
 // - Samples: 5002 = 0 one sample at the pixel centre, 1 a 2 x 2 grid, 2 a 4 x 4 grid (at
 //   (i + 0.5) / n); the pixel is their mean. Empty samples are black with alpha 0.

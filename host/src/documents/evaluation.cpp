@@ -5,13 +5,16 @@
 // The build, depth first: each object with object data gets CheckDirty, then, when it is a
 // generator, GetVirtualObjects; a returned root that differs from the current cache replaces it
 // (the old cache is freed), and the generator's dirty counters are stamped so that CheckCache and
-// IsDirty tell whether anything changed since.
+// IsDirty tell whether anything changed since. The host's own primitives (the cube) have no object
+// data: they build their polygon cache here, when CheckCache asks for it, without counting as a
+// build call.
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "core/host_state.h"
 #include "core/node_access.h"
+#include "documents/primitives.h"
 
 namespace cinema {
 
@@ -61,6 +64,8 @@ void BuildObject(BaseObject* op, const HierarchyHelp& hh, std::atomic<int>& call
     ++calls;
     HostNodeAccess::FinishBuild(op, result);
     if (BaseObject* cache = op->GetCache()) BuildList(cache, hh, calls);
+  } else if (!data && host::IsPrimitive(op) && (op->GetInfo() & OBJECT_GENERATOR) && op->CheckCache(&hh)) {
+    HostNodeAccess::FinishBuild(op, host::BuildPrimitiveCache(op));
   }
   BuildList(op->GetDown(), hh, calls);
 }

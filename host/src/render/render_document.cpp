@@ -17,6 +17,7 @@
 
 #include "core/host_state.h"
 #include "core/node_access.h"
+#include "documents/primitives.h"
 #include "host_control.h"
 #include "render/bvh.h"
 #include "render/render_scene.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr Int32 kLightStandard = 5102;
 constexpr Int32 kLightThirdParty = 1036751;
 constexpr Int32 kCamera = 5103;
-constexpr Int32 kCube = 5159;
 constexpr Int32 kPolygonObject = 5100;
 constexpr Int32 kProjector = 1067157;  // the module's projector generator (named in the render log)
 
@@ -172,6 +172,12 @@ struct Gatherer {
         else skipped.push_back(op->GetName().GetCStringCopy());
       } else if (type == kCamera) {
         // cameras render nothing
+      } else if (host::IsPrimitive(op)) {
+        // From its own parameters: the quads its generated cache holds, with the cube's own tags.
+        host::PrimitiveMesh mesh = host::MeshPrimitive(op);
+        std::vector<RayPolygon> polys;
+        for (const CPolygon& c : mesh.polygons) polys.push_back({c.a, c.b, c.c, c.d});
+        AddObject(op, owner, generators, std::move(mesh.points), std::move(polys));
       } else if (BaseObject* cache = op->GetCache()) {
         generators.push_back(op);
         Walk(cache, owner ? owner : op, generators);
@@ -184,16 +190,6 @@ struct Gatherer {
           const CPolygon& c = po->GetPolygonR()[i];
           polys.push_back({c.a, c.b, c.c, c.d});
         }
-        AddObject(op, owner, generators, std::move(pts), std::move(polys));
-      } else if (type == kCube) {
-        const BaseContainer* bc = op->GetDataInstance();
-        const Vector size = bc ? bc->GetVector(1100, Vector(200, 200, 200)) : Vector(200, 200, 200);
-        const Vector h = size * 0.5;
-        std::vector<Vector> pts = {{-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z},
-                                   {h.x, -h.y, h.z},   {h.x, h.y, h.z},   {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}};
-        // Six outward quads: -Z, +X, +Z, -X, +Y, -Y.
-        std::vector<RayPolygon> polys = {{0, 1, 3, 2}, {2, 3, 5, 4}, {4, 5, 7, 6},
-                                         {6, 7, 1, 0}, {1, 7, 5, 3}, {6, 0, 2, 4}};
         AddObject(op, owner, generators, std::move(pts), std::move(polys));
       }
       Walk(op->GetDown(), owner, generators);
