@@ -259,6 +259,9 @@ class BaseObject : public BaseList2D {
   UInt32 GetHDirty(Int32 flags) const;
   // The generated cache root, or null.
   BaseObject* GetCache() const { return cache_; }
+  // The generator whose generated (or deform) cache holds this object, found through the cache
+  // root; null for an object of the object tree or a free object. Any thread that may read it.
+  BaseObject* GetCacheParent() const;
   // The deform cache root (the deformed copy of the object's geometry), or null. The stand-in
   // emulates no deformers: only a test sets one (Nodes::SetDeformCache). Like a generated cache, it
   // belongs to the object, answers the object's document and takes the object as its matrix
