@@ -86,12 +86,13 @@ TEST_F(ViewFromProjectorTest, TheEditorCameraJumpsToTheProjectorCameraWithoutUnd
   doc_->SetActiveObject(projector);
   const Matrix target = Target(projector);
   ASSERT_FALSE(target == view_->GetEditorCamera()->GetMg());
+  const int events = Host::CountOf("eventAdd");
 
   Run();
   EXPECT_EQ(view_->GetEditorCamera()->GetMg(), target);
   EXPECT_EQ(Undo::StepCount(doc_), 0);
   EXPECT_FALSE(doc_->DoUndo());
-  EXPECT_EQ(Host::CountOf("eventAdd"), 1);
+  EXPECT_EQ(Host::CountOf("eventAdd"), events + 1);
   EXPECT_TRUE(BoxTexts().empty());
 }
 
@@ -192,11 +193,12 @@ TEST_F(ViewFromProjectorTest, WithoutAProjectorOrItsCameraAWarningExplainsWhy) {
 
 TEST_F(ViewFromProjectorTest, WithoutDocumentOrViewNothingHappens) {
   doc_->SetActiveObject(AddProjector(Placed(Vector(0, 0, 50))));
+  const int events = Host::CountOf("eventAdd");
   EXPECT_TRUE(command_.Execute(nullptr, nullptr));
   cinema_test::Views::RemoveAll(doc_);
   Run();
   EXPECT_TRUE(Modals::Records().empty());
-  EXPECT_EQ(Host::CountOf("eventAdd"), 0);
+  EXPECT_EQ(Host::CountOf("eventAdd"), events);
 }
 
 }  // namespace
