@@ -4,6 +4,7 @@
 #include "tools/beam_overlay_command.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/command_icons.h"
 #include "core/registration.h"
