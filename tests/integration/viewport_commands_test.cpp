@@ -56,10 +56,9 @@ class ViewportCommandsStage : public CatalogueBootedModule {
     Host::Evaluate(doc_);
     CollectOfType(doc_->GetFirstObject(), kProjector, projectors_);
     ASSERT_EQ(projectors_.size(), 2u);
-    std::vector<BaseObject*> cameras;
-    CollectOfType(doc_->GetFirstObject(), kCamera, cameras);
-    ASSERT_EQ(cameras.size(), 1u);
-    audience_ = cameras[0];
+    audience_ = FindNamed(doc_->GetFirstObject(), "Audience");
+    ASSERT_NE(audience_, nullptr);
+    ASSERT_EQ(audience_->GetType(), kCamera);
     view_ = doc_->GetActiveBaseDraw();
     ASSERT_NE(view_, nullptr);
     view_->SetSceneCamera(audience_);
