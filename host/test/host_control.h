@@ -114,6 +114,8 @@ class Host {
   static void SetPluginPath(const std::string& path);
   // World plugin data: the host keeps none (GetWorldPluginData is null even after a set).
   static void SetWorldDataKeepsNone(bool keepsNone);
+  // World preferences: the host has none (GetWorldContainerInstance null; Reset: it has them).
+  static void SetWorldPreferencesMissing(bool missing);
   // Write time of a file cannot be read.
   static void SetFileTimeUnreadable(const std::string& path, bool unreadable);
 
@@ -286,6 +288,15 @@ class Undo {
   static int RedoCount(const cinema::BaseDocument* doc);
   // The entries of the last undoable step, in the order they were added (empty without one).
   static std::vector<UndoEntryRecord> LastStep(const cinema::BaseDocument* doc);
+};
+
+// Registered commands (cinema/plugins.h; CallCommand runs one and logs "command").
+class Commands {
+ public:
+  // What a menu shows for the command: its GetState on the active document (null when none),
+  // logged as "commandState" with the id and the state in decimal. -1 when no command has the id;
+  // 0 when GetState throws (logged "fatal").
+  static Int32 State(Int32 id);
 };
 
 // Views of documents (cinema/draw.h).

@@ -113,9 +113,16 @@ enum : Int32 {
 
 // View settings, entries of a view's data container (our defaults: absent, which reads as 0). The
 // stand-in stores them and draws the same whatever they hold; tests read them back.
+// A view that lacks a setting or refuses to change it (fault sites "BaseDraw.GetParameter:<id>"
+// and "BaseDraw.SetParameter:<id>", consulted on every one-level GetParameter / SetParameter of a
+// view with that id): GetParameter answers false with `data` untouched, SetParameter answers false
+// and stores nothing. Arm a large count for a view that lacks the value for the whole test.
 enum : Int32 {
   BASEDRAW_DATA_HQ_TRANSPARENCY = 1070,  // Int32: high-quality transparency, non-zero = on
   BASEDRAW_DATA_HQ_SHADOWS = 1071,       // Int32
+  BASEDRAW_DATA_SHADOW_MODE = 6221,      // Int32: viewport shadows, 3 = Colored Layered
+  BASEDRAW_DATA_SHADOW_MAP_SIZE = 6222,  // Int32: shadow map size in pixels
+  BASEDRAW_DATA_SUPERSAMPLING = 8010,    // Int32: viewport supersampling (2 = 2 x 2)
   // Bool: the luma map overlay shows in this view. Absent (DA_NIL) or of another type it cannot be
   // read; the overlay then counts it as off (our choice: a fresh view shows no overlay).
   BASEDRAW_DATA_LUMA_MAP = 1072,

@@ -265,6 +265,9 @@ class BaseObject : public BaseList2D {
   // evaluation's build calls and consults no allocation fault site (our choice); a cube given other
   // info flags (Nodes::SetInfo without 4) builds nothing, and a clone builds again.
   BaseObject* GetCache() const { return cache_; }
+  // The generator whose generated (or deform) cache holds this object, found through the cache
+  // root; null for an object of the object tree or a free object. Any thread that may read it.
+  BaseObject* GetCacheParent() const;
   // The deform cache root (the deformed copy of the object's geometry), or null. The stand-in
   // emulates no deformers: only a test sets one (Nodes::SetDeformCache). Like a generated cache, it
   // belongs to the object, answers the object's document and takes the object as its matrix

@@ -136,6 +136,24 @@ Bool SetWorldPluginData(Int32 id, const BaseContainer& bc, Bool add) {
 
 void GeUpdateUI() { host::LogEvent("updateUI", ""); }
 
+BaseContainer* GetWorldContainerInstance() {
+  auto& st = host::GetState();
+  std::lock_guard lock(st.mutex);
+  if (st.worldPrefsMissing) return nullptr;
+  if (!st.worldPrefsMade) {
+    st.worldPrefsMade = true;
+    st.worldPrefs.SetInt32(WPREF_MAX_VIEWPORT_LIGHTS, 8);
+    st.worldPrefs.SetInt32(WPREF_MAX_SHADOW_LIGHTS, 8);
+  }
+  return &st.worldPrefs;
+}
+
+Bool SaveWorldPreferences() {
+  const bool saved = GetWorldContainerInstance() && !host::FaultHit("SaveWorldPreferences");
+  host::LogEvent("savePrefs", "", saved ? 1 : 0);
+  return saved;
+}
+
 }  // namespace cinema
 
 namespace cinema_test {
@@ -190,6 +208,9 @@ void Host::Reset() {
     st.worldPluginData.clear();
     st.customTypes.clear();
     st.worldKeepsNone = false;
+    st.worldPrefs = BaseContainer();
+    st.worldPrefsMade = false;
+    st.worldPrefsMissing = false;
     st.pluginPath.clear();
     st.hostFolders.clear();
     st.unreadableFileTimes.clear();
@@ -334,6 +355,12 @@ void Host::SetWorldDataKeepsNone(bool keepsNone) {
   auto& st = host::GetState();
   std::lock_guard lock(st.mutex);
   st.worldKeepsNone = keepsNone;
+}
+
+void Host::SetWorldPreferencesMissing(bool missing) {
+  auto& st = host::GetState();
+  std::lock_guard lock(st.mutex);
+  st.worldPrefsMissing = missing;
 }
 
 void Host::SetFileTimeUnreadable(const std::string& path, bool unreadable) {

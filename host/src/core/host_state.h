@@ -100,6 +100,10 @@ struct State {
   // World data.
   std::map<Int32, BaseContainer> worldPluginData;
   bool worldKeepsNone = false;
+  // World preferences (GetWorldContainerInstance): made with the defaults on first use.
+  BaseContainer worldPrefs;
+  bool worldPrefsMade = false;
+  bool worldPrefsMissing = false;
 
   // Files.
   std::string pluginPath;

@@ -7,6 +7,9 @@
 
 namespace cinema {
 
+// Type id of views (BaseDraw), our choice.
+inline constexpr Int32 kViewNodeType = 110;
+
 // A node that heads a document's list; its children are the top-level nodes.
 class ListRoot : public GeListNode {
  public:

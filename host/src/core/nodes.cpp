@@ -217,6 +217,9 @@ void BaseList2D::SetData(const BaseContainer& bc) {
 }
 
 Bool BaseList2D::GetParameter(const DescID& id, GeData& data, Int32 flags) {
+  if (GetType() == kViewNodeType && id.GetDepth() == 1 &&
+      host::FaultHit("BaseDraw.GetParameter:" + std::to_string(id[0].id)))
+    return false;
   if (NodeData* nd = GetNodeData()) {
     Int32 f = flags;
     if (!nd->GetDParameter(this, id, data, f)) return false;
@@ -284,7 +287,9 @@ Bool RouteSetParameter(BaseList2D* node, const DescID& id, const GeData& data, I
 
 Bool BaseList2D::SetParameter(const DescID& id, const GeData& data, Int32 flags) {
   const long long traced = host::TraceParameterSet(*this, id, data, flags);
-  const Bool result = RouteSetParameter(this, id, data, flags);
+  const Bool refused = GetType() == kViewNodeType && id.GetDepth() == 1 &&
+                       host::FaultHit("BaseDraw.SetParameter:" + std::to_string(id[0].id));
+  const Bool result = !refused && RouteSetParameter(this, id, data, flags);
   host::TraceParameterResult(traced, result);
   return result;
 }
@@ -390,6 +395,12 @@ Int32 BaseObject::GetInfo() const {
   auto it = st.nodePlugins.find(GetType());
   if (it != st.nodePlugins.end()) return it->second.info;
   return GetType() == Ocube ? OBJECT_GENERATOR : 0;
+}
+
+BaseObject* BaseObject::GetCacheParent() const {
+  const BaseObject* top = this;
+  while (top->GetUp()) top = top->GetUp();
+  return top->cacheOwner_;
 }
 
 BaseDocument* BaseObject::GetDocument() const {

@@ -131,14 +131,19 @@ Bool RegisterCommandPlugin(Int32 id, const String& name, Int32 info, BaseBitmap*
   return true;
 }
 
-Bool CallCommand(Int32 id) {
+namespace {
+
+CommandData* FindCommand(Int32 id) {
   auto& st = host::GetState();
-  CommandData* command = nullptr;
-  {
-    std::lock_guard lock(st.mutex);
-    const auto it = st.commandsById.find(id);
-    if (it != st.commandsById.end()) command = it->second;
-  }
+  std::lock_guard lock(st.mutex);
+  const auto it = st.commandsById.find(id);
+  return it == st.commandsById.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+Bool CallCommand(Int32 id) {
+  CommandData* command = FindCommand(id);
   if (!command) return false;
   host::LogEvent("command", "", id);
   BaseDocument* doc = GetActiveDocument();
@@ -270,3 +275,20 @@ Int32 RegisteredDiskLevel(Int32 type) {
 }
 
 }  // namespace cinema::host
+
+namespace cinema_test {
+
+Int32 Commands::State(Int32 id) {
+  cinema::CommandData* command = cinema::FindCommand(id);
+  if (!command) return -1;
+  Int32 state = 0;
+  try {
+    state = command->GetState(cinema::GetActiveDocument(), nullptr);
+  } catch (...) {
+    cinema::host::LogEvent("fatal", "exception escaped a command's state", id);
+  }
+  cinema::host::LogEvent("commandState", std::to_string(state), id);
+  return state;
+}
+
+}  // namespace cinema_test

@@ -12,7 +12,7 @@ namespace cinema {
 
 namespace {
 
-constexpr Int32 kViewType = 110;  // our type id for views
+constexpr Int32 kViewType = kViewNodeType;
 constexpr Float kDefaultFilm = 36;
 
 struct ViewList {
