@@ -24,6 +24,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_scenehook.h"
 #include "projector/test_pattern_proxies.h"
+#include "report/editor/rb_canvas.h"
 #include "report/report_builder_command.h"
 #include "scene/active_view_redraw.h"
 #include "scene/casing_settle_timer.h"
@@ -190,6 +191,8 @@ void PluginEnd() {
   vellum_core::SetCatalogueLogSink(nullptr);
   ReleaseTestPatternCaches();
   ReleaseTestPatternDefaults();
+  // The report canvas's font descriptions are the module's: none may outlive it.
+  RbReleaseFontList();
   // A restarted module numbers its gobo files from 1 again and cleans the gobo folder anew.
   GoboCache::Reset();
 }

@@ -107,7 +107,7 @@ double RbReferenceWidth(int role) { return role >= 0 && role < kRbRoleCount ? kR
 
 void RbReleaseFontList() {
   FontList& list = TheFontList();
-  list.fonts.clear();
+  std::vector<BaseContainer>().swap(list.fonts);  // frees the storage too, not only the entries
   list.loaded = false;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "clipmap_control.h"
+#include "core/plugin_main.h"
 #include "host_control.h"
 #include "report/editor/rb_canvas.h"
 #include "report/layout/report_pagination.h"
@@ -295,6 +296,25 @@ TEST_F(CanvasTest, FontReportsNameEachRolesFont) {
     EXPECT_NE(report.find(c.count), std::string::npos) << c.what;
     EXPECT_NE(report.find("  font list entries: "), std::string::npos) << c.what;
   }
+}
+
+// The font list is read once per process and kept until the module ends: a face installed later
+// reaches a new canvas only after the module's end released the list.
+TEST_F(CanvasTest, TheModulesEndReleasesTheFontList) {
+  const auto discovered = [] {
+    RbCanvas canvas;
+    EXPECT_TRUE(canvas.BeginDraw(4, 4));
+    return canvas.FontReport();
+  };
+  const std::string dejavuOnly = discovered();
+  ASSERT_NE(dejavuOnly.find("font Ui: family 'dejavu sans'"), std::string::npos) << dejavuOnly;
+  ASSERT_TRUE(cinema_test::FontFiles::Register(std::string(kDejaVuFolder) + "/DejaVuSans.ttf", "Arial", "Regular"));
+  EXPECT_EQ(discovered(), dejavuOnly);
+
+  PluginEnd();
+  const std::string afterEnd = discovered();
+  EXPECT_NE(afterEnd.find("font Ui: family 'arial' style 'regular'"), std::string::npos) << afterEnd;
+  EXPECT_NE(afterEnd.find("  listed: 'arial' / 'regular'"), std::string::npos) << afterEnd;
 }
 
 TEST_F(CanvasTest, DemoPagesAndTheFontProbeArePictures) {

@@ -1,6 +1,7 @@
 // The installation report dialog on the host's virtual clock: opening, deferred relayout and
 // storing, document switches and the identity of the bound document, the render step, host
 // commands, and the editor area's drawing and input.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,6 +82,8 @@ TEST_F(ReportDialogTest, OpensAsTheAsynchronousReportWindowWithItsEditorArea) {
   const auto window = Dialogs::Window(Dialog());
   EXPECT_EQ(window.type, DLG_TYPE_ASYNC);
   EXPECT_EQ(window.pluginId, kReportBuilderId);
+  EXPECT_EQ(window.subId, 0);
+  EXPECT_EQ(window.flags, 0);
   EXPECT_EQ(window.w, 1320);
   EXPECT_EQ(window.h, 880);
   EXPECT_EQ(window.title, "Installation Report");
@@ -122,6 +125,32 @@ TEST_F(ReportDialogTest, EditsFiftyMsApartAreLaidOutOnceAndStoredOnce) {
   EXPECT_EQ(stored.title, "Second edit");
   Host::Advance(2000);
   EXPECT_EQ(CountOf("documentChanged"), 1);
+}
+
+// Two bursts of edits 50 ms apart, ticks every 40 ms from the opening at 0: each burst is laid out
+// at the first tick 80 ms or more after its last edit and stored at the first tick 700 ms or more
+// after it (the second burst's store falls exactly on the mark), and at no other tick.
+TEST_F(ReportDialogTest, EachBurstOfEditsIsLaidOutOnceAndStoredOnce) {
+  Open();
+  const std::vector<int> edits = {10, 60, 110, 1010, 1060};
+  std::vector<int> relayouts, stores;
+  Dialog().pages.clear();  // a relayout always lays out at least one page
+  for (int now = 0; now < 2400; now += 10) {
+    if (std::find(edits.begin(), edits.end(), now) != edits.end()) {
+      Dialog().report.title = "Edit at " + std::to_string(now);
+      Dialog().Changed(-1);
+    }
+    const int storedBefore = CountOf("documentChanged");
+    Host::Advance(10);
+    if (!Dialog().pages.empty()) relayouts.push_back(now + 10);
+    Dialog().pages.clear();
+    if (CountOf("documentChanged") != storedBefore) stores.push_back(now + 10);
+  }
+  EXPECT_EQ(relayouts, (std::vector<int>{200, 1160}));
+  EXPECT_EQ(stores, (std::vector<int>{840, 1760}));
+  RbReport stored;
+  ASSERT_TRUE(LoadReport(document, stored));
+  EXPECT_EQ(stored.title, "Edit at 1060");
 }
 
 TEST_F(ReportDialogTest, ClosingWithinTheDelayStoresAtAskClose) {
@@ -263,6 +292,36 @@ TEST_F(ReportDialogTest, RenderOneBlockQueuesOnlyThatBlocksFrames) {
   Dialog().Command(4, 2);
   EXPECT_EQ(Dialog().cache.Queue(), queued);
   EXPECT_EQ(Dialog().cache.FrameState(3, 0), 1);
+}
+
+// A Text block whose frames are still queued (it was a frames block when they were queued): command
+// 4 removes them and queues nothing; the other block's queue, the Text block's picture and status,
+// the report and its flags stay as they were.
+TEST_F(ReportDialogTest, RenderOneBlockOnATextBlockOnlyDequeuesIt) {
+  SaveReport(document, TwoBlockReport());
+  Open();
+  RbBlock asFrames = Dialog().report.sections[0].blocks[0];
+  ASSERT_EQ(asFrames.kind, kRbBlockText);
+  asFrames.kind = kRbBlockRenderFrames;
+  Dialog().cache.Enqueue(asFrames, Dialog().scene);
+  Dialog().Command(4, 3);
+  cinema::BaseBitmap* picture = cinema::BaseBitmap::Alloc();
+  ASSERT_EQ(picture->Init(4, 4, 24), IMAGERESULT_OK);
+  Dialog().cache.StorePicture(2, 0, picture);
+  Dialog().cache.SetStatus(2, "10:15");
+  ASSERT_EQ(Dialog().cache.QueuedCount(2), 1);
+  const int nextId = Dialog().report.nextId;
+
+  Dialog().Command(4, 2);
+  EXPECT_EQ(Dialog().cache.Queue(), (std::vector<std::pair<int, int>>{{3, 0}}));
+  EXPECT_EQ(Dialog().cache.Picture(2, 0), picture);
+  EXPECT_EQ(Dialog().cache.Status(2), "10:15");
+  EXPECT_EQ(Dialog().cache.FrameState(2, 0), 2);
+  EXPECT_EQ(Dialog().report.nextId, nextId);
+  ASSERT_EQ(Dialog().report.sections[0].blocks.size(), 2u);
+  EXPECT_EQ(Dialog().report.sections[0].blocks[0].kind, kRbBlockText);
+  EXPECT_FALSE(Dialog().reportDirty);
+  EXPECT_FALSE(Dialog().relayoutPending);
 }
 
 TEST_F(ReportDialogTest, TheAreaScalesByTheWidthOfZeroAndPaintsThroughOneBlit) {
