@@ -1,6 +1,7 @@
 // The catalogue quick pick through the module loaded with dlopen on the sample catalogue: the
 // "Projector Catalog..." command with scripted typing, keys and clicks adds the picked model with
-// its lens as the first, only selected projector, named from the catalogue, in one undo step; a
+// its lens as the first, only selected projector, named from the catalogue, in one undo step (after
+// the undo the document's material purge frees the projector's own lit lens copy); a
 // query without matches, a right click and closing add nothing. Pictures of the list typed
 // "arena 17" go to <build>/test-output/search/.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr Int32 kCatalogCommand = 1068745;
 constexpr Int32 kProtectionTag = 5629;
+constexpr Int32 kPluginMaterialMarker = 1070099;
 const std::string kEnDash = "\xE2\x80\x93";
 
 class QuickPickThroughModule : public DocumentBootedModule {
@@ -30,6 +32,14 @@ class QuickPickThroughModule : public DocumentBootedModule {
   bool Run(const std::vector<ModalStep>& steps) {
     cinema_test::ModalScripts::Script(steps, kCatalogCommand);
     return CallCommand(kCatalogCommand);
+  }
+  // "name (kind)" of every material of the document, kind = the module's marker (0 = none).
+  std::vector<std::string> Materials() const {
+    std::vector<std::string> names;
+    for (BaseMaterial* m = doc_->GetFirstMaterial(); m; m = m->GetNext())
+      names.push_back(m->GetName().ToUtf8() + " (" +
+                      std::to_string(m->GetDataInstance()->GetInt32(kPluginMaterialMarker)) + ")");
+    return names;
   }
   int TopLevelCount() const {
     int n = 0;
@@ -84,6 +94,32 @@ TEST_F(QuickPickThroughModule, TypedArena17DownEnterAddsTheSecondLine) {
   ASSERT_TRUE(doc_->DoRedo());
   EXPECT_EQ(TopLevelCount(), 2);
   EXPECT_EQ(doc_->GetFirstObject()->GetName().ToUtf8(), name);
+}
+
+TEST_F(QuickPickThroughModule, AfterUndoTheDocumentsPurgeTakesTheLensOnCopyTheAddMade) {
+  ASSERT_TRUE(Run({ModalStep::Type("arena 17.3"), ModalStep::Key(KEY_ENTER)}));
+  const std::string name = "Farrowlight Farrowlight Arena 17.3K " + kEnDash + " Farrowlight Standard Zoom";
+  ASSERT_EQ(TopLevelCount(), 1);
+  // Adding made the slide, the model's body and lens materials and the projector's own lit copy.
+  const std::vector<std::string> made = {"LensOn_" + name + " (3)", "LensOn (2)",          "LensOff (2)",
+                                         "LensBody (2)",               "Chassis Black (1)", "Diapositive_" + name + " (0)"};
+  EXPECT_EQ(Materials(), made);
+
+  // One undo removes the projector; the purge of the next evaluation then frees its lit copy. The
+  // catalogue's shared body and lens materials stay, as does the slide (no module marker: the
+  // user's to keep).
+  ASSERT_TRUE(doc_->DoUndo());
+  EXPECT_EQ(TopLevelCount(), 0);
+  EXPECT_EQ(Materials(), made);
+  Host::Evaluate(doc_);
+  EXPECT_EQ(Materials(), std::vector<std::string>(made.begin() + 1, made.end()));
+
+  // Redo brings the projector back, and its evaluation makes its lit copy again.
+  ASSERT_TRUE(doc_->DoRedo());
+  ASSERT_EQ(TopLevelCount(), 1);
+  EXPECT_EQ(doc_->GetFirstObject()->GetName().ToUtf8(), name);
+  Host::Evaluate(doc_);
+  EXPECT_EQ(Materials(), made);
 }
 
 TEST_F(QuickPickThroughModule, OneLeftClickPicksAModelWithoutDefaultRelation) {

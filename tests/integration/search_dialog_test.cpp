@@ -1,6 +1,7 @@
 // The Projector Search dialog through the module loaded with dlopen on the sample catalogue (48
 // models): command 1069548 opens it over the installed catalogue, typing filters key by key, Add to
-// Scene adds the selected model with its lens, and a catalogue of a schema the plugin does not read
+// Scene and double clicks on lens rows add the selected model with its lens (without one when the
+// pair has no relation, nothing without an active document), and a catalogue of a schema the plugin does not read
 // leaves it inert (picture in <build>/test-output/search/).
 #include <gtest/gtest.h>
 
@@ -59,6 +60,21 @@ class SearchThroughModule : public DocumentBootedModule {
     }
     return false;
   }
+  int TopLevelCount() const {
+    int n = 0;
+    for (BaseObject* op = doc_->GetFirstObject(); op; op = op->GetNext()) ++n;
+    return n;
+  }
+  // Posts a left-button action as a panel posts it.
+  bool Post(ProjectorSearchDialog& dialog, Int32 gadget, Int32 action, Int32 value, bool doubleClick) {
+    BaseContainer msg(BFM_ACTION);
+    msg.SetInt32(BFM_ACTION_ID, gadget);
+    msg.SetInt32(kSearchActionKey, action);
+    msg.SetInt32(kSearchValueKey, value);
+    msg.SetBool(kSearchDoubleClickKey, doubleClick);
+    msg.SetBool(kSearchRightButtonKey, false);
+    return dialog.Command(gadget, msg);
+  }
 };
 
 }  // namespace
@@ -108,6 +124,44 @@ TEST_F(SearchThroughModule, AddToSceneAddsTheSelectedModelWithItsLens) {
   EXPECT_EQ(op->GetDataInstance()->GetInt32(1003), 3);
   EXPECT_NEAR(op->GetDataInstance()->GetFloat(2008), 0.77, 0.005);  // the relation's minimum, 0.7722
   EXPECT_EQ(doc_->GetActiveObject(), op);
+}
+
+TEST_F(SearchThroughModule, AddingTakesTheSelectedModelWithTheChosenLens) {
+  ProjectorSearchDialog& dialog = Open();
+  ASSERT_EQ(dialog.search->selectedModelId, 33);
+  const std::string model = "Aurelis Aurelis Arena 17.5K";
+  const std::string dash = " \xE2\x80\x93 ";
+  struct Case {
+    Int32 gadget, action, value;
+    bool doubleClick;
+    std::string name;
+    Int32 lens;      // parameter 1003; 0 = none written
+    double ratio;    // parameter 2008; 0 = none written
+  } cases[] = {
+      {kSearchActionBarId, kActionAddToScene, 0, false, model + dash + "Aurelis Short Zoom", 3, 0.77},
+      {kSearchLensListId, kActionSelectLens, 8, true, model + dash + "Aurelis Ultra Short Throw", 8, 0.37},
+      // Lens 66 has no relation to model 33: the model comes without a lens.
+      {kSearchLensListId, kActionSelectLens, 66, true, model, 0, 0},
+  };
+  int added = 0;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Post(dialog, c.gadget, c.action, c.value, c.doubleClick)) << c.name;
+    BaseObject* op = doc_->GetFirstObject();
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(TopLevelCount(), ++added) << c.name;
+    EXPECT_EQ(op->GetName().ToUtf8(), c.name);
+    const BaseContainer* data = op->GetDataInstance();
+    EXPECT_EQ(data->GetInt32(1002), 33);
+    EXPECT_EQ(data->GetInt32(1003), c.lens) << c.name;
+    if (c.ratio > 0) EXPECT_NEAR(data->GetFloat(2008), c.ratio, 0.005) << c.name;
+    EXPECT_EQ(doc_->GetActiveObject(), op);
+  }
+
+  // Without an active document nothing is added anywhere.
+  SetActiveDocument(nullptr);
+  EXPECT_TRUE(Post(dialog, kSearchActionBarId, kActionAddToScene, 0, false));
+  EXPECT_TRUE(Post(dialog, kSearchLensListId, kActionSelectLens, 8, true));
+  EXPECT_EQ(TopLevelCount(), added);
 }
 
 TEST_F(SearchThroughModule, AnUnreadableSchemaLeavesTheDialogInert) {

@@ -1,11 +1,13 @@
 // The search dialog's shell on the stand-in over the card catalogue below a temporary plugin root:
-// the layout, the loaded catalogue or the inert state, reopening, the preference change, the
+// the layout, the loaded catalogue or the inert state, reopening, the preference change (only a
+// changed lens luminosity loss redraws the lens list and lays out the results page again), the
 // command table and the top of the lumens controls.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <cmath>
 
+#include "core/projector_prefs.h"
 #include "search_dialog_fixture.h"
 
 using namespace cinema;
@@ -13,6 +15,24 @@ using namespace cinema_test;
 using search_dialog_test::SearchDialogTest;
 
 namespace {
+
+// Stores a preference value the way the preferences page does.
+void SetPreference(Int32 key, Float value) {
+  if (!GetWorldPluginData(kPrefsId)) SetWorldPluginData(kPrefsId, BaseContainer());
+  GetWorldPluginData(kPrefsId)->SetFloat(key, value);
+}
+
+// The host's change event (604) delivered to the open dialogs.
+void SendChangeMessage() {
+  EventAdd();
+  Host::Pump();
+}
+
+int ResultsPageLayouts() {
+  int n = 0;
+  for (const LogEntry& entry : Host::Log("layoutChanged")) n += entry.id == kSearchResultsPageId ? 1 : 0;
+  return n;
+}
 
 std::vector<std::string> Labels(const ButtonBarArea& bar) {
   std::vector<std::string> labels;
@@ -29,6 +49,32 @@ TEST(SearchLumensTop, RoundsUpToFiveThousandsWithinInt32) {
   } cases[] = {{31000, 35000}, {25000, 25000}, {20000, 20000}, {4000, 5000},        {0, 5000},
                {-1, 5000},     {1e300, 2147480000}, {std::nan(""), 5000}, {2147480001.0, 2147480000}};
   for (const Case& c : cases) EXPECT_EQ(LumensTopFor(c.largest), c.top) << c.largest;
+}
+
+TEST_F(SearchDialogTest, TheLumensTopFollowsTheCatalogueAtOpeningAndReset) {
+  // Model 301 and 302 carry the brightness of the case, every other model none (-1).
+  struct Case {
+    const char* full;
+    const char* gaps;
+    Int32 top;
+  } cases[] = {{"31000", "-1", 35000}, {"25000", "-1", 25000}, {"20000", "-1", 20000},
+               {"4000", "-1", 5000},   {"-1", "-1", 5000},     {"1e300", "-1", 2147480000},
+               {"1e999", "31000", 35000}, {"-1e999", "-1", 5000}};
+  const auto path = folder_.Path() / vellum_core::kInstalledCatalogueRelativePath;
+  for (const Case& c : cases) {
+    catalogue_test::ExecuteSql(path, std::string("UPDATE Projectors SET LumensNormalISO = -1;") +
+                                         "UPDATE Projectors SET LumensNormalISO = " + c.full +
+                                         " WHERE IdProjector = 301;" + "UPDATE Projectors SET LumensNormalISO = " +
+                                         c.gaps + " WHERE IdProjector = 302;");
+    OpenDialog();
+    ASSERT_TRUE(dialog_.databaseLoaded) << c.full;
+    EXPECT_EQ(dialog_.search->maxLumens, c.top) << c.full << " " << c.gaps;
+    EXPECT_EQ(Dialogs::Gadget(dialog_, kSearchLumensMaxId)->value, c.top) << c.full;
+    dialog_.search->maxLumens = 1;
+    ASSERT_TRUE(Post(kSearchToolBarId, kActionReset, 0));
+    EXPECT_EQ(dialog_.search->maxLumens, c.top) << c.full << " after Reset";
+    dialog_.Close();
+  }
 }
 
 TEST_F(SearchDialogTest, LayoutHoldsTheControlsAndPanelsUnderTheirIds) {
@@ -108,4 +154,29 @@ TEST_F(SearchDialogTest, WithoutAUsableCatalogueTheDialogIsInert) {
   for (Int32 id : {1000, 1003, 1004, 1005, 1007, 1008}) EXPECT_FALSE(Dialogs::Gadget(dialog_, id)->enabled) << id;
   for (Int32 id : {1000, 1003, 1015, 1021}) EXPECT_FALSE(dialog_.Command(id, Click(id, kActionClose, 0))) << id;
   EXPECT_TRUE(dialog_.IsOpen());
+}
+
+TEST_F(SearchDialogTest, OnlyAChangedLensLossPreferenceRedrawsTheLensList) {
+  OpenDialog();
+  ASSERT_FALSE(dialog_.lensLossEnabled);
+  struct Step {
+    Int32 key;
+    Float value;
+    bool redrawn;  // the lens list redrawn and group 1031 laid out again, once each
+  } steps[] = {
+      {PREF_PATTERN_SCALE, 2, false},          // another preference
+      {PREF_LENS_LUMINOSITY_LOSS, 1, true},    // switched on
+      {PREF_LENS_LUMINOSITY_LOSS, 1, false},   // unchanged
+      {PREF_LIGHT_BUDGET, 10, false},          // another preference
+      {PREF_LENS_LUMINOSITY_LOSS, 0, true},    // switched off
+  };
+  for (const Step& step : steps) {
+    SetPreference(step.key, step.value);
+    const int redraws = UserAreas::RedrawRequests(dialog_.lensListArea);
+    const int layouts = ResultsPageLayouts();
+    SendChangeMessage();
+    EXPECT_EQ(UserAreas::RedrawRequests(dialog_.lensListArea) - redraws, step.redrawn ? 1 : 0) << step.key;
+    EXPECT_EQ(ResultsPageLayouts() - layouts, step.redrawn ? 1 : 0) << step.key;
+    EXPECT_EQ(dialog_.lensLossEnabled, GetPrefLensLuminosityLoss()) << step.key;
+  }
 }
