@@ -105,8 +105,9 @@ TEST_F(ViewportInputTest, ShiftMapDragFollowsThePointerWithGain) {
   Float sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
   ASSERT_TRUE(HudPixelToShift(op, view_, x0, y0, sx0, sy0));
   ASSERT_TRUE(HudPixelToShift(op, view_, x0 + 3, y0 - 2, sx1, sy1));
-  EXPECT_NEAR(Shift(op).x, gain * (sx1 - sx0), 1e-12);
-  EXPECT_NEAR(Shift(op).y, gain * (sy1 - sy0), 1e-12);
+  // The sanitised shift is kept in steps of 1e-4 half image widths.
+  EXPECT_NEAR(Shift(op).x, gain * (sx1 - sx0), 5e-5);
+  EXPECT_NEAR(Shift(op).y, gain * (sy1 - sy0), 5e-5);
   EXPECT_NE(Shift(op).x, 0);
   EXPECT_EQ(Logged("mouseDragStart", 3), 1);
   ASSERT_EQ(Undo::LastStep(doc_).size(), 1u);
@@ -131,6 +132,7 @@ TEST_F(ViewportInputTest, EscapeAndNonFiniteStepsLeaveTheShift) {
   };
   for (const Case& c : {Case{{{x0 + 3, y0}, {x0 + 5, y0 + 1}, {x0 + 6, y0 + 1}}, 2},
                         Case{{{nan, y0}, {x0 + 4, std::numeric_limits<double>::infinity()}}, -1}}) {
+    Host::Advance(1000);  // not a second click on the map
     ViewportInput::Drag(doc_, view_, x0, y0, c.steps, {}, c.escapeAt);
     EXPECT_EQ(Shift(op).x, 0.0125);
     EXPECT_EQ(Shift(op).y, -0.03125);
@@ -354,8 +356,8 @@ TEST_F(ViewportInputTest, LegendPanelDrags) {
     EXPECT_NEAR(now.scale, c.scale, 1e-9) << c.dx;
     if (!c.cornerKept) continue;
     const PanelLayoutRecord after = LumaLegendDragLayout(view_, now);
-    EXPECT_NEAR(after.x, layout.x, 1e-6) << c.dx;
-    EXPECT_NEAR(after.y, layout.y, 1e-6) << c.dx;
+    EXPECT_NEAR(after.x, layout.x, 0.5) << c.dx;  // placements are kept with three decimals
+    EXPECT_NEAR(after.y, layout.y, 0.5) << c.dx;
   }
   // The view after the last resize, for people to look at.
   SetPrefLumaLegendPlacement(start);
@@ -369,8 +371,8 @@ TEST_F(ViewportInputTest, LegendPanelDrags) {
   ViewportInput::Drag(doc_, view_, bx, by, {{bx - 5, by - 7}}, ctrl);
   const PanelPlacement moved = GetPrefLumaLegendPlacement();
   const PanelLayoutRecord movedLayout = LumaLegendDragLayout(view_, moved);
-  EXPECT_NEAR(movedLayout.x, layout.x - 5, 1e-6);
-  EXPECT_NEAR(movedLayout.y, layout.y - 7, 1e-6);
+  EXPECT_NEAR(movedLayout.x, layout.x - 5, 0.5);
+  EXPECT_NEAR(movedLayout.y, layout.y - 7, 0.5);
   EXPECT_EQ(moved.scale, start.scale);
   ViewportInput::Drag(doc_, view_, bx, by, {{bx - 5, by - 7}, {bx - 9, by - 9}}, ctrl, 1);
   EXPECT_EQ(GetPrefLumaLegendPlacement().x, moved.x);
@@ -384,6 +386,7 @@ TEST_F(ViewportInputTest, LegendPanelDrags) {
   hud.x = hudLayout.bounds.FractionX(layout.x);
   hud.y = hudLayout.bounds.FractionY(layout.y);
   SetPrefHudPanelPlacement(hud);
+  hud = GetPrefHudPanelPlacement();
   double px = -1, py = -1;
   for (double y = std::ceil(layout.y); y < layout.y + layout.height && px < 0; ++y)
     for (double x = std::ceil(layout.x); x < layout.x + layout.width - 12; ++x)
