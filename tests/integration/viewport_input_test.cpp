@@ -1,5 +1,5 @@
-// Viewport input through the module loaded with dlopen: the example stage opened, one projector
-// selected, and presses dispatched by the host's input dispatch to the "Projector Interaction" hook.
+// Viewport input through the module loaded with dlopen: the example stage opened, a projector
+// added and selected, and presses dispatched by the host's input dispatch to the "Projector Interaction" hook.
 // The cursor finds the projector's heads-up shift map; a drag on it moves the lens shift in one undo
 // step, Escape leaves it, a double click resets it; a Ctrl drag on the panel moves it.
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ namespace {
 constexpr Int32 kShiftX = 2009;
 constexpr Int32 kShiftY = 2010;
 constexpr Int32 kMoveCursor = 13;
+constexpr Int32 kProjector = 1067157;
 
 class ViewportInputThroughModule : public integration_test::BootedModuleTest {
  protected:
@@ -33,15 +34,16 @@ class ViewportInputThroughModule : public integration_test::BootedModuleTest {
     ASSERT_NE(doc_, nullptr);
     InsertBaseDocument(doc_);
     SetActiveDocument(doc_);
-    BaseObject* stage = doc_->GetFirstObject();
-    ASSERT_NE(stage, nullptr);
-    projector_ = stage->GetDown();
+    // A projector added to the stage from the object menu, as the user adds one.
+    projector_ = BaseObject::Alloc(kProjector);
     ASSERT_NE(projector_, nullptr);
-    ASSERT_EQ(projector_->GetName().ToUtf8(), "Projector left");
+    doc_->InsertObject(projector_);
+    projector_->Message(MSG_MENUPREPARE, doc_);
     doc_->SetActiveObject(projector_);
     Host::Evaluate(doc_);
     view_ = doc_->GetActiveBaseDraw();
     ASSERT_NE(view_, nullptr);
+    cinema_test::Viewport::Draw(doc_, view_);  // the heads-up panel as the user sees it
   }
   // A pixel where the view shows the move cursor without Ctrl: the selected projector's shift map.
   bool FindShiftMap(double& x, double& y) {
