@@ -798,6 +798,13 @@ class ParameterTrace {
   static std::vector<ParameterSetRecord> Of(unsigned long long serial);
 };
 
+// Watched node messages: each GeListNode::Message of a watched type (any node, any thread) is
+// logged "message" with the node's serial as text and the type as id. Reset: none watched.
+class MessageTrace {
+ public:
+  static void Watch(Int32 type);
+};
+
 // Host folders by kind (cinema::GeGetHostFolder). Reset forgets them.
 class HostFolders {
  public:

@@ -10,8 +10,9 @@ namespace cinema_test {
 
 class Tools {
  public:
-  // Makes the registered tool `id` the active one (0: none). False, with no tool active, for an id
-  // that is not registered. Host::Reset: none.
+  // Makes the registered tool `id` (or the host's Move tool, ID_MODELING_MOVE) the active one (0:
+  // none); the same choice as BaseDocument::SetAction. False, with no tool active, for an id that
+  // is not registered. Host::Reset: none.
   static bool SetActive(cinema::Int32 id);
   static cinema::Int32 Active();
   // The tool's settings container, made on first use and filled by its InitDefaultSettings (with

@@ -15,6 +15,7 @@
 #include "projector/projector_params.h"
 #include "projector/projector_state.h"
 #include "projector/render_follow.h"
+#include "projector/viewport_input.h"
 #include "scene/slide_material.h"
 #include "scene/test_pattern_sync.h"
 
@@ -209,7 +210,21 @@ ProjectorInteractionHook::ProjectorInteractionHook() : jobs(std::make_shared<Hoo
   jobs->hook.store(this);
 }
 
-ProjectorInteractionHook::~ProjectorInteractionHook() { jobs->hook.store(nullptr); }
+ProjectorInteractionHook::~ProjectorInteractionHook() {
+  jobs->hook.store(nullptr);
+  BaseLink::Free(lastShiftClick);
+}
+
+void ProjectorInteractionHook::RememberShiftClick(BaseObject* projector, Float64 time) {
+  if (!lastShiftClick) lastShiftClick = BaseLink::Alloc();
+  if (!lastShiftClick) return;
+  lastShiftClick->SetLink(projector);
+  lastShiftClickTime = time;
+}
+
+void ProjectorInteractionHook::ForgetShiftClick() {
+  if (lastShiftClick) lastShiftClick->SetLink(nullptr);
+}
 
 Bool ProjectorInteractionHook::AddToExecution(BaseSceneHook* node, PriorityList* list) {
   if (list && node) list->Add(node, kProjectorInteractionPriority, 0);
@@ -237,6 +252,16 @@ Bool ProjectorInteractionHook::Draw(BaseSceneHook*, BaseDocument* doc, BaseDraw*
   if (doc && bd && (flags & 1) && bd == doc->GetActiveBaseDraw()) lumaMapOverlay.Draw(doc, bd);
   if (bd) EndHudFrame(bd);
   return true;
+}
+
+Bool ProjectorInteractionHook::MouseInput(BaseSceneHook*, BaseDocument* doc, BaseDraw* bd, EditorWindow* win,
+                                          const BaseContainer& msg) {
+  return ProjectorMouseInput(*this, doc, bd, win, msg);
+}
+
+Bool ProjectorInteractionHook::GetCursorInfo(BaseSceneHook*, BaseDocument* doc, BaseDraw* bd, Float x, Float y,
+                                             BaseContainer& bc) {
+  return ProjectorCursorInfo(*this, doc, bd, x, y, bc);
 }
 
 Bool RegisterProjectorInteractionHook() {

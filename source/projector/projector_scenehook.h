@@ -103,6 +103,12 @@ class ProjectorInteractionHook : public SceneHookData {
   // heads-up frame (`EndHudFrame`), so the next frame collects the heads-up list again. True.
   Bool Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, BaseDrawHelp* bh, BaseThread* thread,
             Int32 flags) override;
+  // Presses in a view: panels with Ctrl, the shift map, body drags with the Move tool (viewport_input.h).
+  Bool MouseInput(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, EditorWindow* win,
+                  const BaseContainer& msg) override;
+  // The move and sizing cursors over panels and shift maps (viewport_input.h).
+  Bool GetCursorInfo(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Float x, Float y,
+                     BaseContainer& bc) override;
 
   // Camera-mapping lists and caches; main thread only (the mapping job).
   CameraMappingState mapping;
@@ -123,9 +129,12 @@ class ProjectorInteractionHook : public SceneHookData {
   ProjectorRegistry registry;
   LumaMapOverlay lumaMapOverlay;
 
-  // The projector of the last plain click on a heads-up shift map (serial, 0: none) and its time.
-  UInt64 lastShiftClickProjector = 0;
+  // The projector of the last plain click on a heads-up shift map, kept as a link (null or linking
+  // nothing: none), and its time on the host's clock (ms). Main thread (viewport input).
+  BaseLink* lastShiftClick = nullptr;
   Float64 lastShiftClickTime = 0.0;
+  void RememberShiftClick(BaseObject* projector, Float64 time);
+  void ForgetShiftClick();
 
   // Render follow state (under trackingMutex): the followed projector's serial (0: none) and the
   // width and height last applied; -1 at creation so that the first pass always acts.

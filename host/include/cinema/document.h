@@ -157,7 +157,10 @@ class BaseDocument : public BaseList2D {
   // UNDOTYPE_NEW of a node that is not an object of this document, or a failed snapshot (fault site
   // "Undo.Snapshot", or CopyTo answering false).
   Bool AddUndo(Int32 type, void* data);
-  // Closes the group opened by the matching StartUndo. False without an open group.
+  // Closes the group opened by the matching StartUndo. False without an open group. The host can
+  // refuse the step the outermost EndUndo would keep (fault site "BaseDocument.EndUndo"): its
+  // entries are dropped, the edits stay as they are, the history keeps its earlier steps, and the
+  // answer is false (logged "undo" "refused" with the entries dropped).
   Bool EndUndo();
   // Undoes the last step: its entries in reverse order, each first capturing the node's present
   // state for redo. `multipleSteps` is accepted for compatibility and does not change this (our
@@ -165,6 +168,15 @@ class BaseDocument : public BaseList2D {
   Bool DoUndo(Bool multipleSteps = false);
   // Redoes the step undone last: its entries in order. False when there is none or a group is open.
   Bool DoRedo();
+
+  // ---- Tools ----
+  // The active tool's id (0: none). One host-wide choice (our choice: every document answers the
+  // same), shared with test control Tools::SetActive. ID_MODELING_MOVE (200000088) is the host's own
+  // Move tool, which has no ToolData: the input dispatch sends it nothing. Main thread.
+  Int32 GetAction() const;
+  // Makes `id` the active tool: a registered tool or ID_MODELING_MOVE; any other id (and 0) leaves
+  // no tool active. Logged "setAction" with the id.
+  void SetAction(Int32 id);
 
   // ---- Views ----
   // A document has one view until a test adds more or removes them all (test control Views). The
@@ -322,9 +334,12 @@ enum : Int32 {
   DRAWFLAGS_FORCEFULLREDRAW = 16,
 };
 
-// Redraws the views of the active document. The stand-in draws nothing: each call is counted with
-// its flags (test control Host::DrawViewsCalls, log kind "drawViews" with the flags as id). Main
-// thread only: from another thread it answers false and logs "threadViolation". True otherwise.
+// Redraws the views of the active document. Each call is counted with its flags (test control
+// Host::DrawViewsCalls, log kind "drawViews" with the flags as id). A redraw takes virtual time a
+// test scripts, longer when a generator must rebuild (which it then does), and can draw the active
+// view into its display list (test control Redraws in viewport_input_control.h); by default it
+// takes none and draws nothing. Main thread only: from another thread it answers false and logs
+// "threadViolation". True otherwise.
 Bool DrawViews(Int32 flags = DRAWFLAGS_NONE);
 
 }  // namespace cinema

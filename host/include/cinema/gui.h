@@ -159,6 +159,21 @@ class GeUserArea {
 // An interface colour as RGB 0..1; black for an unknown id.
 Vector GetGuiWorldColor(Int32 colourId);
 
+// The window of a viewport, handed to scene hooks' and tools' MouseInput by the input dispatch
+// (test control ViewportInput::Press). Its modal mouse drag reads the same input timeline as
+// GeUserArea's (same answers, deltas, flags and Escape keys; view pixels are global coordinates
+// here). One drag runs at a time across areas and windows. Main thread.
+class EditorWindow {
+ public:
+  // Logged "mouseDragStart" with the flags as id.
+  void MouseDragStart(Int32 button, Float x, Float y, Int32 flags);
+  Int32 MouseDrag(Float* dx, Float* dy, BaseContainer* channels);
+  // Forgets the drag and answers how it ended: MOUSEDRAGRESULT_ESCAPE (1) after an Escape, else
+  // MOUSEDRAGRESULT_FINISHED (2) (also while it was still running). Logged "mouseDragEnd" with the
+  // answer as id.
+  Int32 MouseDragEnd();
+};
+
 // Input devices, channels and result ids of GetInputState (our values).
 enum : Int32 {
   BFM_INPUT_MOUSE = 1836021107,      // 'mous'

@@ -27,6 +27,9 @@ enum : Int32 {
   C4DPL_PROGRAM_STARTED = 450000215,
 };
 
+// The host's own Move tool (BaseDocument::GetAction/SetAction).
+inline constexpr Int32 ID_MODELING_MOVE = 200000088;
+
 // The API version of this host (module entry refuses hosts below 2026000).
 inline constexpr Int32 HOST_API_VERSION = 2026000;
 

@@ -160,6 +160,8 @@ class ObjectData : public NodeData {
 // ShaderData, the node data of shaders, is declared with the render context in cinema/render.h.
 
 // A scene hook: one instance per document (BaseDocument::FindSceneHook).
+class EditorWindow;
+
 class SceneHookData : public NodeData {
  public:
   // [false] Asked during every ExecutePasses of a document for its instance of the hook.
@@ -173,6 +175,21 @@ class SceneHookData : public NodeData {
   virtual Bool Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, BaseDrawHelp* bh, BaseThread* thread,
                     Int32 flags) {
     return true;
+  }
+  // [false: not used] A mouse press in view `bd` (test control ViewportInput::Press): `msg` is a
+  // BFM_INPUT container as ToolData::MouseInput gets, with BFM_INPUT_VALUE (the button down, Int32
+  // 1), BFM_INPUT_DOUBLECLICK and the qualifier (bit 15 passed through as scripted). The hooks are
+  // asked in the order the document made them; the first true ends the dispatch. `win` runs the
+  // press's modal mouse drag (EditorWindow::MouseDragStart). Main thread.
+  virtual Bool MouseInput(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, EditorWindow* win,
+                          const BaseContainer& msg) {
+    return false;
+  }
+  // [false: no cursor] The pointer hovers over view `bd` at (x, y), view pixels; a hook that sets
+  // RESULT_CURSOR (1) in `bc` answers true and ends the query. Main thread.
+  virtual Bool GetCursorInfo(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Float x, Float y,
+                             BaseContainer& bc) {
+    return false;
   }
 };
 
@@ -213,7 +230,7 @@ class CommandData {
 // InitDefaultSettings (test control Tools in host/test/tool_control.h). Calls go to the active tool
 // only (Tools::SetActive): mouse presses and cursor queries from the test control, Draw from the
 // draw driver (Viewport::Draw) after the objects and scene hooks of every view it draws on the main
-// thread, with flags 0 (our choice: the stand-in has no highlight pass; not recorded in DrawCalls). `win` is null in the stand-in. Main
+// thread, with flags 0 (our choice: the stand-in has no highlight pass; not recorded in DrawCalls). `win` is the view's EditorWindow for presses of the input dispatch (test control ViewportInput), null for Tools::MouseInput. Main
 // thread; an exception escaping a call is logged as "fatal" and answers the default.
 class EditorWindow;
 

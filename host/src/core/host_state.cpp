@@ -5,6 +5,7 @@
 
 #include "core/address_reuse.h"
 #include "core/host_state.h"
+#include "documents/viewport_input.h"
 #include "core/parameter_trace.h"
 #include "gui/gadget_hosting.h"
 
@@ -226,6 +227,7 @@ void Host::Reset() {
   host::ResetConfig();
   host::ResetParallelFor();
   host::ResetViewport();
+  host::ResetViewportInput();
   host::ResetRenderSettingsWrites();
   host::ResetParameterTrace();
   st.outOfBoundsPixelWrites = 0;

@@ -152,6 +152,7 @@ void GeListNode::InsertAfter(GeListNode* node) {
 
 Bool GeListNode::Message(Int32 type, void* data) {
   if (type == MSG_UPDATE) ++updateMessages_;
+  host::TraceMessage(*this, type);
   if (!nodeData_) return true;
   // The host's callback boundary: an exception never leaves a plugin into the host.
   try {

@@ -3,6 +3,8 @@
 #include "core/parameter_trace.h"
 
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace cinema::host {
 
@@ -12,6 +14,7 @@ struct TraceStore {
   std::mutex mutex;
   std::atomic<bool> enabled{false};
   std::vector<cinema_test::ParameterSetRecord> records;
+  std::set<Int32> watchedMessages;
 };
 
 TraceStore& Store() {
@@ -43,11 +46,22 @@ void TraceParameterResult(long long index, Bool result) {
   if (index < static_cast<long long>(store.records.size())) store.records[static_cast<size_t>(index)].result = result;
 }
 
+void TraceMessage(const GeListNode& node, Int32 type) {
+  TraceStore& store = Store();
+  {
+    std::lock_guard lock(store.mutex);
+    if (!store.watchedMessages.count(type)) return;
+  }
+  const auto* named = dynamic_cast<const BaseList2D*>(&node);
+  LogEvent("message", std::to_string(named ? named->GetSerial() : 0), type);
+}
+
 void ResetParameterTrace() {
   TraceStore& store = Store();
   store.enabled = false;
   std::lock_guard lock(store.mutex);
   store.records.clear();
+  store.watchedMessages.clear();
 }
 
 }  // namespace cinema::host
@@ -66,6 +80,12 @@ std::vector<ParameterSetRecord> ParameterTrace::All() {
   auto& store = cinema::host::Store();
   std::lock_guard lock(store.mutex);
   return store.records;
+}
+
+void MessageTrace::Watch(Int32 type) {
+  auto& store = cinema::host::Store();
+  std::lock_guard lock(store.mutex);
+  store.watchedMessages.insert(type);
 }
 
 std::vector<ParameterSetRecord> ParameterTrace::Of(unsigned long long serial) {

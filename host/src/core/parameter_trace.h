@@ -9,7 +9,9 @@ namespace cinema::host {
 long long TraceParameterSet(const BaseList2D& node, const DescID& id, const GeData& value, Int32 flags);
 // Fills in what the call answered.
 void TraceParameterResult(long long index, Bool result);
-// Disabled and empty (for Host::Reset).
+// Logs "message" (text: the node's serial, id: the type) when the type is watched (MessageTrace).
+void TraceMessage(const GeListNode& node, Int32 type);
+// Disabled and empty, no message watched (for Host::Reset).
 void ResetParameterTrace();
 
 }  // namespace cinema::host

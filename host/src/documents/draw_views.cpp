@@ -1,5 +1,6 @@
 // View redraws: the stand-in draws nothing; each DrawViews call is counted with its flags.
 #include "core/host_state.h"
+#include "documents/viewport_input.h"
 
 namespace cinema {
 
@@ -14,6 +15,7 @@ Bool DrawViews(Int32 flags) {
     st.drawViewsCalls.push_back(flags);
   }
   host::LogEvent("drawViews", "", flags);
+  host::RedrawCost();
   return true;
 }
 

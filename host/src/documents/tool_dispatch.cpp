@@ -73,6 +73,21 @@ Int32 DrawActiveTool(BaseDocument* doc, BaseDraw* view, BaseDrawHelp* help) {
   return Guarded("Draw", Int32(TOOLDRAW_NONE), [&] { return tool->Draw(doc, *settings, view, help, nullptr, 0); });
 }
 
+Int32 BaseDocument::GetAction() const {
+  auto& st = host::GetState();
+  std::lock_guard lock(st.mutex);
+  return st.activeTool;
+}
+
+void BaseDocument::SetAction(Int32 id) {
+  auto& st = host::GetState();
+  {
+    std::lock_guard lock(st.mutex);
+    st.activeTool = (id == ID_MODELING_MOVE || st.toolsById.count(id) != 0) ? id : 0;
+  }
+  host::LogEvent("setAction", "", id);
+}
+
 }  // namespace cinema
 
 namespace cinema_test {
@@ -82,7 +97,7 @@ using namespace cinema;
 bool Tools::SetActive(Int32 id) {
   auto& st = host::GetState();
   std::lock_guard lock(st.mutex);
-  const bool known = id != 0 && st.toolsById.count(id) != 0;
+  const bool known = id != 0 && (st.toolsById.count(id) != 0 || id == ID_MODELING_MOVE);
   st.activeTool = known ? id : 0;
   return known || id == 0;
 }

@@ -259,6 +259,13 @@ Bool BaseDocument::EndUndo() {
   if (h.depth == 0) return false;
   if (--h.depth > 0) return true;
   if (h.open.empty()) return true;
+  if (host::FaultHit("BaseDocument.EndUndo")) {
+    // The host refuses the step: its entries are dropped and nothing can be undone of it.
+    const Int32 count = static_cast<Int32>(h.open.size());
+    h.open.clear();
+    host::LogEvent("undo", "refused", count);
+    return false;
+  }
   Step step;
   step.entries = std::move(h.open);
   h.open.clear();

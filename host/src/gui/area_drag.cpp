@@ -59,24 +59,21 @@ Int32 QualifiersAt(const host::State& st, Int64 t) {
   return bits & (QSHIFT | QCTRL);
 }
 
-}  // namespace
-
-void GeUserArea::MouseDragStart(Int32 button, Float x, Float y, Int32 flags) {
-  Int32 originX = 0, originY = 0;
-  Local2Global(&originX, &originY);
+// The drag at the global point (x, y).
+void StartDrag(Float x, Float y, Int32 flags) {
   std::lock_guard lock(dragMutex);
   drag = DragLoop();
   drag.running = true;
   drag.flags = flags;
-  drag.x = x + originX;
-  drag.y = y + originY;
+  drag.x = x;
+  drag.y = y;
 }
 
-Int32 GeUserArea::MouseDrag(Float* dx, Float* dy, BaseContainer* channels) {
+Int32 StepDrag(Float* dx, Float* dy, BaseContainer* channels, const char* caller, Int32 callerId) {
   if (dx) *dx = 0;
   if (dy) *dy = 0;
   if (!GeIsMainThread()) {
-    host::LogEvent("threadViolation", "GeUserArea::MouseDrag", GetId());
+    host::LogEvent("threadViolation", caller, callerId);
     return MOUSEDRAGRESULT_ESCAPE;
   }
   auto& st = host::GetState();
@@ -117,9 +114,40 @@ Int32 GeUserArea::MouseDrag(Float* dx, Float* dy, BaseContainer* channels) {
   }
 }
 
-void GeUserArea::MouseDragEnd() {
+Int32 EndDrag() {
   std::lock_guard lock(dragMutex);
+  const Int32 ended = drag.ended == MOUSEDRAGRESULT_ESCAPE ? MOUSEDRAGRESULT_ESCAPE : MOUSEDRAGRESULT_FINISHED;
   drag = DragLoop();
+  return ended;
+}
+
+}  // namespace
+
+void GeUserArea::MouseDragStart(Int32 button, Float x, Float y, Int32 flags) {
+  Int32 originX = 0, originY = 0;
+  Local2Global(&originX, &originY);
+  StartDrag(x + originX, y + originY, flags);
+}
+
+Int32 GeUserArea::MouseDrag(Float* dx, Float* dy, BaseContainer* channels) {
+  return StepDrag(dx, dy, channels, "GeUserArea::MouseDrag", GetId());
+}
+
+void GeUserArea::MouseDragEnd() { EndDrag(); }
+
+void EditorWindow::MouseDragStart(Int32 button, Float x, Float y, Int32 flags) {
+  host::LogEvent("mouseDragStart", "", flags);
+  StartDrag(x, y, flags);
+}
+
+Int32 EditorWindow::MouseDrag(Float* dx, Float* dy, BaseContainer* channels) {
+  return StepDrag(dx, dy, channels, "EditorWindow::MouseDrag", 0);
+}
+
+Int32 EditorWindow::MouseDragEnd() {
+  const Int32 ended = EndDrag();
+  host::LogEvent("mouseDragEnd", "", ended);
+  return ended;
 }
 
 namespace host {
