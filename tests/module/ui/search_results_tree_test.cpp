@@ -256,6 +256,27 @@ TEST_F(SearchPanelTest, TreeClicksReachWhatIsDrawn) {
   }
 }
 
+TEST_F(SearchPanelTest, ARowPartlyUnderTheHeaderTakesClicksOnlyWhereItShows) {
+  ResultsTreeArea tree;
+  FillTree(tree);
+  Mount(tree, kSearchResultsId, 420, 120);
+  tree.scrollY = 60;  // the selected model's row spans 16..45 under a 26-pixel header
+  ASSERT_TRUE(UserAreas::Paint(tree));
+  ASSERT_EQ(tree.scrollY, 60);
+  struct Case {
+    Int32 x, y;
+    Int32 action, value;
+  } cases[] = {{16, 10, kActionTreeBackground, -1}, {398, 20, kActionTreeBackground, -1},
+               {16, 30, kActionTogglePin, 11},      {350, 30, kActionSelectModel, 11}};
+  for (const Case& c : cases) {
+    ClearPosts();
+    EXPECT_TRUE(Events::Click(tree, c.x, c.y));
+    ASSERT_EQ(Posts().size(), 1u) << c.x << "," << c.y;
+    EXPECT_EQ(Posts()[0].action, c.action) << c.x << "," << c.y;
+    EXPECT_EQ(Posts()[0].value, c.value) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(SearchPanelTest, BoundaryWithinFourPixelsBeatsSorting) {
   ResultsTreeArea tree;
   FillTree(tree);
