@@ -24,8 +24,8 @@ constexpr UInt64 kFnvPrime = 0x100000001b3ULL;
 constexpr Int32 kSignatureDirtyFlags = DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA | DIRTYFLAGS_CACHE;  // 22
 constexpr Int32 kPolygonObjectType = 5100;
 constexpr Int32 kLegendStrips = 32;
-// Grids with fewer points than this are sampled on the calling thread: starting the host's workers
-// costs more than a small grid saves.
+// Batches of fewer grid points than this are sampled on the calling thread: waking the host's
+// workers costs more than so few points save.
 constexpr Int32 kParallelGridPoints = 4096;
 
 void Mix(UInt64& h, UInt64 v) { h = (h ^ v) * kFnvPrime; }
@@ -56,40 +56,144 @@ std::vector<BaseObject*> RegistryProjectors(BaseDocument* document) {
   return out;
 }
 
-// Per grid point and source: covered and lux, without occlusion. Pure; any thread.
-struct GridLux {
-  std::vector<unsigned char> covered;
-  std::vector<Float64> lux;
-};
-
-void ComputeGridPoint(const LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv, Int32 index,
-                      GridLux& grid) {
-  const Int32 row = index / (nu + 1), column = index % (nu + 1);
-  const Float64 s = static_cast<Float64>(column) / nu;
-  const Float64 t = static_cast<Float64>(row) / nv;
-  const vellum_core::Vec3 p = Metres(GridPoint(polygon, s, t));
-  const size_t count = context.prepared.size();
-  for (size_t i = 0; i < count; ++i) {
+// The lux of a sample at `position` (cm): the sum over the sources that cover it, in source order;
+// with occlusion on, each covered source is first tested with a ray from its lens (main thread).
+Float64 SampleLux(LumaBuildContext& context, const Vector& position) {
+  const vellum_core::Vec3 p = Metres(position);
+  if (!context.settings->occlusion || !context.measure) return vellum_core::TotalLuxAtPoint(context.prepared, p);
+  Float64 sum = 0;
+  for (size_t i = 0; i < context.prepared.size(); ++i) {
     const LumaIllumination at = ProjectorIlluminanceAt(context.prepared[i], p);
-    grid.covered[static_cast<size_t>(index) * count + i] = at.covered ? 1 : 0;
-    grid.lux[static_cast<size_t>(index) * count + i] = at.covered ? at.lux : 0;
+    if (!at.covered) continue;
+    const vellum_core::Vec3 lens = context.sources[i].matrix.GetTranslation();
+    const Vector from(lens.x * 100, lens.y * 100, lens.z * 100);
+    if (context.measure->IsOccluded(context.document, from, position, nullptr, context.projectors[i])) continue;
+    sum += at.lux;
+  }
+  return sum;
+}
+
+// The polygon's world corners and lift, and its grid size before the sample budget is applied;
+// false for a polygon that gets no grid (a corner index out of range, non-finite or degenerate).
+Bool PrepareLumaPolygon(const LumaSurface& surface, Int32 index, Float64 cellSize, LumaPolygon& q, Int32& nu,
+                        Int32& nv) {
+  const auto* object = static_cast<const PolygonObject*>(surface.object);
+  const Vector* vertices = object->GetPointR();
+  const Int32 pointCount = object->GetPointCount();
+  const CPolygon& poly = object->GetPolygonR()[index];
+  if (std::min({poly.a, poly.b, poly.c, poly.d}) < 0 || std::max({poly.a, poly.b, poly.c, poly.d}) >= pointCount) {
+    return false;
+  }
+  q.a = surface.mg * vertices[poly.a];
+  q.b = surface.mg * vertices[poly.b];
+  q.c = surface.mg * vertices[poly.c];
+  q.d = surface.mg * vertices[poly.d];
+  const Vector n = Cross(q.b - q.a, q.c - q.a);
+  const Float64 normalLength = n.GetLength();
+  const Float64 u = std::max((q.b - q.a).GetLength(), (q.c - q.d).GetLength());
+  const Float64 v = std::max((q.d - q.a).GetLength(), (q.c - q.b).GetLength());
+  // Non-finite corners, normal or extents never reach the integer grid size.
+  if (!Finite(q.a) || !Finite(q.b) || !Finite(q.c) || !Finite(q.d) || !Finite(n) || !std::isfinite(u) ||
+      !std::isfinite(v)) {
+    return false;
+  }
+  if (normalLength < 1e-12 || std::max(u, v) < 1e-9) return false;
+  q.lift = n * (std::max(0.002 * std::max(u, v), 0.002) / normalLength);
+  nu = static_cast<Int32>(std::clamp(std::ceil(u / cellSize), 1.0, static_cast<Float64>(kLumaMaxGridSteps)));
+  nv = static_cast<Int32>(std::clamp(std::ceil(v / cellSize), 1.0, static_cast<Float64>(kLumaMaxGridSteps)));
+  return true;
+}
+
+// Halves the grid while it would take more than a quarter of the samples left.
+void FitGridToBudget(Int64 sampleBudget, Int32& nu, Int32& nv) {
+  while (nu * nv > 4 && static_cast<Int64>(nu + 1) * (nv + 1) > sampleBudget / 4) {
+    nu = std::max(1, nu / 2);
+    nv = std::max(1, nv / 2);
   }
 }
 
-// The sample's lux from the sources that cover it, in source order; with occlusion on, each covered
-// source is first tested with a ray from its lens (main thread).
-Float64 SumLux(LumaBuildContext& context, const Vector& position, const unsigned char* covered, const Float64* lux) {
-  Float64 sum = 0;
-  for (size_t i = 0; i < context.prepared.size(); ++i) {
-    if (!covered[i]) continue;
-    if (context.settings->occlusion && context.measure) {
-      const vellum_core::Vec3 lens = context.sources[i].matrix.GetTranslation();
-      const Vector from(lens.x * 100, lens.y * 100, lens.z * 100);
-      if (context.measure->IsOccluded(context.document, from, position, nullptr, context.projectors[i])) continue;
-    }
-    sum += lux[i];
+// The grids of the polygons a build is about to sample, with their lux (without occlusion) computed
+// ahead in one parallel loop. Each polygon's grid is made for the budget it would find if no cell
+// were refined before it; a polygon that finds less and gets a coarser grid is sampled anew, so the
+// lux computed ahead only ever replaces the same arithmetic on the same points.
+struct LumaGridBatch {
+  struct Grid {
+    size_t surface = 0;
+    Int32 polygon = 0;
+    LumaPolygon q;
+    Int32 nu = 1, nv = 1;
+    size_t first = 0;  // index of its first point in `lux`; rows of nu + 1 points
+  };
+  std::vector<Grid> grids;
+  std::vector<Float64> lux;
+  size_t next = 0;  // the first grid not yet used by the build
+};
+
+// Points per job of the parallel loop over a batch's grid points.
+constexpr Int32 kGridChunkPoints = 256;
+
+// The lux of points [from, to) of the batch's grids (no occlusion). Pure; any thread.
+void FillGridLux(const LumaBuildContext& context, LumaGridBatch& batch, size_t from, size_t to) {
+  auto grid = std::upper_bound(batch.grids.begin(), batch.grids.end(), from,
+                               [](size_t index, const LumaGridBatch::Grid& g) { return index < g.first; }) -
+              1;
+  for (size_t index = from; index < to; ++index) {
+    while (index >= grid->first + static_cast<size_t>(grid->nu + 1) * (grid->nv + 1)) ++grid;
+    const size_t local = index - grid->first;
+    const Int32 row = static_cast<Int32>(local / (grid->nu + 1)), column = static_cast<Int32>(local % (grid->nu + 1));
+    const Vector position =
+        GridPoint(grid->q, static_cast<Float64>(column) / grid->nu, static_cast<Float64>(row) / grid->nv);
+    batch.lux[index] = vellum_core::TotalLuxAtPoint(context.prepared, Metres(position));
   }
-  return sum;
+}
+
+// Computes the lux of every grid point of the batch, spread over ParallelFor when there are enough
+// of them; when the loop fails, the calling thread computes them all (the same pure arithmetic).
+void ComputeBatchLux(const LumaBuildContext& context, LumaGridBatch& batch) {
+  const size_t points = batch.lux.size();
+  if (points >= static_cast<size_t>(kParallelGridPoints)) {
+    const Int32 chunks = static_cast<Int32>((points + kGridChunkPoints - 1) / kGridChunkPoints);
+    const Result<bool> result = ParallelFor(
+        0, chunks,
+        [&](Int32 chunk) {
+          const size_t from = static_cast<size_t>(chunk) * kGridChunkPoints;
+          FillGridLux(context, batch, from, std::min(points, from + kGridChunkPoints));
+        },
+        1);
+    if (result.IsOk()) return;
+  }
+  FillGridLux(context, batch, 0, points);
+}
+
+// Starts a new batch at polygon `index` of surface `surfaceIndex` with the polygons that follow it
+// while their grids fit in the sample budget left (at least the first), and computes their lux.
+void FillGridBatch(const LumaBuildContext& context, const std::vector<LumaSurface>& surfaces, size_t surfaceIndex,
+                   Int32 index, Float64 cellSize, LumaGridBatch& batch) {
+  batch.grids.clear();
+  batch.next = 0;
+  size_t points = 0;
+  Bool full = false;
+  for (size_t s = surfaceIndex; s < surfaces.size() && !full; ++s) {
+    const Int32 polygonCount = static_cast<const PolygonObject*>(surfaces[s].object)->GetPolygonCount();
+    for (Int32 i = s == surfaceIndex ? index : 0; i < polygonCount; ++i) {
+      LumaGridBatch::Grid grid;
+      if (!PrepareLumaPolygon(surfaces[s], i, cellSize, grid.q, grid.nu, grid.nv)) continue;
+      const Int64 left = context.sampleBudget - static_cast<Int64>(points);
+      FitGridToBudget(left, grid.nu, grid.nv);
+      const size_t gridPoints = static_cast<size_t>(grid.nu + 1) * (grid.nv + 1);
+      if (!batch.grids.empty() && static_cast<Int64>(gridPoints) > left) {
+        full = true;
+        break;
+      }
+      grid.surface = s;
+      grid.polygon = i;
+      grid.first = points;
+      batch.grids.push_back(grid);
+      points += gridPoints;
+    }
+  }
+  batch.lux.assign(points, 0);
+  ComputeBatchLux(context, batch);
 }
 
 }  // namespace
@@ -155,16 +259,7 @@ LumaSample SampleLumaPoint(LumaBuildContext& context, const LumaPolygon& polygon
   LumaSample sample;
   sample.position = GridPoint(polygon, s, t);
   --context.sampleBudget;
-  const vellum_core::Vec3 p = Metres(sample.position);
-  const size_t count = context.prepared.size();
-  std::vector<unsigned char> covered(count, 0);
-  std::vector<Float64> lux(count, 0);
-  for (size_t i = 0; i < count; ++i) {
-    const LumaIllumination at = ProjectorIlluminanceAt(context.prepared[i], p);
-    covered[i] = at.covered ? 1 : 0;
-    lux[i] = at.covered ? at.lux : 0;
-  }
-  sample.lux = SumLux(context, sample.position, covered.data(), lux.data());
+  sample.lux = SampleLux(context, sample.position);
   return sample;
 }
 
@@ -200,38 +295,24 @@ void RefineLumaCell(LumaBuildContext& context, const LumaPolygon& polygon, Float
   --context.cellBudget;
 }
 
-// Samples the polygon's nu x nv grid and refines its cells in row order. The grid's lux is computed
-// up front, spread over ParallelFor when the grid is large (falling back to the calling thread when
-// it fails); occlusion rays and the budget accounting then run here in the sequential order, so the
-// cells, their order and the budgets equal those of a purely sequential build.
-void LumaMapOverlay::SamplePolygon(LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv) {
-  const Int32 points = (nu + 1) * (nv + 1);
-  const size_t count = context.prepared.size();
-  GridLux grid;
-  grid.covered.assign(static_cast<size_t>(points) * count, 0);
-  grid.lux.assign(static_cast<size_t>(points) * count, 0);
-  Bool done = false;
-  if (points >= kParallelGridPoints) {
-    const Result<bool> result = ParallelFor(
-        0, points, [&](Int32 index) { ComputeGridPoint(context, polygon, nu, nv, index, grid); }, 64);
-    done = result.IsOk();
-  }
-  if (!done) {
-    for (Int32 index = 0; index < points; ++index) ComputeGridPoint(context, polygon, nu, nv, index, grid);
-  }
-
+// Samples the polygon's nu x nv grid and refines its cells in row order. `gridLux` holds the lux of
+// the grid's points computed ahead (rows of nu + 1 points), or is null to compute each point here.
+// Occlusion rays and the budget accounting run here in the sequential order, so the cells, their
+// order and the budgets equal those of a purely sequential build.
+void LumaMapOverlay::SamplePolygon(LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv,
+                                   const Float64* gridLux) {
   auto row = [&](Int32 k, std::vector<LumaSample>& out) {
     out.resize(static_cast<size_t>(nu) + 1);
     const Float64 t = static_cast<Float64>(k) / nv;
     for (Int32 j = 0; j <= nu; ++j) {
-      const size_t index = static_cast<size_t>(k) * (nu + 1) + j;
       LumaSample& sample = out[j];
       sample.position = GridPoint(polygon, static_cast<Float64>(j) / nu, t);
       --context.sampleBudget;
-      sample.lux = SumLux(context, sample.position, &grid.covered[index * count], &grid.lux[index * count]);
+      sample.lux = gridLux ? gridLux[static_cast<size_t>(k) * (nu + 1) + j] : SampleLux(context, sample.position);
     }
   };
-  std::vector<LumaSample> upper, lower;
+  std::vector<LumaSample>& upper = context.upperRow;
+  std::vector<LumaSample>& lower = context.lowerRow;
   row(0, upper);
   for (Int32 k = 0; k < nv; ++k) {
     row(k + 1, lower);
@@ -269,46 +350,40 @@ void LumaMapOverlay::Build(BaseDocument* doc, const LumaMapSettings& settings,
   const Int64 startBudget = context.sampleBudget;
   const Float64 cellSize = std::max(settings.cellSize, 0.2);
 
-  for (const LumaSurface& surface : surfaces) {
-    const auto* object = static_cast<const PolygonObject*>(surface.object);
-    const Vector* vertices = object->GetPointR();
-    const CPolygon* polygons = object->GetPolygonR();
-    const Int32 pointCount = object->GetPointCount();
-    const Int32 polygonCount = object->GetPolygonCount();
-    for (Int32 i = 0; i < polygonCount && !partial; ++i) {
+  // Without occlusion the grids' lux is computed ahead, batch by batch, in parallel; with it, every
+  // sample is taken here (its rays stay on this thread).
+  const Bool ahead = !settings.occlusion || !context.measure;
+  LumaGridBatch batch;
+  std::vector<Float64> single;
+  for (size_t s = 0; s < surfaces.size() && !partial; ++s) {
+    const Int32 polygonCount = static_cast<const PolygonObject*>(surfaces[s].object)->GetPolygonCount();
+    for (Int32 i = 0; i < polygonCount; ++i) {
       if (context.sampleBudget < 1 || context.cellBudget < 1) {
         partial = true;
         break;
       }
-      const CPolygon& poly = polygons[i];
-      if (std::min({poly.a, poly.b, poly.c, poly.d}) < 0 || std::max({poly.a, poly.b, poly.c, poly.d}) >= pointCount) {
-        continue;
-      }
       LumaPolygon q;
-      q.a = surface.mg * vertices[poly.a];
-      q.b = surface.mg * vertices[poly.b];
-      q.c = surface.mg * vertices[poly.c];
-      q.d = surface.mg * vertices[poly.d];
-      const Vector n = Cross(q.b - q.a, q.c - q.a);
-      const Float64 normalLength = n.GetLength();
-      const Float64 u = std::max((q.b - q.a).GetLength(), (q.c - q.d).GetLength());
-      const Float64 v = std::max((q.d - q.a).GetLength(), (q.c - q.b).GetLength());
-      // Non-finite corners, normal or extents never reach the integer grid size.
-      if (!Finite(q.a) || !Finite(q.b) || !Finite(q.c) || !Finite(q.d) || !Finite(n) || !std::isfinite(u) ||
-          !std::isfinite(v)) {
-        continue;
+      Int32 nu = 1, nv = 1;
+      if (!PrepareLumaPolygon(surfaces[s], i, cellSize, q, nu, nv)) continue;
+      FitGridToBudget(context.sampleBudget, nu, nv);
+      const Float64* gridLux = nullptr;
+      if (ahead) {
+        if (batch.next == batch.grids.size()) FillGridBatch(context, surfaces, s, i, cellSize, batch);
+        const LumaGridBatch::Grid& grid = batch.grids[batch.next++];
+        if (grid.surface == s && grid.polygon == i && grid.nu == nu && grid.nv == nv) {
+          gridLux = &batch.lux[grid.first];
+        } else {
+          // Refinement left less budget than the batch assumed: this polygon's coarser grid anew.
+          LumaGridBatch own;
+          own.grids.push_back({s, i, q, nu, nv, 0});
+          own.lux.assign(static_cast<size_t>(nu + 1) * (nv + 1), 0);
+          ComputeBatchLux(context, own);
+          single.swap(own.lux);
+          gridLux = single.data();
+        }
       }
-      if (normalLength < 1e-12 || std::max(u, v) < 1e-9) continue;
-      q.lift = n * (std::max(0.002 * std::max(u, v), 0.002) / normalLength);
-      Int32 nu = static_cast<Int32>(std::clamp(std::ceil(u / cellSize), 1.0, static_cast<Float64>(kLumaMaxGridSteps)));
-      Int32 nv = static_cast<Int32>(std::clamp(std::ceil(v / cellSize), 1.0, static_cast<Float64>(kLumaMaxGridSteps)));
-      while (nu * nv > 4 && static_cast<Int64>(nu + 1) * (nv + 1) > context.sampleBudget / 4) {
-        nu = std::max(1, nu / 2);
-        nv = std::max(1, nv / 2);
-      }
-      SamplePolygon(context, q, nu, nv);
+      SamplePolygon(context, q, nu, nv, gridLux);
     }
-    if (partial) break;
   }
   samplesSpent = startBudget - context.sampleBudget;
   if (partial && !budgetWarned) {

@@ -68,6 +68,7 @@ struct LumaBuildContext {
   LuxSceneMeasure* measure = nullptr;
   Int64 sampleBudget = 0;
   Int64 cellBudget = 0;
+  std::vector<LumaSample> upperRow, lowerRow;  // a polygon's two grid rows in the making, kept between polygons
 };
 
 // One polygon's world corners (a triangle repeats its third corner) and its lift off the surface.
@@ -124,7 +125,8 @@ class LumaMapOverlay {
   friend void RefineLumaCell(LumaBuildContext& context, const LumaPolygon& polygon, Float64 s0, Float64 t0, Float64 s1,
                              Float64 t1, const LumaSample& tl, const LumaSample& tr, const LumaSample& br,
                              const LumaSample& bl, Int32 depth, LumaMapOverlay& overlay);
-  void SamplePolygon(LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv);
+  void SamplePolygon(LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv,
+                     const Float64* gridLux);
 
   std::vector<LumaCell> cells;
   BaseDocument* document = nullptr;
