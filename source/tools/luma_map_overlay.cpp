@@ -129,8 +129,10 @@ struct LumaGridBatch {
   size_t next = 0;  // the first grid not yet used by the build
 };
 
-// Points per job of the parallel loop over a batch's grid points.
+// Points per job of the parallel loop over a batch's grid points, and cells per job of the one
+// that colours the cells.
 constexpr Int32 kGridChunkPoints = 256;
+constexpr Int32 kColourChunkCells = 1024;
 
 // The lux of points [from, to) of the batch's grids (no occlusion). Pure; any thread.
 void FillGridLux(const LumaBuildContext& context, LumaGridBatch& batch, size_t from, size_t to) {
@@ -404,9 +406,26 @@ void LumaMapOverlay::ColourCells(const LumaMapSettings& settings) {
   }
   if (legendMinimum >= legendMaximum) legendMaximum = legendMinimum + 1;
   const Float64 range = legendMaximum - legendMinimum;
-  for (LumaCell& cell : cells) {
-    for (Int32 i = 0; i < 4; ++i) cell.colours[i] = settings.GradientColour((cell.corners[i].lux - legendMinimum) / range);
+  auto colour = [&](size_t from, size_t to) {
+    for (size_t c = from; c < to; ++c) {
+      LumaCell& cell = cells[c];
+      for (Int32 i = 0; i < 4; ++i) cell.colours[i] = settings.GradientColour((cell.corners[i].lux - legendMinimum) / range);
+    }
+  };
+  // Each cell's colours depend on that cell alone: many cells are coloured over ParallelFor, and all
+  // of them here when the loop fails.
+  if (cells.size() >= static_cast<size_t>(kParallelGridPoints)) {
+    const Int32 chunks = static_cast<Int32>((cells.size() + kColourChunkCells - 1) / kColourChunkCells);
+    const Result<bool> result = ParallelFor(
+        0, chunks,
+        [&](Int32 chunk) {
+          const size_t from = static_cast<size_t>(chunk) * kColourChunkCells;
+          colour(from, std::min(cells.size(), from + kColourChunkCells));
+        },
+        1);
+    if (result.IsOk()) return;
   }
+  colour(0, cells.size());
 }
 
 void LumaMapOverlay::DrawCells(BaseDraw* view, Float64 opacity) {
