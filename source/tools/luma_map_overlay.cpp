@@ -73,6 +73,34 @@ Float64 SampleLux(LumaBuildContext& context, const Vector& position) {
   return sum;
 }
 
+// True when a cell at `depth` with these corners splits, budgets aside: refinement left, at least
+// 0.15 cm, and a light edge (lit and unlit corners, or a contrast above 6 %).
+Bool SplitsAlongEdge(const LumaMapSettings& settings, Int32 depth, const LumaSample& tl, const LumaSample& tr,
+                     const LumaSample& br, const LumaSample& bl) {
+  if (depth >= settings.edgeRefinement) return false;
+  const Float64 lo = std::min({tl.lux, tr.lux, br.lux, bl.lux});
+  const Float64 hi = std::max({tl.lux, tr.lux, br.lux, bl.lux});
+  const Float64 size = std::max((tr.position - tl.position).GetLength(), (bl.position - tl.position).GetLength());
+  const Bool edge = (lo <= 0 && hi > 0) || (hi > 0 && hi - lo > 0.06 * hi);
+  return size >= 0.15 && edge;
+}
+
+// The sample a refinement asks for next: the one taken ahead for it when there is one at the same
+// point (spending one sample like SampleLumaPoint), else a new one.
+LumaSample NextRefinementSample(LumaBuildContext& context, const LumaPolygon& polygon, Float64 s, Float64 t) {
+  if (context.aheadLeft > 0) {
+    const LumaSample& ahead = *context.aheadNext;
+    if (ahead.position == GridPoint(polygon, s, t)) {
+      ++context.aheadNext;
+      --context.aheadLeft;
+      --context.sampleBudget;
+      return ahead;
+    }
+    context.aheadLeft = 0;  // not the point asked for: take every further sample anew
+  }
+  return SampleLumaPoint(context, polygon, s, t);
+}
+
 // The polygon's world corners and lift, and its grid size before the sample budget is applied;
 // false for a polygon that gets no grid (a corner index out of range, non-finite or degenerate).
 Bool PrepareLumaPolygon(const LumaSurface& surface, Int32 index, Float64 cellSize, LumaPolygon& q, Int32& nu,
@@ -122,17 +150,25 @@ struct LumaGridBatch {
     Int32 polygon = 0;
     LumaPolygon q;
     Int32 nu = 1, nv = 1;
-    size_t first = 0;  // index of its first point in `lux`; rows of nu + 1 points
+    size_t first = 0;      // index of its first point in `lux`; rows of nu + 1 points
+    size_t firstCell = 0;  // index of its first cell in `cellsAhead`; rows of nu cells
   };
   std::vector<Grid> grids;
   std::vector<Float64> lux;
-  size_t next = 0;  // the first grid not yet used by the build
+  size_t cellCount = 0;
+  std::vector<LumaCellAhead> cellsAhead;                // empty when no refinement was sampled ahead
+  std::vector<std::vector<LumaSample>> chunkSamples;  // what cellsAhead points into, per loop chunk
+  size_t next = 0;                                    // the first grid not yet used by the build
 };
 
-// Points per job of the parallel loop over a batch's grid points, and cells per job of the one
-// that colours the cells.
+// Points per job of the parallel loop over a batch's grid points, cells per job of the loops that
+// refine ahead and that colour the cells.
 constexpr Int32 kGridChunkPoints = 256;
+constexpr Int32 kRefineChunkCells = 256;
 constexpr Int32 kColourChunkCells = 1024;
+// Samples a refine-ahead job takes per cell of its chunk at most (it finishes the cell it is in):
+// bounds the work done ahead to a few times the grid, whatever the edges.
+constexpr size_t kAheadSamplesPerCell = 4;
 
 // The lux of points [from, to) of the batch's grids (no occlusion). Pure; any thread.
 void FillGridLux(const LumaBuildContext& context, LumaGridBatch& batch, size_t from, size_t to) {
@@ -167,13 +203,82 @@ void ComputeBatchLux(const LumaBuildContext& context, LumaGridBatch& batch) {
   FillGridLux(context, batch, 0, points);
 }
 
+// Appends the samples RefineLumaCell asks for on this cell, in its order, as if the budgets had no
+// end (no occlusion). Pure; any thread.
+void RefineAhead(const LumaBuildContext& context, const LumaPolygon& polygon, Float64 s0, Float64 t0, Float64 s1,
+                 Float64 t1, const LumaSample& tl, const LumaSample& tr, const LumaSample& br, const LumaSample& bl,
+                 Int32 depth, std::vector<LumaSample>& out) {
+  if (!SplitsAlongEdge(*context.settings, depth, tl, tr, br, bl)) return;
+  const Float64 sm = (s0 + s1) / 2, tm = (t0 + t1) / 2;
+  LumaSample taken[5];
+  const Float64 at[5][2] = {{sm, t0}, {sm, t1}, {s0, tm}, {s1, tm}, {sm, tm}};
+  for (Int32 i = 0; i < 5; ++i) {
+    taken[i].position = GridPoint(polygon, at[i][0], at[i][1]);
+    taken[i].lux = vellum_core::TotalLuxAtPoint(context.prepared, Metres(taken[i].position));
+    out.push_back(taken[i]);
+  }
+  const LumaSample &top = taken[0], &bottom = taken[1], &left = taken[2], &right = taken[3], &centre = taken[4];
+  RefineAhead(context, polygon, s0, t0, sm, tm, tl, top, centre, left, depth + 1, out);
+  RefineAhead(context, polygon, sm, t0, s1, tm, top, tr, right, centre, depth + 1, out);
+  RefineAhead(context, polygon, sm, tm, s1, t1, centre, right, br, bottom, depth + 1, out);
+  RefineAhead(context, polygon, s0, tm, sm, t1, left, centre, bottom, bl, depth + 1, out);
+}
+
+// Samples the refinement of the batch's cells ahead over ParallelFor (only for a batch large enough
+// to be spread); nothing is kept when the loop fails, and the build then samples them itself.
+void RefineBatchAhead(const LumaBuildContext& context, LumaGridBatch& batch) {
+  batch.cellsAhead.clear();
+  batch.chunkSamples.clear();
+  if (batch.lux.size() < static_cast<size_t>(kParallelGridPoints) || context.settings->edgeRefinement < 1) return;
+  const size_t cellCount = batch.cellCount;
+  const Int32 chunks = static_cast<Int32>((cellCount + kRefineChunkCells - 1) / kRefineChunkCells);
+  std::vector<size_t> starts(cellCount, 0);
+  batch.cellsAhead.assign(cellCount, {});
+  batch.chunkSamples.assign(static_cast<size_t>(chunks), {});
+  const Result<bool> result = ParallelFor(
+      0, chunks,
+      [&](Int32 chunk) {
+        const size_t from = static_cast<size_t>(chunk) * kRefineChunkCells;
+        const size_t to = std::min(cellCount, from + kRefineChunkCells);
+        std::vector<LumaSample>& out = batch.chunkSamples[static_cast<size_t>(chunk)];
+        auto grid = std::upper_bound(batch.grids.begin(), batch.grids.end(), from,
+                                     [](size_t index, const LumaGridBatch::Grid& g) { return index < g.firstCell; }) -
+                    1;
+        for (size_t c = from; c < to && out.size() < kAheadSamplesPerCell * (to - from); ++c) {
+          while (c >= grid->firstCell + static_cast<size_t>(grid->nu) * grid->nv) ++grid;
+          const Int32 nu = grid->nu, nv = grid->nv;
+          const Int32 k = static_cast<Int32>((c - grid->firstCell) / nu), j = static_cast<Int32>((c - grid->firstCell) % nu);
+          auto corner = [&](Int32 column, Int32 row) {
+            LumaSample sample;
+            sample.position = GridPoint(grid->q, static_cast<Float64>(column) / nu, static_cast<Float64>(row) / nv);
+            sample.lux = batch.lux[grid->first + static_cast<size_t>(row) * (nu + 1) + column];
+            return sample;
+          };
+          starts[c] = out.size();
+          RefineAhead(context, grid->q, static_cast<Float64>(j) / nu, static_cast<Float64>(k) / nv,
+                      static_cast<Float64>(j + 1) / nu, static_cast<Float64>(k + 1) / nv, corner(j, k), corner(j + 1, k),
+                      corner(j + 1, k + 1), corner(j, k + 1), 0, out);
+          batch.cellsAhead[c].count = out.size() - starts[c];
+        }
+      },
+      1);
+  if (!result.IsOk()) {
+    batch.cellsAhead.clear();
+    batch.chunkSamples.clear();
+    return;
+  }
+  for (size_t c = 0; c < cellCount; ++c) {
+    if (batch.cellsAhead[c].count > 0) batch.cellsAhead[c].first = batch.chunkSamples[c / kRefineChunkCells].data() + starts[c];
+  }
+}
+
 // Starts a new batch at polygon `index` of surface `surfaceIndex` with the polygons that follow it
 // while their grids fit in the sample budget left (at least the first), and computes their lux.
 void FillGridBatch(const LumaBuildContext& context, const std::vector<LumaSurface>& surfaces, size_t surfaceIndex,
                    Int32 index, Float64 cellSize, LumaGridBatch& batch) {
   batch.grids.clear();
   batch.next = 0;
-  size_t points = 0;
+  size_t points = 0, cellCount = 0;
   Bool full = false;
   for (size_t s = surfaceIndex; s < surfaces.size() && !full; ++s) {
     const Int32 polygonCount = static_cast<const PolygonObject*>(surfaces[s].object)->GetPolygonCount();
@@ -190,12 +295,16 @@ void FillGridBatch(const LumaBuildContext& context, const std::vector<LumaSurfac
       grid.surface = s;
       grid.polygon = i;
       grid.first = points;
+      grid.firstCell = cellCount;
       batch.grids.push_back(grid);
       points += gridPoints;
+      cellCount += static_cast<size_t>(grid.nu) * grid.nv;
     }
   }
   batch.lux.assign(points, 0);
+  batch.cellCount = cellCount;
   ComputeBatchLux(context, batch);
+  RefineBatchAhead(context, batch);
 }
 
 }  // namespace
@@ -269,18 +378,15 @@ void RefineLumaCell(LumaBuildContext& context, const LumaPolygon& polygon, Float
                     Float64 t1, const LumaSample& tl, const LumaSample& tr, const LumaSample& br,
                     const LumaSample& bl, Int32 depth, LumaMapOverlay& overlay) {
   if (context.cellBudget < 1) return;
-  const Float64 lo = std::min({tl.lux, tr.lux, br.lux, bl.lux});
   const Float64 hi = std::max({tl.lux, tr.lux, br.lux, bl.lux});
-  const Float64 size = std::max((tr.position - tl.position).GetLength(), (bl.position - tl.position).GetLength());
-  const Bool edge = (lo <= 0 && hi > 0) || (hi > 0 && hi - lo > 0.06 * hi);
-  if (context.cellBudget >= 5 && depth < context.settings->edgeRefinement && context.sampleBudget >= 6 &&
-      size >= 0.15 && edge) {
+  if (context.cellBudget >= 5 && context.sampleBudget >= 6 &&
+      SplitsAlongEdge(*context.settings, depth, tl, tr, br, bl)) {
     const Float64 sm = (s0 + s1) / 2, tm = (t0 + t1) / 2;
-    const LumaSample top = SampleLumaPoint(context, polygon, sm, t0);
-    const LumaSample bottom = SampleLumaPoint(context, polygon, sm, t1);
-    const LumaSample left = SampleLumaPoint(context, polygon, s0, tm);
-    const LumaSample right = SampleLumaPoint(context, polygon, s1, tm);
-    const LumaSample centre = SampleLumaPoint(context, polygon, sm, tm);
+    const LumaSample top = NextRefinementSample(context, polygon, sm, t0);
+    const LumaSample bottom = NextRefinementSample(context, polygon, sm, t1);
+    const LumaSample left = NextRefinementSample(context, polygon, s0, tm);
+    const LumaSample right = NextRefinementSample(context, polygon, s1, tm);
+    const LumaSample centre = NextRefinementSample(context, polygon, sm, tm);
     RefineLumaCell(context, polygon, s0, t0, sm, tm, tl, top, centre, left, depth + 1, overlay);
     RefineLumaCell(context, polygon, sm, t0, s1, tm, top, tr, right, centre, depth + 1, overlay);
     RefineLumaCell(context, polygon, sm, tm, s1, t1, centre, right, br, bottom, depth + 1, overlay);
@@ -288,21 +394,21 @@ void RefineLumaCell(LumaBuildContext& context, const LumaPolygon& polygon, Float
     return;
   }
   if (hi <= 0 && !context.settings->colourUnlit) return;
-  LumaCell cell;
+  LumaCell& cell = overlay.cells.emplace_back();
   cell.corners[0] = tl;
   cell.corners[1] = tr;
   cell.corners[2] = br;
   cell.corners[3] = bl;
-  overlay.cells.push_back(cell);
   --context.cellBudget;
 }
 
-// Samples the polygon's nu x nv grid and refines its cells in row order. `gridLux` holds the lux of
-// the grid's points computed ahead (rows of nu + 1 points), or is null to compute each point here.
-// Occlusion rays and the budget accounting run here in the sequential order, so the cells, their
-// order and the budgets equal those of a purely sequential build.
+// Samples the polygon's nu x nv grid and refines its cells in row order, with what was taken ahead
+// for it (null: every sample is taken here). Occlusion rays and the budget accounting run here in
+// the sequential order, so the cells, their order and the budgets equal those of a purely
+// sequential build.
 void LumaMapOverlay::SamplePolygon(LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv,
-                                   const Float64* gridLux) {
+                                   const LumaPolygonAhead* ahead) {
+  const Float64* gridLux = ahead ? ahead->gridLux : nullptr;
   auto row = [&](Int32 k, std::vector<LumaSample>& out) {
     out.resize(static_cast<size_t>(nu) + 1);
     const Float64 t = static_cast<Float64>(k) / nv;
@@ -320,8 +426,14 @@ void LumaMapOverlay::SamplePolygon(LumaBuildContext& context, const LumaPolygon&
     row(k + 1, lower);
     const Float64 t0 = static_cast<Float64>(k) / nv, t1 = static_cast<Float64>(k + 1) / nv;
     for (Int32 j = 0; j < nu; ++j) {
+      if (ahead && ahead->cells) {
+        const LumaCellAhead& cell = ahead->cells[static_cast<size_t>(k) * nu + j];
+        context.aheadNext = cell.first;
+        context.aheadLeft = cell.count;
+      }
       RefineLumaCell(context, polygon, static_cast<Float64>(j) / nu, t0, static_cast<Float64>(j + 1) / nu, t1, upper[j],
                      upper[j + 1], lower[j + 1], lower[j], 0, *this);
+      context.aheadLeft = 0;  // a budget that stopped the refinement leaves samples unused
     }
     std::swap(upper, lower);
   }
@@ -368,23 +480,29 @@ void LumaMapOverlay::Build(BaseDocument* doc, const LumaMapSettings& settings,
       Int32 nu = 1, nv = 1;
       if (!PrepareLumaPolygon(surfaces[s], i, cellSize, q, nu, nv)) continue;
       FitGridToBudget(context.sampleBudget, nu, nv);
-      const Float64* gridLux = nullptr;
+      LumaPolygonAhead taken;
       if (ahead) {
-        if (batch.next == batch.grids.size()) FillGridBatch(context, surfaces, s, i, cellSize, batch);
+        if (batch.next == batch.grids.size()) {
+          FillGridBatch(context, surfaces, s, i, cellSize, batch);
+          // Room for the batch's grid cells at once, instead of growing the list cell by cell.
+          const size_t room = std::min(cells.size() + batch.cellCount, static_cast<size_t>(kLumaCellBudget));
+          if (cells.capacity() < room) cells.reserve(room);
+        }
         const LumaGridBatch::Grid& grid = batch.grids[batch.next++];
         if (grid.surface == s && grid.polygon == i && grid.nu == nu && grid.nv == nv) {
-          gridLux = &batch.lux[grid.first];
+          taken.gridLux = &batch.lux[grid.first];
+          if (!batch.cellsAhead.empty()) taken.cells = &batch.cellsAhead[grid.firstCell];
         } else {
           // Refinement left less budget than the batch assumed: this polygon's coarser grid anew.
           LumaGridBatch own;
-          own.grids.push_back({s, i, q, nu, nv, 0});
+          own.grids.push_back({s, i, q, nu, nv, 0, 0});
           own.lux.assign(static_cast<size_t>(nu + 1) * (nv + 1), 0);
           ComputeBatchLux(context, own);
           single.swap(own.lux);
-          gridLux = single.data();
+          taken.gridLux = single.data();
         }
       }
-      SamplePolygon(context, q, nu, nv, gridLux);
+      SamplePolygon(context, q, nu, nv, ahead ? &taken : nullptr);
     }
   }
   samplesSpent = startBudget - context.sampleBudget;
