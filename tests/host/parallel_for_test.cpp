@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -41,24 +42,29 @@ int LoopsSeenOnThisThread(int loop) {
   return loops;
 }
 
-// The n threads are kept between loops (some thread runs chunks of several loops); a loop started
-// inside a job, while they are busy, runs on threads of its own and still covers its range.
+// The workers are kept between loops (some worker runs chunks of several loops) and the calling
+// thread runs one job; a loop started inside a job, while the workers are busy, runs on threads of
+// its own and still covers its range.
 TEST_F(ParallelForTest, ThreadsAreKeptBetweenLoopsAndNestedLoopsStillRun) {
   cinema_test::Threads::SetParallelFor(ParallelForMode::Threads, 4);
   std::atomic<int> mostLoops{0};
   std::atomic<bool> onCaller{false};
   const std::thread::id caller = std::this_thread::get_id();
   for (int loop = 0; loop < 5; ++loop) {
-    ASSERT_TRUE(ParallelFor(0, 400, [&](Int32) {
+    ASSERT_TRUE(ParallelFor(0, 200, [&](Int32) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));  // long enough for every job to take chunks
+      if (std::this_thread::get_id() == caller) {
+        onCaller = true;
+        return;
+      }
       const int seen = LoopsSeenOnThisThread(loop);
       int most = mostLoops.load();
       while (seen > most && !mostLoops.compare_exchange_weak(most, seen)) {
       }
-      if (std::this_thread::get_id() == caller) onCaller = true;
     }, 1));
   }
   EXPECT_GE(mostLoops.load(), 2);
-  EXPECT_FALSE(onCaller.load());
+  EXPECT_TRUE(onCaller.load());
 
   std::vector<std::atomic<int>> hits(8 * 50);
   ASSERT_TRUE(ParallelFor(0, 8, [&](Int32 outer) {

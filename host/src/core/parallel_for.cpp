@@ -46,9 +46,9 @@ ThreadStore& BreakThreads() {
 Error LoopError(const char* why) { return Error(Error::Kind::Generic, String(why)); }
 
 // The stand-in's job system: worker threads started on first use and kept for later loops, so a
-// loop costs a wake-up instead of starting and joining threads. One loop at a time uses the pool;
-// a loop started while it is busy (from another thread, or from inside a job) runs on threads of
-// its own as before.
+// loop costs a wake-up instead of starting and joining threads. The calling thread runs one of the
+// loop's jobs itself (it would only wait otherwise). One loop at a time uses the pool; a loop
+// started while it is busy (from another thread, or from inside a job) starts threads of its own.
 class WorkerPool {
  public:
   ~WorkerPool() {
@@ -60,35 +60,51 @@ class WorkerPool {
     for (std::thread& thread : threads_) thread.join();
   }
 
-  // Runs `job` once on each of `count` distinct threads at the same time and waits for them all.
+  // Runs `job` `count` times at once: on the calling thread and on count - 1 workers (the caller
+  // runs those a worker has not taken by the time its own job ends), and returns when all finished.
   void Run(int count, const std::function<void()>& job) {
     std::unique_lock runLock(runMutex_, std::try_to_lock);
     if (!runLock.owns_lock()) {
       RunOnNewThreads(count, job);
       return;
     }
-    std::unique_lock lock(mutex_);
-    while (static_cast<int>(threads_.size()) < count) {
-      const size_t index = threads_.size();
-      served_.push_back(generation_);
-      threads_.emplace_back([this, index] { Loop(index); });
+    const int workers = count - 1;
+    {
+      std::lock_guard lock(mutex_);
+      while (static_cast<int>(threads_.size()) < workers) {
+        const size_t index = threads_.size();
+        served_.push_back(generation_);
+        threads_.emplace_back([this, index] { Loop(index); });
+      }
+      job_ = &job;
+      tokens_ = workers;
+      ++generation_;
     }
-    job_ = &job;
-    tokens_ = count;
-    ++generation_;
     wake_.notify_all();
-    done_.wait(lock, [this] { return tokens_ == 0 && running_ == 0; });
+    job();
+    // Jobs no worker has taken yet would find nothing left to do: the caller runs them at once
+    // rather than wait for late workers to wake.
+    int untaken = 0;
+    {
+      std::lock_guard lock(mutex_);
+      untaken = tokens_;
+      tokens_ = 0;
+    }
+    for (int i = 0; i < untaken; ++i) job();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return running_ == 0; });
     job_ = nullptr;
   }
 
   static void RunOnNewThreads(int count, const std::function<void()>& job) {
     std::vector<std::thread> workers;
-    for (int t = 0; t < count; ++t) workers.emplace_back(job);
+    for (int t = 1; t < count; ++t) workers.emplace_back(job);
+    job();
     for (auto& worker : workers) worker.join();
   }
 
  private:
-  // A worker takes at most one job per loop (generation), so `count` distinct threads run it.
+  // A worker takes at most one job per loop (generation).
   void Loop(size_t index) {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -101,7 +117,7 @@ class WorkerPool {
       lock.unlock();
       (*job)();
       lock.lock();
-      if (--running_ == 0 && tokens_ == 0) done_.notify_all();
+      if (--running_ == 0) done_.notify_all();
     }
   }
 
