@@ -106,15 +106,16 @@ void AddProjectors(BaseDocument* doc, int count) {
 
 // ---- (2) the overlay rebuild ----
 
-// A 16 m x 9 m wall of 144 quads at 6 m in front of 8 projectors, 5 cm cells, in a 1280 x 720 view:
-// the best wall time of a rebuild on all cores against a 16 ms frame.
+// A 16 m x 9 m wall of 108 quads at 6 m in front of 8 projectors, 4.5 cm cells (a build of over
+// 100,000 samples), in a 1280 x 720 view: the best wall time of a rebuild on all cores against a
+// 16 ms frame.
 double OverlayRatio(int repeats, Int64& samples, size_t& cells) {
   BaseDocument* doc = BaseDocument::Alloc();
   InsertBaseDocument(doc);
   SetActiveDocument(doc);
   BaseVideoPost* pass = BaseVideoPost::Alloc(kLumaMapVideoPostId);
   doc->GetActiveRenderData()->InsertVideoPost(pass);
-  pass->GetDataInstance()->SetFloat(kLumaMapCellSize, 5);
+  pass->GetDataInstance()->SetFloat(kLumaMapCellSize, 4.5);
   BaseDraw* view = cinema_test::Views::Add(doc);
   cinema_test::Views::SetFrame(view, 0, 0, 1279, 719);
   view->GetDataInstance()->SetBool(BASEDRAW_DATA_LUMA_MAP, true);

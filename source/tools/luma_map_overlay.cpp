@@ -24,8 +24,8 @@ constexpr UInt64 kFnvPrime = 0x100000001b3ULL;
 constexpr Int32 kSignatureDirtyFlags = DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA | DIRTYFLAGS_CACHE;  // 22
 constexpr Int32 kPolygonObjectType = 5100;
 constexpr Int32 kLegendStrips = 32;
-// Grids with fewer points than this are sampled on the calling thread: starting the host's workers
-// costs more than a small grid saves.
+// Batches of fewer grid points than this are sampled on the calling thread: waking the host's
+// workers costs more than so few points save.
 constexpr Int32 kParallelGridPoints = 4096;
 
 void Mix(UInt64& h, UInt64 v) { h = (h ^ v) * kFnvPrime; }
@@ -56,40 +56,255 @@ std::vector<BaseObject*> RegistryProjectors(BaseDocument* document) {
   return out;
 }
 
-// Per grid point and source: covered and lux, without occlusion. Pure; any thread.
-struct GridLux {
-  std::vector<unsigned char> covered;
-  std::vector<Float64> lux;
-};
-
-void ComputeGridPoint(const LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv, Int32 index,
-                      GridLux& grid) {
-  const Int32 row = index / (nu + 1), column = index % (nu + 1);
-  const Float64 s = static_cast<Float64>(column) / nu;
-  const Float64 t = static_cast<Float64>(row) / nv;
-  const vellum_core::Vec3 p = Metres(GridPoint(polygon, s, t));
-  const size_t count = context.prepared.size();
-  for (size_t i = 0; i < count; ++i) {
+// The lux of a sample at `position` (cm): the sum over the sources that cover it, in source order;
+// with occlusion on, each covered source is first tested with a ray from its lens (main thread).
+Float64 SampleLux(LumaBuildContext& context, const Vector& position) {
+  const vellum_core::Vec3 p = Metres(position);
+  if (!context.settings->occlusion || !context.measure) return vellum_core::TotalLuxAtPoint(context.prepared, p);
+  Float64 sum = 0;
+  for (size_t i = 0; i < context.prepared.size(); ++i) {
     const LumaIllumination at = ProjectorIlluminanceAt(context.prepared[i], p);
-    grid.covered[static_cast<size_t>(index) * count + i] = at.covered ? 1 : 0;
-    grid.lux[static_cast<size_t>(index) * count + i] = at.covered ? at.lux : 0;
+    if (!at.covered) continue;
+    const vellum_core::Vec3 lens = context.sources[i].matrix.GetTranslation();
+    const Vector from(lens.x * 100, lens.y * 100, lens.z * 100);
+    if (context.measure->IsOccluded(context.document, from, position, nullptr, context.projectors[i])) continue;
+    sum += at.lux;
+  }
+  return sum;
+}
+
+// True when a cell at `depth` with these corners splits, budgets aside: refinement left, at least
+// 0.15 cm, and a light edge (lit and unlit corners, or a contrast above 6 %).
+Bool SplitsAlongEdge(const LumaMapSettings& settings, Int32 depth, const LumaSample& tl, const LumaSample& tr,
+                     const LumaSample& br, const LumaSample& bl) {
+  if (depth >= settings.edgeRefinement) return false;
+  const Float64 lo = std::min({tl.lux, tr.lux, br.lux, bl.lux});
+  const Float64 hi = std::max({tl.lux, tr.lux, br.lux, bl.lux});
+  const Float64 size = std::max((tr.position - tl.position).GetLength(), (bl.position - tl.position).GetLength());
+  const Bool edge = (lo <= 0 && hi > 0) || (hi > 0 && hi - lo > 0.06 * hi);
+  return size >= 0.15 && edge;
+}
+
+// The sample a refinement asks for next: the one taken ahead for it when there is one at the same
+// point (spending one sample like SampleLumaPoint), else a new one.
+LumaSample NextRefinementSample(LumaBuildContext& context, const LumaPolygon& polygon, Float64 s, Float64 t) {
+  if (context.aheadLeft > 0) {
+    const LumaSample& ahead = *context.aheadNext;
+    if (ahead.position == GridPoint(polygon, s, t)) {
+      ++context.aheadNext;
+      --context.aheadLeft;
+      --context.sampleBudget;
+      return ahead;
+    }
+    context.aheadLeft = 0;  // not the point asked for: take every further sample anew
+  }
+  return SampleLumaPoint(context, polygon, s, t);
+}
+
+// The polygon's world corners and lift, and its grid size before the sample budget is applied;
+// false for a polygon that gets no grid (a corner index out of range, non-finite or degenerate).
+Bool PrepareLumaPolygon(const LumaSurface& surface, Int32 index, Float64 cellSize, LumaPolygon& q, Int32& nu,
+                        Int32& nv) {
+  const auto* object = static_cast<const PolygonObject*>(surface.object);
+  const Vector* vertices = object->GetPointR();
+  const Int32 pointCount = object->GetPointCount();
+  const CPolygon& poly = object->GetPolygonR()[index];
+  if (std::min({poly.a, poly.b, poly.c, poly.d}) < 0 || std::max({poly.a, poly.b, poly.c, poly.d}) >= pointCount) {
+    return false;
+  }
+  q.a = surface.mg * vertices[poly.a];
+  q.b = surface.mg * vertices[poly.b];
+  q.c = surface.mg * vertices[poly.c];
+  q.d = surface.mg * vertices[poly.d];
+  const Vector n = Cross(q.b - q.a, q.c - q.a);
+  const Float64 normalLength = n.GetLength();
+  const Float64 u = std::max((q.b - q.a).GetLength(), (q.c - q.d).GetLength());
+  const Float64 v = std::max((q.d - q.a).GetLength(), (q.c - q.b).GetLength());
+  // Non-finite corners, normal or extents never reach the integer grid size.
+  if (!Finite(q.a) || !Finite(q.b) || !Finite(q.c) || !Finite(q.d) || !Finite(n) || !std::isfinite(u) ||
+      !std::isfinite(v)) {
+    return false;
+  }
+  if (normalLength < 1e-12 || std::max(u, v) < 1e-9) return false;
+  q.lift = n * (std::max(0.002 * std::max(u, v), 0.002) / normalLength);
+  nu = static_cast<Int32>(std::clamp(std::ceil(u / cellSize), 1.0, static_cast<Float64>(kLumaMaxGridSteps)));
+  nv = static_cast<Int32>(std::clamp(std::ceil(v / cellSize), 1.0, static_cast<Float64>(kLumaMaxGridSteps)));
+  return true;
+}
+
+// Halves the grid while it would take more than a quarter of the samples left.
+void FitGridToBudget(Int64 sampleBudget, Int32& nu, Int32& nv) {
+  while (nu * nv > 4 && static_cast<Int64>(nu + 1) * (nv + 1) > sampleBudget / 4) {
+    nu = std::max(1, nu / 2);
+    nv = std::max(1, nv / 2);
   }
 }
 
-// The sample's lux from the sources that cover it, in source order; with occlusion on, each covered
-// source is first tested with a ray from its lens (main thread).
-Float64 SumLux(LumaBuildContext& context, const Vector& position, const unsigned char* covered, const Float64* lux) {
-  Float64 sum = 0;
-  for (size_t i = 0; i < context.prepared.size(); ++i) {
-    if (!covered[i]) continue;
-    if (context.settings->occlusion && context.measure) {
-      const vellum_core::Vec3 lens = context.sources[i].matrix.GetTranslation();
-      const Vector from(lens.x * 100, lens.y * 100, lens.z * 100);
-      if (context.measure->IsOccluded(context.document, from, position, nullptr, context.projectors[i])) continue;
-    }
-    sum += lux[i];
+// The grids of the polygons a build is about to sample, with their lux (without occlusion) computed
+// ahead in one parallel loop. Each polygon's grid is made for the budget it would find if no cell
+// were refined before it; a polygon that finds less and gets a coarser grid is sampled anew, so the
+// lux computed ahead only ever replaces the same arithmetic on the same points.
+struct LumaGridBatch {
+  struct Grid {
+    size_t surface = 0;
+    Int32 polygon = 0;
+    LumaPolygon q;
+    Int32 nu = 1, nv = 1;
+    size_t first = 0;      // index of its first point in `lux`; rows of nu + 1 points
+    size_t firstCell = 0;  // index of its first cell in `cellsAhead`; rows of nu cells
+  };
+  std::vector<Grid> grids;
+  std::vector<Float64> lux;
+  size_t cellCount = 0;
+  std::vector<LumaCellAhead> cellsAhead;                // empty when no refinement was sampled ahead
+  std::vector<std::vector<LumaSample>> chunkSamples;  // what cellsAhead points into, per loop chunk
+  size_t next = 0;                                    // the first grid not yet used by the build
+};
+
+// Points per job of the parallel loop over a batch's grid points, cells per job of the loops that
+// refine ahead and that colour the cells.
+constexpr Int32 kGridChunkPoints = 256;
+constexpr Int32 kRefineChunkCells = 256;
+constexpr Int32 kColourChunkCells = 1024;
+// Samples a refine-ahead job takes per cell of its chunk at most (it finishes the cell it is in):
+// bounds the work done ahead to a few times the grid, whatever the edges.
+constexpr size_t kAheadSamplesPerCell = 4;
+
+// The lux of points [from, to) of the batch's grids (no occlusion). Pure; any thread.
+void FillGridLux(const LumaBuildContext& context, LumaGridBatch& batch, size_t from, size_t to) {
+  auto grid = std::upper_bound(batch.grids.begin(), batch.grids.end(), from,
+                               [](size_t index, const LumaGridBatch::Grid& g) { return index < g.first; }) -
+              1;
+  for (size_t index = from; index < to; ++index) {
+    while (index >= grid->first + static_cast<size_t>(grid->nu + 1) * (grid->nv + 1)) ++grid;
+    const size_t local = index - grid->first;
+    const Int32 row = static_cast<Int32>(local / (grid->nu + 1)), column = static_cast<Int32>(local % (grid->nu + 1));
+    const Vector position =
+        GridPoint(grid->q, static_cast<Float64>(column) / grid->nu, static_cast<Float64>(row) / grid->nv);
+    batch.lux[index] = vellum_core::TotalLuxAtPoint(context.prepared, Metres(position));
   }
-  return sum;
+}
+
+// Computes the lux of every grid point of the batch, spread over ParallelFor when there are enough
+// of them; when the loop fails, the calling thread computes them all (the same pure arithmetic).
+void ComputeBatchLux(const LumaBuildContext& context, LumaGridBatch& batch) {
+  const size_t points = batch.lux.size();
+  if (points >= static_cast<size_t>(kParallelGridPoints)) {
+    const Int32 chunks = static_cast<Int32>((points + kGridChunkPoints - 1) / kGridChunkPoints);
+    const Result<bool> result = ParallelFor(
+        0, chunks,
+        [&](Int32 chunk) {
+          const size_t from = static_cast<size_t>(chunk) * kGridChunkPoints;
+          FillGridLux(context, batch, from, std::min(points, from + kGridChunkPoints));
+        },
+        1);
+    if (result.IsOk()) return;
+  }
+  FillGridLux(context, batch, 0, points);
+}
+
+// Appends the samples RefineLumaCell asks for on this cell, in its order, as if the budgets had no
+// end (no occlusion). Pure; any thread.
+void RefineAhead(const LumaBuildContext& context, const LumaPolygon& polygon, Float64 s0, Float64 t0, Float64 s1,
+                 Float64 t1, const LumaSample& tl, const LumaSample& tr, const LumaSample& br, const LumaSample& bl,
+                 Int32 depth, std::vector<LumaSample>& out) {
+  if (!SplitsAlongEdge(*context.settings, depth, tl, tr, br, bl)) return;
+  const Float64 sm = (s0 + s1) / 2, tm = (t0 + t1) / 2;
+  LumaSample taken[5];
+  const Float64 at[5][2] = {{sm, t0}, {sm, t1}, {s0, tm}, {s1, tm}, {sm, tm}};
+  for (Int32 i = 0; i < 5; ++i) {
+    taken[i].position = GridPoint(polygon, at[i][0], at[i][1]);
+    taken[i].lux = vellum_core::TotalLuxAtPoint(context.prepared, Metres(taken[i].position));
+    out.push_back(taken[i]);
+  }
+  const LumaSample &top = taken[0], &bottom = taken[1], &left = taken[2], &right = taken[3], &centre = taken[4];
+  RefineAhead(context, polygon, s0, t0, sm, tm, tl, top, centre, left, depth + 1, out);
+  RefineAhead(context, polygon, sm, t0, s1, tm, top, tr, right, centre, depth + 1, out);
+  RefineAhead(context, polygon, sm, tm, s1, t1, centre, right, br, bottom, depth + 1, out);
+  RefineAhead(context, polygon, s0, tm, sm, t1, left, centre, bottom, bl, depth + 1, out);
+}
+
+// Samples the refinement of the batch's cells ahead over ParallelFor (only for a batch large enough
+// to be spread); nothing is kept when the loop fails, and the build then samples them itself.
+void RefineBatchAhead(const LumaBuildContext& context, LumaGridBatch& batch) {
+  batch.cellsAhead.clear();
+  batch.chunkSamples.clear();
+  if (batch.lux.size() < static_cast<size_t>(kParallelGridPoints) || context.settings->edgeRefinement < 1) return;
+  const size_t cellCount = batch.cellCount;
+  const Int32 chunks = static_cast<Int32>((cellCount + kRefineChunkCells - 1) / kRefineChunkCells);
+  std::vector<size_t> starts(cellCount, 0);
+  batch.cellsAhead.assign(cellCount, {});
+  batch.chunkSamples.assign(static_cast<size_t>(chunks), {});
+  const Result<bool> result = ParallelFor(
+      0, chunks,
+      [&](Int32 chunk) {
+        const size_t from = static_cast<size_t>(chunk) * kRefineChunkCells;
+        const size_t to = std::min(cellCount, from + kRefineChunkCells);
+        std::vector<LumaSample>& out = batch.chunkSamples[static_cast<size_t>(chunk)];
+        auto grid = std::upper_bound(batch.grids.begin(), batch.grids.end(), from,
+                                     [](size_t index, const LumaGridBatch::Grid& g) { return index < g.firstCell; }) -
+                    1;
+        for (size_t c = from; c < to && out.size() < kAheadSamplesPerCell * (to - from); ++c) {
+          while (c >= grid->firstCell + static_cast<size_t>(grid->nu) * grid->nv) ++grid;
+          const Int32 nu = grid->nu, nv = grid->nv;
+          const Int32 k = static_cast<Int32>((c - grid->firstCell) / nu), j = static_cast<Int32>((c - grid->firstCell) % nu);
+          auto corner = [&](Int32 column, Int32 row) {
+            LumaSample sample;
+            sample.position = GridPoint(grid->q, static_cast<Float64>(column) / nu, static_cast<Float64>(row) / nv);
+            sample.lux = batch.lux[grid->first + static_cast<size_t>(row) * (nu + 1) + column];
+            return sample;
+          };
+          starts[c] = out.size();
+          RefineAhead(context, grid->q, static_cast<Float64>(j) / nu, static_cast<Float64>(k) / nv,
+                      static_cast<Float64>(j + 1) / nu, static_cast<Float64>(k + 1) / nv, corner(j, k), corner(j + 1, k),
+                      corner(j + 1, k + 1), corner(j, k + 1), 0, out);
+          batch.cellsAhead[c].count = out.size() - starts[c];
+        }
+      },
+      1);
+  if (!result.IsOk()) {
+    batch.cellsAhead.clear();
+    batch.chunkSamples.clear();
+    return;
+  }
+  for (size_t c = 0; c < cellCount; ++c) {
+    if (batch.cellsAhead[c].count > 0) batch.cellsAhead[c].first = batch.chunkSamples[c / kRefineChunkCells].data() + starts[c];
+  }
+}
+
+// Starts a new batch at polygon `index` of surface `surfaceIndex` with the polygons that follow it
+// while their grids fit in the sample budget left (at least the first), and computes their lux.
+void FillGridBatch(const LumaBuildContext& context, const std::vector<LumaSurface>& surfaces, size_t surfaceIndex,
+                   Int32 index, Float64 cellSize, LumaGridBatch& batch) {
+  batch.grids.clear();
+  batch.next = 0;
+  size_t points = 0, cellCount = 0;
+  Bool full = false;
+  for (size_t s = surfaceIndex; s < surfaces.size() && !full; ++s) {
+    const Int32 polygonCount = static_cast<const PolygonObject*>(surfaces[s].object)->GetPolygonCount();
+    for (Int32 i = s == surfaceIndex ? index : 0; i < polygonCount; ++i) {
+      LumaGridBatch::Grid grid;
+      if (!PrepareLumaPolygon(surfaces[s], i, cellSize, grid.q, grid.nu, grid.nv)) continue;
+      const Int64 left = context.sampleBudget - static_cast<Int64>(points);
+      FitGridToBudget(left, grid.nu, grid.nv);
+      const size_t gridPoints = static_cast<size_t>(grid.nu + 1) * (grid.nv + 1);
+      if (!batch.grids.empty() && static_cast<Int64>(gridPoints) > left) {
+        full = true;
+        break;
+      }
+      grid.surface = s;
+      grid.polygon = i;
+      grid.first = points;
+      grid.firstCell = cellCount;
+      batch.grids.push_back(grid);
+      points += gridPoints;
+      cellCount += static_cast<size_t>(grid.nu) * grid.nv;
+    }
+  }
+  batch.lux.assign(points, 0);
+  batch.cellCount = cellCount;
+  ComputeBatchLux(context, batch);
+  RefineBatchAhead(context, batch);
 }
 
 }  // namespace
@@ -155,16 +370,7 @@ LumaSample SampleLumaPoint(LumaBuildContext& context, const LumaPolygon& polygon
   LumaSample sample;
   sample.position = GridPoint(polygon, s, t);
   --context.sampleBudget;
-  const vellum_core::Vec3 p = Metres(sample.position);
-  const size_t count = context.prepared.size();
-  std::vector<unsigned char> covered(count, 0);
-  std::vector<Float64> lux(count, 0);
-  for (size_t i = 0; i < count; ++i) {
-    const LumaIllumination at = ProjectorIlluminanceAt(context.prepared[i], p);
-    covered[i] = at.covered ? 1 : 0;
-    lux[i] = at.covered ? at.lux : 0;
-  }
-  sample.lux = SumLux(context, sample.position, covered.data(), lux.data());
+  sample.lux = SampleLux(context, sample.position);
   return sample;
 }
 
@@ -172,18 +378,15 @@ void RefineLumaCell(LumaBuildContext& context, const LumaPolygon& polygon, Float
                     Float64 t1, const LumaSample& tl, const LumaSample& tr, const LumaSample& br,
                     const LumaSample& bl, Int32 depth, LumaMapOverlay& overlay) {
   if (context.cellBudget < 1) return;
-  const Float64 lo = std::min({tl.lux, tr.lux, br.lux, bl.lux});
   const Float64 hi = std::max({tl.lux, tr.lux, br.lux, bl.lux});
-  const Float64 size = std::max((tr.position - tl.position).GetLength(), (bl.position - tl.position).GetLength());
-  const Bool edge = (lo <= 0 && hi > 0) || (hi > 0 && hi - lo > 0.06 * hi);
-  if (context.cellBudget >= 5 && depth < context.settings->edgeRefinement && context.sampleBudget >= 6 &&
-      size >= 0.15 && edge) {
+  if (context.cellBudget >= 5 && context.sampleBudget >= 6 &&
+      SplitsAlongEdge(*context.settings, depth, tl, tr, br, bl)) {
     const Float64 sm = (s0 + s1) / 2, tm = (t0 + t1) / 2;
-    const LumaSample top = SampleLumaPoint(context, polygon, sm, t0);
-    const LumaSample bottom = SampleLumaPoint(context, polygon, sm, t1);
-    const LumaSample left = SampleLumaPoint(context, polygon, s0, tm);
-    const LumaSample right = SampleLumaPoint(context, polygon, s1, tm);
-    const LumaSample centre = SampleLumaPoint(context, polygon, sm, tm);
+    const LumaSample top = NextRefinementSample(context, polygon, sm, t0);
+    const LumaSample bottom = NextRefinementSample(context, polygon, sm, t1);
+    const LumaSample left = NextRefinementSample(context, polygon, s0, tm);
+    const LumaSample right = NextRefinementSample(context, polygon, s1, tm);
+    const LumaSample centre = NextRefinementSample(context, polygon, sm, tm);
     RefineLumaCell(context, polygon, s0, t0, sm, tm, tl, top, centre, left, depth + 1, overlay);
     RefineLumaCell(context, polygon, sm, t0, s1, tm, top, tr, right, centre, depth + 1, overlay);
     RefineLumaCell(context, polygon, sm, tm, s1, t1, centre, right, br, bottom, depth + 1, overlay);
@@ -191,54 +394,46 @@ void RefineLumaCell(LumaBuildContext& context, const LumaPolygon& polygon, Float
     return;
   }
   if (hi <= 0 && !context.settings->colourUnlit) return;
-  LumaCell cell;
+  LumaCell& cell = overlay.cells.emplace_back();
   cell.corners[0] = tl;
   cell.corners[1] = tr;
   cell.corners[2] = br;
   cell.corners[3] = bl;
-  overlay.cells.push_back(cell);
   --context.cellBudget;
 }
 
-// Samples the polygon's nu x nv grid and refines its cells in row order. The grid's lux is computed
-// up front, spread over ParallelFor when the grid is large (falling back to the calling thread when
-// it fails); occlusion rays and the budget accounting then run here in the sequential order, so the
-// cells, their order and the budgets equal those of a purely sequential build.
-void LumaMapOverlay::SamplePolygon(LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv) {
-  const Int32 points = (nu + 1) * (nv + 1);
-  const size_t count = context.prepared.size();
-  GridLux grid;
-  grid.covered.assign(static_cast<size_t>(points) * count, 0);
-  grid.lux.assign(static_cast<size_t>(points) * count, 0);
-  Bool done = false;
-  if (points >= kParallelGridPoints) {
-    const Result<bool> result = ParallelFor(
-        0, points, [&](Int32 index) { ComputeGridPoint(context, polygon, nu, nv, index, grid); }, 64);
-    done = result.IsOk();
-  }
-  if (!done) {
-    for (Int32 index = 0; index < points; ++index) ComputeGridPoint(context, polygon, nu, nv, index, grid);
-  }
-
+// Samples the polygon's nu x nv grid and refines its cells in row order, with what was taken ahead
+// for it (null: every sample is taken here). Occlusion rays and the budget accounting run here in
+// the sequential order, so the cells, their order and the budgets equal those of a purely
+// sequential build.
+void LumaMapOverlay::SamplePolygon(LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv,
+                                   const LumaPolygonAhead* ahead) {
+  const Float64* gridLux = ahead ? ahead->gridLux : nullptr;
   auto row = [&](Int32 k, std::vector<LumaSample>& out) {
     out.resize(static_cast<size_t>(nu) + 1);
     const Float64 t = static_cast<Float64>(k) / nv;
     for (Int32 j = 0; j <= nu; ++j) {
-      const size_t index = static_cast<size_t>(k) * (nu + 1) + j;
       LumaSample& sample = out[j];
       sample.position = GridPoint(polygon, static_cast<Float64>(j) / nu, t);
       --context.sampleBudget;
-      sample.lux = SumLux(context, sample.position, &grid.covered[index * count], &grid.lux[index * count]);
+      sample.lux = gridLux ? gridLux[static_cast<size_t>(k) * (nu + 1) + j] : SampleLux(context, sample.position);
     }
   };
-  std::vector<LumaSample> upper, lower;
+  std::vector<LumaSample>& upper = context.upperRow;
+  std::vector<LumaSample>& lower = context.lowerRow;
   row(0, upper);
   for (Int32 k = 0; k < nv; ++k) {
     row(k + 1, lower);
     const Float64 t0 = static_cast<Float64>(k) / nv, t1 = static_cast<Float64>(k + 1) / nv;
     for (Int32 j = 0; j < nu; ++j) {
+      if (ahead && ahead->cells) {
+        const LumaCellAhead& cell = ahead->cells[static_cast<size_t>(k) * nu + j];
+        context.aheadNext = cell.first;
+        context.aheadLeft = cell.count;
+      }
       RefineLumaCell(context, polygon, static_cast<Float64>(j) / nu, t0, static_cast<Float64>(j + 1) / nu, t1, upper[j],
                      upper[j + 1], lower[j + 1], lower[j], 0, *this);
+      context.aheadLeft = 0;  // a budget that stopped the refinement leaves samples unused
     }
     std::swap(upper, lower);
   }
@@ -269,46 +464,46 @@ void LumaMapOverlay::Build(BaseDocument* doc, const LumaMapSettings& settings,
   const Int64 startBudget = context.sampleBudget;
   const Float64 cellSize = std::max(settings.cellSize, 0.2);
 
-  for (const LumaSurface& surface : surfaces) {
-    const auto* object = static_cast<const PolygonObject*>(surface.object);
-    const Vector* vertices = object->GetPointR();
-    const CPolygon* polygons = object->GetPolygonR();
-    const Int32 pointCount = object->GetPointCount();
-    const Int32 polygonCount = object->GetPolygonCount();
-    for (Int32 i = 0; i < polygonCount && !partial; ++i) {
+  // Without occlusion the grids' lux is computed ahead, batch by batch, in parallel; with it, every
+  // sample is taken here (its rays stay on this thread).
+  const Bool ahead = !settings.occlusion || !context.measure;
+  LumaGridBatch batch;
+  std::vector<Float64> single;
+  for (size_t s = 0; s < surfaces.size() && !partial; ++s) {
+    const Int32 polygonCount = static_cast<const PolygonObject*>(surfaces[s].object)->GetPolygonCount();
+    for (Int32 i = 0; i < polygonCount; ++i) {
       if (context.sampleBudget < 1 || context.cellBudget < 1) {
         partial = true;
         break;
       }
-      const CPolygon& poly = polygons[i];
-      if (std::min({poly.a, poly.b, poly.c, poly.d}) < 0 || std::max({poly.a, poly.b, poly.c, poly.d}) >= pointCount) {
-        continue;
-      }
       LumaPolygon q;
-      q.a = surface.mg * vertices[poly.a];
-      q.b = surface.mg * vertices[poly.b];
-      q.c = surface.mg * vertices[poly.c];
-      q.d = surface.mg * vertices[poly.d];
-      const Vector n = Cross(q.b - q.a, q.c - q.a);
-      const Float64 normalLength = n.GetLength();
-      const Float64 u = std::max((q.b - q.a).GetLength(), (q.c - q.d).GetLength());
-      const Float64 v = std::max((q.d - q.a).GetLength(), (q.c - q.b).GetLength());
-      // Non-finite corners, normal or extents never reach the integer grid size.
-      if (!Finite(q.a) || !Finite(q.b) || !Finite(q.c) || !Finite(q.d) || !Finite(n) || !std::isfinite(u) ||
-          !std::isfinite(v)) {
-        continue;
+      Int32 nu = 1, nv = 1;
+      if (!PrepareLumaPolygon(surfaces[s], i, cellSize, q, nu, nv)) continue;
+      FitGridToBudget(context.sampleBudget, nu, nv);
+      LumaPolygonAhead taken;
+      if (ahead) {
+        if (batch.next == batch.grids.size()) {
+          FillGridBatch(context, surfaces, s, i, cellSize, batch);
+          // Room for the batch's grid cells at once, instead of growing the list cell by cell.
+          const size_t room = std::min(cells.size() + batch.cellCount, static_cast<size_t>(kLumaCellBudget));
+          if (cells.capacity() < room) cells.reserve(room);
+        }
+        const LumaGridBatch::Grid& grid = batch.grids[batch.next++];
+        if (grid.surface == s && grid.polygon == i && grid.nu == nu && grid.nv == nv) {
+          taken.gridLux = &batch.lux[grid.first];
+          if (!batch.cellsAhead.empty()) taken.cells = &batch.cellsAhead[grid.firstCell];
+        } else {
+          // Refinement left less budget than the batch assumed: this polygon's coarser grid anew.
+          LumaGridBatch own;
+          own.grids.push_back({s, i, q, nu, nv, 0, 0});
+          own.lux.assign(static_cast<size_t>(nu + 1) * (nv + 1), 0);
+          ComputeBatchLux(context, own);
+          single.swap(own.lux);
+          taken.gridLux = single.data();
+        }
       }
-      if (normalLength < 1e-12 || std::max(u, v) < 1e-9) continue;
-      q.lift = n * (std::max(0.002 * std::max(u, v), 0.002) / normalLength);
-      Int32 nu = static_cast<Int32>(std::clamp(std::ceil(u / cellSize), 1.0, static_cast<Float64>(kLumaMaxGridSteps)));
-      Int32 nv = static_cast<Int32>(std::clamp(std::ceil(v / cellSize), 1.0, static_cast<Float64>(kLumaMaxGridSteps)));
-      while (nu * nv > 4 && static_cast<Int64>(nu + 1) * (nv + 1) > context.sampleBudget / 4) {
-        nu = std::max(1, nu / 2);
-        nv = std::max(1, nv / 2);
-      }
-      SamplePolygon(context, q, nu, nv);
+      SamplePolygon(context, q, nu, nv, ahead ? &taken : nullptr);
     }
-    if (partial) break;
   }
   samplesSpent = startBudget - context.sampleBudget;
   if (partial && !budgetWarned) {
@@ -329,9 +524,26 @@ void LumaMapOverlay::ColourCells(const LumaMapSettings& settings) {
   }
   if (legendMinimum >= legendMaximum) legendMaximum = legendMinimum + 1;
   const Float64 range = legendMaximum - legendMinimum;
-  for (LumaCell& cell : cells) {
-    for (Int32 i = 0; i < 4; ++i) cell.colours[i] = settings.GradientColour((cell.corners[i].lux - legendMinimum) / range);
+  auto colour = [&](size_t from, size_t to) {
+    for (size_t c = from; c < to; ++c) {
+      LumaCell& cell = cells[c];
+      for (Int32 i = 0; i < 4; ++i) cell.colours[i] = settings.GradientColour((cell.corners[i].lux - legendMinimum) / range);
+    }
+  };
+  // Each cell's colours depend on that cell alone: many cells are coloured over ParallelFor, and all
+  // of them here when the loop fails.
+  if (cells.size() >= static_cast<size_t>(kParallelGridPoints)) {
+    const Int32 chunks = static_cast<Int32>((cells.size() + kColourChunkCells - 1) / kColourChunkCells);
+    const Result<bool> result = ParallelFor(
+        0, chunks,
+        [&](Int32 chunk) {
+          const size_t from = static_cast<size_t>(chunk) * kColourChunkCells;
+          colour(from, std::min(cells.size(), from + kColourChunkCells));
+        },
+        1);
+    if (result.IsOk()) return;
   }
+  colour(0, cells.size());
 }
 
 void LumaMapOverlay::DrawCells(BaseDraw* view, Float64 opacity) {

@@ -68,6 +68,22 @@ struct LumaBuildContext {
   LuxSceneMeasure* measure = nullptr;
   Int64 sampleBudget = 0;
   Int64 cellBudget = 0;
+  std::vector<LumaSample> upperRow, lowerRow;  // a polygon's two grid rows in the making, kept between polygons
+  // Samples taken ahead for the cell being refined, in the order its refinement asks for them.
+  const LumaSample* aheadNext = nullptr;
+  size_t aheadLeft = 0;
+};
+
+// What a build took ahead for one polygon (in parallel, without occlusion): the lux of its grid
+// points (rows of nu + 1), and per cell in row order the samples its refinement asks for, in order,
+// as if the budgets had no end (none for a cell left to the build itself).
+struct LumaCellAhead {
+  const LumaSample* first = nullptr;
+  size_t count = 0;
+};
+struct LumaPolygonAhead {
+  const Float64* gridLux = nullptr;
+  const LumaCellAhead* cells = nullptr;  // null: every refinement sample is taken by the build
 };
 
 // One polygon's world corners (a triangle repeats its third corner) and its lift off the surface.
@@ -124,7 +140,8 @@ class LumaMapOverlay {
   friend void RefineLumaCell(LumaBuildContext& context, const LumaPolygon& polygon, Float64 s0, Float64 t0, Float64 s1,
                              Float64 t1, const LumaSample& tl, const LumaSample& tr, const LumaSample& br,
                              const LumaSample& bl, Int32 depth, LumaMapOverlay& overlay);
-  void SamplePolygon(LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv);
+  void SamplePolygon(LumaBuildContext& context, const LumaPolygon& polygon, Int32 nu, Int32 nv,
+                     const LumaPolygonAhead* ahead);
 
   std::vector<LumaCell> cells;
   BaseDocument* document = nullptr;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "host_control.h"
@@ -27,6 +29,48 @@ TEST_F(ParallelForTest, EveryIndexRunsOnceInChunksOnEveryMode) {
     EXPECT_EQ(cinema_test::Host::Log("parallelForChunk").size(), 7u);  // 16 x 6 + 4
     EXPECT_EQ(cinema_test::Host::Log("parallelForJob").size(), value > 1 ? size_t(value) : 1u);
   }
+}
+
+// The loops a thread has run chunks of (thread-local: a new thread starts at none).
+int LoopsSeenOnThisThread(int loop) {
+  thread_local int lastLoop = -1;
+  thread_local int loops = 0;
+  if (lastLoop != loop) {
+    lastLoop = loop;
+    ++loops;
+  }
+  return loops;
+}
+
+// The workers are kept between loops (some worker runs chunks of several loops) and the calling
+// thread runs one job; a loop started inside a job, while the workers are busy, runs on threads of
+// its own and still covers its range.
+TEST_F(ParallelForTest, ThreadsAreKeptBetweenLoopsAndNestedLoopsStillRun) {
+  cinema_test::Threads::SetParallelFor(ParallelForMode::Threads, 4);
+  std::atomic<int> mostLoops{0};
+  std::atomic<bool> onCaller{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  for (int loop = 0; loop < 5; ++loop) {
+    ASSERT_TRUE(ParallelFor(0, 200, [&](Int32) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));  // long enough for every job to take chunks
+      if (std::this_thread::get_id() == caller) {
+        onCaller = true;
+        return;
+      }
+      const int seen = LoopsSeenOnThisThread(loop);
+      int most = mostLoops.load();
+      while (seen > most && !mostLoops.compare_exchange_weak(most, seen)) {
+      }
+    }, 1));
+  }
+  EXPECT_GE(mostLoops.load(), 2);
+  EXPECT_TRUE(onCaller.load());
+
+  std::vector<std::atomic<int>> hits(8 * 50);
+  ASSERT_TRUE(ParallelFor(0, 8, [&](Int32 outer) {
+    EXPECT_TRUE(ParallelFor(0, 50, [&](Int32 inner) { ++hits[static_cast<size_t>(outer * 50 + inner)]; }, 8));
+  }, 1));
+  for (auto& h : hits) EXPECT_EQ(h.load(), 1);
 }
 
 TEST_F(ParallelForTest, ScriptedFailuresReturnAnErrorAfterTheChunksThatRan) {

@@ -101,7 +101,12 @@ class Result;
 // and "parallelForChunk" per chunk with the chunk's first index as id).
 // Stand-in modes (test control Threads::SetParallelFor, our choice): sequential on the calling
 // thread (the default: one job), n real threads (n jobs), an error before any chunk runs, and an
-// error after k chunks ran (sequentially).
+// error after k chunks ran (sequentially). Our choice for the n threads: the calling thread runs
+// one of the n jobs and, like the host's job system, n - 1 workers started on first use and kept for
+// later loops run the others (a loop wakes them instead of starting threads; a job no worker has
+// taken when the caller's own job ends, and so would find no chunk left, runs on the caller); a
+// loop started while another one uses them (from a second thread, or from inside a job) starts
+// n - 1 threads of its own for its duration.
 Result<bool> ParallelFor(Int32 from, Int32 to, const std::function<void(Int32)>& fn, Int32 granularity = 16);
 
 // A thread as the host hands it to long work so the work can poll for a user break. The host makes

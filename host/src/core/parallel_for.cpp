@@ -1,6 +1,7 @@
 // The host's parallel loop (ParallelFor) with its test modes, and BaseThread's scripted break test.
 // Relies on the event log, the virtual clock and the fault-free job model of host_state.
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <list>
 #include <mutex>
@@ -43,6 +44,99 @@ ThreadStore& BreakThreads() {
 }
 
 Error LoopError(const char* why) { return Error(Error::Kind::Generic, String(why)); }
+
+// The stand-in's job system: worker threads started on first use and kept for later loops, so a
+// loop costs a wake-up instead of starting and joining threads. The calling thread runs one of the
+// loop's jobs itself (it would only wait otherwise). One loop at a time uses the pool; a loop
+// started while it is busy (from another thread, or from inside a job) starts threads of its own.
+class WorkerPool {
+ public:
+  ~WorkerPool() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  // Runs `job` `count` times at once: on the calling thread and on count - 1 workers (the caller
+  // runs those a worker has not taken by the time its own job ends), and returns when all finished.
+  void Run(int count, const std::function<void()>& job) {
+    std::unique_lock runLock(runMutex_, std::try_to_lock);
+    if (!runLock.owns_lock()) {
+      RunOnNewThreads(count, job);
+      return;
+    }
+    const int workers = count - 1;
+    {
+      std::lock_guard lock(mutex_);
+      while (static_cast<int>(threads_.size()) < workers) {
+        const size_t index = threads_.size();
+        served_.push_back(generation_);
+        threads_.emplace_back([this, index] { Loop(index); });
+      }
+      job_ = &job;
+      tokens_ = workers;
+      ++generation_;
+    }
+    wake_.notify_all();
+    job();
+    // Jobs no worker has taken yet would find nothing left to do: the caller runs them at once
+    // rather than wait for late workers to wake.
+    int untaken = 0;
+    {
+      std::lock_guard lock(mutex_);
+      untaken = tokens_;
+      tokens_ = 0;
+    }
+    for (int i = 0; i < untaken; ++i) job();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return running_ == 0; });
+    job_ = nullptr;
+  }
+
+  static void RunOnNewThreads(int count, const std::function<void()>& job) {
+    std::vector<std::thread> workers;
+    for (int t = 1; t < count; ++t) workers.emplace_back(job);
+    job();
+    for (auto& worker : workers) worker.join();
+  }
+
+ private:
+  // A worker takes at most one job per loop (generation).
+  void Loop(size_t index) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || (tokens_ > 0 && served_[index] != generation_); });
+      if (stopping_) return;
+      served_[index] = generation_;
+      --tokens_;
+      ++running_;
+      const std::function<void()>* job = job_;
+      lock.unlock();
+      (*job)();
+      lock.lock();
+      if (--running_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex runMutex_;  // held by the loop that uses the pool
+  std::mutex mutex_;     // guards everything below
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  std::vector<unsigned long long> served_;  // per worker: the last generation it ran a job of
+  unsigned long long generation_ = 0;
+  const std::function<void()>* job_ = nullptr;
+  int tokens_ = 0;   // jobs of the current loop not yet taken
+  int running_ = 0;  // jobs taken and not yet finished
+  bool stopping_ = false;
+};
+
+WorkerPool& Pool() {
+  static WorkerPool pool;
+  return pool;
+}
 
 }  // namespace
 
@@ -107,9 +201,7 @@ Result<bool> ParallelFor(Int32 from, Int32 to, const std::function<void(Int32)>&
     }
   };
   if (mode == cinema_test::ParallelForMode::Threads && value > 1) {
-    std::vector<std::thread> workers;
-    for (int t = 0; t < value; ++t) workers.emplace_back(job);
-    for (auto& worker : workers) worker.join();
+    Pool().Run(value, job);
   } else {
     job();
   }

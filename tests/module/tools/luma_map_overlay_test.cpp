@@ -3,6 +3,7 @@
 // draw rebuilds, and the parallel sampling against the sequential one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -354,6 +355,75 @@ TEST_F(LumaMapOverlayTest, ParallelSamplingGivesTheSequentialCells) {
         ASSERT_EQ(other.Cells()[i].colours[k], sequential[i].colours[k]);
       }
     }
+  }
+}
+
+// Builds of many polygons sample their grids ahead in batches over ParallelFor; a build that runs out
+// of budget (samples, halved grids, or cells) must still equal the sequential build in every cell,
+// sample count and the partial flag, also when the loop fails and the build computes alone.
+TEST_F(LumaMapOverlayTest, BatchedParallelSamplingGivesTheSequentialPartialBuilds) {
+  struct Scene {
+    const char* what;
+    Float projectorWidth;
+    Float w, depth, cx, cy;
+    Int32 copies;
+    Int32 refinement;
+    Bool partial;
+    Float halvedSide;  // the side of cells on a grid halved for the budget; 0: none expected
+  };
+  const Scene scenes[] = {
+      {"sample budget: refined grids, later ones halved", 500, 640, 400, 200, 100, 30, 4, true, 640.0 / 32},
+      {"cell budget", 2000, 1000, 1600, 0, 0, 20, 2, true, 0},
+      {"complete: many small polygons", 500, 40, 400, 200, 100, 300, 2, false, 0},
+  };
+  struct Mode {
+    ParallelForMode mode;
+    int value;
+  };
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.what);
+    SetUp();
+    AddProjector(scene.projectorWidth);
+    AddPlane(scene.w, scene.w, scene.depth, scene.cx, scene.cy, scene.copies);
+    SetPass(2023, GeData(scene.refinement));
+    Threads::SetParallelFor(ParallelForMode::Sequential);
+    LumaMapOverlay sequential;
+    LumaMapSettings settings;
+    ASSERT_TRUE(sequential.Update(doc_, view_, settings));
+    ASSERT_FALSE(sequential.Cells().empty());
+    EXPECT_EQ(sequential.IsPartial(), scene.partial);
+    if (scene.halvedSide > 0) {
+      EXPECT_TRUE(std::any_of(sequential.Cells().begin(), sequential.Cells().end(),
+                              [&](const LumaCell& cell) { return std::fabs(Side(cell) - scene.halvedSide) < 1e-9; }));
+    }
+    // Every corner carries the lux of the one projector at its position, computed here point by point.
+    std::vector<vellum_core::LuxSource> sources;
+    CollectLumaSources(doc_->GetFirstObject(), sources);
+    ASSERT_EQ(sources.size(), 1u);
+    for (const LumaCell& cell : sequential.Cells()) {
+      for (const LumaSample& corner : cell.corners) {
+        const LumaIllumination at = ProjectorIlluminanceAt(
+            sources[0], {corner.position.x * 0.01, corner.position.y * 0.01, corner.position.z * 0.01});
+        ASSERT_EQ(corner.lux, at.covered ? at.lux : 0);
+      }
+    }
+    for (const Mode m : {Mode{ParallelForMode::Threads, 4}, Mode{ParallelForMode::FailBeforeStart, 0},
+                         Mode{ParallelForMode::FailAfterChunks, 3}}) {
+      Threads::SetParallelFor(m.mode, m.value);
+      LumaMapOverlay other;
+      ASSERT_TRUE(other.Update(doc_, view_, settings));
+      EXPECT_EQ(other.IsPartial(), sequential.IsPartial());
+      EXPECT_EQ(other.SamplesSpent(), sequential.SamplesSpent());
+      ASSERT_EQ(other.Cells().size(), sequential.Cells().size());
+      for (size_t i = 0; i < sequential.Cells().size(); ++i) {
+        for (Int32 k = 0; k < 4; ++k) {
+          ASSERT_EQ(other.Cells()[i].corners[k].position, sequential.Cells()[i].corners[k].position);
+          ASSERT_EQ(other.Cells()[i].corners[k].lux, sequential.Cells()[i].corners[k].lux);
+          ASSERT_EQ(other.Cells()[i].colours[k], sequential.Cells()[i].colours[k]);
+        }
+      }
+    }
+    Threads::SetParallelFor(ParallelForMode::Sequential);
   }
 }
 

@@ -30,6 +30,15 @@ PreparedLuxSource PrepareLuxSource(const LuxSource& source) {
   p.widthPerDepth = (source.width - p.aperture) / source.referenceDistance;
   p.heightPerDepth = (source.width * source.aspect - p.aperture) / source.referenceDistance;
   p.lumens = source.lumens > 0 ? source.lumens : 0;
+  for (int c = 0; c < 4; ++c) {
+    p.xyColumns[c][0] = p.inverse.m[0][c];
+    p.xyColumns[c][1] = p.inverse.m[1][c];
+    p.zRow[c] = p.inverse.m[2][c];
+  }
+  p.sizePerDepth[0] = p.widthPerDepth;
+  p.sizePerDepth[1] = p.heightPerDepth;
+  p.centrePerDepth[0] = p.centreXPerDepth;
+  p.centrePerDepth[1] = p.centreYPerDepth;
   p.valid = true;
   return p;
 }
@@ -41,23 +50,47 @@ std::vector<PreparedLuxSource> PrepareLuxSources(const std::vector<LuxSource>& s
   return prepared;
 }
 
-bool LuxAtPoint(const PreparedLuxSource& source, const Vec3& point, double& lux) {
-  lux = 0;
-  if (!source.valid) return false;
-  const Matrix4x4& m = source.inverse;
-  const double z = m.m[2][0] * point.x + m.m[2][1] * point.y + m.m[2][2] * point.z + m.m[2][3];
-  if (!(z < -1e-6)) return false;
+namespace {
+
+// Two lanes, local x and y (image width and height) side by side.
+typedef double Pair __attribute__((vector_size(16)));
+typedef long long PairMask __attribute__((vector_size(16)));
+
+inline Pair Load(const double* two) {
+  Pair v;
+  __builtin_memcpy(&v, two, sizeof v);
+  return v;
+}
+
+// The lux of one prepared source at a point, without branches: every test is evaluated and the
+// results combined, so a point costs the same whichever sources light it (the lit set changes from
+// point to point, and mispredicted tests would cost more than the arithmetic they skip). Each lane
+// does the arithmetic of the tests one by one in the same order; the division of an unlit point is
+// computed and dropped.
+inline bool LitLux(const PreparedLuxSource& source, const Vec3& point, double& lux) {
+  const double* z4 = source.zRow;
+  const double z = z4[0] * point.x + z4[1] * point.y + z4[2] * point.z + z4[3];
+  const Pair xy = Load(source.xyColumns[0]) * point.x + Load(source.xyColumns[1]) * point.y +
+                  Load(source.xyColumns[2]) * point.z + Load(source.xyColumns[3]);
   const double depth = -z;
-  const double w = source.widthPerDepth * depth + source.aperture;
-  const double h = source.heightPerDepth * depth + source.aperture;
-  if (!(w > 0) || !(h > 0)) return false;
-  const double x = m.m[0][0] * point.x + m.m[0][1] * point.y + m.m[0][2] * point.z + m.m[0][3];
-  const double y = m.m[1][0] * point.x + m.m[1][1] * point.y + m.m[1][2] * point.z + m.m[1][3];
-  if (!(std::fabs(x - source.centreXPerDepth * depth) <= w / 2) ||
-      !(std::fabs(y - source.centreYPerDepth * depth) <= h / 2))
-    return false;
-  if (source.lumens > 0) lux = source.lumens / (w * h);
-  return true;
+  const Pair size = Load(source.sizePerDepth) * depth + source.aperture;
+  const Pair offset = xy - Load(source.centrePerDepth) * depth;
+  const Pair magnitude = offset < 0 ? -offset : offset;
+  const PairMask inside = (size > 0) & (magnitude <= size / 2);
+  const bool lit = source.valid & (z < -1e-6) & ((inside[0] & inside[1]) != 0);
+  // lumens is 0 for a source without flux: 0 / (w * h) is 0 where lit.
+  const double value = source.lumens / (size[0] * size[1]);
+  uint64_t bits;
+  __builtin_memcpy(&bits, &value, sizeof bits);
+  bits &= 0 - static_cast<uint64_t>(lit);
+  __builtin_memcpy(&lux, &bits, sizeof lux);
+  return lit;
+}
+
+}  // namespace
+
+bool LuxAtPoint(const PreparedLuxSource& source, const Vec3& point, double& lux) {
+  return LitLux(source, point, lux);
 }
 
 bool LuxAtPoint(const PreparedLuxSource& source, const Vec3& point, double& lux, double& distance) {
@@ -73,7 +106,8 @@ double TotalLuxAtPoint(const std::vector<PreparedLuxSource>& sources, const Vec3
   double total = 0;
   for (const PreparedLuxSource& source : sources) {
     double lux = 0;
-    if (LuxAtPoint(source, point, lux)) total += lux;
+    LitLux(source, point, lux);
+    total += lux;  // + 0 for an unlit source leaves the sum as it is
   }
   return total;
 }

@@ -58,6 +58,12 @@ struct PreparedLuxSource {
   double heightPerDepth = 0;    // the same for the height
   double aperture = 0;          // max(aperture, 0): image size at the lens
   double lumens = 0;            // 0 when not above 0
+  // The same numbers laid out for the per-point arithmetic, local x and y side by side: column c of
+  // the inverse's first two rows, the third row, and the size and centre growth per metre of depth.
+  alignas(16) double xyColumns[4][2] = {};
+  double zRow[4] = {};
+  alignas(16) double sizePerDepth[2] = {};
+  alignas(16) double centrePerDepth[2] = {};
 };
 
 // Prepares one source; never throws (a singular matrix gives an invalid source).
