@@ -296,10 +296,7 @@ void ProjectorSearchDialog::ShowSheet(Bool scrollReset) {
 void ProjectorSearchDialog::ShowAddButton(Bool enabled) { actionButtons.SetButtonEnabled(kActionAddToScene, enabled); }
 
 void ProjectorSearchDialog::ShowCompareTable() {
-  compareTableArea.columns = search->compareColumns;
-  compareTableArea.rows = search->compareRows;
-  compareTableArea.ClampScroll();
-  compareTableArea.Redraw();
+  compareTableArea.SetData(search->compareColumns, search->compareRows);
 }
 
 void ProjectorSearchDialog::ShowActivePage() {

@@ -1,8 +1,7 @@
 // The search dialog's panels on the SearchPanelArea base: header, filter chips, result tabs,
 // group-by bar, results tree, sheet title, model data sheet, lens list, compare bar and compare
 // table, each with the data the dialog writes into it before it redraws the panel. Each panel draws
-// itself in its own search_*_area.cpp; a panel still on SearchBackgroundPanel paints only its
-// background. Main thread.
+// itself in its own search_*_area.cpp. Main thread.
 #pragma once
 
 #include <string>
@@ -32,13 +31,6 @@ enum : Int32 {
   kSearchActionBarId = 1021,
   kSearchDividerId = 1022,
   kSearchToolBarId = 1023,
-};
-
-// A panel that paints its background and asks for no minimum size.
-class SearchBackgroundPanel : public SearchPanelArea {
- public:
-  Bool GetMinSize(Int32& w, Int32& h) override;
-  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
 };
 
 // 1010: title band: logo, "Projector Search" and the catalogue's version and model count. 320 x 44
