@@ -1,0 +1,203 @@
+// Search dialog typing speed. Every keystroke in the query field runs the search and hands the
+// outcome to the panels, which repaint. On a large catalogue (--scale, default 5,000 models) in a
+// 1240 x 860 dialog, each keystroke of three queries, then backspacing to empty, is timed from the
+// edit of the query field through the search run, the hand-overs and a record-only paint of every
+// panel that asked to redraw. Figure: the slowest keystroke as a fraction of a 16 ms frame (goal
+// <= 0.5), the mean beside it. Then the same keystrokes painted with pixels, as a ratio to an empty
+// pixel paint of the same panels at the same sizes, and the results tree's paint with the whole
+// large catalogue against the 48-model sample (goal <= 1.2: only the visible rows are drawn).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_catalogue.h"
+#include "bench_options.h"
+#include "best_time.h"
+#include "catalogue/catalogue_handle.h"
+#include "host_control.h"
+#include "sample_catalogue.h"
+#include "ui/search_dialog.h"
+
+using namespace cinema;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrameSeconds = 0.016;
+constexpr double kGoalFrameFraction = 0.5;
+constexpr double kGoalTreeRatio = 1.2;
+constexpr Int32 kSearchPluginId = 1069548;
+
+// A panel of the same size that draws nothing: what the canvas alone costs.
+class EmptyArea : public GeUserArea {
+ public:
+  void DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) override {}
+};
+
+std::vector<SearchPanelArea*> Panels(ProjectorSearchDialog& dialog) {
+  return {&dialog.headerArea,     &dialog.chipsArea,    &dialog.tabBarArea,   &dialog.groupByArea,
+          &dialog.resultsArea,    &dialog.sheetTitleArea, &dialog.sheetArea,  &dialog.lensListArea,
+          &dialog.compareBarArea, &dialog.compareTableArea, &dialog.toolButtons, &dialog.actionButtons};
+}
+
+// The query texts the keystrokes leave in the field: each query typed key by key (starting from the
+// previous one cleared), then backspaced to empty.
+std::vector<std::string> KeystrokeTexts() {
+  std::vector<std::string> texts;
+  for (const std::string query : {"ultra short", "lumens>12000 throw<0.4 weight<40", "qqqq"}) {
+    for (size_t n = 1; n <= query.size(); ++n) texts.push_back(query.substr(0, n));
+    for (size_t n = query.size(); n-- > 0;) texts.push_back(query.substr(0, n));
+  }
+  return texts;
+}
+
+struct Keystroke {
+  double seconds = 0;       // edit, run, hand-overs, paints
+  double emptySeconds = 0;  // empty pixel paints of the panels that were painted
+};
+
+// One keystroke: the edit, the panels that asked to redraw painted (pixels or record-only).
+Keystroke TimeKeystroke(ProjectorSearchDialog& dialog, const std::string& text, bool pixels) {
+  const std::vector<SearchPanelArea*> panels = Panels(dialog);
+  std::vector<int> before;
+  for (SearchPanelArea* panel : panels) before.push_back(cinema_test::UserAreas::RedrawRequests(*panel));
+  cinema_test::UserAreaHost::SetRecordOnly(!pixels);
+  const BaseContainer action(BFM_ACTION);
+  const auto start = Clock::now();
+  dialog.SetString(kSearchQueryId, String(text));
+  dialog.Command(kSearchQueryId, action);
+  std::vector<SearchPanelArea*> painted;
+  for (size_t i = 0; i < panels.size(); ++i) {
+    if (cinema_test::UserAreas::RedrawRequests(*panels[i]) != before[i]) {
+      cinema_test::UserAreas::Paint(*panels[i]);
+      painted.push_back(panels[i]);
+    }
+  }
+  Keystroke result;
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (pixels) {
+    const auto emptyStart = Clock::now();
+    for (SearchPanelArea* panel : painted) {
+      EmptyArea empty;
+      cinema_test::UserAreas::SetSize(empty, panel->GetWidth(), panel->GetHeight());
+      cinema_test::UserAreas::Paint(empty);
+    }
+    result.emptySeconds = std::chrono::duration<double>(Clock::now() - emptyStart).count();
+  }
+  cinema_test::UserAreaHost::SetRecordOnly(false);
+  return result;
+}
+
+// The best time of each keystroke over `repeats` runs of the whole sequence.
+std::vector<Keystroke> TimeTyping(ProjectorSearchDialog& dialog, const std::vector<std::string>& texts, bool pixels,
+                                  int repeats) {
+  std::vector<Keystroke> best(texts.size());
+  for (int r = 0; r < repeats; ++r) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const Keystroke k = TimeKeystroke(dialog, texts[i], pixels);
+      if (r == 0 || k.seconds < best[i].seconds) best[i].seconds = k.seconds;
+      if (r == 0 || k.emptySeconds < best[i].emptySeconds) best[i].emptySeconds = k.emptySeconds;
+    }
+  }
+  return best;
+}
+
+// The best time of one results-tree paint with the whole catalogue listed.
+double TreePaintSeconds(ProjectorSearchDialog& dialog, bool pixels, int repeats) {
+  dialog.SetString(kSearchQueryId, String(""));
+  dialog.Command(kSearchQueryId, BaseContainer(BFM_ACTION));
+  cinema_test::UserAreaHost::SetRecordOnly(!pixels);
+  const double seconds = BestSeconds([&] { cinema_test::UserAreas::Paint(dialog.resultsArea); }, repeats);
+  cinema_test::UserAreaHost::SetRecordOnly(false);
+  return seconds;
+}
+
+bool OpenOn(ProjectorSearchDialog& dialog, const std::filesystem::path& root) {
+  vellum_core::SetPluginRootFolder(root.string());
+  if (!dialog.Open(DLG_TYPE_ASYNC, kSearchPluginId, -1, -1, 1240, 860) || !dialog.databaseLoaded) {
+    std::fprintf(stderr, "search_typing_bench: the dialog did not open on %s\n", root.string().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int scale = 5000;
+  int repeats = 5;
+  if (!ParseIntOptions(argc, argv, "search_typing_bench",
+                       {{"--scale", "PROJECTORS", 1, &scale}, {"--repeats", "N", 1, &repeats}}))
+    return 2;
+  const std::filesystem::path large =
+      WriteCatalogueRoot("search_typing_bench", catalogue_maker::ScaledCatalogueOptions(scale));
+  const std::filesystem::path small = WriteCatalogueRoot("search_typing_bench_48", catalogue_maker::SampleCatalogueOptions{});
+  if (large.empty() || small.empty()) return 1;
+  cinema_test::Host::Reset();
+  cinema_test::Fonts::SetMode(cinema_test::FontMode::Normal);
+
+  bool allMet = true;
+  double tree48 = 0, tree48Record = 0;
+  {
+    ProjectorSearchDialog dialog;
+    if (!OpenOn(dialog, small)) return 1;
+    tree48 = TreePaintSeconds(dialog, true, repeats * 4);
+    tree48Record = TreePaintSeconds(dialog, false, repeats * 4);
+    dialog.Close();
+  }
+
+  ProjectorSearchDialog dialog;
+  if (!OpenOn(dialog, large)) return 1;
+  std::printf("search dialog over %zu models (lumens top %d), 1240 x 860\n", dialog.search->results.size(),
+              dialog.search->maxLumens);
+
+  const std::vector<std::string> texts = KeystrokeTexts();
+  const std::vector<Keystroke> record = TimeTyping(dialog, texts, false, repeats);
+  const std::vector<Keystroke> pixels = TimeTyping(dialog, texts, true, repeats);
+
+  double slowest = 0, sum = 0;
+  size_t slowestAt = 0;
+  double pixelSum = 0, emptySum = 0, worstRatio = 0;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    sum += record[i].seconds;
+    if (record[i].seconds > slowest) {
+      slowest = record[i].seconds;
+      slowestAt = i;
+    }
+    pixelSum += pixels[i].seconds;
+    emptySum += pixels[i].emptySeconds;
+    if (pixels[i].emptySeconds > 0) worstRatio = std::max(worstRatio, pixels[i].seconds / pixels[i].emptySeconds);
+  }
+  const double mean = sum / static_cast<double>(texts.size());
+  const bool typingMet = slowest / kFrameSeconds <= kGoalFrameFraction;
+  allMet = allMet && typingMet;
+  std::printf("%zu keystrokes, record-only paint: slowest %.3f ms (\"%s\") = %.3f of a 16 ms frame (goal <= %.1f), "
+              "mean %.3f ms = %.3f of a frame%s\n",
+              texts.size(), slowest * 1e3, texts[slowestAt].c_str(), slowest / kFrameSeconds, kGoalFrameFraction,
+              mean * 1e3, mean / kFrameSeconds, typingMet ? "" : "  MISSED");
+  std::printf("with pixels: mean %.3f ms per keystroke, %.2f x an empty pixel paint of the same panels (%.3f ms); "
+              "worst keystroke %.2f x\n",
+              pixelSum / texts.size() * 1e3, emptySum > 0 ? pixelSum / emptySum : 0.0, emptySum / texts.size() * 1e3,
+              worstRatio);
+
+  const double treeLarge = TreePaintSeconds(dialog, true, repeats * 4);
+  const double treeLargeRecord = TreePaintSeconds(dialog, false, repeats * 4);
+  const double treeRatio = tree48 > 0 ? treeLarge / tree48 : 0;
+  const double treeRecordRatio = tree48Record > 0 ? treeLargeRecord / tree48Record : 0;
+  const bool treeMet = treeRatio <= kGoalTreeRatio && treeRecordRatio <= kGoalTreeRatio;
+  allMet = allMet && treeMet;
+  std::printf("results tree paint, %zu against 48 rows: pixels %.3f / %.3f ms = %.2f x, record-only %.3f / %.3f ms = "
+              "%.2f x (goal <= %.1f)%s\n",
+              dialog.search->results.size(), treeLarge * 1e3, tree48 * 1e3, treeRatio, treeLargeRecord * 1e3,
+              tree48Record * 1e3, treeRecordRatio, kGoalTreeRatio, treeMet ? "" : "  MISSED");
+
+  dialog.Close();
+  vellum_core::SetPluginRootFolder("");
+  cinema_test::Host::Reset();
+  std::filesystem::remove_all(large);
+  std::filesystem::remove_all(small);
+  return allMet ? 0 : 1;
+}
