@@ -56,6 +56,7 @@ std::vector<std::string> KeystrokeTexts() {
 
 struct Keystroke {
   double seconds = 0;       // edit, run, hand-overs, paints
+  double paintSeconds = 0;  // the paints alone
   double emptySeconds = 0;  // empty pixel paints of the panels that were painted
 };
 
@@ -70,6 +71,7 @@ Keystroke TimeKeystroke(ProjectorSearchDialog& dialog, const std::string& text, 
   dialog.SetString(kSearchQueryId, String(text));
   dialog.Command(kSearchQueryId, action);
   std::vector<SearchPanelArea*> painted;
+  const auto paintStart = Clock::now();
   for (size_t i = 0; i < panels.size(); ++i) {
     if (cinema_test::UserAreas::RedrawRequests(*panels[i]) != before[i]) {
       cinema_test::UserAreas::Paint(*panels[i]);
@@ -77,7 +79,9 @@ Keystroke TimeKeystroke(ProjectorSearchDialog& dialog, const std::string& text, 
     }
   }
   Keystroke result;
-  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const auto end = Clock::now();
+  result.seconds = std::chrono::duration<double>(end - start).count();
+  result.paintSeconds = std::chrono::duration<double>(end - paintStart).count();
   if (pixels) {
     const auto emptyStart = Clock::now();
     for (SearchPanelArea* panel : painted) {
@@ -98,7 +102,10 @@ std::vector<Keystroke> TimeTyping(ProjectorSearchDialog& dialog, const std::vect
   for (int r = 0; r < repeats; ++r) {
     for (size_t i = 0; i < texts.size(); ++i) {
       const Keystroke k = TimeKeystroke(dialog, texts[i], pixels);
-      if (r == 0 || k.seconds < best[i].seconds) best[i].seconds = k.seconds;
+      if (r == 0 || k.seconds < best[i].seconds) {
+        best[i].seconds = k.seconds;
+        best[i].paintSeconds = k.paintSeconds;
+      }
       if (r == 0 || k.emptySeconds < best[i].emptySeconds) best[i].emptySeconds = k.emptySeconds;
     }
   }
@@ -178,6 +185,17 @@ int main(int argc, char** argv) {
               "mean %.3f ms = %.3f of a frame%s\n",
               texts.size(), slowest * 1e3, texts[slowestAt].c_str(), slowest / kFrameSeconds, kGoalFrameFraction,
               mean * 1e3, mean / kFrameSeconds, typingMet ? "" : "  MISSED");
+  // The search run alone for the slowest keystroke's text (from the text before it).
+  double run = 0;
+  for (int r = 0; r < repeats; ++r) {
+    vellum_core::RunSearch(*dialog.search, slowestAt > 0 ? texts[slowestAt - 1] : std::string());
+    const auto start = Clock::now();
+    vellum_core::RunSearch(*dialog.search, texts[slowestAt]);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (r == 0 || seconds < run) run = seconds;
+  }
+  std::printf("slowest keystroke: search run and hand-overs %.3f ms (of which the search run %.3f ms), paints %.3f ms\n",
+              (slowest - record[slowestAt].paintSeconds) * 1e3, run * 1e3, record[slowestAt].paintSeconds * 1e3);
   std::printf("with pixels: mean %.3f ms per keystroke, %.2f x an empty pixel paint of the same panels (%.3f ms); "
               "worst keystroke %.2f x\n",
               pixelSum / texts.size() * 1e3, emptySum > 0 ? pixelSum / emptySum : 0.0, emptySum / texts.size() * 1e3,

@@ -47,6 +47,13 @@ bool TextClauseHolds(SearchCatalogue& catalogue, const ProjectorRecord& model, c
   return !text.empty() && ContainsNoCase(text, clause.value);
 }
 
+// A term of a lens or accessory text of the model: one search in the joined texts, or one per text
+// for a term holding the NUL that joins them.
+bool LinkedTextsMatchTerm(SearchCatalogue& catalogue, int32_t idProjector, const std::string& term) {
+  if (term.find('\0') == std::string::npos) return ContainsLowered(catalogue.LinkedText(idProjector), term);
+  return AnyLensMatchesTerm(catalogue, idProjector, term) || AnyAccessoryMatchesTerm(catalogue, idProjector, term);
+}
+
 }  // namespace
 
 std::string ModelFieldText(SearchCatalogue& catalogue, const ProjectorRecord& m, int32_t fieldId) {
@@ -130,8 +137,7 @@ bool ModelMatches(SearchCatalogue& catalogue, const ProjectorRecord& model, cons
     for (const std::string& term : clauses.freeTerms) {
       if (ContainsLowered(texts.label, term) || ContainsLowered(texts.ref, term) || ContainsLowered(texts.model, term) ||
           ContainsLowered(texts.brand, term) || ContainsLowered(texts.series, term) ||
-          AnyLensMatchesTerm(catalogue, model.IdProjector, term) ||
-          AnyAccessoryMatchesTerm(catalogue, model.IdProjector, term)) {
+          LinkedTextsMatchTerm(catalogue, model.IdProjector, term)) {
         continue;
       }
       return false;
