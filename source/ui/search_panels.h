@@ -150,20 +150,63 @@ class ResultsTreeArea : public SearchPanelArea {
   Int32 draggedWidth = 0;
 };
 
-// 1016: the band over the sheet and the lens list.
-class SheetTitleArea : public SearchBackgroundPanel {};
-
-// 1017: the data sheet of the selected model.
-class SpecSheetArea : public SearchBackgroundPanel {
+// 1016: the "SPECIFICATIONS" band over the sheet and the lens list; no regions.
+class SheetTitleArea : public SearchPanelArea {
  public:
-  std::vector<vellum_core::SpecSheetLine> lines;
-  Int32 widthOverride = 0;  // 0 = the default width
-  Int32 gripWidth = 5;
+  // 320/7 dw x (font-4 height + 13).
+  Bool GetMinSize(Int32& w, Int32& h) override;
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
 };
 
-// 1018: the lenses of the selected model.
-class LensListArea : public SearchBackgroundPanel {
+// 1017: the data sheet of the selected model, label over value, with a grip on either edge that
+// drags the sheet's width. No regions: clicks on the lines do nothing.
+class SpecSheetArea : public SearchPanelArea {
  public:
+  // widthOverride when above 0, else 212/7 dw; 200 high.
+  Bool GetMinSize(Int32& w, Int32& h) override;
+  // The lines that show (or the two hints without lines), the thumb, both grips, the guide line
+  // and the AccentBlue bottom row.
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+  // A left press within gripWidth of either edge drags that edge; the rest goes to the base.
+  Bool InputEvent(const BaseContainer& msg) override;
+  // The horizontal-arrow cursor over either grip; the host's default elsewhere.
+  Int32 Message(const BaseContainer& msg, BaseContainer& result) override;
+  // The modal drag of an edge (0 left, 1 right) from (x, y): posts SheetResizeMove for every new
+  // width (never below 120/7 dw) and SheetResizeEnd with the last one.
+  void DragEdge(Int32 edge, Int32 x, Int32 y);
+  void PostResize(Int32 action, Int32 edge, Int32 width);
+  // A HeaderText line 32/7 dw long centred on the view's middle.
+  void DrawGrip(Int32 x);
+
+  std::vector<vellum_core::SpecSheetLine> lines;
+  Int32 widthOverride = 0;  // 0 = the default width
+  Int32 gripWidth = 5;      // 4/7 dw from the first draw on
+};
+
+// 1018: the lenses of the selected model with their throw bars on the model's range; a click posts
+// SelectLens with the lens id.
+class LensListArea : public SearchPanelArea {
+ public:
+  // widthOverride when at least 1, else 340/7 dw (470/7 dw with the luminosity-loss preference);
+  // 200 high.
+  Bool GetMinSize(Int32& w, Int32& h) override;
+  // The rows that show below the fixed title and column header, the hint, the header, the thumb,
+  // the guide line and the outline's right and bottom edges with the bottom-right corner.
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+
+  // barX, barWidth, rangeRight, lossX and lossWidth for a list this wide (summed in 64 bits, then
+  // limited); the current font is kept.
+  void LayoutColumns(Int32 listWidth);
+  void DrawRow(const vellum_core::LensRow& row, size_t index, Int32 listWidth, Int32 y, Int32 rh, Int32 fh4);
+  void DrawHeader(Int32 listWidth, Int32 rh, Int32 fh7, Int32 fh4);
+  void DrawLossCell(const vellum_core::LensRow& row, Int32 textY, const Vector& rowColour);
+  // The track, then the lens's part of the range (at least 2 pixels); the ends are placed in
+  // 0..width before they become pixels, so a NaN or huge range stays well defined. Drawn on `area`
+  // (the compare table draws the same bar).
+  static void DrawThrowBar(GeUserArea& area, Int32 x, Int32 y, Int32 width, Int32 height, Float rangeMin,
+                           Float rangeMax, Float lensMin, Float lensMax, const Vector& track, const Vector& outline,
+                           const Vector& range);
+
   std::vector<vellum_core::LensRow> rows;
   Float rangeMin = 0, rangeMax = 1;
   std::string rangeText = "-";
@@ -173,15 +216,32 @@ class LensListArea : public SearchBackgroundPanel {
   Int32 widthOverride = 0;  // 0 = the default width
 };
 
-// 1019: the compare caption and the differences-only toggle.
-class CompareBarArea : public SearchBackgroundPanel {
+// "%.1f %" of a luminosity loss in the C locale; "-" when not finite, whole from 1e15 on.
+std::string FormatLossPercent(Float value);
+
+// 1019: the compare caption and the "Differences only" chip (posts DifferencesOnly).
+class CompareBarArea : public SearchPanelArea {
  public:
+  // 320 x (font-4 height + 14); font 4 becomes current.
+  Bool GetMinSize(Int32& w, Int32& h) override;
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+
   Bool differencesOnly = false;
 };
 
-// 1020: the compare table.
-class CompareTableArea : public SearchBackgroundPanel {
+// 1020: the pinned models side by side under a frozen header row and label column; a header's cross
+// posts Unpin with the model id.
+class CompareTableArea : public SearchPanelArea {
  public:
+  // 420 x 200.
+  Bool GetMinSize(Int32& w, Int32& h) override;
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+  // Replaces the lists, clamps the scroll offsets with the last draw's content size and redraws.
+  void SetData(std::vector<vellum_core::CompareColumn> newColumns, std::vector<vellum_core::CompareRow> newRows);
+  // One cell with font 4 current: the throw bar and its range, "N.C", or the value (BEST first).
+  void DrawCell(const vellum_core::CompareCell& cell, Int32 x, Int32 y, Int32 columnWidth, Int32 rowHeight, Int32 fh4,
+                Int32 fh7);
+
   std::vector<vellum_core::CompareColumn> columns;
   std::vector<vellum_core::CompareRow> rows;
 };
