@@ -1,9 +1,10 @@
-// Fuzz target: one of the search dialog's panels, chosen by the first byte, is given data built from
-// the bytes (texts of any bytes up to 300 long, widths and counts of any Int32 value, any number of
-// rows and columns up to a bound), mounted at a size of 0 to 4,000 pixels each way and painted, then
-// gets mouse input built from the bytes: wheel turns, clicks, double and right clicks, drags and
+// Fuzz target: one of the search dialog's ten panels, chosen by the first byte, is given data built
+// from the bytes (texts of any bytes up to 5,000 long, widths and counts of any Int32 value, ranges
+// and losses of any double, NaN and 1e300 included, rows and columns from 0 to 4,000), mounted at a
+// size of 0 to 4,000 pixels each way and painted, then gets mouse input built from the bytes: wheel turns, clicks, double and right clicks, drags and
 // cursor queries, each followed by a repaint. Every action the panel posts must be one of the
 // panels' actions with a value it drew a place for in the paint before the input.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -142,10 +143,97 @@ void FillTree(FieldReader& in, ResultsTreeArea& panel) {
   panel.sortAscending = in.Take<uint8_t>() & 1;
 }
 
+// A double that is often ordinary, sometimes any bits (NaN, infinities, 1e300).
+double TakeReal(FieldReader& in) {
+  const uint8_t kind = in.Take<uint8_t>();
+  const double any = in.Take<double>();
+  switch (kind % 4) {
+    case 0: return any;
+    case 1: return kind % 8 == 1 ? 1e300 : std::nan("");
+    default: return kind / 50.0;
+  }
+}
+
+void FillSheet(FieldReader& in, SpecSheetArea& panel) {
+  const size_t n = TakeCount(in, 4000);
+  for (size_t i = 0; i < n; ++i) {
+    vellum_core::SpecSheetLine line;
+    line.label = TakeText(in);
+    line.value = TakeText(in);
+    line.unit = TakeText(in);
+    line.missing = in.Take<uint8_t>() & 1;
+    panel.lines.push_back(line);
+  }
+  panel.widthOverride = TakeNumber(in);
+}
+
+void FillLensList(FieldReader& in, LensListArea& panel) {
+  const size_t n = TakeCount(in, 4000);
+  for (size_t i = 0; i < n; ++i) {
+    vellum_core::LensRow row;
+    row.lensId = TakeNumber(in);
+    row.name = TakeText(in);
+    row.type = TakeText(in);
+    row.throwText = TakeText(in);
+    row.apertureText = TakeText(in);
+    const uint8_t flags = in.Take<uint8_t>();
+    row.isDefault = flags & 1;
+    row.selected = flags & 2;
+    row.throwMin = TakeReal(in);
+    row.throwMax = TakeReal(in);
+    row.lossWide = TakeReal(in);
+    row.lossTele = TakeReal(in);
+    panel.rows.push_back(row);
+  }
+  panel.rangeMin = TakeReal(in);
+  panel.rangeMax = TakeReal(in);
+  panel.rangeText = TakeText(in);
+  panel.widthOverride = TakeNumber(in);
+}
+
+void FillCompare(FieldReader& in, CompareBarArea& bar, CompareTableArea& table) {
+  bar.differencesOnly = in.Take<uint8_t>() & 1;
+  std::vector<vellum_core::CompareColumn> columns(TakeCount(in, 4000));
+  for (vellum_core::CompareColumn& column : columns) {
+    column.modelId = TakeNumber(in);
+    column.name = TakeText(in);
+    column.brand = TakeText(in);
+    column.selected = in.Take<uint8_t>() & 1;
+  }
+  std::vector<vellum_core::CompareRow> rows(TakeCount(in, 4000));
+  for (vellum_core::CompareRow& row : rows) {
+    row.label = TakeText(in);
+    row.note = TakeText(in);
+    row.tall = in.Take<uint8_t>() & 1;
+    // As many cells as columns, or a count of its own (fewer or more).
+    const size_t cells = in.Take<uint8_t>() & 1 ? columns.size() : TakeCount(in, 20);
+    for (size_t c = 0; c < cells && c < 40; ++c) {
+      vellum_core::CompareCell cell;
+      cell.text = TakeText(in);
+      cell.unit = TakeText(in);
+      cell.rangeText = TakeText(in);
+      const uint8_t flags = in.Take<uint8_t>();
+      cell.best = flags & 1;
+      cell.missing = flags & 2;
+      cell.hasBar = flags & 4;
+      cell.scaleMin = TakeReal(in);
+      cell.scaleMax = TakeReal(in);
+      cell.rangeMin = TakeReal(in);
+      cell.rangeMax = TakeReal(in);
+      row.cells.push_back(cell);
+    }
+  }
+  table.SetData(std::move(columns), std::move(rows));
+}
+
 // Whether a post is an action with a value the panel drew a place for in its last paint.
 bool Drawn(const SearchPanelArea& panel, const std::vector<SearchHitRegion>& regions, Int32 columnCount,
-           const Post& post) {
+           Int32 digitWidth, const Post& post) {
   if (post.action < kActionRemoveChip || post.action > kActionReset) return false;
+  if (post.action == kActionSheetResizeMove || post.action == kActionSheetResizeEnd) {
+    return dynamic_cast<const SpecSheetArea*>(&panel) && post.hasValue2 && (post.value == 0 || post.value == 1) &&
+           post.value2 >= SearchSevenths(120, digitWidth);
+  }
   if (post.action == kActionSetColumnWidth) {
     const auto* tree = dynamic_cast<const ResultsTreeArea*>(&panel);
     return tree && post.hasValue2 && post.value >= 0 && post.value < columnCount &&
@@ -164,21 +252,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cinema_test::Fonts::SetMode(cinema_test::FontMode::FixedMetrics);
   FieldReader in(data, size);
   const uint8_t pick = in.Take<uint8_t>();
-  cinema_test::Fonts::SetFixedAdvance(1 + pick / 16);
+  const Int32 advance = 1 + pick / 16;
+  cinema_test::Fonts::SetFixedAdvance(advance);
 
   SearchHeaderArea header;
   FilterChipsArea chips;
   ResultTabsArea tabs;
   GroupByBarArea groupBy;
   ResultsTreeArea tree;
+  SheetTitleArea sheetTitle;
+  SpecSheetArea sheet;
+  LensListArea lensList;
+  CompareBarArea compareBar;
+  CompareTableArea compareTable;
   SearchPanelArea* panel = nullptr;
   Int32 id = 0;
-  switch (pick % 5) {
+  switch (pick % 10) {
     case 0: FillHeader(in, header), panel = &header, id = kSearchHeaderId; break;
     case 1: FillChips(in, chips), panel = &chips, id = kSearchChipsId; break;
     case 2: FillTabs(in, tabs), panel = &tabs, id = kSearchTabsId; break;
     case 3: FillGroupBy(in, groupBy), panel = &groupBy, id = kSearchGroupById; break;
-    default: FillTree(in, tree), panel = &tree, id = kSearchResultsId; break;
+    case 4: FillTree(in, tree), panel = &tree, id = kSearchResultsId; break;
+    case 5: panel = &sheetTitle, id = kSearchSheetTitleId; break;
+    case 6: FillSheet(in, sheet), panel = &sheet, id = kSearchSheetId; break;
+    case 7: FillLensList(in, lensList), panel = &lensList, id = kSearchLensListId; break;
+    case 8: FillCompare(in, compareBar, compareTable), panel = &compareBar, id = kSearchCompareBarId; break;
+    default: FillCompare(in, compareBar, compareTable), panel = &compareTable, id = kSearchCompareTableId; break;
   }
   const Int32 columnCount = static_cast<Int32>(tree.columns.size());
   panel->scrollX = TakeNumber(in);
@@ -223,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     for (const Post& post : dialog.posts) {
-      if (!Drawn(*panel, regions, columnCount, post)) std::abort();
+      if (!Drawn(*panel, regions, columnCount, advance < 2 ? 1 : advance, post)) std::abort();
     }
     cinema_test::UserAreas::Paint(*panel);
   }

@@ -25,9 +25,9 @@ namespace {
 constexpr Int32 kSearch = 1069548;
 constexpr Int32 kTop = 30000;
 
-class SearchPanelsThroughModule : public DocumentBootedModule {
+class SearchDialogOnScreen : public DocumentBootedModule {
  protected:
-  SearchPanelsThroughModule() : DocumentBootedModule("search_panels", kSearch) {}
+  SearchDialogOnScreen() : DocumentBootedModule("search_dialog_screen", kSearch) {}
   void SetUp() override {
     DocumentBootedModule::SetUp();
     Fonts::SetMode(FontMode::FixedMetrics);
@@ -124,7 +124,7 @@ class SearchPanelsThroughModule : public DocumentBootedModule {
 
 }  // namespace
 
-TEST_F(SearchPanelsThroughModule, OpeningShowsTheWholeLibraryGroupedByBrandAndResolution) {
+TEST_F(SearchDialogOnScreen, OpeningShowsTheWholeLibraryGroupedByBrandAndResolution) {
   EXPECT_TRUE(Shows(D().headerArea, "DATABASE v2025.1 \u00b7 48 MODELS"));
   EXPECT_TRUE(Shows(D().chipsArea, "No filter: the whole library."));
   EXPECT_EQ(DrawnOf(D().tabBarArea, {"Results", "48", "Compare", "0"}),
@@ -151,9 +151,23 @@ TEST_F(SearchPanelsThroughModule, OpeningShowsTheWholeLibraryGroupedByBrandAndRe
   EXPECT_EQ(Value(kSearchLumensMinId), 0);
   EXPECT_EQ(Value(kSearchLumensMaxId), kTop);
   EXPECT_EQ(Gadget(kSearchLumensMaxSliderId).max, kTop);
+  // The sheet of the selected model and its lenses.
+  ASSERT_FALSE(D().sheetArea.lines.empty());
+  EXPECT_EQ(D().sheetArea.lines[0].value, "Aurelis - Aurelis Arena 17.5K");
+  const std::vector<std::string> sheet = Drawn(D().sheetArea);
+  ASSERT_GE(sheet.size(), 2u);
+  EXPECT_EQ(sheet[0], "Model");
+  // Whole, or shortened to the sheet's width.
+  EXPECT_TRUE(sheet[1] == "Aurelis - Aurelis Arena 17.5K" ||
+              (sheet[1].size() > 3 && sheet[1].compare(sheet[1].size() - 3, 3, "...") == 0 &&
+               std::string("Aurelis - Aurelis Arena 17.5K").rfind(sheet[1].substr(0, sheet[1].size() - 3), 0) == 0))
+      << sheet[1];
+  const std::vector<std::string> lenses = Drawn(D().lensListArea);
+  EXPECT_NE(std::find(lenses.begin(), lenses.end(), "LENSES"), lenses.end());
+  EXPECT_NE(std::find(lenses.begin(), lenses.end(), "Aurelis Short Zoom"), lenses.end());
 }
 
-TEST_F(SearchPanelsThroughModule, TypingShowsWhatEachQueryFinds) {
+TEST_F(SearchDialogOnScreen, TypingShowsWhatEachQueryFinds) {
   struct Case {
     std::string query;
     size_t count;
@@ -215,10 +229,12 @@ TEST_F(SearchPanelsThroughModule, TypingShowsWhatEachQueryFinds) {
   EXPECT_NE(std::find(tree.begin(), tree.end(), "Nothing matches this search."), tree.end());
   EXPECT_NE(std::find(tree.begin(), tree.end(), "Take a filter off above, or clear the field."), tree.end());
   EXPECT_EQ(D().search->selectedModelId, 0);
+  EXPECT_TRUE(Shows(D().sheetArea, "Select a projector."));
+  EXPECT_TRUE(Shows(D().lensListArea, "No compatible lens recorded."));
   EXPECT_FALSE(D().actionButtons.buttons[1].enabled);
 }
 
-TEST_F(SearchPanelsThroughModule, ChipsComboboxLumensAndFieldsEditTheQuery) {
+TEST_F(SearchDialogOnScreen, ChipsComboboxLumensAndFieldsEditTheQuery) {
   // A click on a drawn chip removes that token alone; a click between two chips changes nothing.
   Type("aurelis lumens>5000 short");
   ASSERT_TRUE(ClickRegion(D().chipsArea, kSearchChipsId, kActionRemoveChip, 1));
@@ -279,7 +295,7 @@ TEST_F(SearchPanelsThroughModule, ChipsComboboxLumensAndFieldsEditTheQuery) {
   EXPECT_EQ(D().search->results, results);
 }
 
-TEST_F(SearchPanelsThroughModule, APinDotPinsWithoutSelecting) {
+TEST_F(SearchDialogOnScreen, APinDotPinsWithoutSelecting) {
   const Int32 selected = D().search->selectedModelId;
   // Pin the first three models drawn that are not the selected one.
   UserAreas::Paint(D().resultsArea);
@@ -302,7 +318,7 @@ TEST_F(SearchPanelsThroughModule, APinDotPinsWithoutSelecting) {
   EXPECT_EQ(D().tabBarArea.pinnedCount, 2);
 }
 
-TEST_F(SearchPanelsThroughModule, PicturesOfTheWholeDialogInBothThemes) {
+TEST_F(SearchDialogOnScreen, PicturesOfTheWholeDialogInBothThemes) {
   Fonts::SetMode(FontMode::Normal);
   BaseContainer prefs;
   prefs.SetFloat(1170, 1);  // lens luminosity loss shown in the lens list
@@ -311,17 +327,32 @@ TEST_F(SearchPanelsThroughModule, PicturesOfTheWholeDialogInBothThemes) {
   ASSERT_TRUE(D().lensLossEnabled);
   const fs::path folder = fs::path(KESTROVE_TEST_OUTPUT_DIR) / "search";
   fs::create_directories(folder);
-  struct Shot {
-    std::string query, name;
-  } shots[] = {{"lumens>12000 throw<0.4 weight<40", "dialog_filtered"}, {"qqqq", "dialog_empty_result"}};
-  for (const Shot& shot : shots) {
-    Type(shot.query);
+  const auto save = [&](const std::string& name) {
     for (const auto& [theme, suffix] : {std::pair{GuiTheme::Dark, "_dark.png"}, std::pair{GuiTheme::Light, "_light.png"}}) {
       Gui::SetTheme(theme);
       PaintAll();
-      const fs::path file = folder / (shot.name + suffix);
+      const fs::path file = folder / (name + suffix);
       ASSERT_TRUE(Dialogs::SavePng(D(), file.string()));
       EXPECT_GT(fs::file_size(file), 1000u) << file;
     }
-  }
+  };
+  Type("lumens>12000 throw<0.4 weight<40");
+  ASSERT_FALSE(D().lensListArea.rows.empty());
+  save("dialog_filtered");
+  Type("qqqq");
+  save("dialog_empty_result");
+
+  // The Compare page with three pins from the tree's dots, differences off and on.
+  Type("");
+  UserAreas::Paint(D().resultsArea);
+  std::vector<Int32> models;
+  for (const SearchHitRegion& region : D().resultsArea.hitRegions)
+    if (region.action == kActionTogglePin && models.size() < 3) models.push_back(region.value);
+  ASSERT_EQ(models.size(), 3u);
+  for (Int32 model : models) ASSERT_TRUE(ClickRegion(D().resultsArea, kSearchResultsId, kActionTogglePin, model));
+  ASSERT_TRUE(ClickRegion(D().tabBarArea, kSearchTabsId, kActionSelectTab, 1));
+  save("dialog_compare_three_pins");
+  ASSERT_TRUE(ClickRegion(D().compareBarArea, kSearchCompareBarId, kActionDifferencesOnly, 0));
+  ASSERT_TRUE(D().compareBarArea.differencesOnly);
+  save("dialog_compare_differences_only");
 }
