@@ -4,8 +4,8 @@
 // edit of the query field through the search run, the hand-overs and a record-only paint of every
 // panel that asked to redraw. Figure: the slowest keystroke as a fraction of a 16 ms frame (goal
 // <= 0.5), the mean beside it. Then the same keystrokes painted with pixels, as a ratio to an empty
-// pixel paint of the same panels at the same sizes, and the results tree's paint with the whole
-// large catalogue against the 48-model sample (goal <= 1.2: only the visible rows are drawn).
+// pixel paint of the same panels at the same sizes, and the results tree's paint with all 5,000
+// models against the same tree cut to 48 rows (goal <= 1.2: only the visible rows are drawn).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -112,14 +112,31 @@ std::vector<Keystroke> TimeTyping(ProjectorSearchDialog& dialog, const std::vect
   return best;
 }
 
-// The best time of one results-tree paint with the whole catalogue listed.
-double TreePaintSeconds(ProjectorSearchDialog& dialog, bool pixels, int repeats) {
+// The best time of one results-tree paint with the whole catalogue listed, and with the same tree cut
+// to its first `fewRows` rows: the same rows show, so the ratio is what the rows out of view cost.
+void TreePaintSeconds(ProjectorSearchDialog& dialog, bool pixels, int repeats, size_t fewRows, double& all,
+                      double& few) {
   dialog.SetString(kSearchQueryId, String(""));
   dialog.Command(kSearchQueryId, BaseContainer(BFM_ACTION));
   cinema_test::UserAreaHost::SetRecordOnly(!pixels);
-  const double seconds = BestSeconds([&] { cinema_test::UserAreas::Paint(dialog.resultsArea); }, repeats);
+  ResultsTreeArea& tree = dialog.resultsArea;
+  std::vector<vellum_core::ResultTreeRow> allRows = tree.rows;
+  std::vector<vellum_core::ResultTreeRow> fewRowsList(allRows.begin(),
+                                                      allRows.begin() + std::min(fewRows, allRows.size()));
+  all = few = 0;
+  // Alternating, so a busy machine weighs on both alike; the lists are swapped in, not copied.
+  for (int r = 0; r < repeats; ++r) {
+    for (const bool cut : {false, true}) {
+      tree.rows.swap(cut ? fewRowsList : allRows);
+      const auto start = Clock::now();
+      cinema_test::UserAreas::Paint(tree);
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      tree.rows.swap(cut ? fewRowsList : allRows);
+      double& best = cut ? few : all;
+      if (r == 0 || seconds < best) best = seconds;
+    }
+  }
   cinema_test::UserAreaHost::SetRecordOnly(false);
-  return seconds;
 }
 
 bool OpenOn(ProjectorSearchDialog& dialog, const std::filesystem::path& root) {
@@ -141,21 +158,11 @@ int main(int argc, char** argv) {
     return 2;
   const std::filesystem::path large =
       WriteCatalogueRoot("search_typing_bench", catalogue_maker::ScaledCatalogueOptions(scale));
-  const std::filesystem::path small = WriteCatalogueRoot("search_typing_bench_48", catalogue_maker::SampleCatalogueOptions{});
-  if (large.empty() || small.empty()) return 1;
+  if (large.empty()) return 1;
   cinema_test::Host::Reset();
   cinema_test::Fonts::SetMode(cinema_test::FontMode::Normal);
 
   bool allMet = true;
-  double tree48 = 0, tree48Record = 0;
-  {
-    ProjectorSearchDialog dialog;
-    if (!OpenOn(dialog, small)) return 1;
-    tree48 = TreePaintSeconds(dialog, true, repeats * 4);
-    tree48Record = TreePaintSeconds(dialog, false, repeats * 4);
-    dialog.Close();
-  }
-
   ProjectorSearchDialog dialog;
   if (!OpenOn(dialog, large)) return 1;
   std::printf("search dialog over %zu models (lumens top %d), 1240 x 860\n", dialog.search->results.size(),
@@ -201,21 +208,21 @@ int main(int argc, char** argv) {
               pixelSum / texts.size() * 1e3, emptySum > 0 ? pixelSum / emptySum : 0.0, emptySum / texts.size() * 1e3,
               worstRatio);
 
-  const double treeLarge = TreePaintSeconds(dialog, true, repeats * 4);
-  const double treeLargeRecord = TreePaintSeconds(dialog, false, repeats * 4);
-  const double treeRatio = tree48 > 0 ? treeLarge / tree48 : 0;
-  const double treeRecordRatio = tree48Record > 0 ? treeLargeRecord / tree48Record : 0;
+  double treeAll = 0, treeFew = 0, treeAllRecord = 0, treeFewRecord = 0;
+  TreePaintSeconds(dialog, true, repeats * 10, 48, treeAll, treeFew);
+  TreePaintSeconds(dialog, false, repeats * 10, 48, treeAllRecord, treeFewRecord);
+  const double treeRatio = treeFew > 0 ? treeAll / treeFew : 0;
+  const double treeRecordRatio = treeFewRecord > 0 ? treeAllRecord / treeFewRecord : 0;
   const bool treeMet = treeRatio <= kGoalTreeRatio && treeRecordRatio <= kGoalTreeRatio;
   allMet = allMet && treeMet;
-  std::printf("results tree paint, %zu against 48 rows: pixels %.3f / %.3f ms = %.2f x, record-only %.3f / %.3f ms = "
-              "%.2f x (goal <= %.1f)%s\n",
-              dialog.search->results.size(), treeLarge * 1e3, tree48 * 1e3, treeRatio, treeLargeRecord * 1e3,
-              tree48Record * 1e3, treeRecordRatio, kGoalTreeRatio, treeMet ? "" : "  MISSED");
+  std::printf("results tree paint, %zu rows against the first 48 (the same rows in view): pixels %.3f / %.3f ms = %.2f x, "
+              "record-only %.3f / %.3f ms = %.2f x (goal <= %.1f)%s\n",
+              dialog.resultsArea.rows.size(), treeAll * 1e3, treeFew * 1e3, treeRatio, treeAllRecord * 1e3,
+              treeFewRecord * 1e3, treeRecordRatio, kGoalTreeRatio, treeMet ? "" : "  MISSED");
 
   dialog.Close();
   vellum_core::SetPluginRootFolder("");
   cinema_test::Host::Reset();
   std::filesystem::remove_all(large);
-  std::filesystem::remove_all(small);
   return allMet ? 0 : 1;
 }

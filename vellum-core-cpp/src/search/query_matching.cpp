@@ -132,6 +132,15 @@ bool MatchLensClauses(SearchCatalogue& catalogue, int32_t idProjector, const std
 }
 
 bool ModelMatches(SearchCatalogue& catalogue, const ProjectorRecord& model, const QueryClauses& clauses) {
+  // Every clause must hold; the cheap number and option tests go first, so the text searches only
+  // run on the models they leave.
+  for (const NumberClause& clause : clauses.numbers) {
+    const double x = ModelFieldNumber(model, clause.fieldId);
+    if (x < 0 || !NumberSatisfies(x, clause.value)) return false;
+  }
+  for (const OptionClause& clause : clauses.options) {
+    if (model.HasQuadPixelDrive != clause.wanted) return false;
+  }
   if (!clauses.freeTerms.empty()) {
     const ModelSearchTexts& texts = catalogue.Texts(model);
     for (const std::string& term : clauses.freeTerms) {
@@ -145,13 +154,6 @@ bool ModelMatches(SearchCatalogue& catalogue, const ProjectorRecord& model, cons
   }
   for (const TextClause& clause : clauses.texts) {
     if (!TextClauseHolds(catalogue, model, clause)) return false;
-  }
-  for (const NumberClause& clause : clauses.numbers) {
-    const double x = ModelFieldNumber(model, clause.fieldId);
-    if (x < 0 || !NumberSatisfies(x, clause.value)) return false;
-  }
-  for (const OptionClause& clause : clauses.options) {
-    if (model.HasQuadPixelDrive != clause.wanted) return false;
   }
   return MatchLensClauses(catalogue, model.IdProjector, clauses.lenses);
 }
