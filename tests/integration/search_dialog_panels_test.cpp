@@ -170,7 +170,7 @@ TEST_F(SearchDialogOnScreen, OpeningShowsTheWholeLibraryGroupedByBrandAndResolut
 TEST_F(SearchDialogOnScreen, TypingShowsWhatEachQueryFinds) {
   struct Case {
     std::string query;
-    size_t count;
+    long count;
     std::vector<std::string> chips;
     std::string brand;
     Int32 minimum, maximum;
@@ -186,18 +186,24 @@ TEST_F(SearchDialogOnScreen, TypingShowsWhatEachQueryFinds) {
       {"lumens>12000 throw<0.4 weight<40", 8, {"lumens > 12 000 lm", "throw < 0.4", "weight < 40 kg"}, "All brands",
        12000, kTop},
       {"hood", 30, {"\"hood\""}, "All brands", 0, kTop},
-      {"lumens=3000-12000", 0, {}, "All brands", 3000, 12000},
-      {"lumens:5000", 0, {}, "All brands", 5000, kTop},
-      {"lumensansi>5000", 0, {}, "All brands", 0, kTop},
-      {"brand=aurelis brand=Halcyra", 0, {}, "Halcyra", 0, kTop},
+      {"throw:1.2", 14, {"throw = 1.2"}, "All brands", 0, kTop},
+      {"lens=zoom throw<0.5", 0, {"lens = zoom", "throw < 0.5"}, "All brands", 0, kTop},
+      {"lumens>=abc", 48, {}, "All brands", 0, kTop},
+      // The controls only (-1: the count is not checked).
+      {"lumens=3000-12000", -1, {}, "All brands", 3000, 12000},
+      {"lumens:5000", -1, {}, "All brands", 5000, kTop},
+      {"lumensansi>5000", -1, {}, "All brands", 0, kTop},
+      {"brand=aur", -1, {}, "All brands", 0, kTop},
+      {"brand=aurelis brand=Halcyra", -1, {}, "Halcyra", 0, kTop},
   };
   for (const Case& c : cases) {
     Type(c.query);
     const size_t found = D().search->results.size();
-    if (!c.chips.empty()) {
-      EXPECT_EQ(found, c.count) << c.query;
-      std::vector<std::string> chipTexts = Drawn(D().chipsArea);
-      EXPECT_EQ(chipTexts, c.chips) << c.query;
+    if (c.count >= 0) {
+      EXPECT_EQ(static_cast<long>(found), c.count) << c.query;
+      const std::vector<std::string> chipTexts = Drawn(D().chipsArea);
+      EXPECT_EQ(chipTexts, c.chips.empty() ? std::vector<std::string>{"No filter: the whole library."} : c.chips)
+          << c.query;
     }
     EXPECT_EQ(Gadget(kSearchStatusId).text, std::to_string(found) + " of 48") << c.query;
     EXPECT_TRUE(Shows(D().tabBarArea, std::to_string(found))) << c.query;
