@@ -167,7 +167,7 @@ void CompareTableArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&)
       const Int32 top = static_cast<Int32>(y);
       SetFont(FONT_SMALL);
       DrawTextLeft(*this, margin, row.tall ? top + 8 : top + (rowHeight - fh7) / 2,
-                   FitTextBisected(*this, row.label, L - SearchSevenths(24, dw)), palette.mix75, palette.mix05);
+                   FitTextWithEllipsis(*this, row.label, L - SearchSevenths(24, dw)), palette.mix75, palette.mix05);
       if (!row.note.empty()) {
         SetFont(FONT_LIST);
         DrawTextLeft(*this, margin, top + fh7 + 11, row.note, palette.mix42, palette.mix05);
@@ -194,7 +194,7 @@ void CompareTableArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&)
     const Int32 nameRoom = columnWidth - SearchSevenths(60, dw);
     SetFont(FONT_BIG_BOLD);
     const Int32 nameWidth = MeasureTextWidth(*this, column.name);
-    DrawTextLeft(*this, x + margin, 8, FitTextBisected(*this, column.name, nameRoom), palette.mix96, fill);
+    DrawTextLeft(*this, x + margin, 8, FitTextWithEllipsis(*this, column.name, nameRoom), palette.mix96, fill);
     SetFont(FONT_SMALL);
     DrawTextLeft(*this, ClampPixels(int64_t{x} + margin + std::min(nameRoom, nameWidth) + 8), (fh4 - fh7) / 2 + 9,
                  column.brand, palette.mix75, fill);
@@ -248,7 +248,7 @@ void CompareTableArea::DrawCell(const CompareCell& cell, Int32 x, Int32 y, Int32
   }
   SetFont(FONT_BIG_BOLD);
   const Int32 end =
-      DrawTextLeft(*this, left, y + (rowHeight - fh4) / 2, FitTextBisected(*this, cell.text, ClampPixels(room)),
+      DrawTextLeft(*this, left, y + (rowHeight - fh4) / 2, FitTextWithEllipsis(*this, cell.text, ClampPixels(room)),
                    palette.mix96, palette.background);
   SetFont(FONT_LIST);
   if (!cell.unit.empty()) {

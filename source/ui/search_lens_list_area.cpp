@@ -134,7 +134,7 @@ void LensListArea::DrawRow(const LensRow& row, size_t index, Int32 listWidth, In
 
   SetFont(row.selected ? FONT_BIG_BOLD : FONT_LIST);
   DrawTextLeft(*this, SearchSevenths(14, dw), textY,
-               FitTextBisected(*this, row.name, ClampPixels(int64_t{barX} - SearchSevenths(30, dw))),
+               FitTextWithEllipsis(*this, row.name, ClampPixels(int64_t{barX} - SearchSevenths(30, dw))),
                row.selected ? palette.mix96 : palette.mix88, colour);
   SetFont(FONT_LIST);
   DrawTextRight(*this, rangeRight, textY, row.throwText, palette.mix75, colour);
@@ -175,13 +175,13 @@ void LensListArea::DrawLossCell(const LensRow& row, Int32 textY, const Vector& r
   const Vector& wideColour = hasWide ? palette.mix88 : palette.mix75;
   const Vector& teleColour = hasTele ? palette.mix88 : palette.mix75;
   if (wide == tele) {
-    const std::string text = FitTextBisected(*this, wide, lossWidth);
+    const std::string text = FitTextWithEllipsis(*this, wide, lossWidth);
     DrawTextLeft(*this, ClampPixels(int64_t{lossX} + (lossWidth - MeasureTextWidth(*this, text)) / 2), textY, text,
                  wideColour, rowColour);
     return;
   }
-  const std::string left = FitTextBisected(*this, wide, half);
-  const std::string right = FitTextBisected(*this, tele, half);
+  const std::string left = FitTextWithEllipsis(*this, wide, half);
+  const std::string right = FitTextWithEllipsis(*this, tele, half);
   DrawTextLeft(*this, ClampPixels(int64_t{lossX} + (half - MeasureTextWidth(*this, left)) / 2), textY, left, wideColour,
                rowColour);
   DrawTextLeft(*this, ClampPixels(int64_t{lossX} + half + (half - MeasureTextWidth(*this, right)) / 2), textY, right,

@@ -20,7 +20,6 @@ namespace {
 constexpr Int32 kStripWidth = 12;
 constexpr Int32 kMinThumb = 26;
 constexpr int64_t kPixelLimit = int64_t{1} << 30;
-constexpr const char* kEllipsis = "...";
 
 Int32 TruncatedCoordinate(Float value) {
   return std::isfinite(value) ? static_cast<Int32>(std::clamp(value, -1e9, 1e9)) : 0;
@@ -33,33 +32,6 @@ Int32 SearchSevenths(Int32 n, Int32 digitWidth) {
 }
 
 Int32 ClampPixels(int64_t value) { return static_cast<Int32>(std::clamp(value, -kPixelLimit, kPixelLimit)); }
-
-Int32 CornerInset(Int32 radius, Int32 row) {
-  const double r = radius;
-  const double radicand = r * r - (r - row - 0.5) * (r - row - 0.5);
-  if (!(radicand > 0)) return radius;
-  return radius - static_cast<Int32>(std::floor(0.5 + std::sqrt(radicand)));
-}
-
-std::string FitTextBisected(GeUserArea& area, const std::string& text, Int32 maxWidth) {
-  if (MeasureTextWidth(area, text) <= maxWidth) return text;
-  // Character boundaries: every byte offset that does not start a continuation byte (10xxxxxx).
-  std::vector<size_t> cuts;
-  for (size_t i = 1; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
-  }
-  // The longest cut whose start with "..." fits; widths grow with the length.
-  size_t low = 0, high = cuts.size();
-  while (low < high) {
-    const size_t mid = low + (high - low + 1) / 2;
-    if (MeasureTextWidth(area, text.substr(0, cuts[mid - 1]) + kEllipsis) <= maxWidth) {
-      low = mid;
-    } else {
-      high = mid - 1;
-    }
-  }
-  return low == 0 ? std::string(kEllipsis) : text.substr(0, cuts[low - 1]) + kEllipsis;
-}
 
 const SearchHitRegion* FindSearchHitRegion(const std::vector<SearchHitRegion>& regions, Int32 x, Int32 y) {
   for (auto it = regions.rbegin(); it != regions.rend(); ++it) {

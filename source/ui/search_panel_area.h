@@ -78,13 +78,6 @@ Int32 SearchSevenths(Int32 n, Int32 digitWidth);
 // A pixel position or size computed in 64 bits, limited to -2^30..2^30 so that it and a sum of two
 // of them stay within Int32 when they reach a drawing call.
 Int32 ClampPixels(int64_t value);
-// Inset of row k (0 = the outer row) of a rounded corner of radius r:
-// r - floor(0.5 + sqrt(r^2 - (r - k - 0.5)^2)), or r when the radicand is not positive.
-Int32 CornerInset(Int32 radius, Int32 row);
-// The text when it fits in maxWidth pixels in the area's current font; otherwise the longest start
-// of it cut between whole UTF-8 characters that fits with "..." appended, found by halving the
-// candidate lengths (a few measurements however long the text), or "..." alone.
-std::string FitTextBisected(GeUserArea& area, const std::string& text, Int32 maxWidth);
 // The last region with x1 <= x < x2 and y1 <= y < y2 (later regions lie on top), or null.
 const SearchHitRegion* FindSearchHitRegion(const std::vector<SearchHitRegion>& regions, Int32 x, Int32 y);
 

@@ -157,7 +157,7 @@ void ResultsTreeArea::DrawColumnHeader(Int32 width, Int32 shift) {
     if (columns[i].numeric) {
       DrawTextRight(*this, static_cast<Int32>(right), textY, title, palette.mix88, fill);
     } else {
-      DrawTextLeft(*this, static_cast<Int32>(x), textY, FitTextBisected(*this, title, layout.columnWidth[i]),
+      DrawTextLeft(*this, static_cast<Int32>(x), textY, FitTextWithEllipsis(*this, title, layout.columnWidth[i]),
                    palette.mix88, fill);
     }
     AddHitRegion(static_cast<Int32>(x), 0, static_cast<Int32>(right), headerHeight, kActionSortByColumn,
@@ -240,10 +240,10 @@ void ResultsTreeArea::DrawModelRow(const ResultTreeRow& row, Int32 width, Int32 
     if (text.empty()) {
       DrawTextLeft(*this, left, textY, "-", palette.mix42, colour);
     } else if (columns[i].numeric) {
-      DrawTextRight(*this, ClampPixels(x + columnWidth), textY, FitTextBisected(*this, text, columnWidth),
+      DrawTextRight(*this, ClampPixels(x + columnWidth), textY, FitTextWithEllipsis(*this, text, columnWidth),
                     row.selected ? palette.mix96 : palette.mix88, colour);
     } else {
-      DrawTextLeft(*this, left, textY, FitTextBisected(*this, text, columnWidth), palette.mix88, colour);
+      DrawTextLeft(*this, left, textY, FitTextWithEllipsis(*this, text, columnWidth), palette.mix88, colour);
     }
   }
 
@@ -255,7 +255,7 @@ void ResultsTreeArea::DrawModelRow(const ResultTreeRow& row, Int32 width, Int32 
 
   SetFont(row.selected ? FONT_BIG_BOLD : FONT_LIST);
   const Int32 indentPx = ClampPixels((int64_t{row.indent} * DigitWidth() + 3) / 7);
-  const std::string name = FitTextBisected(*this, row.name, ClampPixels(int64_t{layout.modelWidth} - indentPx));
+  const std::string name = FitTextWithEllipsis(*this, row.name, ClampPixels(int64_t{layout.modelWidth} - indentPx));
   DrawTextLeft(*this, ClampPixels(int64_t{layout.modelX} + indentPx), textY, name,
                row.selected ? palette.mix96 : palette.mix88, colour);
   SetFont(FONT_LIST);

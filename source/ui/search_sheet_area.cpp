@@ -104,14 +104,14 @@ void SpecSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
       const Int32 top = static_cast<Int32>(y);
       const Int32 valueY = top + fh7 + 6;
       SetFont(FONT_SMALL);
-      DrawTextLeft(*this, pad, top + 4, FitTextBisected(*this, line.label, textWidth), palette.mix75,
+      DrawTextLeft(*this, pad, top + 4, FitTextWithEllipsis(*this, line.label, textWidth), palette.mix75,
                    palette.background);
       if (line.missing) {
         SetFont(FONT_LIST);
         DrawTextLeft(*this, pad, valueY, "N.C", palette.mix42, palette.background);
       } else {
         SetFont(FONT_BIG_BOLD);
-        const Int32 end = DrawTextLeft(*this, pad, valueY, FitTextBisected(*this, line.value, textWidth), palette.mix96,
+        const Int32 end = DrawTextLeft(*this, pad, valueY, FitTextWithEllipsis(*this, line.value, textWidth), palette.mix96,
                                        palette.background);
         if (!line.unit.empty()) {
           SetFont(FONT_LIST);

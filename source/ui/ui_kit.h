@@ -47,8 +47,13 @@ Int32 MeasureTextWidth(GeUserArea& area, const std::string& text);
 // back to currentFont afterwards.
 Int32 MeasureDigitWidth(GeUserArea& area, Int32 currentFont);
 // The text when it fits in maxWidth pixels; else the longest start of it (cut between whole
-// characters) followed by "...", or "..." alone when no character fits.
+// characters) followed by "...", or "..." alone when no character fits. The cut is found by
+// halving the candidate lengths: a few measurements however long the text.
 std::string FitTextWithEllipsis(GeUserArea& area, const std::string& text, Int32 maxWidth);
+
+// Inset of row k (0 = the outer row) of a rounded corner of radius r:
+// r - floor(0.5 + sqrt(r^2 - (r - k - 0.5)^2)), or r when the radicand is not positive.
+Int32 CornerInset(Int32 radius, Int32 row);
 
 // Rounded rectangle: the radius is cut to h / 2, then to w / 2, when the box is too small; row
 // insets follow a circle sampled at the row centres. Fill: nothing when w or h is 0 or less; a

@@ -20,20 +20,24 @@ Int32 RadiusInUse(Int32 w, Int32 h, Int32 radius) {
   return r;
 }
 
-// The circle's width at a row centre, rounded: truncation of sqrt(v) + 0.5, 0 for v not above 0.
-Int32 RoundedRoot(double v) { return v > 0 ? static_cast<Int32>(std::sqrt(v) + 0.5) : 0; }
-
 // Horizontal inset of each row of a rounded rectangle h rows high.
 std::vector<Int32> RowInsets(Int32 h, Int32 r) {
   std::vector<Int32> insets(size_t(std::max(h, 0)), 0);
   for (Int32 i = 0; i < h; ++i) {
-    if (i < r) insets[i] = r - RoundedRoot(double(r) * r - std::pow(r - i - 0.5, 2));
-    else if (i >= h - r) insets[i] = r - RoundedRoot(double(r) * r - std::pow(r - (h - 1 - i) - 0.5, 2));
+    if (i < r) insets[i] = CornerInset(r, i);
+    else if (i >= h - r) insets[i] = CornerInset(r, h - 1 - i);
   }
   return insets;
 }
 
 }  // namespace
+
+Int32 CornerInset(Int32 radius, Int32 row) {
+  const double r = radius;
+  const double radicand = r * r - (r - row - 0.5) * (r - row - 0.5);
+  if (!(radicand > 0)) return radius;
+  return radius - static_cast<Int32>(std::floor(0.5 + std::sqrt(radicand)));
+}
 
 void FillVerticalGradient(GeUserArea& area, Int32 x, Int32 y, Int32 w, Int32 h, const Vector& top, const Vector& bottom) {
   if (w <= 0 || h <= 0) return;

@@ -1,6 +1,8 @@
 // The UI kit's texts: UTF-8 bytes converted to host strings at the drawing call, left and right
 // aligned drawing, measuring in the area's current font, and shortening with an ellipsis that only
 // ever cuts between whole characters.
+#include <vector>
+
 #include "ui/ui_kit.h"
 
 namespace cinema {
@@ -8,12 +10,6 @@ namespace cinema {
 namespace {
 
 constexpr const char* kEllipsis = "...";
-
-// Removes the last character: its continuation bytes (10xxxxxx), then its lead byte.
-void DropLastCharacter(std::string& text) {
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-  if (!text.empty()) text.pop_back();
-}
 
 }  // namespace
 
@@ -43,13 +39,23 @@ Int32 DrawTextRight(GeUserArea& area, Int32 x, Int32 y, const std::string& text,
 
 std::string FitTextWithEllipsis(GeUserArea& area, const std::string& text, Int32 maxWidth) {
   if (MeasureTextWidth(area, text) <= maxWidth) return text;
-  std::string copy = text;
-  for (;;) {
-    if (copy.empty()) return kEllipsis;
-    const std::string candidate = copy + kEllipsis;
-    if (MeasureTextWidth(area, candidate) <= maxWidth) return candidate;
-    DropLastCharacter(copy);
+  // Character boundaries: every byte offset that does not start a continuation byte (10xxxxxx).
+  std::vector<size_t> cuts;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
   }
+  // The longest cut whose start with "..." fits, found by halving (widths grow with the length), so
+  // a long text costs a few measurements rather than one per character.
+  size_t low = 0, high = cuts.size();
+  while (low < high) {
+    const size_t mid = low + (high - low + 1) / 2;
+    if (MeasureTextWidth(area, text.substr(0, cuts[mid - 1]) + kEllipsis) <= maxWidth) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low == 0 ? std::string(kEllipsis) : text.substr(0, cuts[low - 1]) + kEllipsis;
 }
 
 }  // namespace cinema

@@ -240,13 +240,6 @@ TEST_F(SearchPanelBaseTest, ChipIsTextPlusPaddingWideAndFontHeightPlusEightHigh)
   EXPECT_NE((std::array<Int32, 3>{r, g, b}), Rgb(probe_.palette.mix13));
 }
 
-TEST(SearchCornerInset, FollowsTheCircleAtRowCentres) {
-  struct Case {
-    Int32 radius, row, inset;
-  } cases[] = {{6, 0, 4}, {6, 1, 2}, {6, 2, 1}, {6, 3, 1}, {6, 4, 0}, {6, 5, 0}, {4, 0, 2}, {1, 0, 0}, {0, 0, 0}};
-  for (const Case& c : cases) EXPECT_EQ(CornerInset(c.radius, c.row), c.inset) << c.radius << " " << c.row;
-}
-
 // The pixels of the last paint in this colour.
 std::set<std::pair<Int32, Int32>> PixelsOf(const GeUserArea& area, const Vector& colour, Int32 w, Int32 h) {
   std::set<std::pair<Int32, Int32>> out;
@@ -309,15 +302,6 @@ TEST_F(SearchPanelBaseTest, GuideLineShowsOnlyInsideTheView) {
     probe_.guideX = x;
     ASSERT_TRUE(UserAreas::Paint(probe_));
     EXPECT_EQ(PixelsOf(probe_, kMarkerBlue, 100, 100).size(), shown ? 100u : 0u) << x;
-  }
-}
-
-TEST_F(SearchPanelBaseTest, HalvingShortensLikeTheKit) {
-  probe_.SetFont(FONT_LIST);
-  for (const std::string text : {"Aurelis Arena 17.5K", "\xc3\xa9t\xc3\xa9 \xe2\x86\x91 \xf0\x9f\x98\x80 lens", "x", ""}) {
-    for (Int32 width = -1; width <= 150; ++width) {
-      EXPECT_EQ(FitTextBisected(probe_, text, width), FitTextWithEllipsis(probe_, text, width)) << text << " " << width;
-    }
   }
 }
 

@@ -259,6 +259,40 @@ TEST(UiKitText, FittingCutsWholeCharactersAndEndsWithAnEllipsis) {
   for (const Case& c : cases) EXPECT_EQ(FitTextWithEllipsis(area, c.text, c.max), c.fitted) << c.max;
 }
 
+// The shortening as it used to be done, one character at a time from the end: the halving must
+// give the same text for every width.
+std::string FitOneCharacterAtATime(GeUserArea& area, const std::string& text, Int32 maxWidth) {
+  if (MeasureTextWidth(area, text) <= maxWidth) return text;
+  std::string copy = text;
+  for (;;) {
+    if (copy.empty()) return "...";
+    if (MeasureTextWidth(area, copy + "...") <= maxWidth) return copy + "...";
+    while (!copy.empty() && (static_cast<unsigned char>(copy.back()) & 0xC0) == 0x80) copy.pop_back();
+    if (!copy.empty()) copy.pop_back();
+  }
+}
+
+TEST(UiKitText, HalvingGivesWhatShorteningOneCharacterAtATimeGives) {
+  for (const FontMode mode : {FontMode::FixedMetrics, FontMode::Normal}) {
+    Host::Reset();
+    Fonts::SetMode(mode);
+    ScriptedArea area;
+    area.DrawSetFont(FONT_LIST);
+    for (const std::string text : {"Aurelis Arena 17.5K", "\xc3\xa9t\xc3\xa9 \xe2\x86\x91 \xf0\x9f\x98\x80 lens", "x", ""}) {
+      for (Int32 width = -1; width <= 150; ++width) {
+        EXPECT_EQ(FitTextWithEllipsis(area, text, width), FitOneCharacterAtATime(area, text, width)) << text << " " << width;
+      }
+    }
+  }
+}
+
+TEST(UiKitShapes, CornerInsetFollowsTheCircleAtRowCentres) {
+  struct Case {
+    Int32 radius, row, inset;
+  } cases[] = {{6, 0, 4}, {6, 1, 2}, {6, 2, 1}, {6, 3, 1}, {6, 4, 0}, {6, 5, 0}, {4, 0, 2}, {1, 0, 0}, {0, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CornerInset(c.radius, c.row), c.inset) << c.radius << " " << c.row;
+}
+
 TEST(UiKitText, FittingMultiByteTextsInTheRealFontNeverSplitsACharacter) {
   Host::Reset();
   ScriptedArea area;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "search/lens_helpers.h"
 #include "search/query_matching.h"
 #include "search/search_run.h"
 #include "search/search_texts.h"
@@ -159,6 +160,32 @@ TEST(SampleCatalogueSearch, HoodIsFoundThroughRelationAccessories) {
     for (const AccessoryRecord* own : links.ownAccessories) EXPECT_EQ(own->Label.find("Hood"), std::string::npos);
     EXPECT_TRUE(AnyAccessoryMatchesTerm(state->catalogue, model->IdProjector, "hood"));
   }
+}
+
+TEST(SampleCatalogueSearch, OneSearchInTheJoinedLinkedTextsFindsWhatOnePerTextFinds) {
+  auto state = OpenSample();
+  SearchCatalogue& catalogue = state->catalogue;
+  // Terms found in lens and accessory texts, across two joined texts, and with the joining NUL.
+  const std::string terms[] = {"hood", "zoom", "short", "mount", "lens", "a", "x", "zz", "",
+                               std::string("d\0a", 3), std::string(1, '\0'), "oom\x01"};
+  int found = 0;
+  for (const ProjectorRecord& model : catalogue.Snapshot().GetProjectors()) {
+    const std::string& joined = catalogue.LinkedText(model.IdProjector);
+    for (const std::string& term : terms) {
+      const bool perText = AnyLensMatchesTerm(catalogue, model.IdProjector, term) ||
+                           AnyAccessoryMatchesTerm(catalogue, model.IdProjector, term);
+      found += perText;
+      if (term.find('\0') == std::string::npos) EXPECT_EQ(ContainsLowered(joined, term), perText) << term;
+      QueryClauses clauses;
+      clauses.freeTerms = {term};
+      const ModelSearchTexts& own = catalogue.Texts(model);
+      const bool ownText = ContainsLowered(own.label, term) || ContainsLowered(own.ref, term) ||
+                           ContainsLowered(own.model, term) || ContainsLowered(own.brand, term) ||
+                           ContainsLowered(own.series, term);
+      EXPECT_EQ(ModelMatches(catalogue, model, clauses), ownText || perText) << model.IdProjector << " " << term;
+    }
+  }
+  EXPECT_GT(found, 48);
 }
 
 }  // namespace

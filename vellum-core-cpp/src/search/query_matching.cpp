@@ -47,6 +47,13 @@ bool TextClauseHolds(SearchCatalogue& catalogue, const ProjectorRecord& model, c
   return !text.empty() && ContainsNoCase(text, clause.value);
 }
 
+// A term of a lens or accessory text of the model: one search in the joined texts, or one per text
+// for a term holding the NUL that joins them.
+bool LinkedTextsMatchTerm(SearchCatalogue& catalogue, int32_t idProjector, const std::string& term) {
+  if (term.find('\0') == std::string::npos) return ContainsLowered(catalogue.LinkedText(idProjector), term);
+  return AnyLensMatchesTerm(catalogue, idProjector, term) || AnyAccessoryMatchesTerm(catalogue, idProjector, term);
+}
+
 }  // namespace
 
 std::string ModelFieldText(SearchCatalogue& catalogue, const ProjectorRecord& m, int32_t fieldId) {
@@ -125,13 +132,21 @@ bool MatchLensClauses(SearchCatalogue& catalogue, int32_t idProjector, const std
 }
 
 bool ModelMatches(SearchCatalogue& catalogue, const ProjectorRecord& model, const QueryClauses& clauses) {
+  // Every clause must hold; the cheap number and option tests go first, so the text searches only
+  // run on the models they leave.
+  for (const NumberClause& clause : clauses.numbers) {
+    const double x = ModelFieldNumber(model, clause.fieldId);
+    if (x < 0 || !NumberSatisfies(x, clause.value)) return false;
+  }
+  for (const OptionClause& clause : clauses.options) {
+    if (model.HasQuadPixelDrive != clause.wanted) return false;
+  }
   if (!clauses.freeTerms.empty()) {
     const ModelSearchTexts& texts = catalogue.Texts(model);
     for (const std::string& term : clauses.freeTerms) {
       if (ContainsLowered(texts.label, term) || ContainsLowered(texts.ref, term) || ContainsLowered(texts.model, term) ||
           ContainsLowered(texts.brand, term) || ContainsLowered(texts.series, term) ||
-          AnyLensMatchesTerm(catalogue, model.IdProjector, term) ||
-          AnyAccessoryMatchesTerm(catalogue, model.IdProjector, term)) {
+          LinkedTextsMatchTerm(catalogue, model.IdProjector, term)) {
         continue;
       }
       return false;
@@ -139,13 +154,6 @@ bool ModelMatches(SearchCatalogue& catalogue, const ProjectorRecord& model, cons
   }
   for (const TextClause& clause : clauses.texts) {
     if (!TextClauseHolds(catalogue, model, clause)) return false;
-  }
-  for (const NumberClause& clause : clauses.numbers) {
-    const double x = ModelFieldNumber(model, clause.fieldId);
-    if (x < 0 || !NumberSatisfies(x, clause.value)) return false;
-  }
-  for (const OptionClause& clause : clauses.options) {
-    if (model.HasQuadPixelDrive != clause.wanted) return false;
   }
   return MatchLensClauses(catalogue, model.IdProjector, clauses.lenses);
 }

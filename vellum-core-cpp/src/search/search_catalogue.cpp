@@ -67,6 +67,30 @@ ModelLinks& SearchCatalogue::Links(int32_t idProjector) {
   return links;
 }
 
+const std::string& SearchCatalogue::LinkedText(int32_t idProjector) {
+  ModelLinks& links = Links(idProjector);
+  if (links.linkedTextKnown) return links.linkedText;
+  std::string& text = links.linkedText;
+  const auto add = [&text](const std::string& piece) {
+    text += piece;
+    text.push_back('\0');
+  };
+  for (const LensRecord* lens : links.lenses) {
+    const LensSearchTexts& texts = Texts(*lens);
+    add(texts.name), add(texts.ref), add(texts.model);
+  }
+  const auto addAccessory = [&](const AccessoryRecord* accessory) {
+    const AccessorySearchTexts& texts = Texts(*accessory);
+    add(texts.label), add(texts.ref), add(texts.model);
+  };
+  for (const AccessoryRecord* accessory : links.ownAccessories) addAccessory(accessory);
+  for (const auto& perLens : links.relationAccessories) {
+    for (const AccessoryRecord* accessory : perLens) addAccessory(accessory);
+  }
+  links.linkedTextKnown = true;
+  return text;
+}
+
 ModelSearchTexts SearchCatalogue::MakeTexts(const ProjectorRecord& model) const {
   ModelSearchTexts texts;
   texts.label = LowerAscii(model.Label);

@@ -43,6 +43,8 @@ struct ModelLinks {
   std::vector<std::vector<const AccessoryRecord*>> relationAccessories;  // per lens, found ones only
   bool throwRangeKnown = false;  // ModelThrowRange fills the two below once
   double throwMin = 0, throwMax = 0;
+  bool linkedTextKnown = false;  // SearchCatalogue::LinkedText fills the text below once
+  std::string linkedText;
 };
 
 class SearchCatalogue {
@@ -56,6 +58,11 @@ class SearchCatalogue {
   // The model's links; empty lists for an id the catalogue does not hold. The reference stays valid
   // as long as this object.
   ModelLinks& Links(int32_t idProjector);
+
+  // The lower-cased texts of the model's lenses (name, ref, model) and accessories (its own and
+  // those of each lens relation, label, ref, model) joined with NUL between them: a term without a
+  // NUL is found in it exactly when it is found in one of those texts, with one search per model.
+  const std::string& LinkedText(int32_t idProjector);
 
   // Lower-cased texts of a record; records of other snapshots are answered too (kept apart).
   const ModelSearchTexts& Texts(const ProjectorRecord& model);
