@@ -15,6 +15,7 @@ using cinema_test::Host;
 namespace {
 
 constexpr Int32 kTestObject = 990001;
+constexpr Int32 kDefaultsObject = 990002;
 
 // A plugin object that keeps a member outside its container, written at level 2.
 class CounterObject : public ObjectData {
@@ -35,12 +36,26 @@ class CounterObject : public ObjectData {
   int infoMessages = 0;
 };
 
+// A plugin object whose Init gives its container two defaults.
+class DefaultsObject : public ObjectData {
+ public:
+  static NodeData* Alloc() { return new DefaultsObject(); }
+  Bool Init(GeListNode* node, Bool) override {
+    BaseContainer* bc = static_cast<BaseObject*>(node)->GetDataInstance();
+    bc->SetBool(4003, true);
+    bc->SetInt32(1002, 3);
+    return true;
+  }
+};
+
 class SceneFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     Host::Reset();
     ASSERT_TRUE(RegisterObjectPlugin(kTestObject, String("Counter"), OBJECT_GENERATOR, CounterObject::Alloc,
                                      String("ocounter"), nullptr, 2));
+    ASSERT_TRUE(RegisterObjectPlugin(kDefaultsObject, String("Defaults"), OBJECT_GENERATOR, DefaultsObject::Alloc,
+                                     String("odefaults"), nullptr, 0));
     dir_ = std::filesystem::temp_directory_path() / ("scene_files_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
   }
@@ -126,6 +141,35 @@ TEST_F(SceneFiles, DocumentRoundTripsEverythingAPluginStores) {
   EXPECT_EQ(lb->GetIndexId(9), 1031);
   BaseDocument::Free(loaded);
   BaseDocument::Free(doc);
+}
+
+// A file written without some of a node's entries (an older or hand-made file) loads into a node
+// that keeps its Init defaults for them; the file's values win and keep their order.
+TEST_F(SceneFiles, LoadedNodesKeepTheInitDefaultsTheFileLacks) {
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* op = BaseObject::Alloc(kDefaultsObject);
+  ASSERT_NE(op, nullptr);
+  doc->InsertObject(op);
+  BaseContainer* bc = op->GetDataInstance();
+  ASSERT_TRUE(bc->RemoveData(4003));
+  bc->SetInt32(1002, 7);
+  bc->SetFloat(2003, 774);
+  ASSERT_TRUE(SaveDocument(doc, File("partial.scene.json")));
+  BaseDocument::Free(doc);
+
+  String error;
+  BaseDocument* loaded = LoadDocument(File("partial.scene.json"), 3, nullptr, &error);
+  ASSERT_NE(loaded, nullptr) << error.ToUtf8();
+  const BaseContainer* lb = loaded->GetFirstObject()->GetDataInstance();
+  EXPECT_EQ(lb->GetInt32(1002), 7);
+  EXPECT_EQ(lb->GetFloat(2003), 774);
+  ASSERT_NE(lb->GetData(4003), nullptr);
+  EXPECT_TRUE(lb->GetBool(4003));
+  ASSERT_EQ(lb->GetCount(), 3);
+  EXPECT_EQ(lb->GetIndexId(0), 1002);
+  EXPECT_EQ(lb->GetIndexId(1), 2003);
+  EXPECT_EQ(lb->GetIndexId(2), 4003);
+  BaseDocument::Free(loaded);
 }
 
 TEST_F(SceneFiles, BrokenFilesFailWithAReason) {

@@ -1,12 +1,13 @@
-// Viewport input through the module loaded with dlopen: the example stage opened, a projector
-// added and selected, and presses dispatched by the host's input dispatch to the "Projector Interaction" hook.
+// Viewport input through the module loaded with dlopen: the example stage opened, its first projector
+// (a child of the null "Stage", its file setting no display switch) selected, and presses dispatched
+// by the host's input dispatch to the "Projector Interaction" hook.
 // The cursor finds the projector's heads-up shift map; a drag on it moves the lens shift in one undo
 // step, Escape leaves it, a double click resets it; a Ctrl drag on the panel moves it.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "booted_module.h"
+#include "catalogue_booted_module.h"
 #include "host_control.h"
 #include "viewport_input_control.h"
 
@@ -23,22 +24,29 @@ constexpr Int32 kShiftX = 2009;
 constexpr Int32 kShiftY = 2010;
 constexpr Int32 kMoveCursor = 13;
 constexpr Int32 kProjector = 1067157;
+constexpr Int32 kCustomMode = 5000;
 
-class ViewportInputThroughModule : public integration_test::BootedModuleTest {
+// The sample catalogue is installed, so the file's catalogue projectors resolve their lens.
+class ViewportInputThroughModule : public CatalogueBootedModule {
  protected:
-  ViewportInputThroughModule() : BootedModuleTest("viewport_input") {}
+  ViewportInputThroughModule() : CatalogueBootedModule("viewport_input") {}
 
-  void OpenStage() {
+  // `customLens` switches the projector to its own custom lens before the first draw, as the user
+  // does in its attributes.
+  void OpenStage(bool customLens) {
     doc_ = LoadDocument(Filename(std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json"), 3, nullptr,
                         nullptr);
     ASSERT_NE(doc_, nullptr);
     InsertBaseDocument(doc_);
     SetActiveDocument(doc_);
-    // A projector added to the stage from the object menu, as the user adds one.
-    projector_ = BaseObject::Alloc(kProjector);
+    // The file's "Projector left", under the null "Stage", as the user selects it.
+    BaseObject* stage = doc_->GetFirstObject();
+    ASSERT_NE(stage, nullptr);
+    projector_ = stage->GetDown();
     ASSERT_NE(projector_, nullptr);
-    doc_->InsertObject(projector_);
-    projector_->Message(MSG_MENUPREPARE, doc_);
+    ASSERT_EQ(projector_->GetType(), kProjector);
+    ASSERT_EQ(projector_->GetName().ToUtf8(), "Projector left");
+    if (customLens) projector_->GetDataInstance()->SetInt32(kCustomMode, 1);
     doc_->SetActiveObject(projector_);
     Host::Evaluate(doc_);
     view_ = doc_->GetActiveBaseDraw();
@@ -68,8 +76,33 @@ class ViewportInputThroughModule : public integration_test::BootedModuleTest {
   BaseDraw* view_ = nullptr;
 };
 
+// As loaded, with its catalogue lens: the file sets no display switch, so the heads-up tile is on
+// by the projector's own default, and its shift map takes presses like the one drawn.
+TEST_F(ViewportInputThroughModule, LoadedProjectorsShiftMapTakesPresses) {
+  OpenStage(false);
+  double x = 0, y = 0;
+  ASSERT_TRUE(FindShiftMap(x, y));
+  const Vector before = Shift();
+  const int steps = Undo::StepCount(doc_);
+  EXPECT_EQ(ViewportInput::Drag(doc_, view_, x, y, {{x + 3, y}, {x + 5, y - 3}, {x + 6, y - 3}}, {}, 2).taker,
+            PressTaker::SceneHook);
+  EXPECT_EQ(Shift(), before);
+  EXPECT_EQ(Undo::StepCount(doc_), steps);
+  Host::Advance(1000);
+  EXPECT_EQ(ViewportInput::Drag(doc_, view_, x, y, {{x + 3, y}, {x + 5, y - 3}}).taker, PressTaker::SceneHook);
+  EXPECT_EQ(Undo::StepCount(doc_), steps + 1);
+  // Ctrl on the panel: the move cursor, and a drag moves the panel.
+  Host::Advance(1000);
+  PressOptions ctrl;
+  ctrl.qualifiers = QCTRL;
+  EXPECT_EQ(ViewportInput::Drag(doc_, view_, x, y, {{x + 40, y - 40}}, ctrl).taker, PressTaker::SceneHook);
+  EXPECT_EQ(ViewportInput::Cursor(doc_, view_, x + 40, y - 40), kMoveCursor);
+}
+
+// The sample catalogue's lens leaves the image no shift room, so the moves run on the projector's
+// custom lens.
 TEST_F(ViewportInputThroughModule, ShiftMapDragEscapeResetAndPanelMove) {
-  OpenStage();
+  OpenStage(true);
   double x = 0, y = 0;
   ASSERT_TRUE(FindShiftMap(x, y));
   const Vector before = Shift();

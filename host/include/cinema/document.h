@@ -316,8 +316,10 @@ void KillDocument(BaseDocument*& doc);
 // registered at load time is skipped), and the render data list with the active one, each with its
 // video posts (identity, bits, container, node data; a video post whose plugin is not registered at
 // load time is skipped). A file that lists render data replaces the document's default one; keys a
-// loaded render data lacks take their defaults. LoadDocument gives null with an
-// error text for a missing or corrupt file, and sends MSG_DOCUMENTINFO (kind 1001) to every loaded
+// loaded render data lacks take their defaults. Every loaded node is made first (its Init runs), then
+// takes the file's container in the file's order; entries its Init set that the file lacks follow
+// with their defaults (our choice, as a host reads a file into a node it has just made). LoadDocument
+// gives null with an error text for a missing or corrupt file, and sends MSG_DOCUMENTINFO (kind 1001) to every loaded
 // object. SaveDocument writes a temporary file beside the target and renames it over the target.
 BaseDocument* LoadDocument(const Filename& name, Int32 flags = 3, void* thread = nullptr, String* error = nullptr);
 Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags = 0);

@@ -631,21 +631,32 @@ bool CreateRenderData(const json& list, BaseDocument* doc, std::vector<Pending>&
   return true;
 }
 
+// Appends each entry of `defaults` that `bc` lacks, so the file's entries keep their order.
+void AddMissingEntries(BaseContainer& bc, const BaseContainer& defaults) {
+  for (Int32 i = 0; i < defaults.GetCount(); ++i)
+    if (!bc.GetData(defaults.GetIndexId(i))) bc.SetData(defaults.GetIndexId(i), *defaults.GetIndexData(i));
+}
+
 void CompleteRenderData(RenderData* rd) {
   BaseContainer* bc = rd->GetDataInstance();
   if (!bc) return;
   BaseContainer defaults;
   RenderData::FillDefaults(defaults);
-  for (Int32 i = 0; i < defaults.GetCount(); ++i)
-    if (!bc->GetData(defaults.GetIndexId(i))) bc->SetData(defaults.GetIndexId(i), *defaults.GetIndexData(i));
+  AddMissingEntries(*bc, defaults);
 }
 
+// The file's container and node data go into a node that its Init has already given its defaults;
+// an entry the file lacks keeps the default, as when the user makes the node.
 bool FillObject(const Pending& p, std::string& error) {
   const json& j = *p.j;
   if (j.contains("data")) {
     BaseContainer bc;
     if (!ReadContainer(j["data"], bc, error)) return false;
-    if (BaseContainer* target = p.op->GetDataInstance()) *target = bc;
+    if (BaseContainer* target = p.op->GetDataInstance()) {
+      const BaseContainer initDefaults = *target;
+      *target = bc;
+      AddMissingEntries(*target, initDefaults);
+    }
   }
   if (NodeData* nd = p.op->GetNodeData(); nd && j.contains("nodeData")) {
     const json& n = j["nodeData"];
