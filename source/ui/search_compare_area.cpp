@@ -39,14 +39,10 @@ Bool CompareBarArea::GetMinSize(Int32& w, Int32& h) {
 }
 
 void CompareBarArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
-  BeginDraw();
+  PaintBackground(&UiKitPalette::backgroundDim);
   hitRegions.clear();
   const Int32 w = GetWidth();
   const Int32 h = GetHeight();
-  if (w > 0 && h > 0) {
-    DrawSetPen(palette.backgroundDim);
-    DrawRectangle(0, 0, w - 1, h - 1);
-  }
   if (w > 0) {
     DrawSetPen(palette.mix13);
     DrawRectangle(0, h - 1, w - 1, h - 1);
@@ -85,14 +81,10 @@ void CompareTableArea::SetData(std::vector<CompareColumn> newColumns, std::vecto
 }
 
 void CompareTableArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
-  BeginDraw();
+  PaintBackground(&UiKitPalette::background);
   hitRegions.clear();
   const Int32 w = GetWidth();
   const Int32 h = GetHeight();
-  if (w > 0 && h > 0) {
-    DrawSetPen(palette.background);
-    DrawRectangle(0, 0, w - 1, h - 1);
-  }
   const Int32 fh4 = FontHeightOf(*this, FONT_LIST);
   const Int32 fh7 = FontHeightOf(*this, FONT_SMALL);
   SetFont(FONT_LIST);

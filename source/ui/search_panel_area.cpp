@@ -156,12 +156,14 @@ void SearchPanelArea::BeginDraw() {
   LoadUiKitPalette(*this, palette);
 }
 
-void SearchPanelArea::PaintBackground() {
+void SearchPanelArea::PaintBackground() { PaintBackground(&UiKitPalette::background); }
+
+void SearchPanelArea::PaintBackground(Vector UiKitPalette::*role) {
   BeginDraw();
   const Int32 w = GetWidth();
   const Int32 h = GetHeight();
   if (w <= 0 || h <= 0) return;
-  DrawSetPen(palette.background);
+  DrawSetPen(palette.*role);
   DrawRectangle(0, 0, w - 1, h - 1);
 }
 

@@ -113,8 +113,10 @@ class SearchPanelArea : public GeUserArea {
   Int32 Sevenths(Int32 n);
   // The start of every draw: off-screen drawing on and the palette reloaded.
   void BeginDraw();
-  // BeginDraw, then the whole area filled with Background.
+  // BeginDraw, then the whole area filled with Background, or with the palette colour `role` as the
+  // reloaded palette holds it.
   void PaintBackground();
+  void PaintBackground(Vector UiKitPalette::*role);
 
   // A rounded chip fontHeight + 8 high centred on centreY, text width + 2 pad + extra wide, radius
   // min(height / 3, 4): fill, outline, then the text at x + pad in textColour. Returns its right edge.

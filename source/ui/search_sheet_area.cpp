@@ -60,14 +60,10 @@ Bool SpecSheetArea::GetMinSize(Int32& w, Int32& h) {
 }
 
 void SpecSheetArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
-  BeginDraw();
+  PaintBackground(&UiKitPalette::background);
   hitRegions.clear();
   const Int32 w = GetWidth();
   const Int32 h = GetHeight();
-  if (w > 0 && h > 0) {
-    DrawSetPen(palette.background);
-    DrawRectangle(0, 0, w - 1, h - 1);
-  }
   if (h > 0) {
     DrawSetPen(palette.mix13);
     DrawRectangle(0, 0, 0, h - 1);
