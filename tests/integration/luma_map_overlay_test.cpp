@@ -31,10 +31,8 @@ class LumaMapOverlayStage : public integration_test::StageScene {
   void SetUp() override {
     StageScene::SetUp();
     if (HasFatalFailure()) return;
-    view_ = doc_->GetActiveBaseDraw();
+    view_ = AudienceView();
     ASSERT_NE(view_, nullptr);
-    view_->SetSceneCamera(camera_);
-    cinema_test::Views::SetFrame(view_, 0, 0, 960, 540);
     BaseVideoPost* pass = BaseVideoPost::Alloc(kLumaMapPass);
     ASSERT_NE(pass, nullptr);
     doc_->GetActiveRenderData()->InsertVideoPost(pass);

@@ -122,10 +122,8 @@ class LuxMeterOnExampleStage : public integration_test::StageScene {
   void SetUp() override {
     StageScene::SetUp();
     if (HasFatalFailure()) return;
-    view_ = doc_->GetActiveBaseDraw();
+    view_ = AudienceView();
     ASSERT_NE(view_, nullptr);
-    view_->SetSceneCamera(camera_);
-    cinema_test::Views::SetFrame(view_, 0, 0, 960, 540);
   }
 
   // Where the projector's light axis (the +Z of its "ProjectionLight") meets the screen.

@@ -92,6 +92,15 @@ void StageScene::Settle() {
   Host::Evaluate(doc_);
 }
 
+BaseDraw* StageScene::AudienceView() {
+  BaseDraw* view = doc_->GetActiveBaseDraw();
+  EXPECT_NE(view, nullptr);
+  if (!view) return nullptr;
+  view->SetSceneCamera(camera_);
+  cinema_test::Views::SetFrame(view, 0, 0, 960, 540);
+  return view;
+}
+
 BaseContainer StageScene::Settings() const { return *doc_->GetActiveRenderData()->GetDataInstance(); }
 
 BaseBitmap* StageScene::Render(const BaseContainer& settings, const std::string& folder, const std::string& name) {

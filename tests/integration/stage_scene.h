@@ -38,6 +38,9 @@ class StageScene : public CatalogueBootedModule {
 
   // Evaluate, run what the evaluation posted, evaluate again.
   void Settle();
+  // The active view, looking through the audience camera with a 960 x 540 frame; null (reported)
+  // when the document has none.
+  cinema::BaseDraw* AudienceView();
   // A copy of the active render settings.
   cinema::BaseContainer Settings() const;
   // Renders doc_ with `settings`; with a name, writes the PNG under test-output/`folder`. Null on
