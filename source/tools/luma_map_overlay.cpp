@@ -56,11 +56,14 @@ std::vector<BaseObject*> RegistryProjectors(BaseDocument* document) {
   return out;
 }
 
-// The lux of a sample at `position` (cm): the sum over the sources that cover it, in source order;
+// The lux of a sample at `position` (cm) of the polygon: the sum over the sources that cover it, in
+// source order (those the polygon's mask leaves out light none of its points);
 // with occlusion on, each covered source is first tested with a ray from its lens (main thread).
-Float64 SampleLux(LumaBuildContext& context, const Vector& position) {
+Float64 SampleLux(LumaBuildContext& context, const LumaPolygon& polygon, const Vector& position) {
   const vellum_core::Vec3 p = Metres(position);
-  if (!context.settings->occlusion || !context.measure) return vellum_core::TotalLuxAtPoint(context.prepared, p);
+  if (!context.settings->occlusion || !context.measure) {
+    return vellum_core::TotalLuxAtPoint(context.prepared, polygon.sourceMask, p);
+  }
   Float64 sum = 0;
   for (size_t i = 0; i < context.prepared.size(); ++i) {
     const LumaIllumination at = ProjectorIlluminanceAt(context.prepared[i], p);
@@ -181,7 +184,7 @@ void FillGridLux(const LumaBuildContext& context, LumaGridBatch& batch, size_t f
     const Int32 row = static_cast<Int32>(local / (grid->nu + 1)), column = static_cast<Int32>(local % (grid->nu + 1));
     const Vector position =
         GridPoint(grid->q, static_cast<Float64>(column) / grid->nu, static_cast<Float64>(row) / grid->nv);
-    batch.lux[index] = vellum_core::TotalLuxAtPoint(context.prepared, Metres(position));
+    batch.lux[index] = vellum_core::TotalLuxAtPoint(context.prepared, grid->q.sourceMask, Metres(position));
   }
 }
 
@@ -214,7 +217,7 @@ void RefineAhead(const LumaBuildContext& context, const LumaPolygon& polygon, Fl
   const Float64 at[5][2] = {{sm, t0}, {sm, t1}, {s0, tm}, {s1, tm}, {sm, tm}};
   for (Int32 i = 0; i < 5; ++i) {
     taken[i].position = GridPoint(polygon, at[i][0], at[i][1]);
-    taken[i].lux = vellum_core::TotalLuxAtPoint(context.prepared, Metres(taken[i].position));
+    taken[i].lux = vellum_core::TotalLuxAtPoint(context.prepared, polygon.sourceMask, Metres(taken[i].position));
     out.push_back(taken[i]);
   }
   const LumaSample &top = taken[0], &bottom = taken[1], &left = taken[2], &right = taken[3], &centre = taken[4];
@@ -285,6 +288,7 @@ void FillGridBatch(const LumaBuildContext& context, const std::vector<LumaSurfac
     for (Int32 i = s == surfaceIndex ? index : 0; i < polygonCount; ++i) {
       LumaGridBatch::Grid grid;
       if (!PrepareLumaPolygon(surfaces[s], i, cellSize, grid.q, grid.nu, grid.nv)) continue;
+      grid.q.sourceMask = LumaSourceMask(context.prepared, grid.q);
       const Int64 left = context.sampleBudget - static_cast<Int64>(points);
       FitGridToBudget(left, grid.nu, grid.nv);
       const size_t gridPoints = static_cast<size_t>(grid.nu + 1) * (grid.nv + 1);
@@ -335,6 +339,17 @@ LumaLegendLayout LayoutLumaLegend(BaseDraw* view, const PanelPlacement& placemen
   return layout;
 }
 
+UInt64 LumaSourceMask(const std::vector<vellum_core::PreparedLuxSource>& prepared, const LumaPolygon& polygon) {
+  // Every sample is a blend of the four lifted corners with weights in [0, 1]: it lies in their hull.
+  const vellum_core::Vec3 corners[4] = {Metres(GridPoint(polygon, 0, 0)), Metres(GridPoint(polygon, 1, 0)),
+                                        Metres(GridPoint(polygon, 1, 1)), Metres(GridPoint(polygon, 0, 1))};
+  UInt64 mask = ~0ULL;
+  for (size_t i = 0; i < prepared.size() && i < 64; ++i) {
+    if (!vellum_core::MayLightHull(prepared[i], corners, 4)) mask &= ~(1ULL << i);
+  }
+  return mask;
+}
+
 String FormatLuxLabel(Float64 lux) {
   char text[64];
   if (lux >= 10000) {
@@ -370,7 +385,7 @@ LumaSample SampleLumaPoint(LumaBuildContext& context, const LumaPolygon& polygon
   LumaSample sample;
   sample.position = GridPoint(polygon, s, t);
   --context.sampleBudget;
-  sample.lux = SampleLux(context, sample.position);
+  sample.lux = SampleLux(context, polygon, sample.position);
   return sample;
 }
 
@@ -416,7 +431,7 @@ void LumaMapOverlay::SamplePolygon(LumaBuildContext& context, const LumaPolygon&
       LumaSample& sample = out[j];
       sample.position = GridPoint(polygon, static_cast<Float64>(j) / nu, t);
       --context.sampleBudget;
-      sample.lux = gridLux ? gridLux[static_cast<size_t>(k) * (nu + 1) + j] : SampleLux(context, sample.position);
+      sample.lux = gridLux ? gridLux[static_cast<size_t>(k) * (nu + 1) + j] : SampleLux(context, polygon, sample.position);
     }
   };
   std::vector<LumaSample>& upper = context.upperRow;
@@ -479,6 +494,7 @@ void LumaMapOverlay::Build(BaseDocument* doc, const LumaMapSettings& settings,
       LumaPolygon q;
       Int32 nu = 1, nv = 1;
       if (!PrepareLumaPolygon(surfaces[s], i, cellSize, q, nu, nv)) continue;
+      q.sourceMask = LumaSourceMask(context.prepared, q);
       FitGridToBudget(context.sampleBudget, nu, nv);
       LumaPolygonAhead taken;
       if (ahead) {

@@ -86,11 +86,17 @@ struct LumaPolygonAhead {
   const LumaCellAhead* cells = nullptr;  // null: every refinement sample is taken by the build
 };
 
-// One polygon's world corners (a triangle repeats its third corner) and its lift off the surface.
+// One polygon's world corners (a triangle repeats its third corner), its lift off the surface, and
+// the sources that may light it (bit i for source i of the build; see LumaSourceMask).
 struct LumaPolygon {
   Vector a, b, c, d;
   Vector lift;
+  UInt64 sourceMask = ~0ULL;
 };
+
+// The sources of `prepared` that may light some point of the polygon's lifted quad (bit i for source
+// i, vellum_core::MayLightHull on its four lifted corners); sources from index 64 on are kept.
+UInt64 LumaSourceMask(const std::vector<vellum_core::PreparedLuxSource>& prepared, const LumaPolygon& polygon);
 
 class LumaMapOverlay {
  public:

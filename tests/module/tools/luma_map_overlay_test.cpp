@@ -11,6 +11,7 @@
 #include "host_control.h"
 #include "objects/sonde_generator.h"
 #include "projector/derived_values.h"
+#include "projector/projector_access.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/projector_scenehook.h"
@@ -425,6 +426,72 @@ TEST_F(LumaMapOverlayTest, BatchedParallelSamplingGivesTheSequentialPartialBuild
     }
     Threads::SetParallelFor(ParallelForMode::Sequential);
   }
+}
+
+// Each polygon is sampled only over the sources that may light it; a row of quads under three
+// projectors side by side (and one quad behind them) leaves some sources out for most quads, and
+// every corner must still carry exactly the sum over all sources, in registry order.
+TEST_F(LumaMapOverlayTest, SourcesLeftOutOfAPolygonChangeNoCorner) {
+  AddProjector(500, Vector(-600, 0, 0));
+  AddProjector(500, Vector(0, 0, 0));
+  AddProjector(500, Vector(600, 0, 0));
+  const Int32 quads = 12;
+  PolygonObject* row = PolygonObject::Alloc(4 * (quads + 1), quads + 1);
+  Vector* p = row->GetPointW();
+  for (Int32 i = 0; i <= quads; ++i) {
+    // Quads 130 cm wide from x = -900 cm, at 400 cm depth; the last one behind the lenses.
+    const Float x0 = -900 + 140.0 * i, depth = i == quads ? 300 : -400;
+    p[4 * i + 0] = Vector(x0, -150, depth);
+    p[4 * i + 1] = Vector(x0 + 130, -150, depth);
+    p[4 * i + 2] = Vector(x0 + 130, 150, depth);
+    p[4 * i + 3] = Vector(x0, 150, depth);
+    row->GetPolygonW()[i] = CPolygon(4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3);
+  }
+  doc_->InsertObject(row);
+  SetPass(kLumaMapEdgeRefinement, GeData(Int32(3)));
+  SetPass(kLumaMapColourUnlit, GeData(true));  // unlit cells too: the quad behind the lenses shows up as well
+
+  // The build's sources: the registry's projectors in its order.
+  std::vector<vellum_core::LuxSource> sources;
+  GetProjectorRegistry(doc_)->ForEachProjector(doc_, [&sources](BaseObject* op) {
+    ProjectorLightRecord record;
+    if (GetProjectorLightRecord(op, record)) sources.push_back(MakeLuxSource(record));
+    return true;
+  });
+  ASSERT_EQ(sources.size(), 3u);
+  const std::vector<vellum_core::PreparedLuxSource> prepared = vellum_core::PrepareLuxSources(sources);
+
+  Int32 partlyCulled = 0, allCulled = 0;
+  for (Int32 i = 0; i <= quads; ++i) {
+    LumaPolygon q;
+    q.a = p[4 * i];
+    q.b = p[4 * i + 1];
+    q.c = p[4 * i + 2];
+    q.d = p[4 * i + 3];
+    const UInt64 kept = LumaSourceMask(prepared, q) & 7;
+    if (kept == 0) ++allCulled;
+    if (kept != 0 && kept != 7) ++partlyCulled;
+  }
+  EXPECT_GE(partlyCulled, 6);
+  EXPECT_GE(allCulled, 1);
+
+  for (const ParallelForMode mode : {ParallelForMode::Sequential, ParallelForMode::Threads}) {
+    Threads::SetParallelFor(mode, 4);
+    LumaMapOverlay overlay;
+    LumaMapSettings settings;
+    ASSERT_TRUE(overlay.Update(doc_, view_, settings));
+    ASSERT_GT(overlay.Cells().size(), 200u);
+    Int32 lit = 0;
+    for (const LumaCell& cell : overlay.Cells()) {
+      for (const LumaSample& corner : cell.corners) {
+        const vellum_core::Vec3 at{corner.position.x * 0.01, corner.position.y * 0.01, corner.position.z * 0.01};
+        ASSERT_EQ(corner.lux, vellum_core::TotalLuxAtPoint(prepared, at));
+        lit += corner.lux > 0;
+      }
+    }
+    EXPECT_GT(lit, 100);
+  }
+  Threads::SetParallelFor(ParallelForMode::Sequential);
 }
 
 TEST_F(LumaMapOverlayTest, ZeroScaleProjectorLightsNothingAndNothingEscapes) {

@@ -140,6 +140,88 @@ TEST(PreparedIlluminance, CollectionOnPreparedSourcesEqualsThePlainCollection) {
   EXPECT_EQ(CollectLuxContributions(sources, {0.1, 0, -3}).contributions.front().name, "B");
 }
 
+// The reference image is 2 x 1 m at 4 m: at 4 m the pyramid spans |x| <= 1, |y| <= 0.5.
+TEST(PreparedIlluminance, HullOutsideOneSidePlaneOrBehindTheLensIsNotLit) {
+  struct Case {
+    const char* what;
+    Vec3 a, b, c, d;
+    bool mayLight;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"inside", {-0.5, -0.2, -4}, {0.5, -0.2, -4}, {0.5, 0.2, -4}, {-0.5, 0.2, -4}, true},
+      {"right of the image", {1.5, -0.2, -4}, {2, -0.2, -4}, {2, 0.2, -4}, {1.5, 0.2, -4}, false},
+      {"below the image", {-0.5, -2, -4}, {0.5, -2, -4}, {0.5, -0.6, -4}, {-0.5, -0.6, -4}, false},
+      {"across the right edge", {0.5, -0.2, -4}, {2, -0.2, -4}, {2, 0.2, -4}, {0.5, 0.2, -4}, true},
+      {"touching the right edge", {1, -0.2, -4}, {2, -0.2, -4}, {2, 0.2, -4}, {1, 0.2, -4}, true},
+      {"outside by rounding only", {1 + 1e-13, -0.2, -4}, {2, -0.2, -4}, {2, 0.2, -4}, {1 + 1e-13, 0.2, -4}, true},
+      {"corners outside different planes, hull across the image", {-9, -9, -4}, {9, -9, -4}, {9, 9, -4}, {-9, 9, -4}, true},
+      {"behind the lens", {-0.5, -0.2, 1}, {0.5, -0.2, 1}, {0.5, 0.2, 2}, {-0.5, 0.2, 2}, false},
+      {"on the lens plane", {-0.5, -0.2, 0}, {0.5, -0.2, 0}, {0.5, 0.2, 0}, {-0.5, 0.2, 0}, false},
+      {"from behind the lens into the image", {0, -0.2, 1}, {0, 0.2, 1}, {0, 0.2, -4}, {0, -0.2, -4}, true},
+      {"a non-numeric corner", {1.5, -0.2, -4}, {2, -0.2, -4}, {nan, 0.2, -4}, {1.5, 0.2, -4}, true},
+  };
+  const PreparedLuxSource source = PrepareLuxSource(ReferenceLuxSource());
+  for (const Case& c : cases) {
+    const Vec3 corners[4] = {c.a, c.b, c.c, c.d};
+    EXPECT_EQ(MayLightHull(source, corners, 4), c.mayLight) << c.what;
+  }
+  LuxSource noWidth = ReferenceLuxSource();
+  noWidth.width = 0;
+  const Vec3 inside[1] = {{0, 0, -4}};
+  EXPECT_FALSE(MayLightHull(PrepareLuxSource(noWidth), inside, 1));
+  EXPECT_TRUE(MayLightHull(source, inside, 0));
+}
+
+// Random frames and quads: no blend of the corners of a quad found unlit is ever lit, and the masked
+// sum equals the full sum bit for bit at every blend.
+TEST(PreparedIlluminance, NoPointOfAHullFoundUnlitIsLit) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int unlitHulls = 0, litHulls = 0, litPoints = 0;
+  for (int n = 0; n < 300; ++n) {
+    std::vector<LuxSource> sources(3, ReferenceLuxSource());
+    for (LuxSource& s : sources) {
+      const double angle = unit(rng) * 3.14159;
+      s.matrix = Matrix4x4::FromAxes({unit(rng) * 3, unit(rng) * 3, unit(rng) * 3},
+                                     {std::cos(angle), 0, -std::sin(angle)}, {0, 1, 0},
+                                     {std::sin(angle), 0, std::cos(angle)});
+      s.width = 6;  // 6 x 3 m at 4 m
+      s.shiftH = unit(rng);
+      s.throwDistance = 4;
+      s.aperture = 0.1 * (unit(rng) + 1);
+    }
+    const std::vector<PreparedLuxSource> prepared = PrepareLuxSources(sources);
+    const Vec3 centre{unit(rng) * 5, unit(rng) * 1, unit(rng) * 5};
+    Vec3 corners[4];
+    for (Vec3& corner : corners) corner = {centre.x + 2 * unit(rng), centre.y + unit(rng), centre.z + 2 * unit(rng)};
+    uint64_t mask = ~0ULL;
+    for (size_t i = 0; i < prepared.size(); ++i) {
+      if (!MayLightHull(prepared[i], corners, 4)) {
+        mask &= ~(1ULL << i);
+        ++unlitHulls;
+      } else {
+        ++litHulls;
+      }
+    }
+    for (int j = 0; j < 200; ++j) {
+      const double s = (unit(rng) + 1) / 2, t = (unit(rng) + 1) / 2;
+      const Vec3 p{(corners[0].x * (1 - s) + corners[1].x * s) * (1 - t) + (corners[3].x * (1 - s) + corners[2].x * s) * t,
+                   (corners[0].y * (1 - s) + corners[1].y * s) * (1 - t) + (corners[3].y * (1 - s) + corners[2].y * s) * t,
+                   (corners[0].z * (1 - s) + corners[1].z * s) * (1 - t) + (corners[3].z * (1 - s) + corners[2].z * s) * t};
+      for (size_t i = 0; i < prepared.size(); ++i) {
+        double lux = 0;
+        if (!((mask >> i) & 1)) ASSERT_FALSE(LuxAtPoint(prepared[i], p, lux)) << "quad " << n << " source " << i;
+      }
+      ASSERT_EQ(TotalLuxAtPoint(prepared, mask, p), TotalLuxAtPoint(prepared, p));
+      litPoints += TotalLuxAtPoint(prepared, p) > 0;
+    }
+  }
+  EXPECT_GT(unlitHulls, 200);
+  EXPECT_GT(litHulls, 100);
+  EXPECT_GT(litPoints, 1000);
+}
+
 // Random lens frames (rotated, moved, some scaled), random image fields and random points in and
 // around each image: the prepared form agrees with the per-call form.
 TEST(PreparedIlluminance, RandomisedComparisonWithThePerCallForm) {

@@ -112,6 +112,57 @@ double TotalLuxAtPoint(const std::vector<PreparedLuxSource>& sources, const Vec3
   return total;
 }
 
+double TotalLuxAtPoint(const std::vector<PreparedLuxSource>& sources, uint64_t mask, const Vec3& point) {
+  double total = 0;
+  const size_t count = sources.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i < 64 && !((mask >> i) & 1)) continue;
+    double lux = 0;
+    LitLux(sources[i], point, lux);
+    total += lux;
+  }
+  return total;
+}
+
+bool MayLightHull(const PreparedLuxSource& source, const Vec3* corners, size_t count) {
+  if (!source.valid) return false;
+  if (count == 0) return true;
+  // Per plane, the smallest margin by which a corner lies outside it (positive: outside). The
+  // planes are linear in the point, so a plane every corner is outside of holds the whole hull.
+  // Planes: in front of the lens, then right, left, top, bottom of the image pyramid.
+  double least[5];
+  for (double& l : least) l = INFINITY;
+  double scale = 1;
+  const Matrix4x4& m = source.inverse;
+  for (size_t k = 0; k < count; ++k) {
+    const Vec3& p = corners[k];
+    double local[3];
+    for (int r = 0; r < 3; ++r) {
+      local[r] = m.m[r][0] * p.x + m.m[r][1] * p.y + m.m[r][2] * p.z + m.m[r][3];
+      // The size of the terms bounds the rounding of the same arithmetic at any sample.
+      scale = std::max(scale, std::fabs(m.m[r][0] * p.x) + std::fabs(m.m[r][1] * p.y) +
+                                  std::fabs(m.m[r][2] * p.z) + std::fabs(m.m[r][3]));
+    }
+    const double depth = -local[2];
+    const double halfWidth = (source.widthPerDepth * depth + source.aperture) / 2;
+    const double halfHeight = (source.heightPerDepth * depth + source.aperture) / 2;
+    const double x = local[0] - source.centreXPerDepth * depth;
+    const double y = local[1] - source.centreYPerDepth * depth;
+    const double outside[5] = {local[2] + 1e-6, x - halfWidth, -x - halfWidth, y - halfHeight, -y - halfHeight};
+    for (int i = 0; i < 5; ++i) least[i] = std::min(least[i], outside[i]);
+    for (const double v : outside) {
+      if (!std::isfinite(v)) return true;
+    }
+  }
+  const double growth = 1 + std::fabs(source.centreXPerDepth) + std::fabs(source.centreYPerDepth) +
+                        std::fabs(source.widthPerDepth) + std::fabs(source.heightPerDepth);
+  const double tolerance = 1e-7 * (scale * growth + source.aperture);
+  for (const double l : least) {
+    if (l > tolerance) return false;
+  }
+  return true;
+}
+
 double ImageWidthAtPoint(const PreparedLuxSource& source, const Vec3& point) {
   if (!source.valid) return 0;
   const Matrix4x4& m = source.inverse;

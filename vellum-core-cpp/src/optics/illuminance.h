@@ -78,6 +78,15 @@ bool LuxAtPoint(const PreparedLuxSource& source, const Vec3& point, double& lux)
 bool LuxAtPoint(const PreparedLuxSource& source, const Vec3& point, double& lux, double& distance);
 // Sum of the lux of every source that lights the point, in source order; no occlusion.
 double TotalLuxAtPoint(const std::vector<PreparedLuxSource>& sources, const Vec3& point);
+// Sum like TotalLuxAtPoint over the sources whose bit is set in `mask` (bit i for source i; sources
+// from index 64 on are always counted). Equals TotalLuxAtPoint exactly when every source left out
+// gives the point no light.
+double TotalLuxAtPoint(const std::vector<PreparedLuxSource>& sources, uint64_t mask, const Vec3& point);
+// False when no point of the convex hull of `corners` can lie in the source's image pyramid: every
+// corner lies beyond the same side plane, or not in front of the lens, by more than a small
+// tolerance that keeps the source (rounding at the points sampled later never tips the answer).
+// False for an invalid source; true for an empty list or non-numeric corners.
+bool MayLightHull(const PreparedLuxSource& source, const Vec3* corners, size_t count);
 // Image width (metres) of the source at the point's depth: aperture + widthPerDepth x depth, depth
 // being minus the point's local z; 0 for an invalid source. Not clamped: may be 0 or less behind
 // the lens.
