@@ -43,8 +43,9 @@ function(kestrove_add_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
-  # Test sources are mostly assertion macros: -O1 compiles them about twice as fast as -O2.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  # Test sources are mostly assertion macros and calls into the optimised libraries: unoptimised they
+  # compile about a fifth faster than at -O1 and run as fast, the work being in the libraries.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main kestrove_warnings Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     KESTROVE_PLUGIN_ROOT="${KESTROVE_PLUGIN_ROOT}"
