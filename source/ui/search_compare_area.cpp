@@ -1,5 +1,5 @@
 // The Compare page of the search dialog: the bar with the "Differences only" chip, and the table of
-// pinned models, one column per model under a frozen header row and one row per specification
+// pinned models, one column per model under a frozen header row and one row per data-sheet line
 // beside a frozen label column, with BEST marks, throw-coverage bars, "N.C" and the unpin crosses.
 // Only the rows that show are drawn; positions are summed in 64 bits and limited before drawing.
 #include <algorithm>
