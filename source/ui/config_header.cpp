@@ -130,7 +130,7 @@ void SpecCardArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
   FillRect(*this, 0, 0, w, 19, strip);
   DrawSetFont(FONT_DEFAULT);
   const Int32 stripY = (20 - DrawGetFontHeight()) / 2;
-  DrawTextLeft(*this, 12, stripY, "SPECIFICATIONS", label, strip);
+  DrawTextLeft(*this, 12, stripY, kDataSheetCaption, label, strip);
   if (hasModel && ncCount > 0) {
     const std::string count = std::to_string(ncCount) + " N.C";
     DrawTextLeft(*this, w - MeasureTextWidth(*this, count) - 12, stripY, count, dim, strip);

@@ -142,7 +142,7 @@ class ResultsTreeArea : public SearchPanelArea {
   Int32 draggedWidth = 0;
 };
 
-// 1016: the "SPECIFICATIONS" band over the sheet and the lens list; no regions.
+// 1016: the data-sheet caption band over the sheet and the lens list; no regions.
 class SheetTitleArea : public SearchPanelArea {
  public:
   // 320/7 dw x (font-4 height + 13).

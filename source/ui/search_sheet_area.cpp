@@ -1,4 +1,4 @@
-// The "SPECIFICATIONS" band and the model data sheet of the search dialog: label-over-value lines
+// The data-sheet caption band and the model data sheet of the search dialog: label-over-value lines
 // (only those that show), "N.C" for a missing value, units, the scrollbar thumb, and the two edge
 // grips whose drag posts the sheet's proposed width while it changes and once at the end.
 #include <algorithm>
@@ -46,7 +46,7 @@ void SheetTitleArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     DrawRectangle(0, 0, 0, h - 1);
   }
   SetFont(FONT_SMALL);
-  DrawTextLeft(*this, Sevenths(14), (h - fontHeight) / 2, "SPECIFICATIONS", palette.mix88, palette.backgroundDim);
+  DrawTextLeft(*this, Sevenths(14), (h - fontHeight) / 2, kDataSheetCaption, palette.mix88, palette.backgroundDim);
   SetFont(FONT_LIST);
   StrokeFrame(kFrameRight, 6, kAccentBlue);
 }

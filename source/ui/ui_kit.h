@@ -10,6 +10,9 @@
 
 namespace cinema {
 
+// Caption of the band over a projector model's data sheet (configuration panel and search dialog).
+inline constexpr const char* kDataSheetCaption = "SPECIFICATIONS";
+
 // The 13 colours of the custom-drawn panels, in this order. B is interface colour 1000, T the
 // text entry; the theme is dark when B's channels add up to less than 1.5.
 struct UiKitPalette {

@@ -103,7 +103,7 @@ TEST_F(SearchPanelTest, SheetTitleBand) {
   SheetTitleArea title;
   Mount(title, kSearchSheetTitleId, 300, 26);
   ASSERT_TRUE(UserAreas::Paint(title));
-  const auto caption = FindText(title, "SPECIFICATIONS");
+  const auto caption = FindText(title, kDataSheetCaption);
   ASSERT_TRUE(caption);
   EXPECT_EQ(caption->x1, 14);
   EXPECT_EQ(caption->y1, 6);
