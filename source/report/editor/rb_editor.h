@@ -17,6 +17,7 @@ namespace cinema {
 
 struct RbReport;
 struct RbBlock;
+struct RbSection;
 struct RbSceneData;
 struct RbPage;
 struct RbSheet;
@@ -83,6 +84,45 @@ enum RbHitType : int {
   kRbHitPageScroll = 6,
 };
 
+// The action of a region (0: none, e.g. a text field). The comments give each kind's target name.
+enum RbHitKind : int {
+  kRbKindNone = 0,
+  kRbKindDemo = 1,            // demo
+  kRbKindReload = 2,          // reload
+  kRbKindRenderAll = 3,       // render_all
+  kRbKindExport = 4,          // export
+  kRbKindSectionUp = 5,       // sec_up
+  kRbKindSectionDown = 6,     // sec_down
+  kRbKindSectionRemove = 7,   // sec_remove
+  kRbKindBlockRemove = 8,     // blk_remove
+  kRbKindAddText = 9,         // add_text
+  kRbKindAddRender = 10,      // add_render
+  kRbKindAddTable = 11,       // add_table
+  kRbKindAddAllViews = 12,    // add_allvps
+  kRbKindRenderBlock = 13,    // render_block
+  kRbKindLayout = 14,         // layout
+  kRbKindPattern = 15,        // pattern
+  kRbKindAllPattern = 16,     // allpattern
+  kRbKindQuality = 17,        // quality
+  kRbKindRatio = 18,          // ratio
+  kRbKindCamera = 19,         // camera
+  kRbKindViewColumns = 20,    // vpcols
+  kRbKindSource = 21,         // source
+  kRbKindSolo = 22,           // solo
+  kRbKindAllSolo = 23,        // allsolo
+  kRbKindModeEdit = 24,       // mode_edit
+  kRbKindModePages = 25,      // mode_pages
+  kRbKindSectionBreak = 26,   // sec_break
+  kRbKindBlockSelect = 27,    // blk_select
+  kRbKindBlockUp = 28,        // blk_up
+  kRbKindBlockDown = 29,      // blk_down
+  kRbKindHeaderAdd = 30,      // header_add
+  kRbKindHeaderRemove = 31,   // header_remove
+  kRbKindAddSection = 32,     // add_section_end / _top, add_page_end / _top (arg 0 to 3)
+  kRbKindExpandStacks = 33,   // expandstacks
+  kRbKindFlagRange = 34,      // flagrange
+};
+
 // One clickable region of the last paint; its clickable part is the rectangle cut by the clip
 // recorded with it ((0, 0, 1e9, 1e9) is unclipped). Later regions lie on top of earlier ones.
 struct RbHitRegion {
@@ -97,6 +137,14 @@ struct RbHitRegion {
   bool disabled = false;
   RbFieldKey key;
   bool multiLine = false;
+  // A text field's or area's drawing metrics (pixels), so that a click places the caret where the
+  // text was drawn: font role, text size, text inset from the region's left, line pitch and the
+  // field's scroll when it was drawn.
+  int fieldRole = RbFontRole::Ui;
+  double fieldSize = 0;
+  double fieldInset = 0;
+  double fieldPitch = 0;
+  double fieldScrollX = 0, fieldScrollY = 0;
   std::string tipTitle;
   std::string tipText;
 };
@@ -177,11 +225,45 @@ class RbEditor {
   void PaintLayoutIcon(double x, double y, const RbLayoutPreset& preset, bool selected,
                        const RbBlock* block);  // 48 u x 32 u
 
-  // Views (page view, edit view, top bar): painted by the views of the editor, not part of this
-  // file; Paint leaves their bands empty until they exist.
-  void PaintPages(double x, double y, double w, double h);
+  // Frames (rb_editor_frame.cpp): the edit view with its paper, option panel and scroll bar; the
+  // "+ Section" / "+ Page break" bar (22 u); the page view; the top bar over (0, 0, w, 44 u).
   void PaintEditView(double x, double y, double w, double h);
-  void PaintTopBar(double x, double y, double w, double h);
+  double PaintSectionBar(double x, double y, double w, bool top);
+  void PaintPages(double x, double y, double w, double h);
+  void PaintTopBar(double w);
+
+  // The edit view's contents (rb_edit_view.cpp). Each returns the height it uses; while
+  // `measuring` it draws and records nothing.
+  double PaintHeaderRow(double x, double y, double w);
+  double PaintTitleBlock(double x, double y, double w);
+  double PaintSection(double x, double y, double w, int sectionIndex);
+  double PaintAddBlockRow(double x, double y, double w, int sectionId, int beforeBlockId);  // 22 u
+  double PaintBlock(double x, double y, double w, RbSection& section, RbBlock& block);
+  double PaintBlockBody(double x, double y, double w, RbSection& section, RbBlock& block);
+  double PaintSheetOps(double x, double y, int blockId, int sectionId);
+  // The block with that id in the bound report, with its section and index there; null when none.
+  RbBlock* FindBlock(int blockId, RbSection** section, int* index) const;
+
+  // The block option panel (rb_option_panel.cpp): box and content right of the paper, nothing
+  // while measuring; its rows from top y; the render button and status line, advancing y.
+  void PaintOptionPanel(double x, double y, RbSection& section, RbBlock& block);
+  double PaintBlockOptions(double x, double y, double w, RbSection& section, RbBlock& block);
+  void PaintRenderStatus(double& y, double x, double w, bool busy, const std::string& status, int frames,
+                         RbSection& section, RbBlock& block, int quality);
+
+  // Input (rb_editor_input.cpp): the action of a clicked region and the menu of a drop-down.
+  void DoAction(const RbHitRegion& region);
+  void OptionMenu(const RbHitRegion& region);
+
+  // Text editing (rb_editor_edit.cpp). BeginEdit starts editing the region's field with the
+  // metrics it was drawn with; CancelEdit restores the text from before the edit.
+  void BeginEdit(const RbHitRegion& region);
+  void CancelEdit();
+  size_t CaretIndexAt(double x, double y) const;
+  void DeleteSelection();
+  void InsertText(const std::string& text);
+  std::pair<size_t, size_t> CaretLineBounds() const;
+  void MoveCaretLine(int delta, bool shift);
 
   // n u in pixels.
   double U(double n) const { return n * uiScale; }
