@@ -156,12 +156,15 @@ void RbEditor::Paint(RbCanvas& target, int paintWidth, int paintHeight, double s
   height = paintHeight;
   hits.clear();
   measuring = false;
+  clip[0] = 0, clip[1] = 0, clip[2] = 1e9, clip[3] = 1e9;
   target.FillRect(0, 0, width, height, palette.window);
   if (!report || !scene) return;
   viewTop = U(44);
   viewHeight = std::max(height - U(44), 0.0);
-  // The page view, the edit view and the top bar (painted over the view's top band, so that its
-  // regions lie on top) belong to the editor's views and are drawn here once they exist.
+  if (mode == 1) PaintPages(0, viewTop, width, viewHeight);
+  else PaintEditView(0, viewTop, width, viewHeight);
+  // After the view, so that the bar's regions lie on top.
+  PaintTopBar(width);
   PaintTooltip();
 }
 
