@@ -17,14 +17,16 @@ constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
 constexpr const char* kDash = "\xE2\x80\x94";      // U+2014
 constexpr const char* kMiddleDot = "\xC2\xB7";     // U+00B7
 
-// Whether the table holds an ordinary row and a line for one machine of a stack.
+// Whether the table holds a line for one machine of a stack and some other row. The rig table
+// lists its machine lines under notes only; asking for a cell row as well would never offer its
+// switch, and machine lines hidden under another source could not be shown again.
 bool HasMachineLines(const RbTable& table) {
-  bool plain = false, detail = false;
+  bool other = false, detail = false;
   for (const RbTableRow& row : table.rows) {
-    plain = plain || row.kind == kRbRowPlain;
+    other = other || row.kind != kRbRowDetail;
     detail = detail || row.kind == kRbRowDetail;
   }
-  return plain && detail;
+  return other && detail;
 }
 
 }  // namespace
