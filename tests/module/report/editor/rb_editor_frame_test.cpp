@@ -214,13 +214,13 @@ TEST_F(EditorFrameTest, TheScrollBarShowsOnlyWhenTheContentIsHalfAPixelTallerTha
 TEST_F(EditorFrameTest, TheScrollThumbIsAtLeast26UnitsHigh) {
   Layout();
   for (const double scale : {1.0, 2.0}) {
-    Paint(kWidth, 300, scale);  // a first paint learns the content height
-    Paint(kWidth, 300, scale);
-    const double view = 300 - 44 * scale;
+    Paint(kWidth, 250, scale);  // a first paint learns the content height
+    Paint(kWidth, 250, scale);
+    const double view = 250 - 44 * scale;
     ASSERT_LT(view * view / editor.contentHeight[0], 26 * scale);
     const int column = static_cast<int>(kWidth - 6 * scale);
     int thumb = 0;
-    for (int y = static_cast<int>(44 * scale); y < 300; ++y)
+    for (int y = static_cast<int>(44 * scale); y < 250; ++y)
       if (Shows(column, y, editor.palette.textFaint)) ++thumb;
     EXPECT_EQ(thumb, static_cast<int>(22 * scale)) << scale;
   }
