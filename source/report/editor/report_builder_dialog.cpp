@@ -17,7 +17,11 @@ constexpr const char* kStatusPrefix = "Installation report: ";
 
 }  // namespace
 
-ReportBuilderDialog::ReportBuilderDialog() : boundLink(BaseLink::Alloc()) {}
+ReportBuilderDialog::ReportBuilderDialog()
+    : boundLink(BaseLink::Alloc()),
+      renderStep([this](BaseDocument* document, const RbReport& report, const RbSceneData& scene, std::string& status) {
+        cache.RenderNext(document, report, scene, status);
+      }) {}
 
 ReportBuilderDialog::~ReportBuilderDialog() { BaseLink::Free(boundLink); }
 
