@@ -308,9 +308,10 @@ namespace {
 std::string DocumentState(BaseDocument* doc) {
   cinema_test::TreeDumpOptions options;
   options.keys = {PROJECTOR_STATE_ACTIVE, PROJECTOR_STATE_SHOW_SLIDE, PROJECTOR_STATE_FLAT_COLOUR, PROJECTOR_SLIDE_FILE};
-  std::string state;
+  std::string state = "document " + std::to_string(doc->GetDirty(0xffff)) + "\n";
   for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
-    state += cinema_test::Trees::Dump(op, options) + "dirty " + std::to_string(op->GetDirty(0xffff)) + "\n";
+    state += cinema_test::Trees::Dump(op, options) + "dirty " + std::to_string(op->GetDirty(0xffff)) + " " +
+             std::to_string(op->GetHDirty(14)) + "\n";
   return state;
 }
 
