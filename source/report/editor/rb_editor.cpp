@@ -141,12 +141,7 @@ bool RbEditor::BlinkCaret() {
   return true;
 }
 
-// Input is handled by the editor's input and editing; until they exist no event is used.
-bool RbEditor::Hover(double, double) { return false; }
-bool RbEditor::Wheel(double, double, double) { return false; }
-bool RbEditor::MouseDown(double, double, bool) { return false; }
-bool RbEditor::Drag(double, double) { return false; }
-void RbEditor::EndDrag() { dragMode = 0; }
+// Keys are handled by the editor's text editing; until it exists no key is used.
 bool RbEditor::KeyDown(int, int, const std::string&) { return false; }
 
 void RbEditor::Paint(RbCanvas& target, int paintWidth, int paintHeight, double scale) {
