@@ -128,12 +128,6 @@ void RbEditor::ClearEdit() {
   editScrollX = editScrollY = 0;
 }
 
-// Input is handled by the editor's input and editing; until they exist no event is used.
-bool RbEditor::Hover(double, double) { return false; }
-bool RbEditor::Wheel(double, double, double) { return false; }
-bool RbEditor::MouseDown(double, double, bool) { return false; }
-bool RbEditor::Drag(double, double) { return false; }
-void RbEditor::EndDrag() { dragMode = 0; }
 
 void RbEditor::Paint(RbCanvas& target, int paintWidth, int paintHeight, double scale) {
   canvas = &target;
