@@ -31,7 +31,7 @@ void Check(bool ok) {
 }
 
 constexpr int kWidth = 900, kHeight = 640;
-constexpr int kMaxPresses = 80;
+constexpr int kMaxPresses = 150;
 
 // An idle host whose menus answer from the bytes.
 class FuzzHost : public RbEditorHost {

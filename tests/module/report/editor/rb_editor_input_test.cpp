@@ -61,6 +61,12 @@ class InputTest : public EditorFixture {
     report.nextId = 7;
     editor.Bind(&report, &scene, nullptr, &host);
     Begin(editor, 1332, 1212);
+    Unclip();
+  }
+  // Regions made by hand below are unclipped (a paint leaves the top bar's clip behind).
+  void Unclip() {
+    editor.clip[0] = editor.clip[1] = 0;
+    editor.clip[2] = editor.clip[3] = 1e9;
   }
   static RbSection MakeSection(int id, const char* title, std::vector<std::pair<int, int>> blocks) {
     RbSection section;
