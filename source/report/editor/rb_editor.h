@@ -11,10 +11,9 @@
 
 #include "report/editor/rb_canvas.h"
 
-class BaseBitmap;
-
 namespace cinema {
 
+class BaseBitmap;
 struct RbReport;
 struct RbBlock;
 struct RbSection;
