@@ -13,18 +13,10 @@ namespace cinema {
 
 namespace {
 
-// Key codes and qualifier bits that KeyDown reads.
-constexpr int kKeyBackspace = 61704;
-constexpr int kKeyTab = 61705;
-constexpr int kKeyEnter = 61709;
-constexpr int kKeyEscape = 61723;
-constexpr int kKeyDelete = 61823;
+// Up and down arrive as 61824 and 61825 (the host header's KEY_UP and KEY_DOWN hold other codes;
+// the other keys are its KEY_*), and the qualifier bits.
 constexpr int kKeyUp = 61824;
 constexpr int kKeyDown = 61825;
-constexpr int kKeyLeft = 61826;
-constexpr int kKeyRight = 61827;
-constexpr int kKeyHome = 61830;
-constexpr int kKeyEnd = 61831;
 constexpr int kShift = 1;
 constexpr int kCtrl = 2;
 
@@ -327,7 +319,7 @@ bool RbEditor::KeyDown(int key, int qualifier, const std::string& typed) {
   bool handled = true;
   bool moved = false;  // a caret move: the anchor follows unless Shift is held
   switch (key) {
-    case kKeyBackspace:
+    case KEY_BACKSPACE:
       if (selection) {
         DeleteSelection();
       } else if (caret > 0) {
@@ -336,22 +328,22 @@ bool RbEditor::KeyDown(int key, int qualifier, const std::string& typed) {
         caret = anchor = start;
       }
       break;
-    case kKeyDelete:
+    case KEY_DELETE:
       if (selection)
         DeleteSelection();
       else if (caret < length)
         text->erase(caret, NextBoundary(*text, caret) - caret);
       break;
-    case kKeyTab:
+    case KEY_TAB:
       EndEdit();
       break;
-    case kKeyEnter:
+    case KEY_ENTER:
       if (ctrl || !editMultiLine)
         EndEdit();
       else
         InsertText("\n");
       break;
-    case kKeyEscape:
+    case KEY_ESC:
       CancelEdit();
       break;
     case kKeyUp:
@@ -363,19 +355,19 @@ bool RbEditor::KeyDown(int key, int qualifier, const std::string& typed) {
         moved = true;
       }
       break;
-    case kKeyLeft:
+    case KEY_LEFT:
       caret = selection && !shift ? std::min(caret, anchor) : PreviousBoundary(*text, caret);
       moved = true;
       break;
-    case kKeyRight:
+    case KEY_RIGHT:
       caret = selection && !shift ? std::max(caret, anchor) : NextBoundary(*text, caret);
       moved = true;
       break;
-    case kKeyHome:
+    case KEY_HOME:
       caret = CaretLineBounds().first;
       moved = true;
       break;
-    case kKeyEnd:
+    case KEY_END:
       caret = CaretLineBounds().second;
       moved = true;
       break;
