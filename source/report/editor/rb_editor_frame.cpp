@@ -142,19 +142,24 @@ void RbEditor::PaintPages(double x, double y, double w, double h) {
     return cache ? cache->Picture(blockId, frame) : nullptr;
   };
 
+  auto pageTop = [&](size_t i) { return firstTop + static_cast<double>(i) * (pageHeight + U(kPageGap)); };
+  // Page pictures are large (3360 x 4752 at UI scale 3): those more than a view height away are
+  // freed and made again when they come back. A freed picture's address may be taken by the next
+  // one, so the target canvas forgets its scaled copies before anything is drawn.
   bool freed = false;
   for (size_t i = 0; i < count; ++i) {
-    const double top = firstTop + static_cast<double>(i) * (pageHeight + U(kPageGap));
-    BaseBitmap*& thumbnail = thumbnails[i];
-    if (top > y + h || top + pageHeight < y) {
-      // Page pictures are large (3360 x 4752 at UI scale 3): those more than a view height away
-      // are freed and made again when they come back.
-      if (thumbnail && (top > y + 2 * h || top + pageHeight < y - h)) {
-        BaseBitmap::Free(thumbnail);
-        freed = true;
-      }
-      continue;
+    const double top = pageTop(i);
+    if (thumbnails[i] && (top > y + 2 * h || top + pageHeight < y - h)) {
+      BaseBitmap::Free(thumbnails[i]);
+      freed = true;
     }
+  }
+  if (freed) canvas->DropPictures();
+
+  for (size_t i = 0; i < count; ++i) {
+    const double top = pageTop(i);
+    if (top > y + h || top + pageHeight < y) continue;
+    BaseBitmap*& thumbnail = thumbnails[i];
     if (thumbnail && (thumbnail->GetBw() != pictureWidth || thumbnail->GetBh() != pictureHeight)) {
       canvas->DropPictures();
       BaseBitmap::Free(thumbnail);
@@ -173,12 +178,8 @@ void RbEditor::PaintPages(double x, double y, double w, double h) {
     }
     canvas->StrokeRect(left, top, pageWidth, pageHeight, palette.border, 1);
   }
-  // A freed picture's address may be taken by the next one: forget the scaled copies.
-  if (freed) canvas->DropPictures();
 
-  contentHeight[1] = count == 0 ? U(2 * kMargin)
-                                : firstTop + static_cast<double>(count - 1) * (pageHeight + U(kPageGap)) +
-                                      pageHeight + U(kMargin) + scroll[1] - y;
+  contentHeight[1] = count == 0 ? U(2 * kMargin) : pageTop(count - 1) + pageHeight + U(kMargin) + scroll[1] - y;
   canvas->PopClip();
   clip[0] = 0, clip[1] = 0, clip[2] = 1e9, clip[3] = 1e9;
   PaintScrollBar(*this, kRbHitPageScroll, x, y, w, h, contentHeight[1], scroll[1]);

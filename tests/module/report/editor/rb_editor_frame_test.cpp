@@ -2,12 +2,20 @@
 // its place, the scroll bars and their clamping, the page column and the top bar's texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "cinema/bitmaps.h"
 #include "clipmap_control.h"
+#include "host_control.h"
 #include "rb_editor_state_fixture.h"
+#include "report/editor/rb_render_cache.h"
+#include "report/editor/report_builder_dialog.h"
 #include "report/layout/report_pagination.h"
 #include "report/model/report_demo.h"
 #include "report/model/report_document.h"
@@ -116,6 +124,38 @@ TEST_F(EditorFrameTest, TheTopBarIsPaintedLastAndTheSectionBarsFrameTheSections)
   EXPECT_TRUE(Drew("HALL.C4D " + report_test::kMiddot + " DATABASE V2026.11.3"));
 }
 
+// Every region with an action, as (kind, section, block), in painting order: the header's remove
+// button, the top section bar, per section its four buttons and per block an add-block row (its
+// before-id the block's) and the block's select, up, down and remove, a last add-block row, the
+// end bar and the top bar.
+TEST_F(EditorFrameTest, TheEditViewRecordsItsActionsDownTheColumnAndTheTopBarLast) {
+  Layout();
+  Paint();
+  using Action = std::tuple<int, int, int>;
+  std::vector<Action> expected = {{31, 0, 0}, {32, 0, 0}, {32, 0, 0}};
+  auto addRow = [&](int section, int before) {
+    for (const int kind : {9, 10, 11, 12}) expected.emplace_back(kind, section, before);
+  };
+  for (const RbSection& section : report.sections) {
+    for (const int kind : {26, 5, 6, 7}) expected.emplace_back(kind, section.id, 0);
+    for (const RbBlock& block : section.blocks) {
+      addRow(section.id, block.id);
+      for (const int kind : {27, 28, 29, 8}) expected.emplace_back(kind, section.id, block.id);
+    }
+    addRow(section.id, 0);
+  }
+  for (const int kind : {32, 32, 24, 25, 4, 3, 2, 1}) expected.emplace_back(kind, 0, 0);
+  std::vector<Action> actions;
+  for (const RbHitRegion& region : editor.hits)
+    if (region.kind != 0) actions.emplace_back(region.kind, region.section, region.block);
+  EXPECT_EQ(actions, expected);
+  // The column is taller than the view: the scroll bar lies between the end bar and the top bar.
+  const auto bar = std::find_if(editor.hits.begin(), editor.hits.end(),
+                                [](const RbHitRegion& r) { return r.type == kRbHitEditScroll; });
+  ASSERT_NE(bar, editor.hits.end());
+  EXPECT_EQ(editor.hits.end() - bar, 7);
+}
+
 TEST_F(EditorFrameTest, AReportWithoutSectionsHasOnlyTheEndBar) {
   report = NewReport();
   Layout();
@@ -124,6 +164,8 @@ TEST_F(EditorFrameTest, AReportWithoutSectionsHasOnlyTheEndBar) {
                                      {0, "Add a new section at the end"},
                                      {2, "Add a new section that starts on the next page"}}));
   EXPECT_TRUE(Drew("0 SECTIONS"));
+  // The header row's remove button, then the end bar, then the top bar.
+  EXPECT_EQ(Kinds(), (std::vector<int>{0, 31, 0, 0, 0, 0, 0, 0, 32, 32, 24, 25, 4, 3, 2, 1}));
 }
 
 TEST_F(EditorFrameTest, BeforeALayoutThePagesToggleCountsNoPageAndTheStampStandsInForMissingNames) {
@@ -214,13 +256,13 @@ TEST_F(EditorFrameTest, TheScrollBarShowsOnlyWhenTheContentIsHalfAPixelTallerTha
 TEST_F(EditorFrameTest, TheScrollThumbIsAtLeast26UnitsHigh) {
   Layout();
   for (const double scale : {1.0, 2.0}) {
-    Paint(kWidth, 300, scale);  // a first paint learns the content height
-    Paint(kWidth, 300, scale);
-    const double view = 300 - 44 * scale;
+    Paint(kWidth, 250, scale);  // a first paint learns the content height
+    Paint(kWidth, 250, scale);
+    const double view = 250 - 44 * scale;
     ASSERT_LT(view * view / editor.contentHeight[0], 26 * scale);
     const int column = static_cast<int>(kWidth - 6 * scale);
     int thumb = 0;
-    for (int y = static_cast<int>(44 * scale); y < 300; ++y)
+    for (int y = static_cast<int>(44 * scale); y < 250; ++y)
       if (Shows(column, y, editor.palette.textFaint)) ++thumb;
     EXPECT_EQ(thumb, static_cast<int>(22 * scale)) << scale;
   }
@@ -278,4 +320,145 @@ TEST_F(EditorFrameTest, APageViewWithoutPagesIsBackgroundOnly) {
   EXPECT_DOUBLE_EQ(editor.contentHeight[1], 48);
   EXPECT_EQ(FirstOfType(kRbHitPageScroll), nullptr);
   EXPECT_TRUE(Shows(kWidth / 2, 600, editor.palette.panel));
+}
+
+namespace {
+
+// A 64 x 40 picture of one colour (0..255 channels).
+cinema::BaseBitmap* PlainPicture(int r, int g, int b) {
+  cinema::BaseBitmap* picture = cinema::BaseBitmap::Alloc();
+  if (!picture) return nullptr;
+  picture->Init(64, 40, 24);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 64; ++x) picture->SetPixel(x, y, r, g, b);
+  return picture;
+}
+
+}  // namespace
+
+// A frame rendered again into a bitmap at the freed one's address: after the relayout (thumbnails
+// freed, thumbsStale set) the page view shows the new frame, not the scaled copy of the old one.
+TEST_F(EditorFrameTest, AFrameReRenderedAtTheOldAddressShowsInThePageView) {
+  report = NewReport();
+  RbSection section;
+  section.id = report.nextId++;
+  section.blocks.push_back(MakeReportBlock(report, kRbBlockRenderFrames));
+  report.sections.push_back(section);
+  const int blockId = report.sections[0].blocks[0].id;
+  RbRenderCache cache;
+  editor.Bind(&report, &scene, &cache, nullptr);
+  editor.mode = 1;
+  auto relayout = [&] {
+    pages = LayoutPages(report, scene, [&](int block, int frame) { return cache.FrameState(block, frame); });
+    editor.pages = &pages;
+    editor.FreeThumbnails();
+    editor.thumbsStale = true;
+  };
+  cache.StorePicture(blockId, 0, PlainPicture(255, 0, 0));
+  relayout();
+  Paint();
+  const auto pictures = report_test::OpsOfKind(pages[0].ops, kRbOpPicture);
+  ASSERT_EQ(pictures.size(), 1u);
+  const double scale = 560 / 595.276;
+  const int px = static_cast<int>((kWidth - 560) / 2 + scale * (pictures[0]->x + pictures[0]->w / 2));
+  const int py = static_cast<int>(68 + scale * (pictures[0]->y + pictures[0]->h / 2));
+  EXPECT_TRUE(Shows(px, py, {1, 0, 0}));
+
+  const cinema::BaseBitmap* old = cache.Picture(blockId, 0);
+  cinema_test::Host::SetAddressReuse(true);
+  cache.Forget(blockId);
+  cinema::BaseBitmap* rendered = PlainPicture(0, 0, 255);
+  ASSERT_EQ(rendered, old);
+  cache.StorePicture(blockId, 0, rendered);
+  cinema_test::Host::SetAddressReuse(false);
+  relayout();
+  Paint();
+  EXPECT_TRUE(Shows(px, py, {0, 0, 1}));
+  EXPECT_EQ(editor.thumbCanvas->PictureCount(), 1);
+}
+
+// Twelve pages, each with its own colour. Far from the top, the first pages' pictures are freed;
+// pictures made at their addresses show their own pages, and the first pages come back right.
+TEST_F(EditorFrameTest, PagePicturesFarOutsideTheViewAreFreedAndMadeAgain) {
+  for (int i = 0; i < 12; ++i) pages.push_back(ColouredPage({i / 11.0, 1 - i / 11.0, 0.5}));
+  editor.pages = &pages;
+  editor.mode = 1;
+  const int left = (kWidth - 560) / 2;
+  auto showsPage = [&](int page, int top) {
+    const RbColour c{page / 11.0, 1 - page / 11.0, 0.5};
+    return Shows(left + 200, top + 200, c);
+  };
+  Paint();
+  ASSERT_EQ(editor.thumbnails.size(), 12u);
+  EXPECT_NE(editor.thumbnails[0], nullptr);
+  EXPECT_NE(editor.thumbnails[1], nullptr);
+  EXPECT_EQ(editor.thumbnails[2], nullptr);  // not in view: not made
+  EXPECT_TRUE(showsPage(0, 68));
+
+  cinema_test::Host::SetAddressReuse(true);
+  editor.scroll[1] = 8 * 808;
+  Paint();
+  cinema_test::Host::SetAddressReuse(false);
+  EXPECT_EQ(editor.thumbnails[0], nullptr);
+  EXPECT_EQ(editor.thumbnails[1], nullptr);
+  EXPECT_NE(editor.thumbnails[7], nullptr);  // its bottom reaches into the view
+  EXPECT_NE(editor.thumbnails[8], nullptr);
+  EXPECT_NE(editor.thumbnails[9], nullptr);
+  EXPECT_TRUE(showsPage(8, 68));
+  EXPECT_TRUE(showsPage(9, 68 + 808));
+
+  // One view height up: page 7 is kept while the pictures of pages 9 and 10 stay within reach.
+  editor.scroll[1] = 7 * 808;
+  Paint();
+  EXPECT_NE(editor.thumbnails[9], nullptr);
+  EXPECT_TRUE(showsPage(7, 68));
+
+  editor.scroll[1] = 0;
+  Paint();
+  EXPECT_EQ(editor.thumbnails[8], nullptr);
+  EXPECT_EQ(editor.thumbnails[9], nullptr);
+  EXPECT_TRUE(showsPage(0, 68));
+  EXPECT_TRUE(showsPage(1, 68 + 808));
+}
+
+// Wherever the dialog makes the area's canvas forget its scaled pictures (binding, a render step,
+// a changed block, the demo content), the page-picture canvas forgets its own too: the frames it
+// scaled may be replaced by new bitmaps at the same addresses.
+TEST(EditorFrameDialogTest, TheDialogDropsThePagePictureCanvassScaledFramesWithTheAreas) {
+  cinema_test::Host::Reset();
+  cinema::BaseDocument* document = cinema::BaseDocument::Alloc();
+  cinema::InsertBaseDocument(document);
+  ReportBuilderDialog dialog;
+  RbEditor& editor = dialog.area.editor;
+  std::unique_ptr<cinema::BaseBitmap, void (*)(cinema::BaseBitmap*)> frame(
+      PlainPicture(0, 128, 0), [](cinema::BaseBitmap* b) { cinema::BaseBitmap::Free(b); });
+  editor.thumbCanvas = new RbCanvas();
+  // Gives the page-picture canvas one scaled frame.
+  auto scaleOne = [&] {
+    ASSERT_TRUE(editor.thumbCanvas->BeginDraw(200, 200));
+    editor.thumbCanvas->DrawPicture(frame.get(), 0, 0, 100, 80);
+    editor.thumbCanvas->EndDraw();
+    ASSERT_EQ(editor.thumbCanvas->PictureCount(), 1);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> actions = {
+      {"bind", [&] { dialog.BindDocument(document); }},
+      {"changed block", [&] { dialog.Changed(dialog.report.sections[0].blocks[0].id); }},
+      {"demo content", [&] { dialog.Command(0, 0); }},
+      {"render step", [&] {
+         dialog.renderStep = [&](cinema::BaseDocument*, const RbReport&, const RbSceneData&, std::string&) {
+           dialog.cache.Forget(dialog.cache.Queue().front().first);
+         };
+         dialog.Command(2, 0);
+         ASSERT_FALSE(dialog.cache.Queue().empty());
+         dialog.Timer(cinema::BaseContainer());
+       }},
+  };
+  for (const auto& [name, act] : actions) {
+    // The demo content replaces an empty report without asking; the other actions need blocks.
+    dialog.report = std::string(name) == "demo content" ? NewReport() : MakeDemoReport(dialog.scene);
+    scaleOne();
+    act();
+    EXPECT_EQ(editor.thumbCanvas->PictureCount(), 0) << name;
+  }
+  cinema_test::Host::Reset();
 }
