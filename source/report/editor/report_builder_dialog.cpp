@@ -24,7 +24,11 @@ void DropScaledPictures(RbEditorArea& area) {
 
 }  // namespace
 
-ReportBuilderDialog::ReportBuilderDialog() : boundLink(BaseLink::Alloc()) {}
+ReportBuilderDialog::ReportBuilderDialog()
+    : boundLink(BaseLink::Alloc()),
+      renderStep([this](BaseDocument* document, const RbReport& report, const RbSceneData& scene, std::string& status) {
+        cache.RenderNext(document, report, scene, status);
+      }) {}
 
 ReportBuilderDialog::~ReportBuilderDialog() { BaseLink::Free(boundLink); }
 
