@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 #include "cinema/bitmaps.h"
 #include "cinema/gui.h"
@@ -40,6 +42,20 @@ size_t CharLength(const std::string& text, size_t i, size_t end) {
 }
 
 }  // namespace
+
+// Lines by text and metrics; keyed by a hash, each entry holding its whole key.
+struct RbEditor::WrapCache {
+  struct Entry {
+    std::string text;
+    double maxWidth = 0;
+    int role = 0;
+    double size = 0;
+    RbTextLines lines;
+  };
+  const RbCanvas* canvas = nullptr;
+  std::unordered_map<size_t, Entry> current, previous;
+  size_t bytes = 0;
+};
 
 RbEditorHost::~RbEditorHost() = default;
 
@@ -105,6 +121,7 @@ std::string RbAsciiUpper(const std::string& text) {
 RbEditor::~RbEditor() {
   FreeThumbnails();
   delete thumbCanvas;
+  delete wrapCache;
 }
 
 void RbEditor::FreeThumbnails() {
@@ -156,12 +173,15 @@ void RbEditor::Paint(RbCanvas& target, int paintWidth, int paintHeight, double s
   height = paintHeight;
   hits.clear();
   measuring = false;
+  clip[0] = 0, clip[1] = 0, clip[2] = 1e9, clip[3] = 1e9;
   target.FillRect(0, 0, width, height, palette.window);
   if (!report || !scene) return;
   viewTop = U(44);
   viewHeight = std::max(height - U(44), 0.0);
-  // The page view, the edit view and the top bar (painted over the view's top band, so that its
-  // regions lie on top) belong to the editor's views and are drawn here once they exist.
+  if (mode == 1) PaintPages(0, viewTop, width, viewHeight);
+  else PaintEditView(0, viewTop, width, viewHeight);
+  // After the view, so that the bar's regions lie on top.
+  PaintTopBar(width);
   PaintTooltip();
 }
 
@@ -208,7 +228,10 @@ std::string* RbEditor::FieldText(const RbFieldKey& key) const {
   }
 }
 
-RbTextLines RbEditor::WrapText(const std::string& text, double maxWidth, int role, double size) const {
+namespace {
+
+// The wrapping itself, with widths from the canvas (none without one).
+RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth, int role, double size) {
   RbTextLines lines;
   // A piece fits when its width is at most the maximum; a NaN width or maximum never fits.
   auto fits = [&](size_t begin, size_t end) {
@@ -253,6 +276,50 @@ RbTextLines RbEditor::WrapText(const std::string& text, double maxWidth, int rol
   }
   if (lines.empty()) lines.emplace_back(0, 0);
   return lines;
+}
+
+// Bounds of the wrap cache: when the texts of the current generation exceed them, it becomes the
+// previous one and the one before is dropped, so texts painted on every paint stay cached.
+constexpr size_t kWrapCacheBytes = size_t{1} << 20;
+constexpr size_t kWrapCacheEntries = 1024;
+
+}  // namespace
+
+RbTextLines RbEditor::WrapText(const std::string& text, double maxWidth, int role, double size) const {
+  // Widths come from the canvas; without one, or with metrics that never compare equal, nothing is kept.
+  if (!canvas || !std::isfinite(maxWidth) || !std::isfinite(size)) return WrapLines(canvas, text, maxWidth, role, size);
+  if (!wrapCache) wrapCache = new WrapCache;
+  WrapCache& cache = *wrapCache;
+  if (cache.canvas != canvas) {
+    cache.current.clear();
+    cache.previous.clear();
+    cache.bytes = 0;
+    cache.canvas = canvas;
+  }
+  size_t key = std::hash<std::string>()(text);
+  for (const double v : {maxWidth, static_cast<double>(role), size})
+    key ^= std::hash<double>()(v) + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2);
+  auto same = [&](const WrapCache::Entry& e) {
+    return e.maxWidth == maxWidth && e.role == role && e.size == size && e.text == text;
+  };
+  if (auto it = cache.current.find(key); it != cache.current.end() && same(it->second)) return it->second.lines;
+  WrapCache::Entry entry;
+  if (auto it = cache.previous.find(key); it != cache.previous.end() && same(it->second)) {
+    entry = std::move(it->second);
+    cache.previous.erase(it);
+  } else {
+    entry = {text, maxWidth, role, size, WrapLines(canvas, text, maxWidth, role, size)};
+  }
+  if (cache.bytes + text.size() > kWrapCacheBytes || cache.current.size() >= kWrapCacheEntries) {
+    cache.previous = std::move(cache.current);
+    cache.current.clear();
+    cache.bytes = 0;
+  }
+  auto [slot, added] = cache.current.try_emplace(key);
+  if (!added) cache.bytes -= std::min(cache.bytes, slot->second.text.size());  // a colliding entry goes
+  cache.bytes += text.size();
+  slot->second = std::move(entry);
+  return slot->second.lines;
 }
 
 double RbEditor::CaretInLines(const std::string& text, const RbTextLines& lines, size_t caretAt, int role,

@@ -309,6 +309,12 @@ class RbEditor {
   std::vector<BaseBitmap*> thumbnails;
   RbCanvas* thumbCanvas = nullptr;
   bool thumbsStale = false;
+
+  // Wrapped lines of the texts painted lately, so that a text is measured once per width, role
+  // and size until it changes (a paint wraps each text several times: measuring passes, then
+  // drawing). Owned, private to WrapText (rb_editor.cpp), bounded in size.
+  struct WrapCache;
+  mutable WrapCache* wrapCache = nullptr;
 };
 
 // Upper-cases ASCII letters only; bytes 0x80 and above stay as they are.

@@ -15,9 +15,20 @@ constexpr Int32 kPopupFlags = 584;
 constexpr Int32 kQuestionFlags = MESSAGE_YESNO | MESSAGE_ICON_QUESTION;  // 36
 constexpr const char* kStatusPrefix = "Installation report: ";
 
+// Forgets the scaled pictures both editor canvases keep by bitmap address (the area's and the page
+// pictures'), so that a new bitmap at a freed one's address is never shown as the old picture.
+void DropScaledPictures(RbEditorArea& area) {
+  area.canvas.DropPictures();
+  if (area.editor.thumbCanvas) area.editor.thumbCanvas->DropPictures();
+}
+
 }  // namespace
 
-ReportBuilderDialog::ReportBuilderDialog() : boundLink(BaseLink::Alloc()) {}
+ReportBuilderDialog::ReportBuilderDialog()
+    : boundLink(BaseLink::Alloc()),
+      renderStep([this](BaseDocument* document, const RbReport& report, const RbSceneData& scene, std::string& status) {
+        cache.RenderNext(document, report, scene, status);
+      }) {}
 
 ReportBuilderDialog::~ReportBuilderDialog() { BaseLink::Free(boundLink); }
 
@@ -75,7 +86,7 @@ void ReportBuilderDialog::BindDocument(BaseDocument* document) {
   if (!boundLink) boundLink = BaseLink::Alloc();  // the constructor's allocation may have failed
   if (boundLink) boundLink->SetLink(document);
   cache.Clear();
-  area.canvas.DropPictures();
+  DropScaledPictures(area);
   scene = ReadSceneData(document);
   if (!LoadReport(document, report)) report = NewReport();
   area.editor.Bind(&report, &scene, &cache, this);
@@ -116,7 +127,7 @@ void ReportBuilderDialog::Timer(const BaseContainer&) {
       StatusSetText(String("Installation report: rendering frames"));
       std::string status;
       if (renderStep) renderStep(boundDocument, report, scene, status);
-      area.canvas.DropPictures();
+      DropScaledPictures(area);
       if (cache.Queue().empty()) StatusClear();
       if (!status.empty()) {
         StatusSetText(String(std::string(kStatusPrefix) + status));
@@ -136,7 +147,7 @@ void ReportBuilderDialog::Timer(const BaseContainer&) {
 void ReportBuilderDialog::Changed(int blockId) {
   if (blockId >= 0) {
     cache.Forget(blockId);
-    area.canvas.DropPictures();
+    DropScaledPictures(area);
   }
   relayoutPending = true;
   reportDirty = true;
@@ -153,7 +164,7 @@ void ReportBuilderDialog::Command(int kind, int blockId) {
       report = MakeDemoReport(scene);
       area.editor.Bind(&report, &scene, &cache, this);
       cache.Clear();
-      area.canvas.DropPictures();
+      DropScaledPictures(area);
       Changed(-1);
       return;
     }

@@ -18,10 +18,17 @@ class EditorFixture : public ::testing::Test {
     cinema_test::Host::Reset();
     cinema_test::Fonts::SetMode(cinema_test::FontMode::FixedMetrics);
   }
-  // Begins a paint of the editor (null report) so that the editor has its canvas and size.
+  // Begins a paint of the editor so that the editor has its canvas and size; the paint runs with
+  // the report and scene unbound, so it leaves only the background and no region.
   void Begin(cinema::RbEditor& editor, int w, int h, double scale = 1) {
     ASSERT_TRUE(canvas.BeginDraw(w, h));
+    cinema::RbReport* report = editor.report;
+    cinema::RbSceneData* scene = editor.scene;
+    editor.report = nullptr;
+    editor.scene = nullptr;
     editor.Paint(canvas, w, h, scale);
+    editor.report = report;
+    editor.scene = scene;
   }
   // Width of n characters in the role and size (fixed metrics: linear in the count).
   double Chars(double n, int role, double size) { return n * canvas.TextWidth("a", role, size); }
