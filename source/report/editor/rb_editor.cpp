@@ -25,9 +25,9 @@ RbColour Blend(const RbColour& back, double a, const RbColour& text, double b, d
   return {a * back.r + b * text.r + add, a * back.g + b * text.g + add, a * back.b + b * text.b + add};
 }
 
-// Length of the UTF-8 character starting at i of [i, end): a valid sequence whole, any other byte
-// alone, so that a walk by characters always advances and never splits a valid character.
-size_t CharLength(const std::string& text, size_t i, size_t end) {
+}  // namespace
+
+size_t RbCharLength(const std::string& text, size_t i, size_t end) {
   const auto lead = static_cast<unsigned char>(text[i]);
   size_t n = 1;
   if (lead >= 0xC2 && lead <= 0xDF) n = 2;
@@ -40,8 +40,6 @@ size_t CharLength(const std::string& text, size_t i, size_t end) {
   }
   return n;
 }
-
-}  // namespace
 
 // Lines by text and metrics; keyed by a hash, each entry holding its whole key.
 struct RbEditor::WrapCache {
@@ -138,11 +136,6 @@ void RbEditor::Bind(RbReport* boundReport, RbSceneData* boundScene, RbRenderCach
   ClearEdit();
 }
 
-void RbEditor::EndEdit() {
-  if (editKey.field == 0) return;
-  ClearEdit();
-}
-
 void RbEditor::ClearEdit() {
   editKey = RbFieldKey();
   editBuffer.clear();
@@ -151,20 +144,6 @@ void RbEditor::ClearEdit() {
   editTextX = editTextY = editWidth = 0;
   editScrollX = editScrollY = 0;
 }
-
-bool RbEditor::BlinkCaret() {
-  if (editKey.field == 0) return false;
-  caretVisible = !caretVisible;
-  return true;
-}
-
-// Input is handled by the editor's input and editing; until they exist no event is used.
-bool RbEditor::Hover(double, double) { return false; }
-bool RbEditor::Wheel(double, double, double) { return false; }
-bool RbEditor::MouseDown(double, double, bool) { return false; }
-bool RbEditor::Drag(double, double) { return false; }
-void RbEditor::EndDrag() { dragMode = 0; }
-bool RbEditor::KeyDown(int, int, const std::string&) { return false; }
 
 void RbEditor::Paint(RbCanvas& target, int paintWidth, int paintHeight, double scale) {
   canvas = &target;
@@ -262,9 +241,9 @@ RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth
         continue;
       }
       // Not even the first word fits: break inside it by whole characters, at least one.
-      size_t end = start + CharLength(text, start, pe);
+      size_t end = start + RbCharLength(text, start, pe);
       while (end < pe && text[end] != ' ') {
-        const size_t next = end + CharLength(text, end, pe);
+        const size_t next = end + RbCharLength(text, end, pe);
         if (!fits(start, next)) break;
         end = next;
       }

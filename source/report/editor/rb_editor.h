@@ -138,11 +138,13 @@ struct RbHitRegion {
   RbFieldKey key;
   bool multiLine = false;
   // A text field's or area's drawing metrics (pixels), so that a click places the caret where the
-  // text was drawn: font role, text size, text inset from the region's left, line pitch and the
-  // field's scroll when it was drawn.
+  // text was drawn: font role, text size, text inset from the region's left, first line's top below
+  // the region's top (scroll not included), line pitch and the field's scroll when it was drawn.
+  // A size of 0 marks a region no field painter made.
   int fieldRole = RbFontRole::Ui;
   double fieldSize = 0;
   double fieldInset = 0;
+  double fieldTop = 0;
   double fieldPitch = 0;
   double fieldScrollX = 0, fieldScrollY = 0;
   std::string tipTitle;
@@ -319,5 +321,9 @@ class RbEditor {
 
 // Upper-cases ASCII letters only; bytes 0x80 and above stay as they are.
 std::string RbAsciiUpper(const std::string& text);
+
+// Length of the UTF-8 character at i of [i, end): a valid sequence whole, any other byte alone, so
+// that a walk by characters always advances and never splits a valid character. i < end.
+size_t RbCharLength(const std::string& text, size_t i, size_t end);
 
 }  // namespace cinema

@@ -137,6 +137,10 @@ void RbEditor::PaintTextField(double x, double y, double w, const RbFieldKey& ke
 
   RbHitRegion& region = AddHit(kRbHitTextField, x, y, w, h);
   region.key = key;
+  region.fieldRole = role;
+  region.fieldSize = px;
+  region.fieldInset = inset;
+  region.fieldPitch = Whole(px * (paperLook ? style.lineFactor : 1.45));
   const bool edited = editKey.field != 0 && editKey == key;
 
   PaintFieldFrame(x, y, w, h, paperLook, edited);
@@ -159,6 +163,7 @@ void RbEditor::PaintTextField(double x, double y, double w, const RbFieldKey& ke
         editScrollX = std::min(c - (editWidth - U(2)), c);
       else if (editScrollX > c)
         editScrollX = c;
+      region.fieldScrollX = editScrollX;
       const double start = editTextX - editScrollX;
       if (anchor != caret) {
         const double from = canvas->TextWidth(Prefix(content, std::min(caret, anchor)), role, px);
@@ -196,6 +201,11 @@ double RbEditor::PaintTextArea(double x, double y, double w, const RbFieldKey& k
   RbHitRegion& region = AddHit(kRbHitTextField, x, y, w, h);
   region.key = key;
   region.multiLine = true;
+  region.fieldRole = role;
+  region.fieldSize = px;
+  region.fieldInset = inset;
+  region.fieldTop = paperLook ? U(1) : U(4);
+  region.fieldPitch = pitch;
   const bool edited = editKey.field != 0 && editKey == key;
 
   PaintFieldFrame(x, y, w, h, paperLook, edited);
@@ -212,9 +222,10 @@ double RbEditor::PaintTextArea(double x, double y, double w, const RbFieldKey& k
       editScrollY = lineTop;
   }
   const double scrollY = edited ? editScrollY : 0;
+  region.fieldScrollY = scrollY;
 
   canvas->PushClip(x + U(1), y + U(1), w - U(2), h - U(2));
-  const double origin = y + (paperLook ? U(1) : U(4)) - scrollY;
+  const double origin = y + region.fieldTop - scrollY;
   if (!content.empty() || edited) {
     const size_t s = std::min({caret, anchor, content.size()});
     const size_t e = std::min(std::max(caret, anchor), content.size());

@@ -1,0 +1,79 @@
+// Report editor caret speed against a 16 ms frame, the best of several runs: a click in a
+// single-line field (the report title, drawn as on the paper at 24 u) that holds a 100 KB paste,
+// scrolled to its end as the paste leaves it: RbEditor::CaretIndexAt under the click; goal < 1.
+// The paste itself (KeyDown with Ctrl+V into the empty field) is printed beside it.
+#include <cstdio>
+#include <string>
+
+#include "best_time.h"
+#include "host_control.h"
+#include "report/editor/rb_editor.h"
+#include "report/model/report_document.h"
+
+using namespace cinema;
+
+namespace {
+
+constexpr double kFrameSeconds = 0.016;
+constexpr int kRepeats = 20;
+constexpr int kCtrl = 2;
+
+class IdleHost : public RbEditorHost {
+ public:
+  void Changed(int) override {}
+  void Command(int, int) override {}
+  void FocusEditor(double, double) override {}
+  int PopupMenu(const BaseContainer&) override { return 0; }
+};
+
+// About 100 KB of words with line breaks, as copied from a document.
+std::string LongPaste() {
+  const std::string words = "Projectors hang from the rigging truss and cover the back wall, blended at the seams.\n";
+  std::string text;
+  while (text.size() < 100 * 1024) text += words;
+  return text;
+}
+
+}  // namespace
+
+int main() {
+  cinema_test::Host::Reset();
+  const std::string paste = LongPaste();
+  RbReport report = NewReport();
+  RbSceneData scene;
+  IdleHost host;
+  RbCanvas canvas;
+  RbEditor editor;
+  editor.Bind(&report, &scene, nullptr, &host);
+  if (!canvas.BeginDraw(1332, 1212)) {
+    std::printf("caret: no canvas\n");
+    return 1;
+  }
+  editor.canvas = &canvas;
+  const RbFieldKey title{1, 0, 0};
+  auto paint = [&] {
+    editor.hits.clear();
+    editor.fieldStyle.set = true;
+    editor.fieldStyle.size = 24;
+    editor.fieldStyle.role = RbFontRole::PaperBold;
+    editor.PaintTextField(100, 100, 700, title, nullptr, RbFontRole::Ui);
+    return editor.hits.back();
+  };
+
+  cinema_test::Clipboard::SetText(paste);
+  const double pasteSeconds = BestSeconds([&] {
+    report.title.clear();
+    editor.ClearEdit();
+    editor.BeginEdit(paint());
+    editor.KeyDown('v', kCtrl, "");
+  }, kRepeats);
+  paint();  // scrolls the caret at the end into view
+  size_t caret = 0;
+  const double clickSeconds = BestSeconds([&] { caret = editor.CaretIndexAt(450, 112); }, kRepeats);
+  std::printf("click in a field holding a %zu-byte paste (caret %zu of %zu): %.3f ms = %.3f of 16 ms (goal < 1); "
+              "the paste: %.3f ms = %.3f of 16 ms\n",
+              paste.size(), caret, report.title.size(), clickSeconds * 1e3, clickSeconds / kFrameSeconds,
+              pasteSeconds * 1e3, pasteSeconds / kFrameSeconds);
+  canvas.EndDraw();
+  return 0;
+}
