@@ -23,6 +23,23 @@ Vector UnitOrZero(const Vector& axis) {
 
 Float Component(const Vector& v, int index) { return index == 0 ? v.x : (index == 1 ? v.y : v.z); }
 
+// The right-handed rotation by `angle` about axis 0 (X), 1 (Y) or 2 (Z).
+Matrix AxisRotation(int axis, Float angle) {
+  const Float c = std::cos(angle), s = std::sin(angle);
+  Matrix m;
+  if (axis == 0) {
+    m.v2 = Vector(0, c, s);
+    m.v3 = Vector(0, -s, c);
+  } else if (axis == 1) {
+    m.v1 = Vector(c, 0, -s);
+    m.v3 = Vector(s, 0, c);
+  } else {
+    m.v1 = Vector(c, s, 0);
+    m.v2 = Vector(-s, c, 0);
+  }
+  return m;
+}
+
 }  // namespace
 
 Vector RotationAnglesFromMatrix(const Matrix& matrix, Int32 order, Bool normaliseAxes) {
@@ -45,6 +62,13 @@ Vector RotationAnglesFromMatrix(const Matrix& matrix, Int32 order, Bool normalis
     last = std::atan2(-e * r(s.first, s.middle), r(s.first, s.first));
   }
   return Vector(0.0 - first, 0.0 - middle, 0.0 - last);  // never -0
+}
+
+Matrix RotationMatrixFromAngles(const Vector& angles, Int32 order) {
+  if (order < 0 || order > kRotationOrderHpb) order = kRotationOrderHpb;
+  // The host's rotation by t is the right-handed one by -t (see above).
+  const AxisSequence s = kSequences[order];
+  return AxisRotation(s.first, -angles.x) * AxisRotation(s.middle, -angles.y) * AxisRotation(s.last, -angles.z);
 }
 
 }  // namespace cinema

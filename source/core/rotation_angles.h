@@ -1,5 +1,5 @@
-// Rotation angles of a matrix's axes for a rotation order, the inverse of building the rotation
-// from angles.
+// Rotation angles of a matrix's axes for a rotation order, and the rotation matrix of angles in a
+// rotation order (the inverse of each other).
 #pragma once
 
 #include "cinema/cinema.h"
@@ -17,5 +17,11 @@ inline constexpr Int32 kRotationOrderHpb = 6;
 // (|cos| of the middle angle at most 1e-7) the last angle is 0 and the first carries the turn; arcsine
 // arguments are clamped to [-1, 1]. An order outside 0 to 6 reads as 6.
 Vector RotationAnglesFromMatrix(const Matrix& matrix, Int32 order, Bool normaliseAxes);
+
+// The rotation of the angles (radians; x, y, z of `angles` follow the order's axes as above) as a
+// matrix with zero offset; order 6 takes heading, pitch and bank as HPBToMatrix does, so (0, -pi/2,
+// 0) gives the axes X (1, 0, 0), Y (0, 0, 1), Z (0, -1, 0): looking straight down. An order outside
+// 0 to 6 reads as 6. Pure; any thread.
+Matrix RotationMatrixFromAngles(const Vector& angles, Int32 order);
 
 }  // namespace cinema

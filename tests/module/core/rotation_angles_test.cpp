@@ -97,3 +97,21 @@ TEST(RotationAngles, AtTheGimbalPoleTheFirstAngleCarriesTheTurn) {
 }
 
 }  // namespace
+
+TEST(RotationAngles, AnglesBuildTheRotationOfEveryOrder) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<Float> angle(-kPi, kPi);
+  for (int i = 0; i < 20; ++i) {
+    const Vector angles(angle(random), angle(random), angle(random));
+    for (int order = 0; order < 6; ++order) ExpectSameAxes(RotationMatrixFromAngles(angles, order), Compose(order, angles), "order");
+    ExpectSameAxes(RotationMatrixFromAngles(angles, kRotationOrderHpb), HPBToMatrix(angles), "hpb");
+    ExpectSameAxes(RotationMatrixFromAngles(angles, -1), HPBToMatrix(angles), "outside");
+  }
+  // Pitch -90 degrees looks straight down; the offset stays zero.
+  const Matrix down = RotationMatrixFromAngles(Vector(0, -kPi / 2, 0), kRotationOrderHpb);
+  Matrix expected;
+  expected.v2 = Vector(0, 0, 1);
+  expected.v3 = Vector(0, -1, 0);
+  ExpectSameAxes(down, expected, "down");
+  EXPECT_EQ(down.off, Vector(0, 0, 0));
+}

@@ -1,0 +1,89 @@
+// The report's frames rendered through the booted module on the example stage: the demo report's
+// "Render all" renders one frame per dialog tick with the rendering status shown, the laid-out
+// pages then carry the pictures, and the stage itself is left as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_control.h"
+#include "report/editor/report_builder_dialog.h"
+#include "stage_scene.h"
+
+using namespace cinema;
+using cinema_test::Dialogs;
+using cinema_test::Host;
+
+namespace {
+
+constexpr Int32 kReportCommand = 1070268;
+constexpr int kRenderAll = 2;
+constexpr int kDemoContent = 0;
+
+class ReportRenderThroughModule : public integration_test::StageScene {
+ protected:
+  ReportRenderThroughModule() : StageScene("report_render", true) {}
+  void TearDown() override {
+    if (GeDialog* dialog = Dialogs::Find(kReportCommand)) dialog->Close();
+    StageScene::TearDown();
+  }
+  // The projectors' switches and every top-level object's counters: what a render must not change.
+  std::string StageState() const {
+    std::string state;
+    for (BaseObject* projector : projectors_) {
+      const BaseContainer* data = projector->GetDataInstance();
+      state += projector->GetName().ToUtf8() + " " + std::to_string(data->GetInt32(9100, 1)) + " " +
+               std::to_string(data->GetInt32(9102, 1)) + " " + std::to_string(data->GetVector(9103).x) + " " +
+               data->GetFilename(4012).GetPath() + "\n";
+    }
+    for (BaseObject* op = doc_->GetFirstObject(); op; op = op->GetNext())
+      state += op->GetName().ToUtf8() + " " + std::to_string(op->GetDirty(0xffff)) + "\n";
+    return state;
+  }
+};
+
+int Count(const std::string& kind, const std::string& text) {
+  int n = 0;
+  for (const auto& entry : Host::Log(kind)) n += entry.text == text ? 1 : 0;
+  return n;
+}
+
+int PicturesOnPages(const std::vector<RbPage>& pages) {
+  int n = 0;
+  for (const RbPage& page : pages)
+    for (const RbPageOp& op : page.ops) n += op.kind == 4 ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(ReportRenderThroughModule, RenderAllRendersTheDemoFramesOnePerTick) {
+  ASSERT_TRUE(CallCommand(kReportCommand));
+  auto* dialog = static_cast<ReportBuilderDialog*>(Dialogs::Find(kReportCommand));
+  ASSERT_NE(dialog, nullptr);
+  RbEditorHost& host = *dialog;
+  host.Command(kDemoContent, 0);
+  ASSERT_EQ(dialog->scene.projectors.size(), 2u);
+  host.Command(kRenderAll, 0);
+  const size_t frames = dialog->cache.Queue().size();
+  ASSERT_EQ(frames, 4u);  // the hero block's top view and two projector views, the audience view
+  EXPECT_EQ(PicturesOnPages(dialog->pages), 0);
+  const std::string before = StageState();
+  Host::ClearLog();
+
+  for (size_t tick = 1; tick <= frames; ++tick) {
+    Host::Advance(40);
+    EXPECT_EQ(Count("render", "call flags 3"), static_cast<int>(tick));
+    EXPECT_EQ(dialog->cache.Queue().size(), frames - tick);
+    EXPECT_EQ(Count("status", "Installation report: rendering frames"), static_cast<int>(tick));
+  }
+  EXPECT_EQ(Count("render", "result 0"), static_cast<int>(frames));
+  EXPECT_TRUE(dialog->renderErrors.empty());
+  EXPECT_EQ(Host::CountOf("statusClear"), 1);
+  EXPECT_EQ(PicturesOnPages(dialog->pages), static_cast<int>(frames));
+  EXPECT_EQ(StageState(), before);
+
+  Host::Advance(400);  // nothing queued: no further render
+  EXPECT_EQ(Count("render", "call flags 3"), static_cast<int>(frames));
+  EXPECT_EQ(Host::CountOf("fatal"), 0);
+}
