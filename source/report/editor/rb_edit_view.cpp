@@ -60,13 +60,14 @@ constexpr AddBlockButton kAddBlockButtons[] = {
      "One frame per projector in the scene, seen from its own lens, with optional test pattern."},
 };
 
-// Screen extent of a sheet operation drawn at (ox, oy) and scale k, as top and bottom; a text run
-// reaches from well above its baseline to below its descenders.
+// Screen extent of a sheet operation drawn at y offset oy and scale k, as top and bottom. A text's
+// cell may reach beyond its nominal size on either side of the baseline (ascent, descent, a face
+// with a fixed cell height), so a text gets twice its size plus 16 pixels each way.
 void OpExtent(const RbPageOp& op, double oy, double k, double& top, double& bottom) {
   if (op.kind == kRbOpText) {
-    const double size = k * op.fontSize;
-    top = oy + k * op.y - 1.5 * size;
-    bottom = oy + k * op.y + 0.5 * size;
+    const double reach = 2 * k * op.fontSize + 16;
+    top = oy + k * op.y - reach;
+    bottom = oy + k * op.y + reach;
   } else {
     top = oy + k * op.y;
     bottom = top + std::max(k * op.h, op.kind == kRbOpRule ? std::max(1.0, k * op.lineWidth) : 0.0);

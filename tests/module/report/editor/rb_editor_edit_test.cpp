@@ -8,6 +8,7 @@
 
 #include "host_control.h"
 #include "rb_editor_state_fixture.h"
+#include "report/model/report_demo.h"
 #include "report/model/report_document.h"
 
 using namespace cinema;
@@ -35,7 +36,7 @@ class CountingHost : public RbEditorHost {
 struct Key {
   int code;
   int qualifier = 0;
-  std::string text;
+  std::string text = {};
 };
 Key Type(const std::string& text) { return {static_cast<unsigned char>(text[0]), 0, text}; }
 Key Ctrl(char letter) { return {letter, kCtrl, ""}; }
@@ -74,16 +75,15 @@ class EditTest : public EditorFixture {
   RbHitRegion PaintField(const RbFieldKey& key, double width) {
     editor.hits.clear();
     if (key.field == 8)
-      editor.PaintTextArea(kLeft, kTop, width, key, nullptr);
+      editor.PaintTextArea(kFieldX, kFieldY, width, key, nullptr);
     else
-      editor.PaintTextField(kLeft, kTop, width, key, nullptr, RbFontRole::Ui);
+      editor.PaintTextField(kFieldX, kFieldY, width, key, nullptr, RbFontRole::Ui);
     return editor.hits.back();
   }
-  // A press in the field as the editor's input handles it: editing begins on the first press with
-  // the region's metrics, and every press places the caret under the point.
-  void Click(const RbHitRegion& region, double x, double y) {
-    if (!(editor.editKey == region.key)) editor.BeginEdit(region);
-    editor.caret = editor.anchor = editor.CaretIndexAt(x, y);
+  // A press and release at the point: editing begins on a field's first press with the region's
+  // metrics, and every press places the caret under the point.
+  void Click(double x, double y) {
+    if (editor.MouseDown(x, y, false)) editor.EndDrag();
   }
   // Starts editing with the caret and anchor given (the field painted first).
   void Start(const RbFieldKey& key, double width, size_t caret, size_t anchor) {
@@ -97,7 +97,7 @@ class EditTest : public EditorFixture {
     return answers;
   }
 
-  static constexpr double kLeft = 20, kTop = 30;
+  static constexpr double kFieldX = 20, kFieldY = 30;
   RbReport report;
   RbSceneData scene;
   CountingHost host;
@@ -207,8 +207,8 @@ TEST_F(EditTest, KeysReportEachChangeAndEscapeRestoresReportingOnlyADifference) 
 
 TEST_F(EditTest, EndAfterAClickThenTypingAppendsAndBackspaceRemovesOneCharacter) {
   Text(kTitle) = "Caf\xC3\xA9 stage";
-  const RbHitRegion region = PaintField(kTitle, 300);
-  Click(region, kLeft + 8 + 2 * Advance(), kTop + 12);
+  PaintField(kTitle, 300);
+  Click(kFieldX + 8 + 2 * Advance(), kFieldY + 12);
   EXPECT_EQ(editor.caret, 2u);
   EXPECT_EQ(Press({{kEnd}, Type("s")}), "TT");
   EXPECT_EQ(Text(kTitle), "Caf\xC3\xA9 stages");
@@ -284,12 +284,13 @@ TEST_F(EditTest, InsertedIllFormedUtf8GetsOneReplacementPerBadSequence) {
     EXPECT_EQ(editor.caret, c.stored.size());
     editor.EndEdit();
   }
-  // Through the clipboard too.
+  // The clipboard hands over a host text, already decoded by the host's own rule: still well-formed.
   cinema_test::Clipboard::SetText("p\xE2\x82q");
   Text(kTitle) = "";
   Start(kTitle, 300, 0, 0);
   Press({Ctrl('v')});
-  EXPECT_EQ(Text(kTitle), "p" + kReplacement + "q");
+  EXPECT_EQ(Text(kTitle), EncodeUtf8(DecodeUtf8(Text(kTitle))));
+  EXPECT_NE(Text(kTitle).find(kReplacement), std::string::npos);
 }
 
 TEST_F(EditTest, CaretStepsOverStoredStrayBytesOneByteAtATime) {
@@ -399,17 +400,18 @@ TEST_F(ProportionalEditTest, FirstClickLandsWhereASecondClickLands) {
         editor.fieldStyle.role = RbFontRole::Paper;
       }
       if (c.key.field == 8)
-        editor.PaintTextArea(kLeft, kTop, 260 * c.scale, c.key, nullptr);
+        editor.PaintTextArea(kFieldX, kFieldY, 260 * c.scale, c.key, nullptr);
       else
-        editor.PaintTextField(kLeft, kTop, 260 * c.scale, c.key, nullptr, RbFontRole::Ui);
-      return editor.hits.back();
+        editor.PaintTextField(kFieldX, kFieldY, 260 * c.scale, c.key, nullptr, RbFontRole::Ui);
     };
-    const double x = kLeft + c.dx * c.scale, y = kTop + c.dy * c.scale;
-    Click(paint(), x, y);
+    const double x = kFieldX + c.dx * c.scale, y = kFieldY + c.dy * c.scale;
+    paint();
+    Click(x, y);
     const size_t first = editor.caret;
     EXPECT_GT(first, 0u);
     EXPECT_LT(first, Text(c.key).size());
-    Click(paint(), x, y);
+    paint();
+    Click(x, y);
     EXPECT_EQ(editor.caret, first);
     editor.EndEdit();
   }
@@ -419,14 +421,14 @@ TEST_F(ProportionalEditTest, FirstClickLandsWhereASecondClickLands) {
 TEST_F(EditTest, ClickInAScrolledFieldCountsTheScroll) {
   Text(kTitle) = std::string(200, 'a');
   const double width = 300;
-  Click(PaintField(kTitle, width), kLeft + 100, kTop + 12);
+  PaintField(kTitle, width);
+  Click(kFieldX + 100, kFieldY + 12);
   editor.caret = editor.anchor = 200;  // End
   PaintField(kTitle, width);           // the paint scrolls the caret into view
   ASSERT_GT(editor.editScrollX, 0);
   const RbHitRegion scrolled = PaintField(kTitle, width);
   EXPECT_DOUBLE_EQ(scrolled.fieldScrollX, editor.editScrollX);
-  const double x = kLeft + 8 + 10 * Advance();
-  Click(scrolled, x, kTop + 12);
+  Click(kFieldX + 8 + 10 * Advance(), kFieldY + 12);
   EXPECT_EQ(editor.caret, static_cast<size_t>(std::lround((editor.editScrollX + 10 * Advance()) / Advance())));
 }
 
@@ -468,4 +470,42 @@ TEST_F(ProportionalEditTest, CaretIndexAtMatchesAScanOfEveryBoundary) {
     EXPECT_EQ(editor.CaretIndexAt(NAN, 0), 0u);
     editor.EndEdit();
   }
+}
+
+// On the demo report's edit view as the dialog paints it: a press in the last line of the first
+// Text block's paragraph lands where a second press lands; End and typing append a sentence, each
+// key reported as a change of the report.
+TEST_F(ProportionalEditTest, TypingAtTheEndOfTheDemoParagraph) {
+  report = MakeDemoReport(scene);
+  editor.Bind(&report, &scene, nullptr, &host);
+  const RbBlock& block = report.sections[0].blocks[0];
+  ASSERT_EQ(block.kind, kRbBlockText);
+  const std::string paragraph = block.text;
+  const RbFieldKey key{8, report.sections[0].id, block.id};
+  auto paint = [&] {
+    canvas.EndDraw();
+    ASSERT_TRUE(canvas.BeginDraw(1332, 1212));
+    editor.Paint(canvas, 1332, 1212, 1);
+  };
+  paint();
+  const RbHitRegion* field = nullptr;
+  for (const RbHitRegion& region : editor.hits)
+    if (region.type == kRbHitTextField && region.key == key) field = &region;
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->multiLine);
+  // Into the paragraph's last line.
+  const double x = field->x + field->w * 0.4, y = field->y + field->h - field->fieldPitch * 0.5;
+  Click(x, y);
+  ASSERT_EQ(editor.editKey, key);
+  const size_t first = editor.caret;
+  EXPECT_GT(first, 0u);
+  paint();
+  Click(x, y);
+  EXPECT_EQ(editor.caret, first);
+
+  const std::string sentence = " Rigging by the venue crew.";
+  EXPECT_EQ(Press({{kEnd}}), "T");
+  for (const char c : sentence) EXPECT_EQ(Press({Type(std::string(1, c))}), "T");
+  EXPECT_EQ(*editor.FieldText(key), paragraph + sentence);
+  EXPECT_EQ(host.changed, std::vector<int>(sentence.size(), -1));
 }

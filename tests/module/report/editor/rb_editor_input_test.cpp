@@ -1,5 +1,6 @@
 // The editor's pointer input: clicks on regions and what they do to the report, what the host is
 // told, the block-option menus, hover, the wheel, the scroll bars and selecting text with the mouse.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -7,6 +8,9 @@
 
 #include "cinema/data.h"
 #include "rb_editor_state_fixture.h"
+#include "report/editor/rb_render_cache.h"
+#include "report/layout/report_pagination.h"
+#include "report/model/report_demo.h"
 #include "report/model/report_document.h"
 #include "report_test_support.h"
 
@@ -556,4 +560,133 @@ TEST_F(FieldInputTest, ModesAndTheHeaderButtonsEndEditingAndKeepTheText) {
     EXPECT_EQ(editor.editKey.field, 0);
     EXPECT_EQ(Block(2).text, "Rigging by the venue crew.");
   }
+}
+
+namespace {
+
+// The demo report laid out and painted at 1332 x 1212, UI scale 1, as the dialog shows it.
+class PaintedInputTest : public InputTest {
+ public:
+  void SetUp() override {
+    InputTest::SetUp();
+    report = MakeDemoReport(scene);
+    editor.cache = &cache;
+    Repaint();
+  }
+  void Repaint() {
+    const RbFrameState state = [this](int block, int frame) { return cache.FrameState(block, frame); };
+    pages = LayoutPages(report, scene, state);
+    sheet = LayoutSheet(report, scene, state);
+    editor.pages = &pages;
+    editor.sheet = &sheet;
+    ASSERT_TRUE(canvas.BeginDraw(1332, 1212));
+    editor.Paint(canvas, 1332, 1212, 1);
+    canvas.EndDraw();
+  }
+  // The first painted region of the type and kind that passes the test, or null.
+  const RbHitRegion* Find(int type, int kind, const std::function<bool(const RbHitRegion&)>& test = {}) const {
+    for (const RbHitRegion& region : editor.hits)
+      if (region.type == type && region.kind == kind && (!test || test(region))) return &region;
+    return nullptr;
+  }
+  // Presses the middle of the region's visible part; answers MouseDown.
+  bool Press(const RbHitRegion& region, double fx = 0.5, double fy = 0.5) {
+    const double left = std::max(region.x, region.clipLeft), right = std::min(region.x + region.w, region.clipRight);
+    const double top = std::max(region.y, region.clipTop), bottom = std::min(region.y + region.h, region.clipBottom);
+    return editor.MouseDown(left + (right - left) * fx, top + (bottom - top) * fy, false);
+  }
+
+  RbRenderCache cache;
+  std::vector<RbPage> pages;
+  RbSheet sheet;
+};
+
+}  // namespace
+
+TEST_F(PaintedInputTest, PaintedButtonsAddSelectAndSwitchTheView) {
+  const size_t sections = report.sections.size();
+  // The end bar lies below the view: the wheel takes the view to the end of the paper first.
+  EXPECT_TRUE(editor.Wheel(0, 0, -1000));
+  EXPECT_EQ(editor.scroll[0], editor.contentHeight[0] - editor.viewHeight);
+  Repaint();
+  const RbHitRegion* addEnd = Find(kRbHitAction, kRbKindAddSection, [](const RbHitRegion& r) { return r.arg == 0; });
+  ASSERT_NE(addEnd, nullptr);
+  EXPECT_FALSE(Press(*addEnd));
+  ASSERT_EQ(report.sections.size(), sections + 1);
+  EXPECT_EQ(report.sections.back().title, "New section");
+  EXPECT_EQ(host.changed, (Ids{-1}));
+
+  // Back at the top, select the hero block through its frame, then pick "Realistic" in its panel.
+  EXPECT_TRUE(editor.Wheel(0, 0, 1000));
+  Repaint();
+  const int hero = report.sections[0].blocks[1].id;
+  const RbHitRegion* frame = Find(kRbHitAction, kRbKindBlockSelect, [&](const RbHitRegion& r) { return r.block == hero; });
+  ASSERT_NE(frame, nullptr);
+  Press(*frame, 0.02, 0.5);  // the left edge of the frame, beside the body
+  EXPECT_EQ(editor.selectedBlock, hero);
+  Repaint();
+  const RbHitRegion* quality = Find(kRbHitOption, kRbKindQuality);
+  ASSERT_NE(quality, nullptr);
+  EXPECT_EQ(quality->block, hero);
+  host.changed.clear();
+  host.answer = 900001;
+  EXPECT_FALSE(Press(*quality));
+  EXPECT_EQ(report.sections[0].blocks[1].quality, 1);
+  EXPECT_EQ(host.changed, (Ids{hero}));
+
+  // The pages button switches to the page view and deselects; the wheel then scrolls the pages.
+  Repaint();
+  const RbHitRegion* toPages = Find(kRbHitAction, kRbKindModePages);
+  ASSERT_NE(toPages, nullptr);
+  Press(*toPages);
+  EXPECT_EQ(editor.mode, 1);
+  EXPECT_EQ(editor.selectedBlock, 0);
+  Repaint();
+  ASSERT_GT(editor.contentHeight[1], editor.viewHeight);
+  EXPECT_TRUE(editor.Wheel(600, 600, -1));
+  EXPECT_EQ(editor.scroll[1], 48);
+  EXPECT_EQ(editor.scroll[0], 0);
+}
+
+TEST_F(PaintedInputTest, TheFirstPressInAParagraphPlacesTheCaretWhereASecondPressWould) {
+  const int text = report.sections[0].blocks[0].id;
+  const auto paragraph = [&](const RbHitRegion& r) { return r.key.field == 8 && r.key.block == text; };
+  const RbHitRegion* field = Find(kRbHitTextField, 0, paragraph);
+  ASSERT_NE(field, nullptr);
+  const RbHitRegion region = *field;
+  const std::string before = report.sections[0].blocks[0].text;
+  ASSERT_GT(before.size(), 20u);
+  for (const auto& [fx, fy] : {std::pair{0.3, 0.2}, std::pair{0.7, 0.5}, std::pair{0.1, 0.9}}) {
+    SCOPED_TRACE(testing::Message() << fx << ", " << fy);
+    editor.EndEdit();
+    Repaint();
+    EXPECT_TRUE(Press(region, fx, fy));
+    ASSERT_EQ(editor.editKey.field, 8);
+    const size_t first = editor.caret;
+    EXPECT_GT(first, 0u);
+    editor.EndDrag();
+    Repaint();  // now drawn as edited: the painter's own metrics
+    const RbHitRegion* again = Find(kRbHitTextField, 0, paragraph);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(Press(*again, fx, fy));
+    EXPECT_EQ(editor.caret, first);
+    editor.EndDrag();
+  }
+  EXPECT_EQ(report.sections[0].blocks[0].text, before);
+  EXPECT_TRUE(host.changed.empty());
+}
+
+TEST_F(PaintedInputTest, HoveringABlockAndItsButtonsChangesTheHoveredAction) {
+  const int hero = report.sections[0].blocks[1].id;
+  const RbHitRegion* remove = Find(kRbHitAction, kRbKindBlockRemove, [&](const RbHitRegion& r) { return r.block == hero; });
+  ASSERT_NE(remove, nullptr);
+  const double x = remove->x + remove->w / 2, y = remove->y + remove->h / 2;
+  EXPECT_TRUE(editor.Hover(x, y));
+  EXPECT_EQ(editor.hoverKind, kRbKindBlockRemove);
+  EXPECT_EQ(editor.hoverBlock, hero);
+  EXPECT_FALSE(editor.Hover(x + 1, y + 1));
+  EXPECT_TRUE(editor.Hover(x, y + 60));  // down into the block's frame
+  EXPECT_EQ(editor.hoverKind, kRbKindBlockSelect);
+  Repaint();
+  EXPECT_FALSE(editor.Hover(x, y + 60));  // the same regions after a repaint: no change
 }

@@ -8,6 +8,7 @@
 #include "rb_editor_state_fixture.h"
 #include "report/editor/rb_render_cache.h"
 #include "report/layout/report_layout_presets.h"
+#include "report/model/report_demo.h"
 #include "report/model/report_document.h"
 #include "report_test_support.h"
 
@@ -433,6 +434,55 @@ TEST_F(OptionPanelTest, PanelBoxHoldsItsContentTenAndEightUnitsIn) {
     // The status line is the content's last row: it ends 8 u above the box's bottom.
     const RbHitRegion& button = editor.hits.back();
     EXPECT_LE(button.y + 28 * scale, y + boxH - 8 * scale);
+    canvas.EndDraw();
+  }
+}
+
+TEST_F(OptionPanelTest, PanelFollowsTheSelectionInTheEditViewOnly) {
+  report = MakeDemoReport(scene);
+  RbSection* section = nullptr;
+  const RbBlock* frames = nullptr;
+  const RbBlock* text = nullptr;
+  for (RbSection& s : report.sections)
+    for (const RbBlock& b : s.blocks) {
+      if (!frames && b.kind == kRbBlockRenderFrames) frames = &b, section = &s;
+      if (!text && b.kind == kRbBlockText) text = &b;
+    }
+  ASSERT_TRUE(frames && text);
+  struct Case {
+    const char* name;
+    int selected;
+    int mode;
+    bool panel;
+  };
+  const Case cases[] = {
+      {"render frames", frames->id, 0, true},
+      {"text", text->id, 0, true},
+      {"nothing selected", 0, 0, false},
+      {"an id the report no longer holds", 999, 0, false},
+      {"page view", frames->id, 1, false},
+  };
+  for (const Case& c : cases) {
+    editor.Bind(&report, &scene, &cache, nullptr);
+    editor.selectedBlock = c.selected;
+    editor.mode = c.mode;
+    ASSERT_TRUE(canvas.BeginDraw(1332, 1212));
+    editor.Paint(canvas, 1332, 1212, 1);
+    const bool headed = Drew("RENDER FRAMES") || Drew("TEXT");
+    EXPECT_EQ(headed, c.panel) << c.name;
+    if (c.selected == frames->id && c.panel) {
+      // The rows start 8 u below the selected block's top, right of the paper's right edge.
+      const RbHitRegion* select = nullptr;
+      for (const RbHitRegion& r : editor.hits)
+        if (r.kind == kRbKindBlockSelect && r.block == frames->id) select = &r;
+      ASSERT_NE(select, nullptr);
+      const auto quality = RegionsOfKind(kRbKindQuality);
+      ASSERT_EQ(quality.size(), 1u);
+      EXPECT_DOUBLE_EQ(quality[0]->y, select->y + 8 + 18.5);
+      EXPECT_GT(quality[0]->x, select->x + select->w);
+      EXPECT_EQ(quality[0]->block, frames->id);
+      EXPECT_EQ(RegionsOfKind(kRbKindRenderBlock).back()->section, section->id);
+    }
     canvas.EndDraw();
   }
 }
