@@ -57,7 +57,8 @@ bool RbRenderCache::RenderNext(BaseDocument* document, const RbReport& report, c
     const std::vector<RbRect> rects = FrameRectsPt(*block, scene);
     if (frame < 0 || frame >= static_cast<int>(rects.size())) continue;
 
-    const RbPixelSize size = RbFramePixelSize(rects[static_cast<size_t>(frame)].w, rects[static_cast<size_t>(frame)].h);
+    const RbRect& rect = rects[static_cast<size_t>(frame)];
+    const RbPixelSize size = RbFramePixelSize(rect.w, rect.h);
     const std::string camera = block->FrameCamera(scene, frame);
     const bool solo = block->FrameSolo(scene, frame);
     const bool pattern = block->FramePattern(scene, frame);

@@ -14,8 +14,12 @@
 #include "render_control.h"
 #include "report/editor/rb_render_cache.h"
 #include "report/editor/rb_render_frame.h"
+#include "report/editor/report_builder_dialog.h"
 #include "report/layout/report_frame_blocks.h"
 #include "report/model/report_scene_reader.h"
+#include "report/model/report_storage.h"
+#include "report/report_builder_command.h"
+#include "report_test_support.h"
 
 using namespace cinema;
 using cinema_test::Faults;
@@ -81,7 +85,7 @@ class RenderFrameTest : public ::testing::Test {
     Nodes::SetCache(projector, root);
     return camera;
   }
-  BaseBitmap* Render(const std::string& camera, std::string& error, int w = 32, int h = 20, int quality = 0,
+  cinema::BaseBitmap* Render(const std::string& camera, std::string& error, int w = 32, int h = 20, int quality = 0,
                      double timeout = 120, const std::vector<std::string>& pattern = {},
                      const std::string& solo = "", const std::vector<std::string>& content = {}) {
     return RenderFrame(doc, camera, w, h, quality, pattern, error, timeout, -1, solo, content);
@@ -123,11 +127,11 @@ TEST_F(RenderFrameTest, TheBreakTestStopsOnlyAfterItsTimeOut) {
 
 TEST_F(RenderFrameTest, AnEmptySceneIsSeenFromAboveTheDefaultBox) {
   std::string error;
-  BaseBitmap* picture = Render("top", error, 40, 40);
+  cinema::BaseBitmap* picture = Render("top", error, 40, 40);
   ASSERT_NE(picture, nullptr) << error;
   EXPECT_EQ(picture->GetBw(), 40);
   EXPECT_EQ(picture->GetBh(), 40);
-  BaseBitmap::Free(picture);
+  cinema::BaseBitmap::Free(picture);
   EXPECT_EQ(error, "");
   EXPECT_EQ(LastRenderDiagnostic(),
             "bounds (-500, -500, -500) to (500, 500, 500), centre (0, 0, 0), camera at (0, 3500, 0) (3000 cm back), "
@@ -136,7 +140,7 @@ TEST_F(RenderFrameTest, AnEmptySceneIsSeenFromAboveTheDefaultBox) {
 
   picture = Render("top", error, 48, 30);  // 1.6 wide
   ASSERT_NE(picture, nullptr) << error;
-  BaseBitmap::Free(picture);
+  cinema::BaseBitmap::Free(picture);
   EXPECT_NE(LastRenderDiagnostic().find("camera at (0, 5300, 0) (4800 cm back)"), std::string::npos)
       << LastRenderDiagnostic();
   EXPECT_EQ(RenderLines("settings").back(),
@@ -175,8 +179,8 @@ TEST_F(RenderFrameTest, TheTopViewFramesProjectorsWidenedElseTheObjects) {
   EXPECT_EQ(max, Vector(1200, 200, 200));
 
   std::string error;
-  BaseBitmap* picture = Render("top", error, 20, 20);
-  BaseBitmap::Free(picture);
+  cinema::BaseBitmap* picture = Render("top", error, 20, 20);
+  cinema::BaseBitmap::Free(picture);
   EXPECT_EQ(LastRenderDiagnostic().substr(0, 69),
             "bounds (-10, -10, -1010) to (1200, 200, 200), centre (595, 95, -405),");
 
@@ -189,7 +193,7 @@ TEST_F(RenderFrameTest, TheTopViewFramesProjectorsWidenedElseTheObjects) {
   right->GetDataInstance()->SetBool(PROJECTOR_TARGET_WORLD_VALID, true);
   left->GetDataInstance()->SetVector(PROJECTOR_TARGET_WORLD, Vector(0, 0, 9000));  // not valid
   picture = Render("top", error, 20, 20);
-  BaseBitmap::Free(picture);
+  cinema::BaseBitmap::Free(picture);
   EXPECT_EQ(LastRenderDiagnostic(),
             "bounds (-1300, 0, -450) to (1300, 300, 3450), centre (0, 150, 1500), camera at (0, 12000, 1500) "
             "(11700 cm back), focal read back 100.0 mm, aperture 36.0 mm, looking along (0, -100, 0)");
@@ -265,9 +269,9 @@ TEST_F(RenderFrameTest, EachFailureGivesItsOneMessageAndLeaksNothing) {
   EXPECT_EQ(Render("top", error), nullptr);
   EXPECT_EQ(error, "The render took longer than 120 s and was stopped.");
   error.clear();
-  BaseBitmap* picture = Render("top", error, 32, 20, 1, 0);  // no time-out
+  cinema::BaseBitmap* picture = Render("top", error, 32, 20, 1, 0);  // no time-out
   EXPECT_NE(picture, nullptr) << error;
-  BaseBitmap::Free(picture);
+  cinema::BaseBitmap::Free(picture);
   EXPECT_EQ(Host::LiveBitmaps(), bitmaps);
 }
 
@@ -286,9 +290,9 @@ TEST_F(RenderFrameTest, ChosenCamerasAreCopiedWithoutChildrenAndLookAsTheyDo) {
   std::string error;
   for (const auto& [id, position] : {std::pair{Id(projector), std::string("(10, 200, -500)")},
                                      std::pair{std::string("cam:00000000000000ff"), std::string("(5, 100, -800)")}}) {
-    BaseBitmap* picture = Render(id, error);
+    cinema::BaseBitmap* picture = Render(id, error);
     ASSERT_NE(picture, nullptr) << id << ": " << error;
-    BaseBitmap::Free(picture);
+    cinema::BaseBitmap::Free(picture);
     EXPECT_EQ(RenderLines("camera").back().substr(0, 11 + position.size()), "camera off=" + position) << id;
   }
   EXPECT_EQ(FindObjectByHexId(doc->GetFirstObject(), "00000000000000ff"), camera);
@@ -304,9 +308,10 @@ namespace {
 std::string DocumentState(BaseDocument* doc) {
   cinema_test::TreeDumpOptions options;
   options.keys = {PROJECTOR_STATE_ACTIVE, PROJECTOR_STATE_SHOW_SLIDE, PROJECTOR_STATE_FLAT_COLOUR, PROJECTOR_SLIDE_FILE};
-  std::string state;
+  std::string state = "document " + std::to_string(doc->GetDirty(0xffff)) + "\n";
   for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
-    state += cinema_test::Trees::Dump(op, options) + "dirty " + std::to_string(op->GetDirty(0xffff)) + "\n";
+    state += cinema_test::Trees::Dump(op, options) + "dirty " + std::to_string(op->GetDirty(0xffff)) + " " +
+             std::to_string(op->GetHDirty(14)) + "\n";
   return state;
 }
 
@@ -333,9 +338,9 @@ TEST_F(RenderFrameTest, SwitchesActOnTheCopyAndTheRendererSeesThem) {
   std::string error;
   auto render = [&](const std::vector<std::string>& patternIds, const std::string& solo,
                     const std::vector<std::string>& content) {
-    BaseBitmap* bmp = Render("top", error, 16, 16, 0, 120, patternIds, solo, content);
+    cinema::BaseBitmap* bmp = Render("top", error, 16, 16, 0, 120, patternIds, solo, content);
     EXPECT_NE(bmp, nullptr) << error;
-    BaseBitmap::Free(bmp);
+    cinema::BaseBitmap::Free(bmp);
     return std::vector<std::string>{ProjectorLine("P1"), ProjectorLine("P2"), ProjectorLine("P3")};
   };
   const std::vector<std::string> plain = render({}, "", {});
@@ -366,9 +371,9 @@ TEST_F(RenderFrameTest, ACopyWithoutRenderDataRendersWithTheFrameSettingsAlone) 
   cinema_test::RenderSettings::Remove(doc);
   ASSERT_EQ(doc->GetActiveRenderData(), nullptr);
   std::string error;
-  BaseBitmap* picture = Render("top", error, 20, 16, 1, 0);
+  cinema::BaseBitmap* picture = Render("top", error, 20, 16, 1, 0);
   ASSERT_NE(picture, nullptr) << error;
-  BaseBitmap::Free(picture);
+  cinema::BaseBitmap::Free(picture);
   EXPECT_EQ(RenderLines("settings").back(),
             "settings 5300=0 5002=1 5008=20 5009=16 6006=1.25 6008=1 6002=0 5016=1 6014=0 5076=0 5036=0 5202=0 linear=0");
 }
@@ -415,7 +420,7 @@ TEST_F(RenderFrameTest, TheStepSizesTheFrameAndStopsOnlyViewportRendersAfter120S
   std::string status = "earlier text";
   EXPECT_TRUE(cache.RenderNext(doc, report, scene, status));
   EXPECT_EQ(status, "earlier text");  // success leaves it
-  BaseBitmap* realistic = cache.Picture(2, 0);
+  cinema::BaseBitmap* realistic = cache.Picture(2, 0);
   ASSERT_NE(realistic, nullptr);
   EXPECT_EQ(realistic->GetBw(), size.width);
   EXPECT_EQ(realistic->GetBh(), size.height);
@@ -519,4 +524,80 @@ TEST_F(RenderFrameTest, TheStepLightsTheSceneAsTheFrameAsks) {
                                        ProjectorLine(name).substr(ProjectorLine(name).find("9103=")))
         << name;
   EXPECT_EQ(DocumentState(doc), before);
+}
+
+// Frames rendered by the dialog's own render step, then again into a bitmap at the address of the
+// other frame's freed picture: the page view shows each frame as it is now, never a scaled copy of
+// the old picture.
+TEST_F(RenderFrameTest, AReRenderAtAnOldPicturesAddressShowsTheNewFrameInThePageView) {
+  Host::SetClock(0);
+  BaseObject* cube = BaseObject::Alloc(Ocube);  // lit grey from above in the top view
+  doc->InsertObject(cube);
+  BaseObject* away = BaseObject::Alloc(Ocamera);  // looks into the empty distance: black
+  away->SetGUID(0x42);
+  away->SetRelPos(Vector(0, 0, -5000));
+  away->SetRelRot(Vector(3.141592653589793, 0, 0));
+  doc->InsertObject(away);
+  BaseDocument* listed = doc;
+  doc = nullptr;  // the host's document list owns it from here on
+  InsertBaseDocument(listed);
+  SetActiveDocument(listed);
+
+  RbReport report = NewReport();
+  RbSection section;
+  section.id = report.nextId++;
+  RbBlock block = MakeReportBlock(report, kRbBlockRenderFrames);
+  block.layout = 1;  // two frames side by side, of one size
+  block.aspect = 1;
+  block.cameras = {"top", "cam:0000000000000042"};
+  section.blocks.push_back(block);
+  report.sections.push_back(section);
+  SaveReport(listed, report);
+  ReportBuilderCommand command;
+  ASSERT_TRUE(command.Execute(listed, nullptr));
+  ReportBuilderDialog& dialog = command.Dialog();
+  RbEditor& editor = dialog.area.editor;
+  cinema_test::UserAreas::SetSize(dialog.area, 900, 700);
+  editor.mode = 1;
+
+  // The frames' centres on the first page's picture, and whether that picture shows grey there.
+  auto grey = [&](int frame) {
+    const auto pictures = report_test::OpsOfKind(dialog.pages[0].ops, kRbOpPicture);
+    EXPECT_EQ(pictures.size(), 2u);
+    if (pictures.size() != 2u || editor.thumbnails.empty() || !editor.thumbnails[0]) return false;
+    const double scale = 2 * editor.U(560) / 595.276;
+    const RbPageOp& op = *pictures[static_cast<size_t>(frame)];
+    UInt16 r = 0, g = 0, b = 0;
+    editor.thumbnails[0]->GetPixel(static_cast<Int32>(scale * (op.x + op.w / 2)),
+                                   static_cast<Int32>(scale * (op.y + op.h / 2)), &r, &g, &b);
+    return r > 100 && r == g && g == b;
+  };
+  auto renderAll = [&] {
+    dialog.Command(2, 0);
+    Host::Advance(40);
+    Host::Advance(40);
+    ASSERT_TRUE(dialog.cache.QueueEmpty());
+    ASSERT_TRUE(cinema_test::UserAreas::Paint(dialog.area));
+  };
+  renderAll();
+  const cinema::BaseBitmap* firstTop = dialog.cache.Picture(block.id, 0);
+  ASSERT_NE(firstTop, nullptr);
+  EXPECT_TRUE(grey(0));
+  EXPECT_FALSE(grey(1));
+
+  // Again, step by step: the second frame's new picture takes the first one's freed storage.
+  dialog.cache.Enqueue(dialog.report.sections[0].blocks[0], dialog.scene);
+  Host::SetAddressReuse(true);
+  std::string status;
+  EXPECT_TRUE(dialog.cache.RenderNext(listed, dialog.report, dialog.scene, status));
+  EXPECT_TRUE(dialog.cache.RenderNext(listed, dialog.report, dialog.scene, status));
+  Host::SetAddressReuse(false);
+  EXPECT_EQ(status, "");
+  dialog.Relayout();
+  ASSERT_TRUE(cinema_test::UserAreas::Paint(dialog.area));
+  ASSERT_EQ(dialog.cache.Picture(block.id, 1), firstTop);  // the view into the distance took its address
+  EXPECT_TRUE(grey(0));
+  EXPECT_FALSE(grey(1));
+  EXPECT_TRUE(dialog.renderErrors.empty());
+  dialog.Close();
 }
