@@ -1,7 +1,8 @@
 // Report editor caret speed against a 16 ms frame, the best of several runs: a click in a
 // single-line field (the report title, drawn as on the paper at 24 u) that holds a 100 KB paste,
-// scrolled to its end as the paste leaves it: RbEditor::CaretIndexAt under the click; goal < 1.
-// The paste itself (KeyDown with Ctrl+V into the empty field) is printed beside it.
+// scrolled to its end as the paste leaves it, and scrolled to its middle: RbEditor::MouseDown
+// placing the caret under the click (RbEditor::CaretIndexAt); goal < 1. The paste itself (KeyDown with Ctrl+V into the empty field) is
+// printed beside it.
 #include <cstdio>
 #include <string>
 
@@ -67,13 +68,23 @@ int main() {
     editor.BeginEdit(paint());
     editor.KeyDown('v', kCtrl, "");
   }, kRepeats);
-  paint();  // scrolls the caret at the end into view
-  size_t caret = 0;
-  const double clickSeconds = BestSeconds([&] { caret = editor.CaretIndexAt(450, 112); }, kRepeats);
-  std::printf("click in a field holding a %zu-byte paste (caret %zu of %zu): %.3f ms = %.3f of 16 ms (goal < 1); "
-              "the paste: %.3f ms = %.3f of 16 ms\n",
-              paste.size(), caret, report.title.size(), clickSeconds * 1e3, clickSeconds / kFrameSeconds,
-              pasteSeconds * 1e3, pasteSeconds / kFrameSeconds);
+  // A click in the field as it shows after the paint: the paint scrolls the caret into view.
+  auto click = [&](const char* where) {
+    paint();
+    size_t caret = 0;
+    const double seconds = BestSeconds([&] {
+      editor.MouseDown(450, 112, false);
+      editor.EndDrag();
+      caret = editor.caret;
+    }, kRepeats);
+    std::printf("click in a field holding a %zu-byte paste, %s (caret %zu of %zu): %.3f ms = %.3f of 16 ms "
+                "(goal < 1)\n",
+                paste.size(), where, caret, report.title.size(), seconds * 1e3, seconds / kFrameSeconds);
+  };
+  click("scrolled to its end");
+  editor.caret = editor.anchor = report.title.size() / 2;
+  click("scrolled to its middle");
+  std::printf("the paste: %.3f ms = %.3f of 16 ms\n", pasteSeconds * 1e3, pasteSeconds / kFrameSeconds);
   canvas.EndDraw();
   return 0;
 }

@@ -3,7 +3,8 @@
 // prints the console and every message box. While the module has background work (a thread it
 // started through the host) the host stays up, as the real one does while a person works.
 // With a scene and --output it shows the plan: the viewport and the render from the scene's camera
-// as pictures, and each projector's values as its Attribute Manager shows them.
+// as pictures, and each projector's values as its Attribute Manager shows them. With --input it
+// then runs a script of a person's steps in the dialog a command opened (input_script.cpp).
 #include <dlfcn.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "host_control.h"
+#include "input_script.h"
 
 namespace {
 
@@ -29,9 +31,10 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(20);
 void Usage() {
   std::fprintf(stderr,
                "usage: kestrove_runner --plugin-root DIR [--scene FILE] [--output DIR] [--command NAME|ID]...\n"
-               "                       [--wait-limit SECONDS] [host options passed to the module...]\n"
+               "                       [--input FILE] [--wait-limit SECONDS] [host options passed to the module...]\n"
                "  --output      writes the scene's viewport.png and render.png there and prints each projector\n"
                "  --command     runs a menu command once the host has started, e.g. \"Force Database Update\"\n"
+               "  --input       then runs a script of steps in the dialog the command opened (see the README)\n"
                "  --wait-limit  how long the host stays up for the module's background work (default %d s)\n",
                kDefaultWaitLimitSeconds);
 }
@@ -49,6 +52,36 @@ bool ParseSeconds(const char* text, int& seconds) {
 void PrintNewMessages(size_t& shown) {
   const auto records = cinema_test::Modals::Records();
   for (; shown < records.size(); ++shown) std::printf("[message box] %s\n", records[shown].text.c_str());
+  std::fflush(stdout);
+}
+
+// What the host showed since the last call while a script runs: message boxes, pop-up menus, save
+// dialogs, files handed to the system's application and changes of the status bar's text.
+struct ShownCounts {
+  size_t messages = 0, menus = 0, fileSelects = 0, opened = 0, status = 0;
+  std::string lastStatus;
+};
+
+void PrintShownDuringScript(ShownCounts& shown) {
+  const auto selects = cinema_test::Modals::FileSelects();
+  for (; shown.fileSelects < selects.size(); ++shown.fileSelects) {
+    const auto& select = selects[shown.fileSelects];
+    std::printf("[file dialog] %s (%s): %s\n", select.title.c_str(), select.defaultName.c_str(),
+                select.cancelled ? "cancelled" : select.path.c_str());
+  }
+  const auto menus = cinema_test::Menus::Records();
+  for (; shown.menus < menus.size(); ++shown.menus)
+    std::printf("[pop-up menu] %s -> %d\n", menus[shown.menus].structure.c_str(), menus[shown.menus].answer);
+  PrintNewMessages(shown.messages);
+  const auto opened = cinema_test::Choosers::OpenedFiles();
+  for (; shown.opened < opened.size(); ++shown.opened)
+    std::printf("[open with the system's application] %s\n", opened[shown.opened].c_str());
+  const auto status = cinema_test::Host::Log("status");
+  for (; shown.status < status.size(); ++shown.status) {
+    if (status[shown.status].text == shown.lastStatus) continue;
+    shown.lastStatus = status[shown.status].text;
+    std::printf("[status bar] %s\n", shown.lastStatus.c_str());
+  }
   std::fflush(stdout);
 }
 
@@ -217,6 +250,7 @@ int main(int argc, char** argv) {
   std::string scene;
   std::string outDir;
   std::vector<std::string> commands;
+  std::string inputScript;
   int waitLimit = kDefaultWaitLimitSeconds;
   std::vector<std::string> hostArgs;
   hostArgs.push_back(argv[0]);
@@ -229,6 +263,8 @@ int main(int argc, char** argv) {
       outDir = argv[++i];
     } else if (std::strcmp(argv[i], "--command") == 0 && i + 1 < argc) {
       commands.push_back(argv[++i]);
+    } else if (std::strcmp(argv[i], "--input") == 0 && i + 1 < argc) {
+      inputScript = argv[++i];
     } else if (std::strcmp(argv[i], "--wait-limit") == 0 && i + 1 < argc) {
       if (!ParseSeconds(argv[++i], waitLimit)) {
         std::fprintf(stderr, "--wait-limit takes a whole number of seconds from 0 to 86400, not \"%s\"\n", argv[i]);
@@ -311,10 +347,27 @@ int main(int argc, char** argv) {
     PrintNewMessages(shownMessages);
     RunUntilIdle(waitLimit, shownMessages);
   }
+  bool scriptRan = true;
+  if (started && !inputScript.empty()) {
+    // The person's steps, once the commands have opened what they act on.
+    ShownCounts shown;
+    shown.messages = shownMessages;
+    shown.menus = cinema_test::Menus::Records().size();
+    shown.fileSelects = cinema_test::Modals::FileSelects().size();
+    shown.opened = cinema_test::Choosers::OpenedFiles().size();
+    shown.status = Host::Log("status").size();
+    scriptRan = runner::RunInputScript(inputScript, outDir, [&] {
+      while (Host::Pump() > 0) {
+      }
+      PrintShownDuringScript(shown);
+    });
+    shownMessages = shown.messages;
+    RunUntilIdle(waitLimit, shownMessages);
+  }
   Host::Shutdown(entry);
   // Free the host's nodes (their node data lives in the module) before the module goes.
   Host::Reset();
   dlclose(module);
   if (!started) std::fprintf(stderr, "the module did not start\n");
-  return started && sceneLoaded && commandsRan && planShown ? 0 : 1;
+  return started && sceneLoaded && commandsRan && planShown && scriptRan ? 0 : 1;
 }

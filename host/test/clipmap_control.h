@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cinema/clipmap.h"
+#include "cinema/gui.h"
 
 namespace cinema_test {
 
@@ -28,6 +29,11 @@ class ClipMaps {
   static std::vector<ClipMapText> Texts(const cinema::GeClipMap& map);
   // The first listed text equal to `text`, or null.
   static const ClipMapText* FindText(const std::vector<ClipMapText>& texts, const std::string& text);
+  // The texts a user area's last paint showed by DrawBitmap of a clip map's own bitmap (a
+  // custom-drawn area blitting its off-screen canvas): that clip map's texts as listed then, in
+  // order, cell and clip region mapped to area coordinates, the clip cut to the blit's destination
+  // within the area; a text with no visible pixel left is not listed. Texts painted over stay listed.
+  static std::vector<ClipMapText> ShownInArea(const cinema::GeUserArea& area);
 };
 
 class FontFiles {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gui/user_area_canvas.h"
+#include "raster/clipmap_texts.h"
 
 namespace cinema {
 
@@ -70,6 +71,33 @@ void DrawEllipse(UserAreaCanvas& c, const char* kind, Float cx, Float cy, Float 
   op.b = c.pen[2];
 }
 
+// The texts a clip map drew into `bitmap` where the blit puts them: each text whose visible part
+// (its cell within the clip region it was drawn with) meets the source rectangle, with cell and
+// clip mapped into the destination and the clip cut to the destination within the area.
+void RecordShownTexts(UserAreaCanvas& c, const BaseBitmap* bitmap, Int32 wx, Int32 wy, Int32 ww, Int32 wh, Int32 x,
+                      Int32 y, Int32 w, Int32 h) {
+  std::vector<cinema_test::ClipMapText> texts;
+  if (!host::ClipMapTextsOfBitmap(bitmap, texts)) return;
+  const double sx = static_cast<double>(ww) / w, sy = static_cast<double>(wh) / h;
+  const auto mapX = [&](Int32 v) { return wx + static_cast<Int32>(std::floor((v - x) * sx)); };
+  const auto mapY = [&](Int32 v) { return wy + static_cast<Int32>(std::floor((v - y) * sy)); };
+  const Int32 left = std::max(wx, 0), top = std::max(wy, 0);
+  const Int32 right = std::min(wx + ww - 1, c.w - 1), bottom = std::min(wy + wh - 1, c.h - 1);
+  for (cinema_test::ClipMapText t : texts) {
+    t.x2 = mapX(t.x2 + 1) - 1;
+    t.y2 = mapY(t.y2 + 1) - 1;
+    t.x1 = mapX(t.x1);
+    t.y1 = mapY(t.y1);
+    t.clipX1 = std::max(mapX(t.clipX1), left);
+    t.clipY1 = std::max(mapY(t.clipY1), top);
+    t.clipX2 = std::min(mapX(t.clipX2 + 1) - 1, right);
+    t.clipY2 = std::min(mapY(t.clipY2 + 1) - 1, bottom);
+    if (std::max(t.x1, t.clipX1) > std::min(t.x2, t.clipX2) || std::max(t.y1, t.clipY1) > std::min(t.y2, t.clipY2))
+      continue;
+    c.shownTexts.push_back(std::move(t));
+  }
+}
+
 }  // namespace
 
 void GeUserArea::DrawEllipseFill(Float cx, Float cy, Float rx, Float ry) {
@@ -86,6 +114,7 @@ void GeUserArea::DrawBitmap(const BaseBitmap* bitmap, Int32 wx, Int32 wy, Int32 
   if (!bitmap || bitmap->GetBw() < 1 || bitmap->GetBh() < 1 || ww < 1 || wh < 1 || w < 1 || h < 1) return;
   auto& op = c.Record("bitmap", wx, wy, wx + ww - 1, wy + wh - 1);
   op.font = mode;
+  RecordShownTexts(c, bitmap, wx, wy, ww, wh, x, y, w, h);
   if (!c.map || !c.pixels) return;
   const bool blend = mode == BMP_ALLOWALPHA && bitmap->HasAlpha();
   const Int32 bw = bitmap->GetBw(), bh = bitmap->GetBh();

@@ -11,6 +11,7 @@
 #include "gui/gadget_hosting.h"
 #include "gui/user_area_canvas.h"
 #include "area_control.h"
+#include "clipmap_control.h"
 
 namespace cinema {
 
@@ -270,6 +271,7 @@ bool UserAreas::Paint(cinema::GeUserArea& area) {
     cinema::GeClipMap::Free(c.map);
     c.map = nullptr;
     c.ops.clear();
+    c.shownTexts.clear();
     c.ResetState();
     c.pixels = false;
     area.DrawMsg(0, 0, c.w - 1, c.h - 1, cinema::BaseContainer());
@@ -283,6 +285,7 @@ bool UserAreas::Paint(cinema::GeUserArea& area) {
   c.map->SetColor(r, g, b, 255);
   c.map->FillRect(0, 0, c.w - 1, c.h - 1);
   c.ops.clear();
+  c.shownTexts.clear();
   c.ResetState();
   c.map->BeginDraw();
   area.DrawMsg(0, 0, c.w - 1, c.h - 1, cinema::BaseContainer());
@@ -291,6 +294,8 @@ bool UserAreas::Paint(cinema::GeUserArea& area) {
 }
 
 std::vector<UserAreaOp> UserAreas::DisplayList(const cinema::GeUserArea& area) { return UserAreaCanvas::Of(area).ops; }
+
+
 
 const cinema::BaseBitmap* UserAreas::Picture(const cinema::GeUserArea& area) {
   auto& c = UserAreaCanvas::Of(area);
@@ -349,5 +354,13 @@ Int32 UserAreaHost::TimerInterval(const cinema::GeUserArea& area) { return UserA
 int UserAreaHost::TimerCalls(const cinema::GeUserArea& area) { return UserAreaCanvas::Of(area).timerCalls; }
 
 void UserAreaHost::SetRecordOnly(bool on) { cinema::host::Gadgets().recordOnly = on; }
+
+}  // namespace cinema_test
+
+namespace cinema_test {
+
+std::vector<ClipMapText> ClipMaps::ShownInArea(const cinema::GeUserArea& area) {
+  return cinema::UserAreaCanvas::Of(area).shownTexts;
+}
 
 }  // namespace cinema_test

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "clipmap_control.h"
 #include "core/host_state.h"
 
 namespace cinema {
@@ -19,6 +20,8 @@ struct UserAreaCanvas {
   bool transparent = true;
   Int32 bg[3] = {0, 0, 0};
   std::vector<cinema_test::UserAreaOp> ops;
+  // Texts of clip maps whose bitmaps the last paint drew (ClipMaps::ShownInArea).
+  std::vector<cinema_test::ClipMapText> shownTexts;
   int redraws = 0;
   // Hosting: the dialog and gadget id it is attached to, its global origin, its periodic timer.
   GeDialog* dialog = nullptr;

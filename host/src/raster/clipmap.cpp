@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "clipmap_control.h"
+#include "raster/clipmap_texts.h"
 #include "raster/font_registry.h"
 #include "core/host_state.h"
 
@@ -21,6 +24,38 @@ struct ClipMapTextList {
 struct ClipMapAccess {
   static const ClipMapTextList* Texts(const GeClipMap& map) { return map.texts_.get(); }
 };
+
+namespace {
+
+// Each live clip map's own bitmap, to the clip map's text record.
+struct BitmapTexts {
+  std::mutex mutex;
+  std::unordered_map<const BaseBitmap*, const ClipMapTextList*> owners;
+};
+
+BitmapTexts& Owners() {
+  static BitmapTexts* owners = new BitmapTexts();  // never destroyed: clip maps may be freed at exit
+  return *owners;
+}
+
+void SetOwner(const BaseBitmap* bitmap, const ClipMapTextList* texts) {
+  if (!bitmap) return;
+  BitmapTexts& st = Owners();
+  std::lock_guard lock(st.mutex);
+  if (texts) st.owners[bitmap] = texts;
+  else st.owners.erase(bitmap);
+}
+
+}  // namespace
+
+bool ClipMapTextsOfBitmap(const BaseBitmap* bitmap, std::vector<cinema_test::ClipMapText>& out) {
+  BitmapTexts& st = Owners();
+  std::lock_guard lock(st.mutex);
+  const auto it = st.owners.find(bitmap);
+  if (it == st.owners.end()) return false;
+  out = it->second->texts;
+  return true;
+}
 
 }  // namespace host
 
@@ -52,6 +87,7 @@ void FillRgb(unsigned char* rgb, size_t count, unsigned char r, unsigned char g,
 GeClipMap::GeClipMap() : texts_(std::make_unique<host::ClipMapTextList>()) { host::GetState().liveClipMaps.fetch_add(1); }
 
 GeClipMap::~GeClipMap() {
+  host::SetOwner(bitmap_, nullptr);
   BaseBitmap::Free(bitmap_);
   host::GetState().liveClipMaps.fetch_sub(1);
 }
@@ -76,8 +112,10 @@ Int32 GeClipMap::Init(Int32 w, Int32 h, Int32 bits) {
     return result;
   }
   std::fill(bitmap->alpha_.begin(), bitmap->alpha_.end(), 0);
+  host::SetOwner(bitmap_, nullptr);
   BaseBitmap::Free(bitmap_);
   bitmap_ = bitmap;
+  host::SetOwner(bitmap_, texts_.get());
   ClearClipRegion();
   texts_->texts.clear();
   return IMAGERESULT_OK;

@@ -256,8 +256,14 @@ class RbEditor {
   void DoAction(const RbHitRegion& region);
   void OptionMenu(const RbHitRegion& region);
 
-  // Text editing (rb_editor_edit.cpp). BeginEdit starts editing the region's field with the
-  // metrics it was drawn with; CancelEdit restores the text from before the edit.
+  // Text editing (rb_editor_edit.cpp), on the live text of `editKey` in the bound report. KeyDown
+  // (key code, qualifiers Shift 1 | Ctrl 2, the key's typed UTF-8) answers whether the key was used
+  // and reports a changed text as Changed(-1). BeginEdit starts editing the region's field with the
+  // metrics it was drawn with (provisional ones for a region no field painter made); CancelEdit
+  // restores the text from before the edit. CaretIndexAt: the boundary nearest to a point, 0
+  // without a field or canvas. InsertText replaces each ill-formed UTF-8 sequence by U+FFFD, drops
+  // carriage returns and other control bytes and, in a single-line field, turns line feeds into
+  // spaces. Offsets are kept on character boundaries; a stray byte counts as a character.
   void BeginEdit(const RbHitRegion& region);
   void CancelEdit();
   size_t CaretIndexAt(double x, double y) const;

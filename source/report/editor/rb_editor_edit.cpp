@@ -13,18 +13,7 @@ namespace cinema {
 
 namespace {
 
-// Key codes and qualifier bits that KeyDown reads.
-constexpr int kKeyBackspace = 61704;
-constexpr int kKeyTab = 61705;
-constexpr int kKeyEnter = 61709;
-constexpr int kKeyEscape = 61723;
-constexpr int kKeyDelete = 61823;
-constexpr int kKeyUp = 61824;
-constexpr int kKeyDown = 61825;
-constexpr int kKeyLeft = 61826;
-constexpr int kKeyRight = 61827;
-constexpr int kKeyHome = 61830;
-constexpr int kKeyEnd = 61831;
+// Qualifier bits of a key.
 constexpr int kShift = 1;
 constexpr int kCtrl = 2;
 
@@ -100,37 +89,86 @@ size_t NextBoundary(const std::string& text, size_t at) {
   return at >= text.size() ? text.size() : at + RbCharLength(text, at, text.size());
 }
 
-// The boundary of [begin, end) whose prefix width lies nearest to `a`, the earlier one on a tie.
-// Prefix widths grow with the prefix, so the answer is found by bisection: the first boundary
-// whose width reaches `a`, or the one before it.
+// The character boundaries after `begin` up to `end` of a text and the widths of the text from
+// `begin` to each, measured on demand and kept. The widths grow with the boundary.
+class PrefixWidths {
+ public:
+  PrefixWidths(RbCanvas& canvas, const std::string& text, size_t begin, size_t end, int role, double size)
+      : canvas_(canvas), text_(text), begin_(begin), role_(role), size_(size) {
+    for (size_t i = begin; i < end;) {
+      i += RbCharLength(text, i, end);
+      bounds_.push_back(i);
+    }
+  }
+  size_t Count() const { return bounds_.size(); }
+  size_t Boundary(size_t k) const { return bounds_[k]; }
+  double Width(size_t k) {
+    for (const auto& [index, width] : measured_)
+      if (index == k) return width;
+    const double width = canvas_.TextWidth(text_.substr(begin_, bounds_[k] - begin_), role_, size_);
+    measured_.emplace_back(k, width);
+    return width;
+  }
+
+  // The first index below `count` whose width is at least `limit` (`count` when none), found by
+  // bisection of the bracket around it. Each probe goes where the bracket's end widths put the
+  // limit, rounded towards the side not yet probed, so that on even text a few probes close the
+  // bracket from both sides; when a probe leaves more than half the bracket, the next one halves
+  // it. A probe measures a whole prefix, so their number is what a click costs in a long text.
+  size_t FirstReaching(double limit, size_t count) {
+    if (count == 0 || Width(count - 1) < limit) return count;
+    size_t low = 0, high = count - 1;  // the answer lies in [low, high]; high reaches the limit
+    double lowWidth = low == 0 ? 0 : Width(low - 1), highWidth = Width(high);
+    bool halve = false, lastBelow = false;
+    while (low < high) {
+      size_t probe = low + (high - low) / 2;
+      if (!halve && high - low > 2 && highWidth > lowWidth) {
+        // Fractional index where the limit lies between boundary low - 1 (width lowWidth) and high.
+        const double at = static_cast<double>(low) - 1 +
+                          (limit - lowWidth) / (highWidth - lowWidth) * static_cast<double>(high - low + 1);
+        const double rounded = lastBelow ? std::ceil(at) : std::floor(at);
+        probe = static_cast<size_t>(std::clamp(rounded, static_cast<double>(low), static_cast<double>(high - 1)));
+      }
+      const size_t before = high - low;
+      const double width = Width(probe);
+      lastBelow = width < limit;
+      if (lastBelow) {
+        low = probe + 1;
+        lowWidth = width;
+      } else {
+        high = probe;
+        highWidth = width;
+      }
+      halve = high - low > before / 2;
+    }
+    return low;
+  }
+
+ private:
+  RbCanvas& canvas_;
+  const std::string& text_;
+  size_t begin_;
+  int role_;
+  double size_;
+  std::vector<size_t> bounds_;
+  std::vector<std::pair<size_t, double>> measured_;
+};
+
+// The boundary of [begin, end) whose prefix width lies nearest to `a`, the earlier one on a tie:
+// the first boundary whose width reaches `a`, or the one before it.
 size_t NearestBoundary(RbCanvas& canvas, const std::string& text, size_t begin, size_t end, double a, int role,
                        double size) {
   // Every width is at least 0, so nothing lies nearer than the start for a <= 0.
   if (!std::isfinite(a) || a <= 0 || begin >= end) return begin;
-  std::vector<size_t> bounds;  // the boundaries after begin, up to end
-  for (size_t i = begin; i < end;) {
-    i += RbCharLength(text, i, end);
-    bounds.push_back(i);
-  }
-  auto width = [&](size_t k) { return canvas.TextWidth(text.substr(begin, bounds[k] - begin), role, size); };
-  // The first index whose width is at least `limit`, searched in [0, count).
-  auto firstReaching = [&](double limit, size_t count) {
-    size_t low = 0, high = count;
-    while (low < high) {
-      const size_t mid = low + (high - low) / 2;
-      if (width(mid) < limit)
-        low = mid + 1;
-      else
-        high = mid;
-    }
-    return low;
-  };
-  const size_t k = firstReaching(a, bounds.size());
-  const double below = k == 0 ? 0 : width(k - 1);
-  if (k < bounds.size() && width(k) - a < a - below) return bounds[k];
+  PrefixWidths widths(canvas, text, begin, end, role, size);
+  const size_t count = widths.Count();
+  const size_t k = widths.FirstReaching(a, count);
+  const double below = k == 0 ? 0 : widths.Width(k - 1);
+  if (k < count && widths.Width(k) - a < a - below) return widths.Boundary(k);
   if (k == 0 || below <= 0) return begin;
-  // Characters without width: the earliest boundary of that width.
-  return bounds[firstReaching(below, k - 1)];
+  if (k == 1 || widths.Width(k - 2) < below) return widths.Boundary(k - 1);
+  // Characters without width before it: the earliest boundary of that width.
+  return widths.Boundary(widths.FirstReaching(below, k - 1));
 }
 
 }  // namespace
@@ -278,7 +316,7 @@ bool RbEditor::KeyDown(int key, int qualifier, const std::string& typed) {
   bool handled = true;
   bool moved = false;  // a caret move: the anchor follows unless Shift is held
   switch (key) {
-    case kKeyBackspace:
+    case KEY_BACKSPACE:
       if (selection) {
         DeleteSelection();
       } else if (caret > 0) {
@@ -287,46 +325,46 @@ bool RbEditor::KeyDown(int key, int qualifier, const std::string& typed) {
         caret = anchor = start;
       }
       break;
-    case kKeyDelete:
+    case KEY_DELETE:
       if (selection)
         DeleteSelection();
       else if (caret < length)
         text->erase(caret, NextBoundary(*text, caret) - caret);
       break;
-    case kKeyTab:
+    case KEY_TAB:
       EndEdit();
       break;
-    case kKeyEnter:
+    case KEY_ENTER:
       if (ctrl || !editMultiLine)
         EndEdit();
       else
         InsertText("\n");
       break;
-    case kKeyEscape:
+    case KEY_ESC:
       CancelEdit();
       break;
-    case kKeyUp:
-    case kKeyDown:
+    case KEY_UP:
+    case KEY_DOWN:
       if (editMultiLine) {
-        MoveCaretLine(key == kKeyUp ? -1 : 1, shift);
+        MoveCaretLine(key == KEY_UP ? -1 : 1, shift);
       } else {
-        caret = key == kKeyUp ? 0 : length;
+        caret = key == KEY_UP ? 0 : length;
         moved = true;
       }
       break;
-    case kKeyLeft:
+    case KEY_LEFT:
       caret = selection && !shift ? std::min(caret, anchor) : PreviousBoundary(*text, caret);
       moved = true;
       break;
-    case kKeyRight:
+    case KEY_RIGHT:
       caret = selection && !shift ? std::max(caret, anchor) : NextBoundary(*text, caret);
       moved = true;
       break;
-    case kKeyHome:
+    case KEY_HOME:
       caret = CaretLineBounds().first;
       moved = true;
       break;
-    case kKeyEnd:
+    case KEY_END:
       caret = CaretLineBounds().second;
       moved = true;
       break;

@@ -360,7 +360,8 @@ void RbEditor::OptionMenu(const RbHitRegion& region) {
     const bool current = static_cast<int>(n) == marked;
     menu.SetString(kFirstMenuId + static_cast<Int32>(n), String(current ? labels[n] + kTickMark : labels[n]));
   }
-  const int blockId = block->id;
+  // The region may lie in `hits`, which a repaint during the menu rebuilds: keep what is needed.
+  const int kind = region.kind, frame = region.value, blockId = block->id;
   const int chosen = host->PopupMenu(menu);
   if (chosen < kFirstMenuId) return;
   const int n = chosen - kFirstMenuId;
@@ -369,14 +370,14 @@ void RbEditor::OptionMenu(const RbHitRegion& region) {
   RbBlock* target = FindBlock(blockId, nullptr, nullptr);
   if (!target) return;
   int reported = blockId;
-  switch (region.kind) {
+  switch (kind) {
     case kRbKindQuality: target->quality = n; break;
     case kRbKindRatio: target->aspect = n; break;
     case kRbKindCamera: {
       const int frames = target->FrameCount(*scene);
-      if (region.value >= frames || static_cast<size_t>(n) >= scene->cameras.size()) return;
+      if (frame >= frames || static_cast<size_t>(n) >= scene->cameras.size()) return;
       if (target->cameras.size() < static_cast<size_t>(frames)) target->cameras.resize(static_cast<size_t>(frames), "top");
-      target->cameras[static_cast<size_t>(region.value)] = scene->cameras[static_cast<size_t>(n)].id;
+      target->cameras[static_cast<size_t>(frame)] = scene->cameras[static_cast<size_t>(n)].id;
       break;
     }
     case kRbKindViewColumns: target->columns = n + 1; break;

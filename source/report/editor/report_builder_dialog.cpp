@@ -198,9 +198,7 @@ int ReportBuilderDialog::PopupMenu(const BaseContainer& menu) {
   return ShowPopupMenu(nullptr, MOUSEPOS, MOUSEPOS, menu, kPopupFlags);
 }
 
-// The PDF export and the dialog self-test's step are filled in with the export and the self-test;
-// until then they do nothing.
-void ReportBuilderDialog::Export() {}
+// The dialog self-test's step is filled in with the self-test; until then it does nothing.
 void ReportBuilderDialog::SelfTestTick() {}
 
 }  // namespace cinema

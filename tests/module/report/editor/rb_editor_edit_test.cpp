@@ -432,43 +432,68 @@ TEST_F(EditTest, ClickInAScrolledFieldCountsTheScroll) {
   EXPECT_EQ(editor.caret, static_cast<size_t>(std::lround((editor.editScrollX + 10 * Advance()) / Advance())));
 }
 
-// The bisection answers as a scan of every boundary would (the nearest, the earlier on a tie),
-// over texts with multi-byte characters and stray bytes, in a proportional font.
+// Every boundary of [begin, end) after begin with the width of the text from begin to it.
+std::vector<std::pair<size_t, double>> PrefixTable(RbCanvas& canvas, const std::string& text, size_t begin,
+                                                   size_t end, int role, double size) {
+  std::vector<std::pair<size_t, double>> table;
+  for (size_t b = begin; b < end;) {
+    b += RbCharLength(text, b, end);
+    table.emplace_back(b, canvas.TextWidth(text.substr(begin, b - begin), role, size));
+  }
+  return table;
+}
+
+// The answer of a scan of every boundary: the nearest prefix width, the earlier on a tie.
+size_t ScanNearest(const std::vector<std::pair<size_t, double>>& table, size_t begin, double a) {
+  size_t best = begin;
+  double distance = std::fabs(a);
+  for (const auto& [boundary, width] : table)
+    if (std::fabs(a - width) < distance) {
+      best = boundary;
+      distance = std::fabs(a - width);
+    }
+  return best;
+}
+
+// The bisection answers as a scan of every boundary would, over texts with multi-byte characters
+// and stray bytes, short and long (where the probes are placed by the widths), in a proportional
+// font, on a single line and on each line of an area.
 TEST_F(ProportionalEditTest, CaretIndexAtMatchesAScanOfEveryBoundary) {
+  std::string longText;
+  for (int i = 0; longText.size() < 3000; ++i)
+    longText += i % 7 == 0 ? "WWW \xE2\x80\x94 " : i % 5 == 0 ? "iiii\xC3\xA9 " : "projection cone ";
   const std::vector<std::string> texts = {
       "Projector positions and projection cones",
       "W\xC3\xA9ll \xE2\x80\x94 iii WWW mmm \xF0\x9F\x98\x80 end",
       "a\x80\xC3\xC3\xA9 \xE2\x82 broken",
       "",
+      longText,
   };
   for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
     Text(kTitle) = text;
     editor.BeginEdit(PaintField(kTitle, 2000));
-    const double origin = editor.editTextX;
-    std::vector<size_t> boundaries;  // after 0: a valid character whole, a stray byte alone
-    for (size_t b = 0; b < text.size();) {
-      b += RbCharLength(text, b, text.size());
-      boundaries.push_back(b);
-    }
-    auto scan = [&](double a) {
-      size_t best = 0;
-      double distance = std::fabs(a);
-      for (const size_t b : boundaries) {
-        const double d = std::fabs(a - canvas.TextWidth(text.substr(0, b), editor.editRole, editor.editSize));
-        if (d < distance) {
-          best = b;
-          distance = d;
-        }
-      }
-      return best;
-    };
+    const auto table = PrefixTable(canvas, text, 0, text.size(), editor.editRole, editor.editSize);
     const double full = canvas.TextWidth(text, editor.editRole, editor.editSize);
-    for (double a = -5; a <= full + 10; a += 0.75) {
-      SCOPED_TRACE(testing::Message() << text << " at " << a);
-      EXPECT_EQ(editor.CaretIndexAt(origin + a, 0), scan(a));
-    }
+    const double step = std::max(0.75, full / 300);
+    for (double a = -5; a <= full + 10; a += step)
+      EXPECT_EQ(editor.CaretIndexAt(editor.editTextX + a, 0), ScanNearest(table, 0, a)) << "at " << a;
     EXPECT_EQ(editor.CaretIndexAt(NAN, 0), 0u);
     editor.EndEdit();
+  }
+
+  Text(kBlockText) = texts[1] + " " + texts[0] + " " + texts[2];
+  const std::string& text = Text(kBlockText);
+  editor.BeginEdit(PaintField(kBlockText, 200));
+  const RbTextLines lines = editor.WrapText(text, editor.editWidth, editor.editRole, editor.editSize);
+  ASSERT_GT(lines.size(), 2u);
+  for (size_t line = 0; line < lines.size(); ++line) {
+    const auto [begin, end] = lines[line];
+    const auto table = PrefixTable(canvas, text, begin, end, editor.editRole, editor.editSize);
+    const double y = editor.editTextY + editor.editPitch * (static_cast<double>(line) + 0.5);
+    for (double a = -2; a <= editor.editWidth + 4; a += 1.5)
+      EXPECT_EQ(editor.CaretIndexAt(editor.editTextX + a, y), ScanNearest(table, begin, a))
+          << "line " << line << " at " << a;
   }
 }
 

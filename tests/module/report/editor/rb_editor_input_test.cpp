@@ -30,6 +30,7 @@ class CountingHost : public RbEditorHost {
     for (Int32 i = 0; i < menu.GetCount(); ++i)
       labels.push_back(std::to_string(menu.GetIndexId(i)) + " " + menu.GetString(menu.GetIndexId(i)).GetCStringCopy());
     menus.push_back(labels);
+    if (duringMenu) duringMenu();
     return answer;
   }
 
@@ -38,6 +39,7 @@ class CountingHost : public RbEditorHost {
   int focusCalls = 0;
   std::vector<std::vector<std::string>> menus;
   int answer = 0;
+  std::function<void()> duringMenu;  // e.g. a repaint while the menu is open
 };
 
 // Region numbers of a click.
@@ -339,6 +341,22 @@ TEST_F(InputTest, MenusShowTheEntriesWithTheCurrentOneTickedAndApplyAChoice) {
   }
   // The camera menu past the block's frames is never shown.
   EXPECT_TRUE(host.menus.empty());
+}
+
+TEST_F(InputTest, ARepaintWhileAMenuIsOpenKeepsTheChoice) {
+  editor.hits.clear();
+  RbHitRegion& ratio = editor.AddHit(kRbHitOption, 10, 10, 40, 20);
+  ratio.kind = kRbKindRatio;
+  ratio.block = 3;
+  host.answer = 900002;
+  host.duringMenu = [this] {
+    editor.hits.clear();
+    editor.hits.shrink_to_fit();
+    Begin(editor, 1332, 1212);
+  };
+  editor.DoAction(editor.hits[0]);  // a region of the paint that the menu's repaint replaces
+  EXPECT_EQ(Block(3).aspect, 2);
+  EXPECT_EQ(host.changed, (Ids{3}));
 }
 
 TEST_F(InputTest, TheTopmostVisibleRegionTakesThePress) {

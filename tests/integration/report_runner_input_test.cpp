@@ -1,0 +1,230 @@
+// The built runner with an --input script on the example stage, as a new user works: the
+// "Installation Report..." dialog, demo content, an edited paragraph, a moved block, every frame
+// rendered, snapshots, the PDF export and the saved scene; and scripts whose steps cannot run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host_control.h"
+#include "sample_catalogue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSentence = "Rigging by the venue crew.";
+constexpr const char* kCaption = "Projector positions and projection cones";
+constexpr int kReportContainerId = 1070268;
+
+int RunCommand(const std::string& command, std::string& output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  std::array<char, 4096> buffer{};
+  output.clear();
+  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  return pclose(pipe);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether any string inside the JSON value contains `text`.
+bool HoldsText(const nlohmann::json& value, const std::string& text) {
+  if (value.is_string()) return value.get<std::string>().find(text) != std::string::npos;
+  if (value.is_array() || value.is_object())
+    for (const auto& item : value)
+      if (HoldsText(item, text)) return true;
+  return false;
+}
+
+class RunnerInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cinema_test::Host::Reset();
+    root_ = fs::temp_directory_path() / ("report_runner_input_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    const fs::path db = root_ / "plugin/modules/vellum_core/data/db/projectors.db.enc";
+    fs::create_directories(db.parent_path());
+    fs::create_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "kestrove.so", root_ / "plugin/kestrove.so");
+    fs::create_directory_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "res", root_ / "plugin/res");
+    std::string error;
+    ASSERT_TRUE(catalogue_maker::WriteSampleCatalogue(db, {}, &error)) << error;
+  }
+  void TearDown() override {
+    cinema_test::Host::Reset();
+    fs::remove_all(root_);
+  }
+
+  // The runner in the scratch folder (relative paths of the script count from there) with the
+  // report command and `script`; on a scene (the example stage unless given) or none, with the plan
+  // and snapshots in run/.
+  enum class Stage { None, Scene, SceneAndPlan };
+  int Run(const std::string& script, Stage stage, std::string& output,
+          const std::string& scene = std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json") {
+    std::ofstream(root_ / "script.txt") << script;
+    std::string command = "cd '" + root_.string() + "' && env -u KESTROVE_CATALOGUE_KEY_FILE -u KESTROVE_UPDATE_SERVER '" +
+                          KESTROVE_RUNNER + "' --plugin-root plugin";
+    if (stage != Stage::None) command += " --scene '" + scene + "'";
+    if (stage == Stage::SceneAndPlan) command += " --output run";
+    command += " --command 'Installation Report...' --input script.txt --wait-limit 0";
+    return RunCommand(command, output);
+  }
+
+  fs::path root_;
+};
+
+}  // namespace
+
+TEST_F(RunnerInput, ANewUsersReportOnTheStageIsEditedRenderedExportedAndSaved) {
+  const std::string script =
+      "# The example stage's first report\n"
+      "click \"Demo content\"\n"
+      "wait 100\n"
+      "# The hero block selected (its options beside the paper), then its paragraph above edited.\n"
+      "click \"Top view\"\n"
+      "click \"from the surfaces.\"\n"
+      "key End\n"
+      "type \" Rigging by the venue crew.\"\n"
+      "snapshot report_edit\n"
+      "# The arrows of the section bar and the Text block come first; the Render frames block moves up.\n"
+      "click \"\xE2\x86\x91\" #3\n"
+      "click \"Render all\"\n"
+      "wait 1000\n"
+      "click \"Pages\"\n"
+      "wait 100\n"
+      "snapshot report_pages\n"
+      "answer save run/report.pdf\n"
+      "answer box no\n"
+      "click \"Export PDF\"\n"
+      "close\n"
+      "save stage_with_report.scene.json\n";
+  std::string output;
+  ASSERT_EQ(Run(script, Stage::SceneAndPlan, output), 0) << output;
+  // Demo content on the new report asks nothing; the export asks once, and No opens nothing.
+  const std::regex exported(R"(\[message box\] PDF exported \((\d+) pages\)\.\n\nOpen it now\?\n)");
+  std::smatch pages;
+  ASSERT_TRUE(std::regex_search(output, pages, exported)) << output;
+  EXPECT_GE(std::stoi(pages[1]), 2);
+  EXPECT_EQ(output.find("[message box]"), output.find("[message box] PDF exported")) << output;
+  EXPECT_EQ(output.find("[open with"), std::string::npos) << output;
+  EXPECT_NE(output.find("[status bar] Installation report: rendering frames"), std::string::npos) << output;
+  // Proposed beside the scene; the relative answer is taken from the working directory.
+  const std::string proposal = std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene_report.pdf";
+  EXPECT_NE(output.find("[file dialog] Export PDF (" + proposal + "): " + (root_ / "run/report.pdf").string()),
+            std::string::npos)
+      << output;
+
+  for (const char* picture : {"report_edit.png", "report_pages.png"})
+    EXPECT_EQ(ReadFile(root_ / "run" / picture).substr(0, 4), "\x89PNG") << picture;
+
+  const fs::path pdf = root_ / "run/report.pdf";
+  std::string tool;
+  ASSERT_EQ(RunCommand("qpdf --check '" + pdf.string() + "'", tool), 0) << tool;
+  EXPECT_NE(tool.find("No syntax or stream encoding errors found"), std::string::npos) << tool;
+  ASSERT_EQ(RunCommand("pdftotext -enc UTF-8 '" + pdf.string() + "' -", tool), 0) << tool;
+  const size_t caption = tool.find(kCaption);
+  ASSERT_NE(caption, std::string::npos) << tool;
+  EXPECT_NE(tool.find(kSentence, caption), std::string::npos) << tool;  // the moved block comes first now
+  // Every frame rendered: the hero block's three and the audience view.
+  ASSERT_EQ(RunCommand("pdfimages -list '" + pdf.string() + "'", tool), 0) << tool;
+  EXPECT_EQ(std::count(tool.begin(), tool.end(), '\n') - 2, 4) << tool;
+  EXPECT_NE(tool.find(" jpeg "), std::string::npos) << tool;
+
+  // The saved scene holds the edited report in its document container.
+  const nlohmann::json scene = nlohmann::json::parse(ReadFile(root_ / "stage_with_report.scene.json"));
+  bool found = false;
+  for (const auto& entry : scene["data"]["entries"])
+    if (entry[0] == kReportContainerId) found = HoldsText(entry[2], kSentence) && HoldsText(entry[2], kCaption);
+  EXPECT_TRUE(found) << scene["data"].dump().substr(0, 2000);
+
+  // Opened again, the scene shows the edited report in the dialog.
+  ASSERT_EQ(Run("click \"" + std::string(kSentence) + "\"\n", Stage::Scene, output,
+                (root_ / "stage_with_report.scene.json").string()),
+            0)
+      << output;
+}
+
+TEST_F(RunnerInput, ClicksDragsWheelKeysAndMenusReachTheEditor) {
+  const std::string script =
+      "click \"Demo content\"\n"
+      "wait 100\n"
+      "# A double click selects the word under it, and typing replaces it.\n"
+      "doubleclick \"Hall\"\n"
+      "type \"Halle\"\n"
+      "# Shift with the arrows selects; the year is typed over.\n"
+      "click \"Show 2026\"\n"
+      "key End\n"
+      "key Shift+Left\n"
+      "key Shift+Left\n"
+      "key Shift+Left\n"
+      "key Shift+Left\n"
+      "type \"2027\"\n"
+      "# A drag across the paragraph's first line selects from one word to the other.\n"
+      "click \"south facade\"\n"
+      "drag \"The show\" to \"adjoining\"\n"
+      "type \"X\"\n"
+      "key Tab\n"
+      "# The fourth section lies below the view until the wheel scrolls down to it.\n"
+      "wheel \"The scene\" -3\n"
+      "wheel \"The scene\" -3\n"
+      "wheel \"The scene\" -3\n"
+      "click \"Placement\"\n"
+      "key Ctrl+A\n"
+      "type \"Rigging\"\n"
+      "# A pop-up menu of the selected block's options: the quality chosen from it.\n"
+      "click \"Top view\"\n"
+      "answer menu 900001\n"
+      "click \"Viewport\"\n"
+      "answer menu 0\n"
+      "click \"Realistic\"\n"
+      "close\n"
+      "save edited.scene.json\n";
+  std::string output;
+  ASSERT_EQ(Run(script, Stage::Scene, output), 0) << output;
+  const nlohmann::json scene = nlohmann::json::parse(ReadFile(root_ / "edited.scene.json"));
+  nlohmann::json report;
+  for (const auto& entry : scene["data"]["entries"])
+    if (entry[0] == kReportContainerId) report = entry[2];
+  EXPECT_NE(output.find("\"Realistic\" -> 900001"), std::string::npos) << output;
+  EXPECT_TRUE(HoldsText(report, "Lights on the Halle \xE2\x80\x94 Sound & Light Show 2027")) << report.dump();
+  EXPECT_TRUE(HoldsText(report, "Rigging")) << report.dump();
+  EXPECT_FALSE(HoldsText(report, "Placement")) << report.dump();
+  EXPECT_FALSE(HoldsText(report, "south facade")) << report.dump();
+  EXPECT_TRUE(HoldsText(report, "Xning clock tower, with floor projection")) << report.dump();
+}
+
+TEST_F(RunnerInput, AStepThatCannotRunNamesItsLineAndFailsTheRun) {
+  struct Case {
+    std::string script;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"wait 10\njump 3 4\n", "script.txt:2: unknown step \"jump\""},
+      {"\n# nothing shown yet\nclick \"No such label\"\n", "script.txt:3: no text containing \"No such label\" is shown"},
+      {"click \"Demo content\" #4\n", "script.txt:1: a text containing \"Demo content\" is shown 1 time(s), not 4"},
+      {"wait -5\n", "script.txt:1: wait takes whole milliseconds"},
+      {"type \"abc\"\n", "script.txt:1: 0 of 3 typed characters were taken"},
+      {"answer box maybe\n", "script.txt:1: a message box is answered yes, no, ok or cancel"},
+      {"key Ctrl+Hyper\n", "script.txt:1: unknown key \"Hyper\""},
+      {"click \"open\n", "script.txt:1: a text is missing its closing quote"},
+      {"snapshot first\n", "script.txt:1: snapshot needs the runner's --output folder"},
+      // The demo content on a report with sections asks first: a question nobody answers fails.
+      {"click \"Demo content\"\nwait 100\nclick \"Demo content\"\n", "script.txt:3: a modal was shown with no answer"},
+      {"close\nclick 10 10\n", "script.txt:2: no dialog is open"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_NE(Run(c.script, Stage::None, output), 0) << c.script;
+    EXPECT_NE(output.find(c.error), std::string::npos) << c.script << "\n" << output;
+  }
+}

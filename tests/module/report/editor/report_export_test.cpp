@@ -1,0 +1,261 @@
+// The installation report's PDF export from the open dialog: the proposed file, the save dialog,
+// the question after writing and the open request, queued frames, a cancelled dialog and a writer
+// that fails.
+#include <sys/resource.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host_control.h"
+#include "report/editor/report_builder_dialog.h"
+#include "report/editor/report_builder_dialog_export.h"
+#include "report/report_builder_command.h"
+#include "report_test_support.h"
+
+using namespace cinema;
+using cinema_test::Choosers;
+using cinema_test::Host;
+using cinema_test::Modals;
+using report_test::ReadFile;
+using report_test::ScratchFolder;
+using report_test::WriteFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A command's standard output; -1 when it cannot be run.
+int RunCommand(const std::string& command, std::string& output) {
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  std::array<char, 4096> buffer{};
+  output.clear();
+  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  return ::pclose(pipe);
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class ReportExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Host::Reset();
+    document = BaseDocument::Alloc();
+    document->SetName(String("Stage"));
+    InsertBaseDocument(document);
+    SetActiveDocument(document);
+    command = std::make_unique<ReportBuilderCommand>();
+    ASSERT_TRUE(command->Execute(GetActiveDocument(), nullptr));
+    folder = ScratchFolder("export_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  }
+  void TearDown() override {
+    if (Dialog().IsOpen()) Dialog().Close();
+    command.reset();
+    Host::Reset();
+  }
+  ReportBuilderDialog& Dialog() { return command->Dialog(); }
+  // The editor's export: the save dialog answers `path` (nullopt: cancel), the question `answer`.
+  void Export(const std::optional<std::string>& path, Int32 answer = MESSAGE_ANSWER_NO) {
+    Modals::ScriptFileSelect(path);
+    Modals::ScriptAnswers({answer});
+    RbEditorHost& host = Dialog();
+    host.Command(3, 0);
+  }
+  // The proposal of the save dialog after binding a document named `name`.
+  std::string ProposalFor(const std::string& name) {
+    Modals::Clear();
+    document->SetDocumentName(Filename(name));
+    Dialog().BindDocument(document);
+    Export(std::nullopt);
+    const auto selects = Modals::FileSelects();
+    return selects.size() == 1 ? selects[0].defaultName : "(" + std::to_string(selects.size()) + " dialogs)";
+  }
+
+  BaseDocument* document = nullptr;
+  std::unique_ptr<ReportBuilderCommand> command;
+  fs::path folder;
+};
+
+// A report with one Render frames block of two frames side by side (id 2).
+RbReport TwoFrameReport() {
+  RbReport report = NewReport();
+  RbSection section;
+  section.id = report.nextId++;
+  section.title = "Stage";
+  RbBlock block = MakeReportBlock(report, kRbBlockRenderFrames);
+  block.layout = 1;
+  section.blocks.push_back(block);
+  report.sections.push_back(section);
+  return report;
+}
+
+cinema::BaseBitmap* Picture(int w, int h) {
+  cinema::BaseBitmap* bitmap = cinema::BaseBitmap::Alloc();
+  EXPECT_EQ(bitmap->Init(w, h, 24), IMAGERESULT_OK);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bitmap->SetPixel(x, y, 40 + x, 90, 200 - y);
+  return bitmap;
+}
+
+}  // namespace
+
+TEST(ReportExportNames, ProposalDropsTheLastExtensionAndKeepsALeadingDot) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"stage_plan.scn", "stage_plan_report.pdf"},
+      {"show.final.scn", "show.final_report.pdf"},
+      {"scene", "scene_report.pdf"},
+      {".scn", ".scn_report.pdf"},
+      {"", "installation_report.pdf"},
+      {"stage.scene.json", "stage.scene_report.pdf"},
+      // Separators and control bytes never reach the proposal: it stays a plain name.
+      {"../../etc/passwd.scn", ".._.._etc_passwd_report.pdf"},
+      {"a\\b.scn", "a_b_report.pdf"},
+      {"tab\there\n\x7F.scn", "tab_here___report.pdf"},
+      {"Bühne.scn", "Bühne_report.pdf"},
+  };
+  for (const auto& [name, proposal] : cases) EXPECT_EQ(ProposedReportPdfName(name), proposal) << name;
+}
+
+TEST(ReportExportNames, TheTargetAlwaysEndsInPdf) {
+  EXPECT_EQ(ReportPdfTarget("/tmp/a/report.pdf"), "/tmp/a/report.pdf");
+  EXPECT_EQ(ReportPdfTarget("/tmp/a/Report.PDF"), "/tmp/a/Report.PDF");
+  EXPECT_EQ(ReportPdfTarget("/tmp/a/report"), "/tmp/a/report.pdf");
+  EXPECT_EQ(ReportPdfTarget("/tmp/a/run.sh"), "/tmp/a/run.sh.pdf");
+  EXPECT_EQ(ReportPdfTarget(""), ".pdf");
+}
+
+TEST_F(ReportExportTest, ProposesTheDocumentsNameInItsFolder) {
+  EXPECT_EQ(ProposalFor("stage_plan.scn"), "stage_plan_report.pdf");
+  EXPECT_EQ(ProposalFor(""), "installation_report.pdf");
+  document->SetDocumentPath(Filename(folder.string()));
+  EXPECT_EQ(ProposalFor("show.final.scn"), (folder / "show.final_report.pdf").string());
+  const auto select = Modals::FileSelects().at(0);
+  EXPECT_EQ(select.mode, "save");
+  EXPECT_EQ(select.type, FILESELECTTYPE_ANYTHING);
+  EXPECT_EQ(select.title, "Export PDF");
+  EXPECT_EQ(select.suffix, "pdf");
+
+  // A closed document proposes no folder, only the name the snapshot still holds.
+  KillDocument(document);
+  Modals::Clear();
+  Export(std::nullopt);
+  EXPECT_EQ(Modals::FileSelects().at(0).defaultName, "show.final_report.pdf");
+}
+
+TEST_F(ReportExportTest, CancelWritesAndShowsNothing) {
+  Export(std::nullopt);
+  EXPECT_EQ(Modals::FileSelects().size(), 1u);
+  EXPECT_TRUE(Modals::Records().empty());
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_TRUE(Choosers::OpenedFiles().empty());
+}
+
+TEST_F(ReportExportTest, AskedToOpenTheWrittenFileOnlyYesOpensIt) {
+  for (const Int32 answer : {MESSAGE_ANSWER_NO, MESSAGE_ANSWER_YES}) {
+    SCOPED_TRACE(answer);
+    Modals::Clear();
+    Choosers::Clear();
+    const fs::path file = folder / ("answer_" + std::to_string(answer) + ".pdf");
+    Export(file.string(), answer);
+    ASSERT_EQ(ReadFile(file).rfind("%PDF-1.4", 0), 0u);
+    const auto records = Modals::Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].flags, 36);
+    EXPECT_EQ(records[0].text, "PDF exported (1 pages).\n\nOpen it now?");
+    const auto opened = Choosers::OpenedFiles();
+    if (answer == MESSAGE_ANSWER_YES) {
+      EXPECT_EQ(opened, std::vector<std::string>{file.string()});
+    } else {
+      EXPECT_TRUE(opened.empty());
+    }
+  }
+  // Nothing but the two PDFs: the writer leaves no temporary file beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+TEST_F(ReportExportTest, ASuffixInCapitalsIsWrittenAndOpenedAsChosen) {
+  // The save dialog forces the suffix; a name that already has it in capitals is kept as chosen.
+  const fs::path file = folder / "Report.PDF";
+  Export(file.string(), MESSAGE_ANSWER_YES);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(Choosers::OpenedFiles(), std::vector<std::string>{file.string()});
+}
+
+TEST_F(ReportExportTest, QueuedFramesExportAsNotRenderedAndPicturesAsImages) {
+  Dialog().report = TwoFrameReport();
+  const RbBlock& block = Dialog().report.sections[0].blocks[0];
+  ASSERT_EQ(block.FrameCount(Dialog().scene), 2);
+  Dialog().cache.StorePicture(block.id, 0, Picture(64, 40));
+  Dialog().cache.Enqueue(block, Dialog().scene);
+  Dialog().Relayout();
+  ASSERT_EQ(Dialog().cache.FrameState(block.id, 1), 1);
+
+  const fs::path file = folder / "frames.pdf";
+  Export(file.string());
+  std::string output;
+  ASSERT_TRUE(report_test::QpdfCheck(file, output)) << output;
+  ASSERT_EQ(RunCommand("pdftotext -enc UTF-8 '" + file.string() + "' -", output), 0) << output;
+  EXPECT_EQ(CountOf(output, "render \xC2\xB7 Top view"), 1u) << output;  // the frame without a picture
+  EXPECT_EQ(output.find("Rendering"), std::string::npos) << output;
+  ASSERT_EQ(RunCommand("pdfimages -list '" + file.string() + "'", output), 0) << output;
+  EXPECT_EQ(CountOf(output, " image "), 1u) << output;
+  // The export renders nothing and leaves the queue as it was.
+  EXPECT_EQ(Dialog().cache.QueuedCount(block.id), 2);
+}
+
+TEST_F(ReportExportTest, WriterFailureIsShownAndKeepsTheOldFile) {
+  const fs::path file = folder / "report.pdf";
+  WriteFile(file, "old contents");
+  // Cap the size of files this process may write, so the new file fails after it was opened.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit capped = saved;
+  capped.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+  Export(file.string(), MESSAGE_ANSWER_YES);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  const auto records = Modals::Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].flags, 48);
+  EXPECT_EQ(records[0].text,
+            "The PDF could not be exported.\nThe file could not be written. Is it open in another application?");
+  EXPECT_EQ(ReadFile(file), "old contents");
+  EXPECT_TRUE(Choosers::OpenedFiles().empty());
+  // The scripted Yes was never asked for; the report and the dialog can export again.
+  Modals::Clear();
+  Export(file.string());
+  EXPECT_EQ(ReadFile(file).rfind("%PDF-1.4", 0), 0u);
+}
+
+TEST_F(ReportExportTest, ATextBeingEditedEndsAndItsTypedTextIsInThePdf) {
+  RbEditor& editor = Dialog().area.editor;
+  RbHitRegion title;
+  title.type = kRbHitTextField;
+  title.key = {1, 0, 0};
+  editor.BeginEdit(title);
+  ASSERT_TRUE(editor.KeyDown('A', 2, ""));  // Ctrl+A, then the typed text replaces the title
+  ASSERT_TRUE(editor.KeyDown('S', 0, "Stage plan for the hall"));
+  ASSERT_EQ(editor.editKey.field, 1);
+
+  const fs::path file = folder / "edited.pdf";
+  Export(file.string());
+  EXPECT_EQ(editor.editKey.field, 0);
+  EXPECT_EQ(Dialog().report.title, "Stage plan for the hall");
+  std::string output;
+  ASSERT_EQ(RunCommand("pdftotext -enc UTF-8 '" + file.string() + "' -", output), 0) << output;
+  EXPECT_NE(output.find("Stage plan for the hall"), std::string::npos) << output;
+}
