@@ -3,18 +3,30 @@
 //     blocks) after a one-character change, / 80 ms; goal <= 0.25;
 // (b) a canvas redraw at an unchanged 1332 x 1212: BeginDraw, the window fill, two rig-table
 //     pages by DrawPage at 560 / 595.276 px per point, EndDraw and the 1:1 blit, / 16 ms; goal
-//     <= 0.25. A memset of the surface's bytes is printed beside it as the floor.
+//     <= 0.25. A memset of the surface's bytes is printed beside it as the floor;
+// (c) one character typed into a Text block of the long report, the dialog's tick 80 ms later (the
+//     relayout) and one full editor paint at 1332 x 1212, / 80 ms; goal <= 0.25;
+// (d) a full editor repaint at 1332 x 1212, / 16 ms; goal <= 0.25 each: the demo report's edit
+//     view with its Render frames block selected; the long report's edit view scrolled to its
+//     middle with its rig table selected; the page view with its page pictures made; a repaint
+//     after a hover-only change. The same memset floor stands beside them.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "best_time.h"
+#include "cinema/gui_input.h"
 #include "host_control.h"
 #include "long_report.h"
 #include "report/editor/rb_canvas.h"
+#include "report/editor/rb_editor.h"
 #include "report/editor/report_builder_dialog.h"
 #include "report/layout/report_pagination.h"
+#include "report/model/report_demo.h"
 
 using namespace cinema;
 
@@ -59,6 +71,12 @@ void DialogRelayout() {
               dialog.pages.size(), seconds * 1e3, seconds / kRelayoutSeconds);
 }
 
+// The memset floor of (b) and (d): writing the surface's bytes once (RGB and alpha).
+double MemsetSeconds() {
+  std::vector<unsigned char> bytes(size_t(kWidth) * kHeight * 4);
+  return BestSeconds([&] { std::memset(bytes.data(), static_cast<int>(bytes[7] + 1), bytes.size()); }, kRepeats);
+}
+
 void CanvasRedraw() {
   const RbSceneData scene = report_bench::LongReportScene();
   const RbReport report = report_bench::LongReport();
@@ -88,16 +106,182 @@ void CanvasRedraw() {
   };
   redraw();  // sizes and fonts cached, as in the editor after its first paint
   const double seconds = BestSeconds(redraw, kRepeats);
-  // The floor: writing the surface's bytes once (RGB and alpha) with memset.
-  std::vector<unsigned char> bytes(size_t(kWidth) * kHeight * 4);
-  const double memsetSeconds = BestSeconds([&] {
-    std::memset(bytes.data(), static_cast<int>(bytes[7] + 1), bytes.size());
-  }, kRepeats);
+  const double memsetSeconds = MemsetSeconds();
   std::printf("canvas redraw (pages %zu and %zu of %zu): %.3f ms = %.3f of 16 ms (goal <= 0.25); "
               "memset of the surface: %.3f ms = %.3f of 16 ms\n",
               busiest[0] + 1, busiest[1] + 1, pages.size(), seconds * 1e3, seconds / kFrameSeconds,
               memsetSeconds * 1e3, memsetSeconds / kFrameSeconds);
   GeClipMap::Free(screen);
+}
+
+// A full paint of the editor at 1332 x 1212 and UI scale 1.
+void PaintEditor(RbEditor& editor, RbCanvas& canvas) {
+  if (!canvas.BeginDraw(kWidth, kHeight)) return;
+  editor.Paint(canvas, kWidth, kHeight, 1);
+  canvas.EndDraw();
+}
+
+const RbHitRegion* FindRegion(const RbEditor& editor, int type, int kind, int block) {
+  for (const RbHitRegion& region : editor.hits)
+    if (region.type == type && region.kind == kind && region.block == block) return &region;
+  return nullptr;
+}
+
+// (c): the first Text block of the long report edited at its end; each round types one character,
+// runs the dialog's tick 80 ms later and paints.
+void TypingRelayoutPaint() {
+  ReportBuilderDialog dialog;
+  dialog.scene = report_bench::LongReportScene();
+  dialog.report = report_bench::LongReport();
+  RbEditor& editor = dialog.area.editor;
+  editor.Bind(&dialog.report, &dialog.scene, &dialog.cache, &dialog);
+  dialog.Relayout();
+  RbCanvas canvas;
+  PaintEditor(editor, canvas);
+  const RbBlock* text = nullptr;
+  for (const RbSection& section : dialog.report.sections)
+    for (const RbBlock& block : section.blocks)
+      if (!text && block.kind == kRbBlockText) text = &block;
+  const RbHitRegion* field = nullptr;
+  for (const RbHitRegion& region : editor.hits)
+    if (text && region.type == kRbHitTextField && region.key.field == 8 && region.key.block == text->id) field = &region;
+  if (!field) {
+    std::printf("typing: no text field\n");
+    return;
+  }
+  editor.BeginEdit(*field);
+  editor.KeyDown(KEY_END, 0, "");
+  const std::string before = text->text;
+  cinema::Int32 clock = 1000;
+  cinema_test::Host::SetClock(clock);
+  const cinema::BaseContainer tick;
+  const double seconds = BestSeconds([&] {
+    editor.KeyDown('x', 0, "x");
+    clock += 80;
+    cinema_test::Host::SetClock(clock);
+    dialog.Timer(tick);
+    PaintEditor(editor, canvas);
+  }, kRepeats);
+  const bool typed = text->text.size() > before.size() && !dialog.relayoutPending;
+  std::printf("typed character, tick 80 ms later (relayout, %zu pages) and full paint: %.3f ms = %.3f of 80 ms "
+              "(goal <= 0.25)%s\n",
+              dialog.pages.size(), seconds * 1e3, seconds / kRelayoutSeconds, typed ? "" : " [NOT TYPED]");
+}
+
+// The long scene cut to its first three projectors and the camera choices that remain valid.
+RbSceneData SmallScene() {
+  RbSceneData scene = report_bench::LongReportScene();
+  scene.projectors.resize(3);
+  std::vector<RbCameraChoice> cameras;
+  for (const RbCameraChoice& choice : scene.cameras) {
+    bool kept = choice.id.rfind("proj:", 0) != 0;
+    for (const RbSceneProjector& projector : scene.projectors) kept = kept || projector.cameraId == choice.id;
+    if (kept) cameras.push_back(choice);
+  }
+  scene.cameras = cameras;
+  return scene;
+}
+
+// A frame picture of w x h, shaded.
+cinema::BaseBitmap* FramePicture(int w, int h) {
+  cinema::BaseBitmap* picture = cinema::BaseBitmap::Alloc();
+  if (!picture || picture->Init(w, h, 24) != IMAGERESULT_OK) return picture;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) picture->SetPixel(x, y, 40 + 150 * x / w, 80, 90 + 120 * y / h);
+  return picture;
+}
+
+// One bound editor with its report, scene, render cache and layouts.
+struct EditorScene {
+  RbSceneData scene;
+  RbReport report;
+  RbRenderCache cache;
+  std::vector<RbPage> pages;
+  RbSheet sheet;
+  RbEditor editor;
+  RbCanvas canvas;
+
+  EditorScene(RbSceneData sceneData, RbReport reportData, bool rendered)
+      : scene(std::move(sceneData)), report(std::move(reportData)) {
+    if (rendered)
+      for (const RbSection& section : report.sections)
+        for (const RbBlock& block : section.blocks)
+          for (int i = 0; i < block.FrameCount(scene); ++i) cache.StorePicture(block.id, i, FramePicture(640, 400));
+    const RbFrameState state = [this](int block, int frame) { return cache.FrameState(block, frame); };
+    pages = LayoutPages(report, scene, state);
+    sheet = LayoutSheet(report, scene, state);
+    editor.Bind(&report, &scene, &cache, nullptr);
+    editor.pages = &pages;
+    editor.sheet = &sheet;
+  }
+  int FirstBlock(int kind, int source = -1) const {
+    for (const RbSection& section : report.sections)
+      for (const RbBlock& block : section.blocks)
+        if (block.kind == kind && (source < 0 || block.tableSource == source)) return block.id;
+    return 0;
+  }
+  // Paints until the layout settles (scroll clamped, pictures made), then times a repaint after
+  // `change`.
+  double Repaint(const std::function<void()>& change) {
+    PaintEditor(editor, canvas);
+    PaintEditor(editor, canvas);
+    return BestSeconds([&] {
+      change();
+      PaintEditor(editor, canvas);
+    }, kRepeats);
+  }
+};
+
+void PrintFrame(const char* what, double seconds, double memsetSeconds) {
+  std::printf("%s: %.3f ms = %.3f of 16 ms (goal <= 0.25); memset floor %.3f of 16 ms\n", what, seconds * 1e3,
+              seconds / kFrameSeconds, memsetSeconds / kFrameSeconds);
+}
+
+void EditorRepaints() {
+  const double memsetSeconds = MemsetSeconds();
+  {
+    const RbSceneData scene = SmallScene();
+    EditorScene demo(scene, MakeDemoReport(scene), true);
+    demo.editor.selectedBlock = demo.FirstBlock(kRbBlockRenderFrames);
+    PrintFrame("repaint, demo report's edit view, Render frames block selected", demo.Repaint([] {}), memsetSeconds);
+  }
+  {
+    EditorScene longReport(report_bench::LongReportScene(), report_bench::LongReport(), false);
+    RbEditor& editor = longReport.editor;
+    editor.selectedBlock = longReport.FirstBlock(kRbBlockTable, 4);
+    PaintEditor(editor, longReport.canvas);
+    editor.scroll[0] = (editor.contentHeight[0] - editor.viewHeight) / 2;
+    PrintFrame("repaint, long report's edit view at its middle, rig table selected", longReport.Repaint([] {}),
+               memsetSeconds);
+  }
+  {
+    const RbSceneData scene = SmallScene();
+    EditorScene pagesView(scene, MakeDemoReport(scene), true);
+    pagesView.editor.mode = 1;
+    PrintFrame("repaint, page view with its page pictures made", pagesView.Repaint([] {}), memsetSeconds);
+  }
+  {
+    const RbSceneData scene = SmallScene();
+    EditorScene demo(scene, MakeDemoReport(scene), true);
+    RbEditor& editor = demo.editor;
+    PaintEditor(editor, demo.canvas);
+    // Between two buttons of the top bar: every move changes the hovered action.
+    const RbHitRegion* demoButton = FindRegion(editor, kRbHitAction, kRbKindDemo, 0);
+    const RbHitRegion* exportButton = FindRegion(editor, kRbHitAction, kRbKindExport, 0);
+    if (!demoButton || !exportButton) {
+      std::printf("hover: no buttons\n");
+      return;
+    }
+    const double points[2][2] = {{demoButton->x + 4, demoButton->y + 4}, {exportButton->x + 4, exportButton->y + 4}};
+    int round = 0;
+    int changes = 0;
+    const double seconds = demo.Repaint([&] {
+      const auto& point = points[++round % 2];
+      if (editor.Hover(point[0], point[1])) ++changes;
+    });
+    PrintFrame("repaint after a hover-only change", seconds, memsetSeconds);
+    if (changes < round) std::printf("hover: only %d of %d moves changed the hovered action\n", changes, round);
+  }
 }
 
 }  // namespace
@@ -106,5 +290,7 @@ int main() {
   cinema_test::Host::Reset();
   DialogRelayout();
   CanvasRedraw();
+  TypingRelayoutPaint();
+  EditorRepaints();
   return 0;
 }

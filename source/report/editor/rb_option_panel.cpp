@@ -29,18 +29,37 @@ bool HasMachineLines(const RbTable& table) {
   return other && detail;
 }
 
+// The machine-lines answer of a panel's measuring pass, reused by its painting pass: the rig table
+// of a large scene takes about a millisecond to build and the panel is painted on every repaint
+// (hover, caret blink). Set only inside RbEditor::PaintOptionPanel; -1 while not known.
+bool panelPasses = false;
+int panelMachineLines = -1;
+
+bool TableHasMachineLines(int source, const RbSceneData& scene) {
+  if (panelPasses && panelMachineLines >= 0) return panelMachineLines == 1;
+  RbTable table = BuildReportTable(source, scene);
+  const bool lines = HasMachineLines(table);
+  table.Clear();
+  if (panelPasses) panelMachineLines = lines ? 1 : 0;
+  return lines;
+}
+
 }  // namespace
 
 void RbEditor::PaintOptionPanel(double x, double y, RbSection& section, RbBlock& block) {
   if (measuring || !canvas) return;
   const double left = x + U(10);
   const double top = y + U(8);
+  panelPasses = true;
+  panelMachineLines = -1;
   measuring = true;
   const double h = PaintBlockOptions(left, top, U(180), section, block);
   measuring = false;
   canvas->FillRect(x, y, U(200), h + U(16), palette.raised);
   canvas->StrokeRect(x, y, U(200), h + U(16), palette.border, 1);
   PaintBlockOptions(left, top, U(180), section, block);
+  panelPasses = false;
+  panelMachineLines = -1;
 }
 
 double RbEditor::PaintBlockOptions(double x, double y, double w, RbSection& section, RbBlock& block) {
@@ -100,13 +119,11 @@ double RbEditor::PaintBlockOptions(double x, double y, double w, RbSection& sect
     case kRbBlockTable: {
       PaintDropdown(x, t, w, TableSourceName(block.tableSource).c_str(), kRbKindSource, &block, 0);
       t += U(30);
-      // Built again on every pass: the scene may have changed since the last paint.
-      RbTable table = BuildReportTable(block.tableSource, data);
-      if (HasMachineLines(table))
+      // Built again on every paint: the scene may have changed since the last one.
+      if (TableHasMachineLines(block.tableSource, data))
         t += PaintCheckbox(x, t, "Expand stacks", block.expandStacks, kRbKindExpandStacks, &block, 0) + U(6);
       t += PaintCheckbox(x, t, "Flag shifts out of lens range", block.flagRange, kRbKindFlagRange, &block, 0) + U(6);
       t += PaintWrapped(x, t, w, "Filled from the scene and the database.", 10, palette.textMuted);
-      table.Clear();
       break;
     }
     case kRbBlockAllViews: {

@@ -60,6 +60,8 @@ void RbEditor::PaintButton(double x, double y, double w, double h, const char* l
   region.section = section;
   region.block = block;
   region.disabled = disabled;
+  // Wholly outside the clip (scrolled out of its view) the button would draw nothing.
+  if (x >= clip[2] || x + w <= clip[0] || y >= clip[3] || y + h <= clip[1]) return;
 
   RbColour fill = palette.accentWash;
   RbColour border = active && !disabled ? palette.accent : palette.border;

@@ -462,3 +462,41 @@ TEST(EditorFrameDialogTest, TheDialogDropsThePagePictureCanvassScaledFramesWithT
   }
   cinema_test::Host::Reset();
 }
+
+// A change of UI scale remakes the visible page pictures at twice the new on-screen size.
+TEST_F(EditorFrameTest, AScaleChangeRemakesTheVisiblePagePictures) {
+  pages = {ColouredPage({1, 0, 0}), ColouredPage({0, 1, 0})};
+  editor.pages = &pages;
+  editor.mode = 1;
+  Paint();
+  ASSERT_NE(editor.thumbnails[0], nullptr);
+  EXPECT_EQ(editor.thumbnails[0]->GetBw(), 1120);
+  EXPECT_EQ(editor.thumbnails[0]->GetBh(), 1584);
+  Paint(kWidth, kHeight, 1.5);
+  ASSERT_NE(editor.thumbnails[0], nullptr);
+  EXPECT_EQ(editor.thumbnails[0]->GetBw(), 1680);
+  EXPECT_EQ(editor.thumbnails[0]->GetBh(), 2376);
+  const int left = (kWidth - 840) / 2;
+  EXPECT_TRUE(Shows(left + 300, 102 + 300, {1, 0, 0}));
+}
+
+// Without a surface for the page pictures each page is drawn straight into the view, in its box.
+TEST_F(EditorFrameTest, PagesAreDrawnDirectlyWhenNoPagePictureCanBeMade) {
+  pages = {ColouredPage({1, 0, 0}), ColouredPage({0, 1, 0})};
+  editor.pages = &pages;
+  editor.mode = 1;
+  Paint();  // the target canvas has its surface; the next surface made is the picture canvas's
+  editor.FreeThumbnails();
+  editor.thumbsStale = true;
+  delete editor.thumbCanvas;
+  editor.thumbCanvas = nullptr;
+  cinema_test::Faults::Arm("GeClipMap.Init", 1, 1000);
+  Paint();
+  cinema_test::Faults::Clear();
+  ASSERT_EQ(editor.thumbnails.size(), 2u);
+  EXPECT_EQ(editor.thumbnails[0], nullptr);
+  const int left = (kWidth - 560) / 2;
+  EXPECT_TRUE(Shows(left + 200, 68 + 200, {1, 0, 0}));
+  EXPECT_TRUE(Shows(left + 200, 68 + 808 + 200, {0, 1, 0}));
+  EXPECT_TRUE(Shows(left + 5, 68 + 800, editor.palette.panel));  // the paper stays in its box
+}
