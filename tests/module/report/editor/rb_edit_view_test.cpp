@@ -287,6 +287,7 @@ TEST_F(EditViewTest, PageBandsStandWhereTheSheetStartsAPageOrTheSectionAsksForOn
   Start();
   editor.PaintSection(x, 40, w, 3);
   EXPECT_TRUE(Drew("PAGE 3"));
+  EXPECT_FALSE(Drew("\xE2\xA4\x93 PAGE BREAK"));  // a block's band has no remove button
   const RbHitRegion* rowBefore12 = nullptr;
   for (const RbHitRegion& hit : editor.hits)
     if (hit.kind == kRbKindAddText && hit.block == 12) rowBefore12 = &hit;
@@ -469,6 +470,42 @@ TEST_F(EditViewTest, BlockBarShowsSelectionAndAHoverReachingTowardsThePanel) {
   }
   editor.selectedBlock = 0;
   editor.mouseX = editor.mouseY = -1;
+}
+
+TEST_F(EditViewTest, ButtonsArePaleOnlyWhileThePointerIsAwayAndNothingAsksForThem) {
+  // The outline's top-left pixel of the section's "↑" and of the first block's "×": the border
+  // colour, or three quarters of the way to paper grey when pale.
+  const double x = kColumnX, y = 100, w = kColumnWidth;
+  const RbColour full = editor.palette.border;
+  const RbColour pale{0.953 + 0.25 * (full.r - 0.953), 0.953 + 0.25 * (full.g - 0.953),
+                      0.953 + 0.25 * (full.b - 0.953)};
+  struct Case {
+    const char* name;
+    bool newPage;
+    bool selected;
+    double mouseX, mouseY;  // relative to the section's top left
+    bool sectionPale, blockPale;
+  };
+  const Case cases[] = {
+      {"pointer away", false, false, -500, -500, true, true},
+      {"pointer in the section's title row", false, false, 5, 15, false, true},
+      {"section starts a new page", true, false, -500, -500, false, true},
+      {"block selected", false, true, -500, -500, true, false},
+  };
+  for (const Case& c : cases) {
+    report.sections[0].newPage = c.newPage;
+    editor.selectedBlock = c.selected ? 2 : 0;
+    editor.mouseX = x + c.mouseX;
+    editor.mouseY = y + c.mouseY;
+    Start();
+    editor.PaintSection(x, y, w, 0);
+    const RbHitRegion* up = FindHit(kRbKindSectionUp);
+    const RbHitRegion* remove = FindHit(kRbKindBlockRemove, 2);
+    ASSERT_TRUE(up && remove);
+    EXPECT_TRUE(Shows(static_cast<int>(up->x), static_cast<int>(up->y), c.sectionPale ? pale : full)) << c.name;
+    EXPECT_TRUE(Shows(static_cast<int>(remove->x), static_cast<int>(remove->y), c.blockPale ? pale : full))
+        << c.name;
+  }
 }
 
 TEST_F(EditViewTest, FindBlockAnswersTheBlockWithItsSectionAndIndex) {
