@@ -1,7 +1,7 @@
 // Report editor caret speed against a 16 ms frame, the best of several runs: a click in a
 // single-line field (the report title, drawn as on the paper at 24 u) that holds a 100 KB paste,
-// scrolled to its end as the paste leaves it, and scrolled to its middle: RbEditor::CaretIndexAt
-// under the click; goal < 1. The paste itself (KeyDown with Ctrl+V into the empty field) is
+// scrolled to its end as the paste leaves it, and scrolled to its middle: RbEditor::MouseDown
+// placing the caret under the click (RbEditor::CaretIndexAt); goal < 1. The paste itself (KeyDown with Ctrl+V into the empty field) is
 // printed beside it.
 #include <cstdio>
 #include <string>
@@ -72,7 +72,11 @@ int main() {
   auto click = [&](const char* where) {
     paint();
     size_t caret = 0;
-    const double seconds = BestSeconds([&] { caret = editor.CaretIndexAt(450, 112); }, kRepeats);
+    const double seconds = BestSeconds([&] {
+      editor.MouseDown(450, 112, false);
+      editor.EndDrag();
+      caret = editor.caret;
+    }, kRepeats);
     std::printf("click in a field holding a %zu-byte paste, %s (caret %zu of %zu): %.3f ms = %.3f of 16 ms "
                 "(goal < 1)\n",
                 paste.size(), where, caret, report.title.size(), seconds * 1e3, seconds / kFrameSeconds);

@@ -147,7 +147,7 @@ class Session {
   // Runs one line's words; a Failure names what went wrong.
   void Run(const std::vector<Word>& words) {
     const std::string verb = Lower(words[0].text);
-    const size_t unexpected = cinema_test::Host::Log("unexpectedModal").size();
+    const int unexpected = cinema_test::Host::CountOf("unexpectedModal");
     if (verb == "wait") Wait(words);
     else if (verb == "click" || verb == "doubleclick") Click(words, verb == "doubleclick");
     else if (verb == "drag") Drag(words);
@@ -160,9 +160,9 @@ class Session {
     else if (verb == "save") Save(words);
     else throw Failure{"unknown step \"" + words[0].text + "\""};
     settle_();
-    const auto log = cinema_test::Host::Log("unexpectedModal");
-    if (log.size() > unexpected)
-      throw Failure{"a modal was shown with no answer queued for it (" + log.back().text + ")"};
+    if (cinema_test::Host::CountOf("unexpectedModal") > unexpected)
+      throw Failure{"a modal was shown with no answer queued for it (" +
+                    cinema_test::Host::Log("unexpectedModal").back().text + ")"};
   }
 
  private:

@@ -110,7 +110,7 @@ struct ModalStep {
   // Dialogs::SavePng of the modal dialog as it is now.
   static ModalStep SavePicture(const std::string& path, bool boxes = false);
 
-  // How the step is reported: type "abc", key 61829, tree click row 3, tree click below rows
+  // How the step is reported: type "abc", key 61825, tree click row 3, tree click below rows
   // (" right" added for the right button), ok, user close, wait 40 ms, save picture <path>.
   std::string Describe() const;
 };

@@ -1,8 +1,11 @@
 // The report's frames rendered through the booted module on the example stage: the demo report's
 // "Render all" renders one frame per dialog tick with the rendering status shown, the laid-out
-// pages then carry the pictures, and the stage itself is left as it was.
+// pages then carry the pictures (the first page goes to <build>/test-output/report_render/), and the
+// stage itself is left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 using namespace cinema;
 using cinema_test::Dialogs;
 using cinema_test::Host;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -85,5 +89,31 @@ TEST_F(ReportRenderThroughModule, RenderAllRendersTheDemoFramesOnePerTick) {
 
   Host::Advance(400);  // nothing queued: no further render
   EXPECT_EQ(Count("render", "call flags 3"), static_cast<int>(frames));
+
+  // The first page in the page view: each of the hero block's frames shows a lit part of the stage.
+  RbEditor& editor = dialog->area.editor;
+  editor.mode = 1;
+  cinema_test::UserAreas::SetSize(dialog->area, 1332, 1212);
+  ASSERT_TRUE(cinema_test::UserAreas::Paint(dialog->area));
+  ASSERT_FALSE(editor.thumbnails.empty());
+  cinema::BaseBitmap* page = editor.thumbnails[0];
+  ASSERT_NE(page, nullptr);
+  const fs::path out = fs::path(KESTROVE_TEST_OUTPUT_DIR) / "report_render";
+  fs::create_directories(out);
+  EXPECT_EQ(page->Save(Filename((out / "demo_first_page.png").string()), FILTER_PNG), IMAGERESULT_OK);
+  const int hero = dialog->report.sections[0].blocks[1].id;
+  const double scale = 2 * editor.U(560) / 595.276;
+  int heroFrames = 0;
+  for (const RbPageOp& op : dialog->pages[0].ops) {
+    if (op.kind != 4 || op.pictureBlockId != hero) continue;
+    ++heroFrames;
+    double brightest = 0;
+    for (double y = op.y + 4; y < op.y + op.h - 4; y += 2)
+      for (double x = op.x + 4; x < op.x + op.w - 4; x += 2)
+        brightest = std::max(brightest, integration_test::Brightness(page, static_cast<Int32>(scale * x),
+                                                                     static_cast<Int32>(scale * y)));
+    EXPECT_GT(brightest, 150) << "frame " << op.pictureFrameIndex;
+  }
+  EXPECT_EQ(heroFrames, 3);
   EXPECT_EQ(Host::CountOf("fatal"), 0);
 }

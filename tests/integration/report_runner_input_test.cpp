@@ -66,13 +66,15 @@ class RunnerInput : public ::testing::Test {
   }
 
   // The runner in the scratch folder (relative paths of the script count from there) with the
-  // report command and `script`; on the example stage or none, with the plan and snapshots in run/.
+  // report command and `script`; on a scene (the example stage unless given) or none, with the plan
+  // and snapshots in run/.
   enum class Stage { None, Scene, SceneAndPlan };
-  int Run(const std::string& script, Stage stage, std::string& output) {
+  int Run(const std::string& script, Stage stage, std::string& output,
+          const std::string& scene = std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json") {
     std::ofstream(root_ / "script.txt") << script;
     std::string command = "cd '" + root_.string() + "' && env -u KESTROVE_CATALOGUE_KEY_FILE -u KESTROVE_UPDATE_SERVER '" +
                           KESTROVE_RUNNER + "' --plugin-root plugin";
-    if (stage != Stage::None) command += " --scene '" + std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json'";
+    if (stage != Stage::None) command += " --scene '" + scene + "'";
     if (stage == Stage::SceneAndPlan) command += " --output run";
     command += " --command 'Installation Report...' --input script.txt --wait-limit 0";
     return RunCommand(command, output);
@@ -144,6 +146,12 @@ TEST_F(RunnerInput, ANewUsersReportOnTheStageIsEditedRenderedExportedAndSaved) {
   for (const auto& entry : scene["data"]["entries"])
     if (entry[0] == kReportContainerId) found = HoldsText(entry[2], kSentence) && HoldsText(entry[2], kCaption);
   EXPECT_TRUE(found) << scene["data"].dump().substr(0, 2000);
+
+  // Opened again, the scene shows the edited report in the dialog.
+  ASSERT_EQ(Run("click \"" + std::string(kSentence) + "\"\n", Stage::Scene, output,
+                (root_ / "stage_with_report.scene.json").string()),
+            0)
+      << output;
 }
 
 TEST_F(RunnerInput, ClicksDragsWheelKeysAndMenusReachTheEditor) {

@@ -147,7 +147,9 @@ class GeUserArea {
   // the bitmap leave the destination as it is. BMP_NORMAL copies; BMP_ALLOWALPHA blends each pixel
   // over the area by the bitmap's alpha (a / 255; opaque without an alpha channel), channel by
   // channel rounded to nearest. Nothing for a null or empty bitmap, or a size not above 0.
-  // Recorded as "bitmap" with the destination rectangle (inclusive) and the mode in `font`.
+  // Recorded as "bitmap" with the destination rectangle (inclusive) and the mode in `font`; for a
+  // clip map's own bitmap the area also lists that clip map's texts where the blit shows them (test
+  // control ClipMaps::ShownInArea: how the runner finds a label in a custom-drawn area).
   void DrawBitmap(const BaseBitmap* bitmap, Int32 wx, Int32 wy, Int32 ww, Int32 wh, Int32 x, Int32 y, Int32 w,
                   Int32 h, Int32 mode);
 

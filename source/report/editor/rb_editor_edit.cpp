@@ -13,10 +13,7 @@ namespace cinema {
 
 namespace {
 
-// Up and down arrive as 61824 and 61825 (the host header's KEY_UP and KEY_DOWN hold other codes;
-// the other keys are its KEY_*), and the qualifier bits.
-constexpr int kKeyUp = 61824;
-constexpr int kKeyDown = 61825;
+// Qualifier bits of a key.
 constexpr int kShift = 1;
 constexpr int kCtrl = 2;
 
@@ -346,12 +343,12 @@ bool RbEditor::KeyDown(int key, int qualifier, const std::string& typed) {
     case KEY_ESC:
       CancelEdit();
       break;
-    case kKeyUp:
-    case kKeyDown:
+    case KEY_UP:
+    case KEY_DOWN:
       if (editMultiLine) {
-        MoveCaretLine(key == kKeyUp ? -1 : 1, shift);
+        MoveCaretLine(key == KEY_UP ? -1 : 1, shift);
       } else {
-        caret = key == kKeyUp ? 0 : length;
+        caret = key == KEY_UP ? 0 : length;
         moved = true;
       }
       break;

@@ -240,3 +240,22 @@ TEST_F(ReportExportTest, WriterFailureIsShownAndKeepsTheOldFile) {
   Export(file.string());
   EXPECT_EQ(ReadFile(file).rfind("%PDF-1.4", 0), 0u);
 }
+
+TEST_F(ReportExportTest, ATextBeingEditedEndsAndItsTypedTextIsInThePdf) {
+  RbEditor& editor = Dialog().area.editor;
+  RbHitRegion title;
+  title.type = kRbHitTextField;
+  title.key = {1, 0, 0};
+  editor.BeginEdit(title);
+  ASSERT_TRUE(editor.KeyDown('A', 2, ""));  // Ctrl+A, then the typed text replaces the title
+  ASSERT_TRUE(editor.KeyDown('S', 0, "Stage plan for the hall"));
+  ASSERT_EQ(editor.editKey.field, 1);
+
+  const fs::path file = folder / "edited.pdf";
+  Export(file.string());
+  EXPECT_EQ(editor.editKey.field, 0);
+  EXPECT_EQ(Dialog().report.title, "Stage plan for the hall");
+  std::string output;
+  ASSERT_EQ(RunCommand("pdftotext -enc UTF-8 '" + file.string() + "' -", output), 0) << output;
+  EXPECT_NE(output.find("Stage plan for the hall"), std::string::npos) << output;
+}
