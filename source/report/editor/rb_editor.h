@@ -171,8 +171,10 @@ class RbEditor {
   // is between BeginDraw and EndDraw. Without a bound report or scene only `window` is filled.
   void Paint(RbCanvas& canvas, int width, int height, double uiScale);
 
-  // Input from the dialog's user area, in editor pixels; each answers whether a repaint is due.
-  // The editor's input and editing fill these; until then they use nothing and answer false.
+  // Input from the dialog's user area, in editor pixels, on the regions of the last paint; each
+  // answers whether a repaint is due. Hover: the hovered enabled action changed. Wheel: the scroll
+  // moved. MouseDown: a drag follows (Drag with each pointer move, then EndDrag). Drag: the caret
+  // or the scroll moved. KeyDown: the key was handled.
   bool Hover(double x, double y);
   bool Wheel(double x, double y, double notches);
   bool MouseDown(double x, double y, bool doubleClick);
