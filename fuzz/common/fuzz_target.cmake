@@ -1,9 +1,13 @@
-# kestrove_add_fuzz_target(<name> <source> [HOST]): a libFuzzer target when KESTROVE_LIBFUZZER is on
-# (clang), otherwise a plain driver that runs the target over the committed seed corpus and a fixed
-# number of deterministic mutations of each seed. Either way CTest runs it briefly as a smoke test.
+# kestrove_add_fuzz_target(<name> <source> [HOST] [MUTATIONS n]): a libFuzzer target when
+# KESTROVE_LIBFUZZER is on (clang), otherwise a plain driver that runs the target over the committed
+# seed corpus and a fixed number of deterministic mutations of each seed (200, or n for targets whose
+# every input paints whole editor frames). Either way CTest runs it briefly as a smoke test.
 # HOST links the host stand-in (with its test control), instrumented like the library under libFuzzer.
 function(kestrove_add_fuzz_target name source)
-  cmake_parse_arguments(ARG "HOST" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "HOST" "MUTATIONS" "" ${ARGN})
+  if(NOT ARG_MUTATIONS)
+    set(ARG_MUTATIONS 200)
+  endif()
   set(target fuzz_${name})
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
   if(KESTROVE_LIBFUZZER)
@@ -16,7 +20,7 @@ function(kestrove_add_fuzz_target name source)
     add_test(NAME ${target}_smoke COMMAND ${target} -runs=20000 -max_total_time=60 ${work} ${corpus})
   else()
     add_executable(${target} ${source} ${PROJECT_SOURCE_DIR}/fuzz/common/standalone_fuzz_driver.cpp)
-    add_test(NAME ${target}_smoke COMMAND ${target} --mutations 200 ${corpus})
+    add_test(NAME ${target}_smoke COMMAND ${target} --mutations ${ARG_MUTATIONS} ${corpus})
   endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/common)
   target_link_libraries(${target} PRIVATE vellum_core kestrove_warnings)
