@@ -36,6 +36,9 @@ constexpr int kWidth = 1332, kHeight = 1212;
 constexpr double kFrameSeconds = 0.016;
 constexpr double kRelayoutSeconds = 0.080;
 constexpr int kRepeats = 30;
+// The repaints of (d) take a few milliseconds each: more runs, so that a busy machine's stalls do
+// not decide the best.
+constexpr int kRepaintRepeats = 90;
 
 // Indices of the two pages with the most text operations (rig-table pages of the long report).
 std::vector<size_t> BusiestPages(const std::vector<RbPage>& pages) {
@@ -228,7 +231,7 @@ struct EditorScene {
     return BestSeconds([&] {
       change();
       PaintEditor(editor, canvas);
-    }, kRepeats);
+    }, kRepaintRepeats);
   }
 };
 
