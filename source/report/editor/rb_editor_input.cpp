@@ -19,23 +19,6 @@ constexpr Int32 kFirstMenuId = 900000;
 // The host shows an entry whose label ends in this mark ticked.
 constexpr const char* kTickMark = "&c&";
 
-// Whether the region's visible part (its rectangle cut by its clip) holds the point.
-bool Contains(const RbHitRegion& region, double x, double y) {
-  return std::max(region.x, region.clipLeft) <= x && x < std::min(region.x + region.w, region.clipRight) &&
-         std::max(region.y, region.clipTop) <= y && y < std::min(region.y + region.h, region.clipBottom);
-}
-
-// Index of the topmost region holding the point (the last recorded one), -1 for none. With
-// `enabledActions` only enabled Action regions count.
-int TopmostAt(const std::vector<RbHitRegion>& hits, double x, double y, bool enabledActions) {
-  for (size_t i = hits.size(); i-- > 0;) {
-    const RbHitRegion& region = hits[i];
-    if (enabledActions && (region.type != kRbHitAction || region.disabled)) continue;
-    if (Contains(region, x, y)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 double Clamp(double value, double high) { return std::max(std::min(value, high), 0.0); }
 
 RbSection* FindSection(RbReport& report, int id, size_t* index) {
@@ -68,12 +51,27 @@ RbScrollBar ScrollBarOf(const RbEditor& editor, int v) {
   return bar;
 }
 
+// Whether the region's visible part (its rectangle cut by its clip) holds the point.
+bool Contains(const RbHitRegion& region, double x, double y) {
+  return std::max(region.x, region.clipLeft) <= x && x < std::min(region.x + region.w, region.clipRight) &&
+         std::max(region.y, region.clipTop) <= y && y < std::min(region.y + region.h, region.clipBottom);
+}
+
 }  // namespace
+
+int RbTopmostRegion(const std::vector<RbHitRegion>& hits, double x, double y, bool enabledActions) {
+  for (size_t i = hits.size(); i-- > 0;) {
+    const RbHitRegion& region = hits[i];
+    if (enabledActions && (region.type != kRbHitAction || region.disabled)) continue;
+    if (Contains(region, x, y)) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 bool RbEditor::Hover(double x, double y) {
   mouseX = x;
   mouseY = y;
-  const int index = TopmostAt(hits, x, y, true);
+  const int index = RbTopmostRegion(hits, x, y, true);
   int now[5] = {0, 0, 0, -1, 0};
   if (index >= 0) {
     const RbHitRegion& region = hits[static_cast<size_t>(index)];
@@ -103,7 +101,7 @@ bool RbEditor::Wheel(double, double, double notches) {
 }
 
 bool RbEditor::MouseDown(double x, double y, bool doubleClick) {
-  const int index = TopmostAt(hits, x, y, false);
+  const int index = RbTopmostRegion(hits, x, y, false);
   // A copy: the host may repaint (and rebuild the regions) while a menu is open.
   const RbHitRegion region = index >= 0 ? hits[static_cast<size_t>(index)] : RbHitRegion();
   const bool sameField = index >= 0 && region.type == kRbHitTextField && editKey.field != 0 && region.key == editKey;
