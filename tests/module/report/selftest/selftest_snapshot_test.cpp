@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -191,6 +192,30 @@ TEST_F(SnapshotTest, TheDemoReportScrolledIsLeftForPeopleToSee) {
   EXPECT_EQ(log.failures, 0) << log.text;
   std::string output;
   EXPECT_TRUE(report_test::QpdfCheck(folder / "demo_scrolled.pdf", output)) << output;
+}
+
+// The editor picture's fingerprint after a snapshot with the given edit-view scroll.
+std::uint64_t EditorHash(const fs::path& folder, const std::string& name) {
+  BaseBitmap* picture = BaseBitmap::Alloc();
+  EXPECT_EQ(picture->Init(Filename((folder / (name + ".png")).string())), IMAGERESULT_OK) << name;
+  const std::uint64_t hash = TestPictureHash(picture);
+  BaseBitmap::Free(picture);
+  return hash;
+}
+
+TEST_F(SnapshotTest, TheSecondPaintClampsTheScrollToTheMeasuredContent) {
+  const fs::path folder = ScratchFolder("snapshot_scroll");
+  const RbReport report = MakeDemoReport(scene);
+  const std::vector<std::pair<std::string, double>> scrolls = {
+      {"top", 0}, {"above", -50}, {"far", 1e7}, {"farther", 1e9}};
+  TestLog log;
+  for (const auto& [name, scroll] : scrolls) {
+    Snapshot(folder.string(), name, report, scene, cache, 1332, 1212, scroll, 0, log);
+  }
+  EXPECT_EQ(log.failures, 0) << log.text;
+  EXPECT_EQ(EditorHash(folder, "above"), EditorHash(folder, "top"));
+  EXPECT_EQ(EditorHash(folder, "farther"), EditorHash(folder, "far"));
+  EXPECT_NE(EditorHash(folder, "far"), EditorHash(folder, "top"));
 }
 
 // The layout always gives at least one page, so the writer's refusal reaches Snapshot as a file that
