@@ -136,7 +136,9 @@ BaseBitmap* Picture(int w, int h, int bits = 24) {
   return bmp;
 }
 
-std::uint32_t Key(int x, int y) { return (std::uint32_t(10 * x + 1) << 16) | (std::uint32_t(20 * y + 2) << 8) | (x + y); }
+std::uint32_t Key(int x, int y) {
+  return (std::uint32_t(10 * x + 1) << 16) | (std::uint32_t(20 * y + 2) << 8) | std::uint32_t(x + y);
+}
 
 TEST_F(SelfTestLogTest, PictureHashSamplesEveryThirdPixelOfEveryThirdRow) {
   struct Case {

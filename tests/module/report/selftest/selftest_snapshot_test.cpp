@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -191,6 +192,67 @@ TEST_F(SnapshotTest, TheDemoReportScrolledIsLeftForPeopleToSee) {
   EXPECT_EQ(log.failures, 0) << log.text;
   std::string output;
   EXPECT_TRUE(report_test::QpdfCheck(folder / "demo_scrolled.pdf", output)) << output;
+}
+
+// A rendered frame in the cache reaches the page pictures and the PDF through the lookups; the
+// cache is only read.
+TEST_F(SnapshotTest, RenderedFramesReachThePagePicturesAndThePdf) {
+  const fs::path folder = report_test::OutputFolder() / "selftest_snapshot";
+  fs::create_directories(folder);
+  const RbReport report = MakeDemoReport(scene);
+  const RbBlock& hero = report.sections[0].blocks[1];
+  ASSERT_EQ(hero.kind, 1);
+  BaseBitmap* frame = BaseBitmap::Alloc();
+  ASSERT_EQ(frame->Init(160, 100, 24), IMAGERESULT_OK);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 160; ++x) frame->SetPixel(x, y, 200, 40 + y, x);
+  cache.StorePicture(hero.id, 0, frame);
+  TestLog log;
+  Snapshot(folder.string(), "demo_rendered", report, scene, cache, 1332, 1212, 0, 0, log);
+  EXPECT_EQ(log.failures, 0) << log.text;
+  EXPECT_EQ(cache.Picture(hero.id, 0), frame);
+  EXPECT_EQ(cache.FrameState(hero.id, 0), 2);
+  const std::string pdf = ReadFile(folder / "demo_rendered.pdf");
+  EXPECT_NE(pdf.find("/Subtype /Image"), std::string::npos);
+  std::string output;
+  EXPECT_TRUE(report_test::QpdfCheck(folder / "demo_rendered.pdf", output)) << output;
+  // The frame's red shows on the first page picture (the placeholder is grey).
+  BaseBitmap* page = BaseBitmap::Alloc();
+  ASSERT_EQ(page->Init(Filename((folder / "demo_rendered_page1.png").string())), IMAGERESULT_OK);
+  int red = 0;
+  for (int y = 0; y < page->GetBh(); y += 2) {
+    for (int x = 0; x < page->GetBw(); x += 2) {
+      UInt16 r, g, b;
+      page->GetPixel(x, y, &r, &g, &b);
+      if (r == 200 && b < 160 && g >= 40) ++red;
+    }
+  }
+  EXPECT_GT(red, 100);
+  BaseBitmap::Free(page);
+}
+
+// The editor picture's fingerprint after a snapshot with the given edit-view scroll.
+std::uint64_t EditorHash(const fs::path& folder, const std::string& name) {
+  BaseBitmap* picture = BaseBitmap::Alloc();
+  EXPECT_EQ(picture->Init(Filename((folder / (name + ".png")).string())), IMAGERESULT_OK) << name;
+  const std::uint64_t hash = TestPictureHash(picture);
+  BaseBitmap::Free(picture);
+  return hash;
+}
+
+TEST_F(SnapshotTest, TheSecondPaintClampsTheScrollToTheMeasuredContent) {
+  const fs::path folder = ScratchFolder("snapshot_scroll");
+  const RbReport report = MakeDemoReport(scene);
+  const std::vector<std::pair<std::string, double>> scrolls = {
+      {"top", 0}, {"above", -50}, {"far", 1e7}, {"farther", 1e9}};
+  TestLog log;
+  for (const auto& [name, scroll] : scrolls) {
+    Snapshot(folder.string(), name, report, scene, cache, 1332, 1212, scroll, 0, log);
+  }
+  EXPECT_EQ(log.failures, 0) << log.text;
+  EXPECT_EQ(EditorHash(folder, "above"), EditorHash(folder, "top"));
+  EXPECT_EQ(EditorHash(folder, "farther"), EditorHash(folder, "far"));
+  EXPECT_NE(EditorHash(folder, "far"), EditorHash(folder, "top"));
 }
 
 // The layout always gives at least one page, so the writer's refusal reaches Snapshot as a file that
