@@ -10,16 +10,21 @@ using namespace cinema;
 using cinema_test::Dialogs;
 using cinema_test::Host;
 
+void MakeSamplePluginRoot(const fs::path& pluginDir) {
+  const fs::path db = pluginDir / "modules/vellum_core/data/db/projectors.db.enc";
+  fs::create_directories(db.parent_path());
+  fs::create_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "kestrove.so", pluginDir / "kestrove.so");
+  fs::create_directory_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "res", pluginDir / "res");
+  std::string error;
+  ASSERT_TRUE(catalogue_maker::WriteSampleCatalogue(db, {}, &error)) << error;
+}
+
 void CatalogueBootedModule::SetUp() {
   Host::Reset();
   root_ = fs::temp_directory_path() / (rootName_ + "_" + std::to_string(::getpid()));
   fs::remove_all(root_);
-  const fs::path db = root_ / "modules/vellum_core/data/db/projectors.db.enc";
-  fs::create_directories(db.parent_path());
-  fs::create_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "kestrove.so", root_ / "kestrove.so");
-  fs::create_directory_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "res", root_ / "res");
-  std::string error;
-  ASSERT_TRUE(catalogue_maker::WriteSampleCatalogue(db, {}, &error)) << error;
+  MakeSamplePluginRoot(root_);
+  if (HasFatalFailure()) return;
   Host::SetPluginPath(root_.string());
   handle_ = dlopen((root_ / "kestrove.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle_, nullptr) << dlerror();

@@ -11,6 +11,10 @@
 
 #include "host_control.h"
 
+// Makes `pluginDir` a plugin root: the built module and its resources linked in, the sample catalogue
+// installed as a plain file. Fails the calling test when the catalogue cannot be written.
+void MakeSamplePluginRoot(const std::filesystem::path& pluginDir);
+
 class CatalogueBootedModule : public ::testing::Test {
  protected:
   // `rootName` names the plugin root's folder (the process id is appended).

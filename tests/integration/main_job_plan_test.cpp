@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host_control.h"
-#include "sample_catalogue.h"
+#include "catalogue_booted_module.h"
 
 using namespace cinema;
 
@@ -31,12 +31,7 @@ class MainJobPlan : public ::testing::Test {
     cinema_test::Host::Reset();
     root_ = fs::temp_directory_path() / ("main_job_plan_" + std::to_string(::getpid()));
     fs::remove_all(root_);
-    const fs::path db = root_ / "plugin/modules/vellum_core/data/db/projectors.db.enc";
-    fs::create_directories(db.parent_path());
-    fs::create_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "kestrove.so", root_ / "plugin/kestrove.so");
-    fs::create_directory_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "res", root_ / "plugin/res");
-    std::string error;
-    ASSERT_TRUE(catalogue_maker::WriteSampleCatalogue(db, {}, &error)) << error;
+    MakeSamplePluginRoot(root_ / "plugin");
   }
   void TearDown() override {
     cinema_test::Host::Reset();
