@@ -49,14 +49,7 @@ class EditTest : public EditorFixture {
  protected:
   void SetUp() override {
     EditorFixture::SetUp();
-    report = NewReport();
-    RbSection section;
-    section.id = 1;
-    section.title = "Projection";
-    RbBlock block;
-    block.id = 5;
-    section.blocks.push_back(block);
-    report.sections.push_back(section);
+    report = editor_test::OneBlockReport();
     editor.Bind(&report, &scene, nullptr, &host);
     if (Proportional()) cinema_test::Fonts::SetMode(cinema_test::FontMode::Normal);
     ASSERT_TRUE(canvas.BeginDraw(800, 600));

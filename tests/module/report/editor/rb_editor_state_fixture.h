@@ -9,6 +9,7 @@
 
 #include "host_control.h"
 #include "report/editor/rb_editor.h"
+#include "report/model/report_document.h"
 
 namespace editor_test {
 
@@ -46,6 +47,19 @@ class EditorFixture : public ::testing::Test {
   }
   cinema::RbCanvas canvas;
 };
+
+// A new report with one section (id 1, "Projection") holding one Text block (id 5).
+inline cinema::RbReport OneBlockReport() {
+  cinema::RbReport report = cinema::NewReport();
+  cinema::RbSection section;
+  section.id = 1;
+  section.title = "Projection";
+  cinema::RbBlock block;
+  block.id = 5;
+  section.blocks.push_back(block);
+  report.sections.push_back(section);
+  return report;
+}
 
 // build/test-output/report_editor, made on demand.
 inline std::filesystem::path EditorOutputFolder() {

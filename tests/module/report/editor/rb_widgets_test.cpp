@@ -18,14 +18,7 @@ class WidgetsTest : public EditorFixture {
   // A report with one section (id 1) holding block 5; its text and caption are the test's.
   void SetUp() override {
     EditorFixture::SetUp();
-    report = NewReport();
-    RbSection section;
-    section.id = 1;
-    section.title = "Projection";
-    RbBlock block;
-    block.id = 5;
-    section.blocks.push_back(block);
-    report.sections.push_back(section);
+    report = editor_test::OneBlockReport();
     editor.Bind(&report, &scene, nullptr, nullptr);
   }
   std::string& BlockText() { return report.sections[0].blocks[0].text; }
