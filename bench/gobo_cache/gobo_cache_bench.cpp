@@ -16,6 +16,7 @@
 #include "core/plugin_main.h"
 #include "core/texture_ramdisk.h"
 #include "best_time.h"
+#include "bitmap_rows.h"
 #include "host_control.h"
 #include "scene/gobo_cache.h"
 #include "shader/testpattern_shader.h"
@@ -23,23 +24,6 @@
 using namespace cinema;
 
 namespace {
-
-// The bitmap's rows as a PNG stream holds them before compression: a filter byte (none) per row.
-std::vector<unsigned char> FilteredRows(const BaseBitmap* bitmap) {
-  const Int32 w = bitmap->GetBw(), h = bitmap->GetBh();
-  std::vector<unsigned char> out;
-  out.reserve(size_t(w * 3 + 1) * h);
-  for (Int32 y = 0; y < h; ++y) {
-    out.push_back(0);
-    for (Int32 x = 0; x < w; ++x) {
-      UInt16 r, g, b;
-      bitmap->GetPixel(x, y, &r, &g, &b);
-      out.insert(out.end(), {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
-                             static_cast<unsigned char>(b)});
-    }
-  }
-  return out;
-}
 
 BaseBitmap* Baked(BaseShader* pattern, Int32 size) {
   BaseBitmap* bitmap = BaseBitmap::Alloc();
@@ -78,7 +62,7 @@ int main() {
   if (!big) return 1;
   String url;
   const double png = BestSeconds([&] { WriteRamDiskTexture(big, String("bench_gobo.png"), FILTER_PNG, url); }, 3);
-  const std::vector<unsigned char> rows = FilteredRows(big);
+  const std::vector<unsigned char> rows = FilteredPngRows(big);
   std::vector<unsigned char> deflated(compressBound(rows.size()));
   const double zlibTime = BestSeconds([&] {
     uLongf length = deflated.size();

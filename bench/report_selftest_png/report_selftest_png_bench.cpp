@@ -12,6 +12,7 @@
 
 #include "best_time.h"
 #include "core/plugin_main.h"
+#include "bitmap_rows.h"
 #include "host_control.h"
 #include "report/editor/rb_canvas.h"
 #include "report/layout/report_pagination.h"
@@ -23,29 +24,11 @@ using namespace cinema;
 
 namespace {
 
-std::vector<unsigned char> FilteredRows(const BaseBitmap* bitmap) {
-  const Int32 w = bitmap->GetBw(), h = bitmap->GetBh();
-  const bool alpha = bitmap->HasAlpha();
-  std::vector<unsigned char> out;
-  out.reserve(size_t(w * (alpha ? 4 : 3) + 1) * h);
-  for (Int32 y = 0; y < h; ++y) {
-    out.push_back(0);
-    for (Int32 x = 0; x < w; ++x) {
-      UInt16 r, g, b;
-      bitmap->GetPixel(x, y, &r, &g, &b);
-      out.insert(out.end(), {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
-                             static_cast<unsigned char>(b)});
-      if (alpha) out.push_back(static_cast<unsigned char>(bitmap->GetAlphaPixel(x, y)));
-    }
-  }
-  return out;
-}
-
 // Prints one line; false when the save fails.
 bool Measure(const char* what, const BaseBitmap* picture, const std::filesystem::path& file) {
   bool saved = true;
   const double png = BestSeconds([&] { saved = SaveTestPng(picture, file.string()) && saved; }, 5);
-  const std::vector<unsigned char> rows = FilteredRows(picture);
+  const std::vector<unsigned char> rows = FilteredPngRows(picture);
   std::vector<unsigned char> deflated(compressBound(rows.size()));
   const double zlibTime = BestSeconds([&] {
     uLongf length = deflated.size();
