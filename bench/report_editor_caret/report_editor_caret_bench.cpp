@@ -10,6 +10,7 @@
 #include "host_control.h"
 #include "report/editor/rb_editor.h"
 #include "report/model/report_document.h"
+#include "report/selftest/selftest_snapshot.h"
 
 using namespace cinema;
 
@@ -18,14 +19,6 @@ namespace {
 constexpr double kFrameSeconds = 0.016;
 constexpr int kRepeats = 20;
 constexpr int kCtrl = 2;
-
-class IdleHost : public RbEditorHost {
- public:
-  void Changed(int) override {}
-  void Command(int, int) override {}
-  void FocusEditor(double, double) override {}
-  int PopupMenu(const BaseContainer&) override { return 0; }
-};
 
 // About 100 KB of words with line breaks, as copied from a document.
 std::string LongPaste() {
@@ -42,7 +35,7 @@ int main() {
   const std::string paste = LongPaste();
   RbReport report = NewReport();
   RbSceneData scene;
-  IdleHost host;
+  RbIdleEditorHost host;
   RbCanvas canvas;
   RbEditor editor;
   editor.Bind(&report, &scene, nullptr, &host);

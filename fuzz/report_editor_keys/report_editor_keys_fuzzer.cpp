@@ -14,6 +14,7 @@
 #include "report/editor/rb_editor.h"
 #include "report/model/report_demo.h"
 #include "report/model/report_document.h"
+#include "report/selftest/selftest_snapshot.h"
 
 using namespace cinema;
 
@@ -37,14 +38,6 @@ constexpr int kKeys[] = {61704, 61705, 61709, 61723, 61823, 61824, 61825, 61826,
                          61827, 61830, 61831, 'a',   'A',   'c',   'x',   'v',
                          'V',   'q',   32,    10,    13,    0,     61745, 0x20AC};
 
-class IdleHost : public RbEditorHost {
- public:
-  void Changed(int) override {}
-  void Command(int, int) override {}
-  void FocusEditor(double, double) override {}
-  int PopupMenu(const BaseContainer&) override { return 0; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   RbSceneData scene;
   RbReport report = MakeDemoReport(scene);
-  IdleHost host;
+  RbIdleEditorHost host;
   RbCanvas canvas;
   RbEditor editor;
   editor.Bind(&report, &scene, nullptr, &host);

@@ -50,6 +50,8 @@ bool QpdfCheck(const std::filesystem::path& pdf, std::string& output);
 std::string PdfInfoField(const std::filesystem::path& pdf, const std::string& field);
 
 std::string ReadFile(const std::filesystem::path& path);
+// The text's lines without their line feeds.
+std::vector<std::string> SplitLines(const std::string& text);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Operations of a kind, and Text operations whose text equals `text`.

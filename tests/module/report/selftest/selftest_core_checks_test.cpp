@@ -19,13 +19,6 @@ using namespace cinema;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 const std::vector<std::string> kCoreLabels = {
     "RbFixed(12.5, 2) == 12.50",
     "RbFixed(-0.004, 2) == 0.00 (no negative zero)",
@@ -59,7 +52,7 @@ class CoreChecksTest : public ::testing::Test {
 TEST_F(CoreChecksTest, EditorLinesThenTwentyOneCoreLinesAllPass) {
   TestLog log;
   RunCoreSelfChecks(log, scene);
-  const std::vector<std::string> lines = Lines(log.text);
+  const std::vector<std::string> lines = report_test::SplitLines(log.text);
   ASSERT_EQ(lines.size(), 32u + kCoreLabels.size()) << log.text;
   for (size_t i = 0; i < 32; ++i) EXPECT_EQ(lines[i].rfind("PASS  editor: ", 0), 0u) << lines[i];
   for (size_t i = 0; i < kCoreLabels.size(); ++i) EXPECT_EQ(lines[32 + i], "PASS  " + kCoreLabels[i]);
@@ -70,7 +63,7 @@ TEST_F(CoreChecksTest, NoStorageDocumentIsOneFailureInPlaceOfTheStorageLines) {
   cinema_test::Faults::Arm("BaseDocument.Alloc");
   TestLog log;
   RunCoreSelfChecks(log, scene);
-  const std::vector<std::string> lines = Lines(log.text);
+  const std::vector<std::string> lines = report_test::SplitLines(log.text);
   ASSERT_EQ(lines.size(), 32u + 18u + 1u) << log.text;
   EXPECT_EQ(lines[32 + 17], "PASS  " + kCoreLabels[17]);
   EXPECT_EQ(lines.back(), "FAIL  storage: a document can be made");

@@ -16,13 +16,6 @@ using namespace cinema;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 class EditorChecksTest : public ::testing::Test {
  protected:
   void SetUp() override { cinema_test::Host::Reset(); }
@@ -66,7 +59,7 @@ TEST_F(EditorChecksTest, ScriptPassesAllItsLinesOnTheDemoReport) {
   const RbSceneData scene = report_test::DemoScene();
   TestLog log;
   RunEditorSelfChecks(log, scene);
-  const std::vector<std::string> lines = Lines(log.text);
+  const std::vector<std::string> lines = report_test::SplitLines(log.text);
   ASSERT_EQ(lines.size(), expected.size()) << log.text;
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], "PASS  " + expected[i]);
   EXPECT_EQ(log.failures, 0);
@@ -77,7 +70,7 @@ TEST_F(EditorChecksTest, WithoutACanvasEveryLineIsStillWrittenAndTheClicksFail) 
   const RbSceneData scene = report_test::DemoScene();
   TestLog log;
   RunEditorSelfChecks(log, scene);
-  const std::vector<std::string> lines = Lines(log.text);
+  const std::vector<std::string> lines = report_test::SplitLines(log.text);
   ASSERT_EQ(lines.size(), 32u);
   // Nothing was painted, so nothing was found, clicked or changed: only the lines that expect
   // an unchanged report pass (Escape leaves the title, two removals leave the count, no options).
