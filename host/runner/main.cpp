@@ -1,7 +1,8 @@
 // The host runner: loads the module from a plugin root the way the host does (dlopen, c4d_main),
-// drives start-up, the command line, main-thread jobs, the clock, menu commands and shutdown, and
-// prints the console and every message box. While the module has background work (a thread it
-// started through the host) the host stays up, as the real one does while a person works.
+// drives start-up, the command line, main-thread jobs, the clock, the active document's evaluation
+// after update events, menu commands and shutdown, and prints the console and every message box.
+// While the module has background work (a thread it started through the host) the host stays up,
+// as the real one does while a person works.
 // With a scene and --output it shows the plan: the viewport and the render from the scene's camera
 // as pictures, and each projector's values as its Attribute Manager shows them. With --input it
 // then runs a script of a person's steps in the dialog a command opened (input_script.cpp).
@@ -91,13 +92,33 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return text;
 }
 
+// Runs what the module posted and, as the host does after an update event (EventAdd), evaluates
+// the active document again and runs what that posted, until no new update event comes (at most
+// kUpdateRounds evaluations, so a module that asks for one on every evaluation cannot hold the
+// loop). Work the scene hook finishes over several evaluations so completes.
+constexpr int kUpdateRounds = 16;
+void PumpAndUpdate() {
+  using cinema_test::Host;
+  static int updatesSeen = 0;
+  while (Host::Pump() > 0) {
+  }
+  for (int round = 0; round < kUpdateRounds; ++round) {
+    const int updates = Host::CountOf("eventAdd");
+    cinema::BaseDocument* doc = cinema::GetActiveDocument();
+    if (updates == updatesSeen || !doc) break;
+    updatesSeen = updates;
+    Host::Evaluate(doc);
+    while (Host::Pump() > 0) {
+    }
+  }
+}
+
 // The host's main loop: runs what the module posted, and while the module has threads running
 // keeps pumping jobs and advancing the clock until they end or `limitSeconds` have passed.
 void RunUntilIdle(int limitSeconds, size_t& shownMessages) {
   using cinema_test::Host;
   using Clock = std::chrono::steady_clock;
-  while (Host::Pump() > 0) {
-  }
+  PumpAndUpdate();
   PrintNewMessages(shownMessages);
   std::vector<std::string> running = Host::RunningThreadNames();
   if (running.empty()) return;
@@ -120,14 +141,12 @@ void RunUntilIdle(int limitSeconds, size_t& shownMessages) {
     const auto now = Clock::now();
     Host::Advance(static_cast<cinema::Int32>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count()));
     last = now;
-    while (Host::Pump() > 0) {
-    }
+    PumpAndUpdate();
     PrintNewMessages(shownMessages);
     running = Host::RunningThreadNames();
   }
   // Jobs the work posted right before it ended.
-  while (Host::Pump() > 0) {
-  }
+  PumpAndUpdate();
   PrintNewMessages(shownMessages);
 }
 
@@ -357,8 +376,7 @@ int main(int argc, char** argv) {
     shown.opened = cinema_test::Choosers::OpenedFiles().size();
     shown.status = Host::Log("status").size();
     scriptRan = runner::RunInputScript(inputScript, outDir, [&] {
-      while (Host::Pump() > 0) {
-      }
+      PumpAndUpdate();
       PrintShownDuringScript(shown);
     });
     shownMessages = shown.messages;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -134,6 +135,24 @@ TEST_F(RunnerInput, ANewUsersReportOnTheStageIsEditedRenderedExportedAndSaved) {
   ASSERT_EQ(RunCommand("pdfimages -list '" + pdf.string() + "'", tool), 0) << tool;
   EXPECT_EQ(std::count(tool.begin(), tool.end(), '\n') - 2, 4) << tool;
   EXPECT_NE(tool.find(" jpeg "), std::string::npos) << tool;
+  // The plan leaves both projectors selected, so they keep their real lights once the host has
+  // evaluated the stage again: seen through each projector, the hero block's second and third
+  // frames still show a lit test pattern.
+  ASSERT_EQ(RunCommand("pdfimages -png '" + pdf.string() + "' '" + (root_ / "run/frame").string() + "'", tool), 0)
+      << tool;
+  for (const char* frame : {"frame-001.png", "frame-002.png"}) {
+    cinema::BaseBitmap* picture = cinema::BaseBitmap::Alloc();
+    ASSERT_EQ(picture->Init(cinema::Filename((root_ / "run" / frame).string())), cinema::IMAGERESULT_OK) << frame;
+    int brightest = 0;
+    for (cinema::Int32 y = 0; y < picture->GetBh(); ++y)
+      for (cinema::Int32 x = 0; x < picture->GetBw(); ++x) {
+        cinema::UInt16 r = 0, g = 0, b = 0;
+        picture->GetPixel(x, y, &r, &g, &b);
+        brightest = std::max(brightest, (r + g + b) / 3);
+      }
+    cinema::BaseBitmap::Free(picture);
+    EXPECT_GT(brightest, 200) << frame;
+  }
 
   // The saved scene holds the edited report in its document container.
   const nlohmann::json scene = nlohmann::json::parse(ReadFile(root_ / "stage_with_report.scene.json"));
@@ -141,6 +160,8 @@ TEST_F(RunnerInput, ANewUsersReportOnTheStageIsEditedRenderedExportedAndSaved) {
   for (const auto& entry : scene["data"]["entries"])
     if (entry[0] == kReportContainerId) found = HoldsText(entry[2], kSentence) && HoldsText(entry[2], kCaption);
   EXPECT_TRUE(found) << scene["data"].dump().substr(0, 2000);
+  // The audience view looks through the stage's "Audience" camera, not a map camera of a projector.
+  EXPECT_TRUE(HoldsText(scene["data"], "cam:00000000000a0005")) << scene["data"].dump().substr(0, 2000);
 
   // Opened again, the scene shows the edited report in the dialog.
   ASSERT_EQ(Run("click \"" + std::string(kSentence) + "\"\n", Stage::Scene, output,

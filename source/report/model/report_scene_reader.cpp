@@ -11,6 +11,7 @@
 #include "catalogue/database_manifest.h"
 #include "catalogue/projector_database.h"
 #include "core/rotation_angles.h"
+#include "projector/map_cameras.h"
 #include "projector/projector_access.h"
 #include "projector/projector_params.h"
 #include "projector/projector_scenehook.h"
@@ -155,7 +156,9 @@ RbSceneProjector ReadProjector(BaseObject* object, int place, const vellum_core:
 
 void CollectReportCameras(BaseObject* first, std::vector<BaseObject*>& cameras) {
   for (BaseObject* object = first; object; object = object->GetNext()) {
-    if (object->GetType() == Ocamera) cameras.push_back(object);
+    // Map cameras are the module's own hidden helpers, made and removed with camera-mapped
+    // projection; a projector's view is its own "proj:" choice.
+    if (object->GetType() == Ocamera && !IsMapCamera(object)) cameras.push_back(object);
     CollectReportCameras(object->GetDown(), cameras);
   }
 }

@@ -14,7 +14,8 @@ namespace cinema {
 RbSceneData ReadSceneData(BaseDocument* document);
 
 // Appends every camera object of the tree that starts at `first`, depth first: an object, then its
-// children, then its next sibling.
+// children, then its next sibling. Map cameras (IsMapCamera) are left out; objects below them are
+// still visited.
 void CollectReportCameras(BaseObject* first, std::vector<BaseObject*>& cameras);
 
 }  // namespace cinema

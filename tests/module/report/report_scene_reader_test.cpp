@@ -10,10 +10,12 @@
 
 #include "catalogue/projector_database.h"
 #include "host_control.h"
+#include "projector/map_cameras.h"
 #include "projector/projector_access.h"
 #include "projector/projector_params.h"
 #include "projector/projector_scenehook.h"
 #include "projector_fixture.h"
+#include "scene/cache_lookups.h"
 
 namespace {
 
@@ -115,6 +117,19 @@ TEST_F(SceneReaderTest, CamerasAreCollectedDepthFirst) {
   std::vector<BaseObject*> cameras;
   CollectReportCameras(doc_->GetFirstObject(), cameras);
   EXPECT_EQ(cameras, (std::vector<BaseObject*>{a, c, d, e}));
+
+  // The module's map cameras (marked, or by their name) are no camera choice; a camera below one is.
+  BaseObject* marked = make(Ocamera);
+  marked->GetDataInstance()->SetInt32(kMapCameraMarkerId, 1);
+  marked->InsertUnder(b);
+  BaseObject* named = make(Ocamera);
+  named->SetName(String(kMapCameraName));
+  named->InsertUnder(b);
+  BaseObject* below = make(Ocamera);
+  below->InsertUnder(named);
+  cameras.clear();
+  CollectReportCameras(doc_->GetFirstObject(), cameras);
+  EXPECT_EQ(cameras, (std::vector<BaseObject*>{a, below, c, d, e}));
 }
 
 TEST_F(SceneReaderTest, CustomProjectorTakesItsOwnValuesAndTheEffectiveResolution) {
