@@ -62,8 +62,18 @@ class ReportBuilderDialog : public GeDialog, public RbEditorHost {
   void StoreReport();
   // The PDF export of the report.
   void Export();
-  // The dialog self-test's step, called at the end of each tick while selfTestActive.
+  // Starts the dialog self-test into the output folder (called once, after the window opened): the
+  // report becomes the demo content plus an All VPs view block, every frame is queued at Viewport
+  // quality, and the timer's SelfTestTick takes it from there. The report is not marked changed,
+  // so the test's report is never stored into the document.
+  void StartSelfTest(const Filename& folder);
+  // The dialog self-test's step, called at the end of each tick while selfTestActive: a progress
+  // line per finished frame; once nothing is queued, the checks, "dialog.png", "dialog.pdf",
+  // "dialog_test.txt" with its verdict, and the window closes.
   void SelfTestTick();
+  // Appends "<seconds since selfTestStart, one decimal> s  <line>\n" to the folder's
+  // "dialog_progress.txt".
+  void LogDialogProgress(const std::string& line);
 
   // The bound document is still open: its link resolves to it and the host's document list holds
   // it. The address alone never decides, so a new document at a freed one's address is not it.
