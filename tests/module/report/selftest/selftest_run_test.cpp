@@ -1,6 +1,7 @@
 // The self-test run's set-up and scene report: the synthetic scene's values, the projector, machine
 // and scene note lines, machine letters past "z", and the run's files without a scene, with a scene
-// that does not load and with a loaded scene, on the virtual clock.
+// that does not load, with a loaded empty scene and with a loaded stacked projector, on the
+// virtual clock.
 #include "report/selftest/selftest_run.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "host_control.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_params.h"
+#include "projector/projector_state.h"
 #include "report/report_builder_command.h"
 #include "report_test_support.h"
 
@@ -340,6 +344,39 @@ TEST_F(SelfTestRunTest, ALoadedSceneIsEvaluatedReadAndNoted) {
   const std::string text = ReadFile(folder / "report_test.txt");
   EXPECT_NE(text.find("PASS  scene loads: " + scene.string() + "\n"), std::string::npos);
   EXPECT_NE(text.find("\n      scene: 0 projector(s), 2 camera choice(s), database "), std::string::npos) << text;
+}
+
+TEST_F(SelfTestRunTest, ALoadedStackedCustomProjectorPrintsItsLineAndOneLinePerMachine) {
+  ASSERT_TRUE(RegisterProjectorGenerator());
+  const std::filesystem::path folder = ScratchFolder("selftest_run_stacked");
+  const std::filesystem::path scene = folder / "stacked.scene.json";
+  BaseDocument* document = BaseDocument::Alloc();
+  BaseObject* op = BaseObject::Alloc(kProjectorId);
+  BaseContainer* data = op->GetDataInstance();
+  data->SetInt32(PROJECTOR_CUSTOM_MODE, 1);
+  data->SetBool(PROJECTOR_STATE_ACTIVE, true);
+  data->SetBool(PROJECTOR_STATE_LAMP_ON, true);
+  data->SetInt32(PROJECTOR_FRAME_CHOICE, 1);
+  data->SetFloat(PROJECTOR_IMAGE_WIDTH, 300);
+  data->SetBool(PROJECTOR_STACKING_ON, true);
+  data->SetInt32(PROJECTOR_STACK_ROWS, 2);
+  data->SetInt32(PROJECTOR_STACK_COLUMNS, 1);
+  op->SetName(String("Stack\nleft"));
+  document->InsertObject(op, nullptr, nullptr);
+  ASSERT_TRUE(SaveDocument(document, Filename(scene.string())));
+  BaseDocument::Free(document);
+
+  Run(folder, scene.string());
+  const std::string text = ReadFile(folder / "report_test.txt");
+  const std::vector<std::string> lines = SplitLines(text);
+  const size_t note = IndexOf(lines, "      scene: 1 projector(s), 3 camera choice(s), database unknown");
+  ASSERT_LT(note + 3, lines.size()) << text;
+  EXPECT_EQ(lines[note + 1].rfind("      P1 Stack\\x0Aleft |  Custom projector |  | ", 0), 0u) << lines[note + 1];
+  EXPECT_NE(lines[note + 1].find(" | rig 2x1 "), std::string::npos) << lines[note + 1];
+  EXPECT_EQ(lines[note + 2].rfind("        P1.a slot 0,0 | offset ", 0), 0u) << lines[note + 2];
+  EXPECT_EQ(lines[note + 3].rfind("        P1.b slot 1,0 | offset ", 0), 0u) << lines[note + 3];
+  EXPECT_EQ(lines[note + 4], "PASS  P1: the rig has been built") << "the rig checks follow the notes";
+  EXPECT_EQ(text.substr(text.size() - 12), "\nALL PASSED\n") << text;
 }
 
 }  // namespace
