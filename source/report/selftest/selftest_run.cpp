@@ -20,12 +20,13 @@ namespace cinema {
 
 namespace {
 
-// Creates the folder and its missing parents; a failure gives one console line and the run goes on
-// (each later write then fails on its own).
-void MakeOutputFolder(const std::string& folder) {
+// Creates the folder and its missing parents. False after one console line when it cannot be made;
+// the run goes on and each later write fails on its own.
+bool MakeOutputFolder(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(folder), error);
   if (error) ReportTestFileFailure(folder, error.message());
+  return !error;
 }
 
 // Lets the canvas discover its fonts on a small picture and appends its font report unchanged.
@@ -76,8 +77,8 @@ std::vector<SelfTestSnapshotCase> SelfTestSnapshotCases(const RbSceneData& scene
 }
 
 void RunReportSelfTestSteps(const std::string& folder, const std::string& scene, bool render) {
-  MakeOutputFolder(folder);
-  RemoveEarlierTestResults(folder);
+  // A folder that could not be made holds no earlier results to remove.
+  if (MakeOutputFolder(folder)) RemoveEarlierTestResults(folder);
 
   TestLog log;
   const RbSceneData synthetic = MakeSelfTestScene();

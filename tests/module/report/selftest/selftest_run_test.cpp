@@ -379,4 +379,21 @@ TEST_F(SelfTestRunTest, ALoadedStackedCustomProjectorPrintsItsLineAndOneLinePerM
   EXPECT_EQ(text.substr(text.size() - 12), "\nALL PASSED\n") << text;
 }
 
+TEST_F(SelfTestRunTest, AFolderThatCannotBeMadeIsNamedOnceOnTheConsoleAndTheRunEnds) {
+  const std::filesystem::path scratch = ScratchFolder("selftest_run_blocked");
+  report_test::WriteFile(scratch / "file", "not a folder");
+  const std::filesystem::path folder = scratch / "file" / "out";
+  Run(folder, "");
+  const std::vector<std::string> console = cinema_test::Host::ConsoleLines();
+  auto mentions = [&](const std::string& path) {
+    size_t n = 0;
+    for (const std::string& line : console) n += line.find("cannot write " + path + ":") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(mentions(folder.string()), 1u) << "the folder, once";
+  EXPECT_EQ(mentions((folder / "report_test.txt").string()), 1u) << "the verdict, once";
+  EXPECT_EQ(mentions((folder / "dialog_test.txt").string()), 0u) << "nothing to remove";
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 }  // namespace
