@@ -16,7 +16,6 @@ namespace cinema {
 namespace {
 
 constexpr int kSnapshotWidth = 1332, kSnapshotHeight = 1212;
-constexpr const char* kDialogResultFileName = "dialog_test.txt";
 
 }  // namespace
 
