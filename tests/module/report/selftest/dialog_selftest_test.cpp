@@ -201,4 +201,21 @@ TEST_F(DialogSelfTest, AnEditWaitingToBeStoredIsStoredBeforeTheTestReportReplace
   EXPECT_EQ(stored.title, "My installation");
 }
 
+// A folder that cannot be written: the run still ends and closes, each file that could not be
+// written gives one console line (the progress file once, not per line), nothing is left behind.
+TEST_F(DialogSelfTest, AnUnwritableFolderStillEndsTheRunWithOneConsoleLinePerFile) {
+  folder /= "missing";
+  Start();
+  ASSERT_TRUE(RunToEnd());
+  int progressLines = 0, resultLines = 0;
+  for (const std::string& line : Host::ConsoleLines()) {
+    if (line.find("cannot write") == std::string::npos) continue;
+    if (line.find("dialog_progress.txt") != std::string::npos) ++progressLines;
+    if (line.find("dialog_test.txt") != std::string::npos) ++resultLines;
+  }
+  EXPECT_EQ(progressLines, 1);
+  EXPECT_EQ(resultLines, 1);
+  EXPECT_FALSE(fs::exists(folder));
+}
+
 }  // namespace
