@@ -8,6 +8,7 @@
 #include "report/model/report_demo.h"
 #include "report/model/report_number_text.h"
 #include "report/pdf/report_pdf_writer.h"
+#include "report/selftest/selftest_verdict.h"
 
 namespace cinema {
 
@@ -16,7 +17,6 @@ namespace {
 constexpr const char* kDialogProgressFile = "dialog_progress.txt";
 constexpr const char* kDialogPictureFile = "dialog.png";
 constexpr const char* kDialogPdfFile = "dialog.pdf";
-constexpr const char* kDialogResultFile = "dialog_test.txt";
 constexpr int kDialogPictureWidth = 1332;
 constexpr int kDialogPictureHeight = 1212;
 
@@ -121,10 +121,9 @@ void ReportBuilderDialog::SelfTestTick() {
   log.Check(written, "window: dialog.pdf written with its pictures ");
 
   log.Note("elapsed " + RbFixed((GeGetMilliSeconds() - selfTestStart) / 1000.0, 1) + " s");
-  log.text += "\n" + (log.failures > 0 ? std::to_string(log.failures) + " FAILURE(S)" : std::string("ALL PASSED")) +
-              "\n";
+  log.text += "\n" + TestVerdictText(log.failures) + "\n";
   LogDialogProgress("done");
-  WriteTestFile(FolderFile(selfTestFolder, kDialogResultFile), log.text);
+  WriteTestFile(FolderFile(selfTestFolder, kDialogResultFileName), log.text);
   Close();
 }
 

@@ -13,11 +13,6 @@
 #include "report/selftest/selftest_snapshot.h"
 
 namespace cinema {
-namespace {
-
-constexpr const char* kDialogResultFileName = "dialog_test.txt";
-
-}  // namespace
 
 void RemoveEarlierTestResults(const std::string& folder) {
   for (const char* name : {kTestResultFileName, kDialogResultFileName}) {

@@ -13,6 +13,8 @@
 namespace cinema {
 
 inline constexpr const char* kTestResultFileName = "report_test.txt";
+// The dialog self-test's result file beside it (written by the report dialog).
+inline constexpr const char* kDialogResultFileName = "dialog_test.txt";
 
 // Removes an earlier "report_test.txt" and "dialog_test.txt" from `folder` (UTF-8), so that a
 // verdict on disk always belongs to the run that wrote it. A file that cannot be removed gives one
