@@ -7,6 +7,7 @@
 #include "core/command_icons.h"
 #include "core/registration.h"
 #include "report/editor/report_builder_dialog.h"
+#include "report/selftest/selftest_run.h"
 
 namespace cinema {
 
@@ -77,7 +78,7 @@ void RunReportSelfTest() {
   ReportTestOptions run = g_options;
   g_options.folder.clear();
   g_lastRun = run;
-  // The checks of the report builder run here once the report editor exists.
+  RunReportSelfTestSteps(run.folder, run.scene, run.render);
 }
 
 const ReportTestOptions& GetReportTestOptions() { return g_options; }

@@ -15,13 +15,6 @@ constexpr Int32 kPopupFlags = 584;
 constexpr Int32 kQuestionFlags = MESSAGE_YESNO | MESSAGE_ICON_QUESTION;  // 36
 constexpr const char* kStatusPrefix = "Installation report: ";
 
-// Forgets the scaled pictures both editor canvases keep by bitmap address (the area's and the page
-// pictures'), so that a new bitmap at a freed one's address is never shown as the old picture.
-void DropScaledPictures(RbEditorArea& area) {
-  area.canvas.DropPictures();
-  if (area.editor.thumbCanvas) area.editor.thumbCanvas->DropPictures();
-}
-
 }  // namespace
 
 ReportBuilderDialog::ReportBuilderDialog()
@@ -81,12 +74,17 @@ void ReportBuilderDialog::StoreReport() {
   reportDirty = false;
 }
 
+void ReportBuilderDialog::DropScaledPictures() {
+  area.canvas.DropPictures();
+  if (area.editor.thumbCanvas) area.editor.thumbCanvas->DropPictures();
+}
+
 void ReportBuilderDialog::BindDocument(BaseDocument* document) {
   boundDocument = document;
   if (!boundLink) boundLink = BaseLink::Alloc();  // the constructor's allocation may have failed
   if (boundLink) boundLink->SetLink(document);
   cache.Clear();
-  DropScaledPictures(area);
+  DropScaledPictures();
   scene = ReadSceneData(document);
   if (!LoadReport(document, report)) report = NewReport();
   area.editor.Bind(&report, &scene, &cache, this);
@@ -127,7 +125,7 @@ void ReportBuilderDialog::Timer(const BaseContainer&) {
       StatusSetText(String("Installation report: rendering frames"));
       std::string status;
       if (renderStep) renderStep(boundDocument, report, scene, status);
-      DropScaledPictures(area);
+      DropScaledPictures();
       if (cache.Queue().empty()) StatusClear();
       if (!status.empty()) {
         StatusSetText(String(std::string(kStatusPrefix) + status));
@@ -147,7 +145,7 @@ void ReportBuilderDialog::Timer(const BaseContainer&) {
 void ReportBuilderDialog::Changed(int blockId) {
   if (blockId >= 0) {
     cache.Forget(blockId);
-    DropScaledPictures(area);
+    DropScaledPictures();
   }
   relayoutPending = true;
   reportDirty = true;
@@ -164,7 +162,7 @@ void ReportBuilderDialog::Command(int kind, int blockId) {
       report = MakeDemoReport(scene);
       area.editor.Bind(&report, &scene, &cache, this);
       cache.Clear();
-      DropScaledPictures(area);
+      DropScaledPictures();
       Changed(-1);
       return;
     }
@@ -197,8 +195,5 @@ void ReportBuilderDialog::FocusEditor(double, double) { Activate(kReportEditorGa
 int ReportBuilderDialog::PopupMenu(const BaseContainer& menu) {
   return ShowPopupMenu(nullptr, MOUSEPOS, MOUSEPOS, menu, kPopupFlags);
 }
-
-// The dialog self-test's step is filled in with the self-test; until then it does nothing.
-void ReportBuilderDialog::SelfTestTick() {}
 
 }  // namespace cinema

@@ -15,6 +15,8 @@
 #include "report/layout/report_pagination.h"
 #include "report/model/report_document.h"
 #include "report/model/report_scene_data.h"
+#include "report/pdf/report_jpeg_pictures.h"
+#include "report/selftest/selftest_log.h"
 
 namespace cinema {
 
@@ -62,8 +64,26 @@ class ReportBuilderDialog : public GeDialog, public RbEditorHost {
   void StoreReport();
   // The PDF export of the report.
   void Export();
-  // The dialog self-test's step, called at the end of each tick while selfTestActive.
+  // Frame states for a layout that shows only rendered pictures: 2 when the cache holds the
+  // frame's picture, else 0, so a frame still queued is laid out as not rendered.
+  RbFrameState RenderedFrameState() const;
+  // The cache's pictures (borrowed, valid until the cache changes), for the PDF writer.
+  RbPictureLookup RenderedPictures() const;
+  // Forgets the scaled pictures both editor canvases keep by bitmap address (the area's and the
+  // page pictures'), so that a new bitmap at a freed one's address is never shown as the old picture.
+  void DropScaledPictures();
+  // Starts the dialog self-test into the output folder (called once, after the window opened): the
+  // report becomes the demo content plus an All VPs view block, every frame is queued at Viewport
+  // quality, and the timer's SelfTestTick takes it from there. The report is not marked changed,
+  // so the test's report is never stored into the document.
+  void StartSelfTest(const Filename& folder);
+  // The dialog self-test's step, called at the end of each tick while selfTestActive: a progress
+  // line per finished frame; once nothing is queued, the checks, "dialog.png", "dialog.pdf",
+  // "dialog_test.txt" with its verdict, and the window closes.
   void SelfTestTick();
+  // Appends "<seconds since selfTestStart, one decimal> s  <line>\n" to the folder's
+  // "dialog_progress.txt".
+  void LogDialogProgress(const std::string& line);
 
   // The bound document is still open: its link resolves to it and the host's document list holds
   // it. The address alone never decides, so a new document at a freed one's address is not it.
@@ -79,6 +99,9 @@ class ReportBuilderDialog : public GeDialog, public RbEditorHost {
   int framesQueued = 0;
   int lastQueued = 0;
   std::vector<std::string> renderErrors;
+  // The self-test's "dialog_progress.txt" and its clock (startMs is selfTestStart); it also
+  // remembers that the console was told once that the file cannot be written.
+  TestProgressLog selfTestProgress;
   RbEditorArea area;
   BaseDocument* boundDocument = nullptr;  // not owned; compared only together with boundLink
   RbReport report;

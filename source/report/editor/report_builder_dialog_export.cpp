@@ -50,6 +50,14 @@ std::string ReportExportFailure(const std::string& writerError) {
   return "The PDF could not be exported.\n" + writerError;
 }
 
+RbFrameState ReportBuilderDialog::RenderedFrameState() const {
+  return [this](int blockId, int frame) { return cache.Picture(blockId, frame) ? 2 : 0; };
+}
+
+RbPictureLookup ReportBuilderDialog::RenderedPictures() const {
+  return [this](int blockId, int frame) -> const BaseBitmap* { return cache.Picture(blockId, frame); };
+}
+
 void ReportBuilderDialog::Export() {
   area.editor.EndEdit();
 
@@ -62,13 +70,9 @@ void ReportBuilderDialog::Export() {
   const std::string target = ReportPdfTarget(file.GetPath());
 
   // A frame only queued counts as not rendered: the PDF shows a placeholder, never "queued".
-  const RbFrameState exportState = [this](int blockId, int frame) { return cache.Picture(blockId, frame) ? 2 : 0; };
-  const RbPictureLookup pictures = [this](int blockId, int frame) -> const BaseBitmap* {
-    return cache.Picture(blockId, frame);
-  };
-  const std::vector<RbPage> exported = LayoutPages(report, scene, exportState);
+  const std::vector<RbPage> exported = LayoutPages(report, scene, RenderedFrameState());
   std::string error;
-  if (!WritePdf(std::filesystem::path(target), exported, report, JpegLookupFromBitmaps(pictures), error)) {
+  if (!WritePdf(std::filesystem::path(target), exported, report, JpegLookupFromBitmaps(RenderedPictures()), error)) {
     MessageDialog(kWarningFlags, String(ReportExportFailure(error)));
     return;
   }

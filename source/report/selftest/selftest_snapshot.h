@@ -32,6 +32,10 @@ class RbIdleEditorHost : public RbEditorHost {
 // and never throws.
 bool CheckPdfStructure(std::string_view bytes, std::string& reason);
 
+// The editor picture's size in every snapshot of the self-test run.
+inline constexpr int kSnapshotWidth = 1332;
+inline constexpr int kSnapshotHeight = 1212;
+
 // Writes into `folder` the editor picture <name>.png (width x height, UI scale 1, the scroll offsets
 // applied before the second of two paints), <name>_page<n>.png and <name>_page<n>@2x.png for every
 // page, and <name>.pdf, then checks the PDF's structure. Log lines: "<name>: canvas" (failed, alone)

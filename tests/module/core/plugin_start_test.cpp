@@ -173,20 +173,25 @@ TEST_F(PluginStartTest, ModuleEndCancelsAPendingWarning) {
 TEST_F(PluginStartTest, CommandLineOptionsStartTheSelfTestOnce) {
   ResetReportTestOptions();
   ASSERT_TRUE(PluginStart());
-  std::string a0 = "host", a1 = "-qv_report_test", a2 = "-out", a3 = "-qv_report_scene=/s.json", a4 = "-qv_report_render";
+  // The run writes into its folder: both folders lie in a scratch folder of this test.
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("kestrove-plugin-start-" + std::to_string(::getpid()));
+  std::string a0 = "host", a1 = "-qv_report_test", a2 = (scratch / "out").string(),
+              a3 = "-qv_report_scene=/s.json", a4 = "-qv_report_render";
   char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data()};
   C4DPL_CommandLineArgs args{5, argv};
   EXPECT_FALSE(PluginMessage(1002, &args));
-  EXPECT_EQ(GetReportTestOptions().folder, "-out");
+  EXPECT_EQ(GetReportTestOptions().folder, a2);
   EXPECT_EQ(GetReportTestOptions().scene, "/s.json");
   EXPECT_TRUE(GetReportTestOptions().render);
   PluginMessage(450000215, nullptr);
-  EXPECT_EQ(GetLastReportTestRun().folder, "-out");
+  EXPECT_EQ(GetLastReportTestRun().folder, a2);
   EXPECT_TRUE(GetReportTestOptions().folder.empty());  // taken: runs once
   // A command line that arrives after the host started runs at once.
-  std::string b1 = "-qv_report_test=/later";
+  std::string b1 = "-qv_report_test=" + (scratch / "later").string();
   char* argv2[] = {b1.data()};
   C4DPL_CommandLineArgs later{1, argv2};
   PluginMessage(1002, &later);
-  EXPECT_EQ(GetLastReportTestRun().folder, "/later");
+  EXPECT_EQ(GetLastReportTestRun().folder, (scratch / "later").string());
+  std::filesystem::remove_all(scratch);
 }
