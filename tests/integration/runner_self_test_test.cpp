@@ -93,4 +93,37 @@ TEST_F(RunnerSelfTest, WithoutTheOptionsNoWindowIsWaitedFor) {
   EXPECT_EQ(run.err.find("report self-test"), std::string::npos) << run.err;
 }
 
+// The built-in checks alone, from an earlier run's folder: the runner's exit follows the fresh
+// verdict (the module replaced the stale result), the "=" form reached the module as one argument.
+TEST_F(RunnerSelfTest, WithoutASceneTheBuiltInChecksPass) {
+  const fs::path folder = Folder("no-scene");
+  fs::create_directories(folder);
+  std::ofstream(folder / "report_test.txt") << "FAIL  an earlier run\n\n1 FAILURE(S)\n";
+  const RunResult run = Run("--wait-limit 60 '-qv_report_test=" + folder.string() + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("report self-test: ALL PASSED (" + folder.string() + ")\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err.find("FAIL  "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("report_test.txt: ALL PASSED"), std::string::npos) << run.err;
+  const std::string log = ReadFile(folder / "report_test.txt");
+  ASSERT_GE(log.size(), 12u);
+  EXPECT_EQ(log.substr(log.size() - 12), "\nALL PASSED\n");
+  EXPECT_FALSE(fs::exists(folder / "report_progress.txt"));  // progress lines come with a scene
+}
+
+// A scene that does not load: the run fails, its FAIL line and verdict on standard error. The
+// folder is relative: it counts from the working directory, the project root.
+TEST_F(RunnerSelfTest, AMissingSceneFailsWithItsLineOnStandardError) {
+  const fs::path folder = Folder("missing-scene");
+  const fs::path relative = fs::relative(folder, KESTROVE_SOURCE_DIR);
+  const RunResult run =
+      Run("--wait-limit 60 -qv_report_test '" + relative.string() + "' -qv_report_scene examples/no-such.scene.json");
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("report_test.txt: FAIL  scene loads: examples/no-such.scene.json"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("report_test.txt: 1 FAILURE(S)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("report self-test: FAILED (" + folder.string() + ")"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("ALL PASSED ("), std::string::npos) << run.out;
+  EXPECT_TRUE(fs::exists(folder / "report_progress.txt"));
+}
+
 }  // namespace

@@ -340,7 +340,6 @@ int Host::DrainJobs() {
 }
 
 int Host::Pump() {
-  auto& st = host::GetState();
   constexpr int kBound = 100000;
   int ran = 0;
   host::StartCoreMessageRounds();
