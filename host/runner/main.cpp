@@ -115,12 +115,15 @@ bool RunUntilIdle(int limitSeconds, bool waitForWindows, size_t& shownMessages) 
       for (std::string& title : OpenWindowTitles()) names.push_back(std::move(title));
     return names;
   };
-  while (Host::Pump() > 0) {
+  // A window's timer that is due again after every tick keeps the pump busy: the limit counts
+  // from here.
+  const auto start = Clock::now();
+  const auto overLimit = [&] { return Clock::now() - start >= std::chrono::seconds(limitSeconds); };
+  while (Host::Pump() > 0 && !overLimit()) {
   }
   PrintNewMessages(shownMessages);
   std::vector<std::string> running = pending();
   if (running.empty()) return false;
-  const auto start = Clock::now();
   std::vector<std::string> announced;
   while (!running.empty()) {
     if (running != announced) {
@@ -128,7 +131,7 @@ bool RunUntilIdle(int limitSeconds, bool waitForWindows, size_t& shownMessages) 
       std::fflush(stdout);
       announced = running;
     }
-    if (Clock::now() - start >= std::chrono::seconds(limitSeconds)) {
+    if (overLimit()) {
       std::printf("Background work still running after %d s, ending the host: %s\n", limitSeconds,
                   JoinNames(running).c_str());
       std::fflush(stdout);
@@ -146,7 +149,7 @@ bool RunUntilIdle(int limitSeconds, bool waitForWindows, size_t& shownMessages) 
       return closed;
     }
     std::this_thread::sleep_for(kPumpInterval);
-    while (Host::Pump() > 0) {
+    while (Host::Pump() > 0 && !overLimit()) {
     }
     PrintNewMessages(shownMessages);
     running = pending();

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "host_control.h"
 
@@ -54,4 +57,36 @@ TEST(RealTimeClock, SleepWaitsAndThePumpFiresWhatFellDue) {
   Host::Advance(40);
   EXPECT_EQ(fired, 2);
   Host::Reset();
+}
+
+// A timer that is due again as soon as its slow tick ends fires once per pump pass, so the runner
+// can look at its limit between passes.
+TEST(RealTimeClock, APumpPassFiresOnlyWhatWasDueWhenItBegan) {
+  Host::Reset();
+  Host::SetRealTimeClock(true);
+  int fired = 0;
+  std::vector<std::unique_ptr<HostTimer>> timers;
+  std::function<void()> tick = [&] {
+    ++fired;
+    GeSleep(5);
+    timers.push_back(CreateTimer(0.0, tick));
+  };
+  timers.push_back(CreateTimer(0.0, tick));
+  GeSleep(2);
+  Host::Pump();
+  EXPECT_EQ(fired, 1);
+  GeSleep(2);
+  Host::Pump();
+  EXPECT_EQ(fired, 2);
+  Host::Reset();
+  // The virtual clock keeps firing what falls due inside the pass: the same timer at delay 0 with
+  // no time passing runs until the pump's bound, so here it stops itself after three ticks.
+  int virtualFired = 0;
+  std::function<void()> virtualTick = [&] {
+    if (++virtualFired < 3) timers.push_back(CreateTimer(0.0, virtualTick));
+  };
+  timers.push_back(CreateTimer(0.0, virtualTick));
+  Host::Pump();
+  EXPECT_EQ(virtualFired, 3);
+  timers.clear();
 }

@@ -342,11 +342,15 @@ int Host::DrainJobs() {
 int Host::Pump() {
   constexpr int kBound = 100000;
   int ran = 0;
+  // On the real-time clock one pass fires the timers due when it began: a timer that is due again
+  // right after its slow tick waits for the next pass, so the caller can look at its own clock.
+  const bool real = host::GetState().realClock.load();
+  const Int64 passStart = host::ClockNow();
   host::StartCoreMessageRounds();
   while (ran < kBound) {
     const int jobs = DrainJobs();
     ran += jobs;
-    if (host::FireNextTimer(host::ClockNow())) {
+    if (host::FireNextTimer(real ? passStart : host::ClockNow())) {
       ++ran;
       continue;
     }
