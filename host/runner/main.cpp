@@ -6,6 +6,9 @@
 // With a scene and --output it shows the plan: the viewport and the render from the scene's camera
 // as pictures, and each projector's values as its Attribute Manager shows them. With --input it
 // then runs a script of a person's steps in the dialog a command opened (input_script.cpp).
+// The host's clock is real time here (the input script alone moves a virtual one). When the host
+// options ask for the module's report self-test, the host also stays up while its window is open,
+// and the runner's exit status is the self-test's verdict (self_test_verdict.cpp).
 #include <dlfcn.h>
 
 #include <chrono>
@@ -14,20 +17,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host_control.h"
 #include "input_script.h"
+#include "runner_options.h"
+#include "self_test_verdict.h"
 
 namespace {
 
 constexpr const char* kModuleFile = "kestrove.so";
 constexpr cinema::Int32 kProjectorType = 1067157;
-constexpr int kDefaultWaitLimitSeconds = 120;
-// How often the waiting host looks at its queue; the clock advances by the time that really passed.
+using runner::kDefaultWaitLimitSeconds;
+// How often the waiting host looks at its queue and timers.
 constexpr auto kPumpInterval = std::chrono::milliseconds(20);
+// File times lag the clock by up to a scheduler tick: a result file written right after the start
+// must not read as older than the run.
+constexpr auto kFileTimeSlack = std::chrono::milliseconds(50);
 
 void Usage() {
   std::fprintf(stderr,
@@ -36,17 +45,9 @@ void Usage() {
                "  --output      writes the scene's viewport.png and render.png there and prints each projector\n"
                "  --command     runs a menu command once the host has started, e.g. \"Force Database Update\"\n"
                "  --input       then runs a script of steps in the dialog the command opened (see the README)\n"
-               "  --wait-limit  how long the host stays up for the module's background work (default %d s)\n",
+               "  --wait-limit  how long the host stays up for the module's background work and, in the report\n"
+               "                self-test, its window (default %d s)\n",
                kDefaultWaitLimitSeconds);
-}
-
-// A whole number of seconds from 0 to one day; false for anything else.
-bool ParseSeconds(const char* text, int& seconds) {
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || value < 0 || value > 86400) return false;
-  seconds = static_cast<int>(value);
-  return true;
 }
 
 // Prints the message boxes shown since the last call, as the user would read them.
@@ -95,12 +96,14 @@ std::string JoinNames(const std::vector<std::string>& names) {
 // Runs what the module posted and, as the host does after an update event (EventAdd), evaluates
 // the active document again and runs what that posted, until no new update event comes (at most
 // kUpdateRounds evaluations, so a module that asks for one on every evaluation cannot hold the
-// loop). Work the scene hook finishes over several evaluations so completes.
+// loop). Work the scene hook finishes over several evaluations so completes. `stop` ends the pumping
+// early (the runner's limit).
 constexpr int kUpdateRounds = 16;
-void PumpAndUpdate() {
+void PumpAndUpdate(const std::function<bool()>& stop = {}) {
   using cinema_test::Host;
   static int updatesSeen = 0;
-  while (Host::Pump() > 0) {
+  const auto more = [&stop] { return Host::Pump() > 0 && !(stop && stop()); };
+  while (more()) {
   }
   for (int round = 0; round < kUpdateRounds; ++round) {
     const int updates = Host::CountOf("eventAdd");
@@ -108,22 +111,43 @@ void PumpAndUpdate() {
     if (updates == updatesSeen || !doc) break;
     updatesSeen = updates;
     Host::Evaluate(doc);
-    while (Host::Pump() > 0) {
+    while (more()) {
     }
   }
 }
 
+// The titles of the open asynchronous windows.
+std::vector<std::string> OpenWindowTitles() {
+  std::vector<std::string> titles;
+  for (cinema::GeDialog* dialog : cinema_test::Dialogs::Open()) {
+    const cinema_test::DialogWindow window = cinema_test::Dialogs::Window(*dialog);
+    if (window.open && window.type == cinema::DLG_TYPE_ASYNC) titles.push_back("window \"" + window.title + "\"");
+  }
+  return titles;
+}
+
 // The host's main loop: runs what the module posted, and while the module has threads running
-// keeps pumping jobs and advancing the clock until they end or `limitSeconds` have passed.
-void RunUntilIdle(int limitSeconds, size_t& shownMessages) {
+// (with `waitForWindows`, also while an asynchronous window is open: the report self-test's window
+// works on its timer) keeps pumping jobs and timers on the real-time clock until they end or
+// `limitSeconds` have passed. At the limit open windows are closed as a user would close them;
+// true then when a window had to be closed.
+bool RunUntilIdle(int limitSeconds, bool waitForWindows, size_t& shownMessages) {
   using cinema_test::Host;
   using Clock = std::chrono::steady_clock;
-  PumpAndUpdate();
-  PrintNewMessages(shownMessages);
-  std::vector<std::string> running = Host::RunningThreadNames();
-  if (running.empty()) return;
+  const auto pending = [waitForWindows] {
+    std::vector<std::string> names = Host::RunningThreadNames();
+    if (waitForWindows)
+      for (std::string& title : OpenWindowTitles()) names.push_back(std::move(title));
+    return names;
+  };
+  // A window's timer that is due again after every tick keeps the pump busy: the limit counts
+  // from here.
   const auto start = Clock::now();
-  auto last = start;
+  const auto overLimit = [&] { return Clock::now() - start >= std::chrono::seconds(limitSeconds); };
+  PumpAndUpdate(overLimit);
+  PrintNewMessages(shownMessages);
+  std::vector<std::string> running = pending();
+  if (running.empty()) return false;
   std::vector<std::string> announced;
   while (!running.empty()) {
     if (running != announced) {
@@ -131,23 +155,32 @@ void RunUntilIdle(int limitSeconds, size_t& shownMessages) {
       std::fflush(stdout);
       announced = running;
     }
-    if (Clock::now() - start >= std::chrono::seconds(limitSeconds)) {
+    if (overLimit()) {
       std::printf("Background work still running after %d s, ending the host: %s\n", limitSeconds,
                   JoinNames(running).c_str());
       std::fflush(stdout);
-      return;
+      bool closed = false;
+      if (waitForWindows) {
+        for (cinema::GeDialog* dialog : cinema_test::Dialogs::Open()) {
+          if (cinema_test::Dialogs::Window(*dialog).type != cinema::DLG_TYPE_ASYNC) continue;
+          cinema_test::Dialogs::UserClose(*dialog);
+          closed = true;
+        }
+        while (Host::Pump() > 0) {
+        }
+        PrintNewMessages(shownMessages);
+      }
+      return closed;
     }
     std::this_thread::sleep_for(kPumpInterval);
-    const auto now = Clock::now();
-    Host::Advance(static_cast<cinema::Int32>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count()));
-    last = now;
-    PumpAndUpdate();
+    PumpAndUpdate(overLimit);
     PrintNewMessages(shownMessages);
-    running = Host::RunningThreadNames();
+    running = pending();
   }
   // Jobs the work posted right before it ended.
   PumpAndUpdate();
   PrintNewMessages(shownMessages);
+  return false;
 }
 
 // The first camera object (type 5103) of the scene a person placed, depth first: cameras hidden in
@@ -265,37 +298,23 @@ cinema::Int32 FindCommand(const std::string& nameOrId) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root;
-  std::string scene;
-  std::string outDir;
-  std::vector<std::string> commands;
-  std::string inputScript;
-  int waitLimit = kDefaultWaitLimitSeconds;
-  std::vector<std::string> hostArgs;
-  hostArgs.push_back(argv[0]);
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--plugin-root") == 0 && i + 1 < argc) {
-      root = argv[++i];
-    } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
-      scene = argv[++i];
-    } else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc) {
-      outDir = argv[++i];
-    } else if (std::strcmp(argv[i], "--command") == 0 && i + 1 < argc) {
-      commands.push_back(argv[++i]);
-    } else if (std::strcmp(argv[i], "--input") == 0 && i + 1 < argc) {
-      inputScript = argv[++i];
-    } else if (std::strcmp(argv[i], "--wait-limit") == 0 && i + 1 < argc) {
-      if (!ParseSeconds(argv[++i], waitLimit)) {
-        std::fprintf(stderr, "--wait-limit takes a whole number of seconds from 0 to 86400, not \"%s\"\n", argv[i]);
-        return 2;
-      }
-    } else if (std::strcmp(argv[i], "--help") == 0) {
-      Usage();
-      return 0;
-    } else {
-      hostArgs.push_back(argv[i]);
-    }
+  const auto runStart = std::filesystem::file_time_type::clock::now() - kFileTimeSlack;
+  const runner::RunnerOptions options = runner::ParseRunnerOptions(argc, argv);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "%s\n", options.error.c_str());
+    return 2;
   }
+  if (options.help) {
+    Usage();
+    return 0;
+  }
+  std::string root = options.root;
+  const std::string& scene = options.scene;
+  const std::string& outDir = options.outDir;
+  const std::vector<std::string>& commands = options.commands;
+  const std::string& inputScript = options.inputScript;
+  const int waitLimit = options.waitLimit;
+  const std::vector<std::string>& hostArgs = options.hostArgs;
   if (root.empty()) {
     Usage();
     return 2;
@@ -305,8 +324,16 @@ int main(int argc, char** argv) {
   if (!ec) root = absolute.string();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
 
+  // The folder is made absolute before anything can change the working directory.
+  runner::SelfTestRun selfTest;
+  selfTest.folder = runner::SelfTestFolder(hostArgs);
+  selfTest.start = runStart;
+  selfTest.limitSeconds = waitLimit;
+  const bool waitForWindows = !selfTest.folder.empty();
+
   using cinema_test::Host;
   Host::Reset();
+  Host::SetRealTimeClock(true);
   Host::SetConsoleEcho(true);
   Host::SetPluginPath(root);
 
@@ -324,8 +351,16 @@ int main(int argc, char** argv) {
   }
 
   const bool started = Host::Boot(entry, hostArgs);
+  size_t shownMessages = 0;
+  // Lets the host settle; a window stopped at the limit ends the host: nothing more is done.
+  const auto settle = [&] {
+    if (RunUntilIdle(waitLimit, waitForWindows, shownMessages)) selfTest.windowStopped = true;
+  };
+  const auto goOn = [&] { return started && !selfTest.windowStopped; };
+  // The self-test's window works on the document it opened: the host settles before a person acts.
+  if (started && waitForWindows) settle();
   bool sceneLoaded = true;
-  if (started && !scene.empty()) {
+  if (goOn() && !scene.empty()) {
     // The user opens a scene once the host has started.
     cinema::String error;
     cinema::BaseDocument* doc = cinema::LoadDocument(cinema::Filename(scene), 3, nullptr, &error);
@@ -340,16 +375,15 @@ int main(int argc, char** argv) {
       sceneLoaded = false;
     }
   }
-  size_t shownMessages = 0;
-  RunUntilIdle(waitLimit, shownMessages);
+  if (goOn()) settle();
   bool planShown = true;
-  if (started && sceneLoaded && !scene.empty() && !outDir.empty()) {
+  if (goOn() && sceneLoaded && !scene.empty() && !outDir.empty()) {
     planShown = ShowPlan(cinema::GetActiveDocument(), outDir);
     PrintNewMessages(shownMessages);
   }
   bool commandsRan = true;
   for (const std::string& name : commands) {
-    if (!started) break;
+    if (!goOn()) break;
     // A person picks the command from the menu once the host has settled.
     const cinema::Int32 id = FindCommand(name);
     if (id == 0) {
@@ -364,10 +398,10 @@ int main(int argc, char** argv) {
       commandsRan = false;
     }
     PrintNewMessages(shownMessages);
-    RunUntilIdle(waitLimit, shownMessages);
+    settle();
   }
   bool scriptRan = true;
-  if (started && !inputScript.empty()) {
+  if (goOn() && !inputScript.empty()) {
     // The person's steps, once the commands have opened what they act on.
     ShownCounts shown;
     shown.messages = shownMessages;
@@ -375,17 +409,22 @@ int main(int argc, char** argv) {
     shown.fileSelects = cinema_test::Modals::FileSelects().size();
     shown.opened = cinema_test::Choosers::OpenedFiles().size();
     shown.status = Host::Log("status").size();
+    // A script's steps and waits are timed on a virtual clock, so its runs repeat exactly.
+    Host::SetRealTimeClock(false);
     scriptRan = runner::RunInputScript(inputScript, outDir, [&] {
       PumpAndUpdate();
       PrintShownDuringScript(shown);
     });
     shownMessages = shown.messages;
-    RunUntilIdle(waitLimit, shownMessages);
+    Host::SetRealTimeClock(true);
+    settle();
   }
   Host::Shutdown(entry);
   // Free the host's nodes (their node data lives in the module) before the module goes.
   Host::Reset();
   dlclose(module);
   if (!started) std::fprintf(stderr, "the module did not start\n");
-  return started && sceneLoaded && commandsRan && planShown && scriptRan ? 0 : 1;
+  // The self-test's files are complete once the host has ended.
+  const bool selfTestPassed = selfTest.folder.empty() || runner::CheckSelfTestVerdict(selfTest, stdout, stderr);
+  return started && sceneLoaded && commandsRan && planShown && scriptRan && selfTestPassed ? 0 : 1;
 }

@@ -104,6 +104,15 @@ class Host {
   // DrawViews calls since the last Reset: their flags, in order.
   static std::vector<Int32> DrawViewsCalls();
   static void SetClock(Int32 ms);
+  // The clock's mode. Virtual (after Reset, and what tests keep): the clock moves only when a test
+  // or the module moves it (SetClock, Advance, GeSleep). Real time (our choice for the runner, which
+  // turns it on; a self-test's progress seconds and render time-outs are then real): the clock reads
+  // the monotonic clock counted from boot, shifted so that it goes on from its value when the mode
+  // was turned on and never goes back; GeSleep and Advance really wait, and each Pump fires the
+  // timers due when it began (one pass: a timer due again after a slow tick waits for the next
+  // Pump, so the runner can keep its limit). A test step that moves the clock forward still does so.
+  static void SetRealTimeClock(bool on);
+  static bool RealTimeClock();
   // Address reuse (Reset: off): while on, the next document (BaseDocument::Alloc, LoadDocument) and
   // the next bitmap (BaseBitmap::Alloc) are built in the storage of the last one of their kind freed
   // since, so they lie at its address (with a new identity: links to the old one stay null).

@@ -13,10 +13,11 @@ namespace cinema {
 Bool GeIsMainThread();
 // Queues a job for the main thread; callable from any thread. False when the host refuses it.
 Bool PostMainThreadJob(std::function<void()> job);
-// Milliseconds of the host's clock (wraps at 2^31).
+// Milliseconds of the host's clock (wraps at 2^31). The clock is virtual in tests and real time in
+// the runner (Host::SetRealTimeClock in host_control.h documents both modes).
 Int32 GeGetTimer();
 Float64 GeGetMilliSeconds();
-// Advances the clock; fires no timers and runs no jobs.
+// Advances the virtual clock, or really sleeps on the real-time one; fires no timers and runs no jobs.
 void GeSleep(Int32 ms);
 
 // A thread a module starts through the host: derive, implement Main and GetThreadName, call Start.

@@ -1,7 +1,9 @@
 // The process-wide host state, the event log, the fault registry, the clock, main-thread jobs,
 // the console and world plugin data, plus the test-control face over them.
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "core/address_reuse.h"
 #include "core/host_state.h"
@@ -42,7 +44,24 @@ bool AllocFaultHit(const std::string& kind, Int32 type) {
   return all || one;
 }
 
-Int32 NowMs() { return static_cast<Int32>(static_cast<UInt32>(GetState().clockMs.load())); }
+namespace {
+Int64 MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+Int64 ClockNow() {
+  auto& st = GetState();
+  if (!st.realClock.load()) return st.clockMs.load();
+  const Int64 real = MonotonicMs() + st.realOffsetMs.load();
+  Int64 current = st.clockMs.load();
+  while (current < real && !st.clockMs.compare_exchange_weak(current, real)) {
+  }
+  return st.clockMs.load();
+}
+
+Int32 NowMs() { return static_cast<Int32>(static_cast<UInt32>(ClockNow())); }
 
 void LogEvent(const std::string& kind, const std::string& text, Int32 id) {
   auto& st = GetState();
@@ -81,9 +100,16 @@ Bool PostMainThreadJob(std::function<void()> job) {
 }
 
 Int32 GeGetTimer() { return host::NowMs(); }
-Float64 GeGetMilliSeconds() { return static_cast<Float64>(host::GetState().clockMs.load()); }
+Float64 GeGetMilliSeconds() { return static_cast<Float64>(host::ClockNow()); }
 void GeSleep(Int32 ms) {
-  if (ms > 0) host::GetState().clockMs += ms;
+  if (ms <= 0) return;
+  auto& st = host::GetState();
+  if (st.realClock.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    host::ClockNow();
+  } else {
+    st.clockMs += ms;
+  }
 }
 
 // Console.
@@ -233,6 +259,7 @@ void Host::Reset() {
   st.outOfBoundsPixelWrites = 0;
   host::RegisterHostCustomTypes();
   Faults::Clear();
+  st.realClock = false;
   st.clockMs = 0;
   {
     std::lock_guard lock(st.logMutex);
@@ -313,14 +340,17 @@ int Host::DrainJobs() {
 }
 
 int Host::Pump() {
-  auto& st = host::GetState();
   constexpr int kBound = 100000;
   int ran = 0;
+  // On the real-time clock one pass fires the timers due when it began: a timer that is due again
+  // right after its slow tick waits for the next pass, so the caller can look at its own clock.
+  const bool real = host::GetState().realClock.load();
+  const Int64 passStart = host::ClockNow();
   host::StartCoreMessageRounds();
   while (ran < kBound) {
     const int jobs = DrainJobs();
     ran += jobs;
-    if (host::FireNextTimer(st.clockMs.load())) {
+    if (host::FireNextTimer(real ? passStart : host::ClockNow())) {
       ++ran;
       continue;
     }
@@ -335,6 +365,13 @@ int Host::Pump() {
 
 void Host::Advance(Int32 ms) {
   auto& st = host::GetState();
+  if (st.realClock.load()) {
+    // Real time passes by waiting; then what fell due meanwhile fires.
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    while (host::FireNextTimer(host::ClockNow())) DrainJobs();
+    DrainJobs();
+    return;
+  }
   const Int64 until = st.clockMs.load() + (ms > 0 ? ms : 0);
   while (host::FireNextTimer(until)) DrainJobs();
   if (st.clockMs.load() < until) st.clockMs = until;
@@ -342,6 +379,21 @@ void Host::Advance(Int32 ms) {
 }
 
 void Host::SetClock(Int32 ms) { host::GetState().clockMs = ms; }
+
+void Host::SetRealTimeClock(bool on) {
+  auto& st = host::GetState();
+  if (on == st.realClock.load()) return;
+  if (on) {
+    // Continues from the current value, so the clock never goes back.
+    st.realOffsetMs = st.clockMs.load() - host::MonotonicMs();
+    st.realClock = true;
+  } else {
+    host::ClockNow();
+    st.realClock = false;
+  }
+}
+
+bool Host::RealTimeClock() { return host::GetState().realClock.load(); }
 
 void Host::SetAddressReuse(bool on) { host::SetAddressReuse(on); }
 

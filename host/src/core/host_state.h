@@ -51,6 +51,9 @@ struct State {
 
   // Clock and threads.
   std::atomic<Int64> clockMs{0};
+  // Real-time mode (Host::SetRealTimeClock): the clock follows the monotonic clock plus this offset.
+  std::atomic<bool> realClock{false};
+  std::atomic<Int64> realOffsetMs{0};
   std::thread::id mainThread;
   std::mutex jobMutex;
   std::deque<std::function<void()>> jobs;
@@ -134,6 +137,8 @@ CustomDataTypeClass* HostInExcludeClass();
 // Appends to the event log.
 void LogEvent(const std::string& kind, const std::string& text, Int32 id = 0);
 Int32 NowMs();
+// The 64-bit clock now: in real-time mode first brought up to the monotonic clock (it never goes back).
+Int64 ClockNow();
 
 // Registers the host's own custom data types (gradient); called at start and after Reset.
 void RegisterHostCustomTypes();

@@ -42,7 +42,7 @@ std::unique_ptr<HostTimer> CreateTimer(Float64 delaySeconds, std::function<void(
   if (!std::isfinite(toleranceSeconds) || toleranceSeconds < 0) return nullptr;
   if (host::FaultHit("Timer.Create")) return nullptr;
   auto& st = host::GetState();
-  const Int64 due = st.clockMs.load() + static_cast<Int64>(std::llround(delaySeconds * 1000.0));
+  const Int64 due = host::ClockNow() + static_cast<Int64>(std::llround(delaySeconds * 1000.0));
   UInt64 id = 0;
   {
     std::lock_guard lock(st.timerMutex);
