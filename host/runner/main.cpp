@@ -409,7 +409,8 @@ int main(int argc, char** argv) {
     shown.fileSelects = cinema_test::Modals::FileSelects().size();
     shown.opened = cinema_test::Choosers::OpenedFiles().size();
     shown.status = Host::Log("status").size();
-    // A script's steps and waits are timed on a virtual clock, so its runs repeat exactly.
+    // A script's steps and waits are timed on a virtual clock: a wait lasts exactly its milliseconds
+    // (the dialog's timer keeps the phase it got when the window opened).
     Host::SetRealTimeClock(false);
     scriptRan = runner::RunInputScript(inputScript, outDir, [&] {
       PumpAndUpdate();

@@ -25,7 +25,6 @@
 #include "projector/projector_scenehook.h"
 #include "projector/test_pattern_proxies.h"
 #include "report/editor/rb_canvas.h"
-#include "report/editor/report_builder_dialog.h"
 #include "report/report_builder_command.h"
 #include "report/selftest/selftest_probes.h"
 #include "scene/active_view_redraw.h"
@@ -195,12 +194,7 @@ void PluginEnd() {
   ReleaseTestPatternDefaults();
   // The report self-test's window lives in this module: it closes, and its dialog goes, before the
   // module does, so no timer or message reaches unloaded code.
-  ReportBuilderDialog*& selfTestDialog = KeptSelfTestDialog();
-  if (selfTestDialog) {
-    if (selfTestDialog->IsOpen()) selfTestDialog->Close();
-    delete selfTestDialog;
-    selfTestDialog = nullptr;
-  }
+  ReleaseSelfTestDialog();
   // The report canvas's font descriptions are the module's: none may outlive it.
   RbReleaseFontList();
   // A restarted module numbers its gobo files from 1 again and cleans the gobo folder anew.

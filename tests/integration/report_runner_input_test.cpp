@@ -85,7 +85,7 @@ TEST_F(RunnerInput, ANewUsersReportOnTheStageIsEditedRenderedExportedAndSaved) {
   const std::string script =
       "# The example stage's first report\n"
       "click \"Demo content\"\n"
-      "wait 100\n"
+      "wait 200\n"
       "# The hero block selected (its options beside the paper), then its paragraph above edited.\n"
       "click \"Top view\"\n"
       "click \"from the surfaces.\"\n"
@@ -97,7 +97,7 @@ TEST_F(RunnerInput, ANewUsersReportOnTheStageIsEditedRenderedExportedAndSaved) {
       "click \"Render all\"\n"
       "wait 1000\n"
       "click \"Pages\"\n"
-      "wait 100\n"
+      "wait 200\n"
       "snapshot report_pages\n"
       "answer save run/report.pdf\n"
       "answer box no\n"
@@ -173,7 +173,7 @@ TEST_F(RunnerInput, ANewUsersReportOnTheStageIsEditedRenderedExportedAndSaved) {
 TEST_F(RunnerInput, ClicksDragsWheelKeysAndMenusReachTheEditor) {
   const std::string script =
       "click \"Demo content\"\n"
-      "wait 100\n"
+      "wait 200\n"
       "# A double click selects the word under it, and typing replaces it.\n"
       "doubleclick \"Hall\"\n"
       "type \"Halle\"\n"

@@ -124,17 +124,21 @@ ReportBuilderDialog*& KeptSelfTestDialog() {
   return dialog;
 }
 
+void ReleaseSelfTestDialog() {
+  ReportBuilderDialog*& kept = KeptSelfTestDialog();
+  if (!kept) return;
+  if (kept->IsOpen()) kept->Close();
+  delete kept;
+  kept = nullptr;
+}
+
 void OpenSelfTestWindow(BaseDocument* document, const std::string& folder, TestLog& log, TestProgressLog& progress) {
   LogTestProgress(progress, "opening the Report Builder window");
   InsertBaseDocument(document);
   SetActiveDocument(document);
   // A window of an earlier run in the same session goes first, so the module keeps one dialog.
+  ReleaseSelfTestDialog();
   ReportBuilderDialog*& kept = KeptSelfTestDialog();
-  if (kept) {
-    if (kept->IsOpen()) kept->Close();
-    delete kept;
-    kept = nullptr;
-  }
   kept = new (std::nothrow) ReportBuilderDialog();
   const bool opened =
       kept && kept->Open(kAsyncDialog, 0, -1, -1, kWindowWidth, kWindowHeight, 0, 0);

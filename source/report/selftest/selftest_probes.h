@@ -32,8 +32,9 @@ void RunProbeRenders(BaseDocument* document, const RbSceneData& scene, const std
 void OpenSelfTestWindow(BaseDocument* document, const std::string& folder, TestLog& log, TestProgressLog& progress);
 
 // The dialog of the last self-test window, or null. The harness never deletes it, so its window
-// and self-test outlive the run; the module's end closes it when open and frees it, then sets this
-// back to null. Main thread.
+// and self-test outlive the run; the module's end releases it. Main thread.
 ReportBuilderDialog*& KeptSelfTestDialog();
+// Closes the kept dialog's window when open, frees the dialog and forgets it.
+void ReleaseSelfTestDialog();
 
 }  // namespace cinema
