@@ -15,6 +15,7 @@
 #include "report/model/report_scene_reader.h"
 #include "report/selftest/selftest_rigs.h"
 #include "report_test_support.h"
+#include "stacked_projector.h"
 
 using namespace cinema;
 using cinema_test::Host;
@@ -44,16 +45,7 @@ class BuiltRigTest : public ::testing::Test {
   }
   // A lit custom projector with a custom frame, stacked rows x columns.
   BaseObject* AddStackedProjector(Int32 rows, Int32 columns) {
-    BaseObject* op = BaseObject::Alloc(kProjectorId);
-    BaseContainer* data = op->GetDataInstance();
-    data->SetInt32(PROJECTOR_CUSTOM_MODE, 1);
-    data->SetBool(PROJECTOR_STATE_ACTIVE, true);
-    data->SetBool(PROJECTOR_STATE_LAMP_ON, true);
-    data->SetInt32(PROJECTOR_FRAME_CHOICE, 1);
-    data->SetFloat(PROJECTOR_IMAGE_WIDTH, 300);
-    data->SetBool(PROJECTOR_STACKING_ON, true);
-    data->SetInt32(PROJECTOR_STACK_ROWS, rows);
-    data->SetInt32(PROJECTOR_STACK_COLUMNS, columns);
+    BaseObject* op = selftest_test::MakeStackedCustomProjector(rows, columns);
     op->SetRelPos(Vector(120, 250, -400));
     doc->InsertObject(op, nullptr, nullptr);
     return op;

@@ -16,6 +16,7 @@
 #include "projector/projector_state.h"
 #include "report/report_builder_command.h"
 #include "report_test_support.h"
+#include "stacked_projector.h"
 
 using namespace cinema;
 using report_test::ReadFile;
@@ -351,16 +352,7 @@ TEST_F(SelfTestRunTest, ALoadedStackedCustomProjectorPrintsItsLineAndOneLinePerM
   const std::filesystem::path folder = ScratchFolder("selftest_run_stacked");
   const std::filesystem::path scene = folder / "stacked.scene.json";
   BaseDocument* document = BaseDocument::Alloc();
-  BaseObject* op = BaseObject::Alloc(kProjectorId);
-  BaseContainer* data = op->GetDataInstance();
-  data->SetInt32(PROJECTOR_CUSTOM_MODE, 1);
-  data->SetBool(PROJECTOR_STATE_ACTIVE, true);
-  data->SetBool(PROJECTOR_STATE_LAMP_ON, true);
-  data->SetInt32(PROJECTOR_FRAME_CHOICE, 1);
-  data->SetFloat(PROJECTOR_IMAGE_WIDTH, 300);
-  data->SetBool(PROJECTOR_STACKING_ON, true);
-  data->SetInt32(PROJECTOR_STACK_ROWS, 2);
-  data->SetInt32(PROJECTOR_STACK_COLUMNS, 1);
+  BaseObject* op = selftest_test::MakeStackedCustomProjector(2, 1);
   op->SetName(String("Stack\nleft"));
   document->InsertObject(op, nullptr, nullptr);
   ASSERT_TRUE(SaveDocument(document, Filename(scene.string())));
