@@ -31,9 +31,10 @@ enum class Stage {
   // examples/stage.scene.json: "Projector left", the stacked rig "Projector centre stack" and the
   // custom "Projector right", side by side.
   kExample,
-  // tests/integration/data/two_projector_stage.scene.json: the same stage with only "Projector
-  // left" and "Projector right", two single catalogue projectors whose images lie apart, one in
-  // each half of the audience camera's picture.
+  // tests/integration/data/two_projector_stage.scene.json: a copy of the example stage as it was
+  // before it got the rig and the custom projector, with only "Projector left" and "Projector
+  // right", two single catalogue projectors whose images lie apart, one in each half of the
+  // audience camera's picture.
   kTwoProjectors,
 };
 
