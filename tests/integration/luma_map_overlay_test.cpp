@@ -1,8 +1,8 @@
 // The luma map overlay through the booted module: the example stage as loaded, with a "Luma Map"
 // pass in its render settings and the view's luma map switch (1072) on, drawn by the stand-in's
 // viewport driver through the audience camera. The screen is a host cube: its generated polygon
-// cache is the surface the scene hook covers with cells where the two projectors light it, and the
-// hook draws the legend. The picture goes to <build>/test-output/illuminance/ for people to see.
+// cache is the surface the scene hook covers with cells where the three projectors (one a stacked
+// rig) light it, and the hook draws the legend. The picture goes to <build>/test-output/illuminance/ for people to see.
 #include <gtest/gtest.h>
 
 #include <algorithm>

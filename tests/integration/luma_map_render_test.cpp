@@ -76,7 +76,7 @@ TEST_F(LumaMapRender, ProjectedImagesTakeTheMapColoursAndTheRestStaysAsRendered)
     EXPECT_GT(Difference(before, after), 40) << "card at " << x << ", " << y;
     EXPECT_GT(Spread(after), 30) << "a false colour at " << x << ", " << y;
   }
-  // The screen's lower corners lie outside both images: unchanged.
+  // The screen's lower corners lie outside every image: unchanged.
   for (const Vector& corner : LowerCorners()) {
     Int32 x = 0, y = 0;
     ToPixel(corner, x, y);

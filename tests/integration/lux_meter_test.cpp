@@ -144,8 +144,9 @@ class LuxMeterOnExampleStage : public integration_test::StageScene {
   BaseDraw* view_ = nullptr;
 };
 
-// Each projector's image centre on the screen reads that projector alone, with its distance; the
-// screen's lower corners, outside both images, read nothing.
+// Each projector's image centre on the screen (the stacked rig's machines share one image) reads
+// that projector alone, with its distance; the screen's lower corners, outside every image, read
+// nothing.
 TEST_F(LuxMeterOnExampleStage, EachImageOnTheScreenReadsItsProjector) {
   ASSERT_TRUE(Tools::SetActive(kLuxMeterTool));
   const std::regex oneReading(R"(\d+\.\d lux \| \d+\.\d\d m \| \d+\.\d\d mm/px)");

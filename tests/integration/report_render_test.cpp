@@ -67,7 +67,12 @@ TEST_F(ReportRenderThroughModule, RenderAllRendersTheDemoFramesOnePerTick) {
   ASSERT_NE(dialog, nullptr);
   RbEditorHost& host = *dialog;
   host.Command(kDemoContent, 0);
-  ASSERT_EQ(dialog->scene.projectors.size(), 2u);
+  ASSERT_EQ(dialog->scene.projectors.size(), 3u);
+  // The hero block looks from the top and from the first and the third projector ("Projector left"
+  // and "Projector right"; the rig between them lies inside the top view).
+  const std::vector<std::string> heroCameras = {"top", dialog->scene.projectors[0].cameraId,
+                                                dialog->scene.projectors[2].cameraId};
+  EXPECT_EQ(dialog->report.sections[0].blocks[1].cameras, heroCameras);
   host.Command(kRenderAll, 0);
   const size_t frames = dialog->cache.Queue().size();
   ASSERT_EQ(frames, 4u);  // the hero block's top view and two projector views, the audience view

@@ -1,9 +1,11 @@
 // The example stage rendered through the booted module with camera-mapped projection (preference
-// 1050) off: each projector's generated cache brings its "ProjectionLight" and the projection volume
-// whose "diapo" face holds the slide with the Test Pattern in transparency, so the two lights throw
-// their Test Patterns onto the screen. With the third-party engine (5300 = 1036219) each projector
-// brings a gobo light instead, whose gobo is the baked Test Pattern; its cards must land where the
-// standard render puts them. The pictures go to <build>/test-output/render/ for people to see.
+// 1050) off: each projector's generated cache brings its "ProjectionLight" (one per machine of the
+// stacked rig) and the projection volume whose "diapo" face holds the slide with the Test Pattern in
+// transparency, so the three projectors throw their Test Patterns onto the screen. With the
+// third-party engine (5300 = 1036219) each projector brings a gobo light instead, whose gobo is the
+// baked Test Pattern; its cards must land where the standard render puts them, which the
+// two-projector stage shows, its two cards lying apart in the picture's halves. The pictures go to
+// <build>/test-output/render/ for people to see.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,10 +62,12 @@ Point CardCentre(BaseBitmap* bmp, Int32 seedX, double threshold) {
   return {(left + right) / 2.0, (top + bottom) / 2.0};
 }
 
-// The example stage with camera-mapped projection off, its pictures kept in test-output/render/.
+// The example stage (or `stage`) with camera-mapped projection off, its pictures kept in
+// test-output/render/.
 class StageRender : public integration_test::StageScene {
  protected:
-  StageRender() : StageScene("stage_render", false) {}
+  explicit StageRender(integration_test::Stage stage = integration_test::Stage::kExample)
+      : StageScene("stage_render", false, stage) {}
 
   BaseBitmap* Render(const BaseContainer& settings, const std::string& name) {
     return StageScene::Render(settings, "render", name);
@@ -84,7 +88,7 @@ class StageRender : public integration_test::StageScene {
     return centres;
   }
 
-  // The brightness of the screen well outside both cards: its lower corners.
+  // The brightness of the screen well outside every card: its lower corners.
   double UnlitScreen(BaseBitmap* bmp, const BaseContainer& settings) {
     double unlit = 0;
     for (const Vector& corner : LowerCorners()) {
@@ -95,23 +99,34 @@ class StageRender : public integration_test::StageScene {
   }
 };
 
-TEST_F(StageRender, TwoProjectorsThrowTheirTestPatternsOntoTheScreen) {
+// The two-projector stage: "Projector left" and "Projector right" only, whose cards lie apart, one in
+// each half of the audience camera's picture, so each card's extent can be measured on its own (on
+// the example stage the rig's card between them overlaps both).
+class TwoProjectorStageRender : public StageRender {
+ protected:
+  TwoProjectorStageRender() : StageRender(integration_test::Stage::kTwoProjectors) {}
+};
+
+TEST_F(StageRender, EveryProjectorThrowsItsTestPatternOntoTheScreen) {
   const BaseContainer settings = Settings();
   ASSERT_GT(settings.GetInt32(5008), 0);
   ASSERT_GT(settings.GetInt32(5009), 0);
   BaseBitmap* bmp = Render(settings, "stage_standard.png");
   ASSERT_NE(bmp, nullptr);
   const std::vector<Point> centres = AxisCentres(settings);
-  ASSERT_EQ(centres.size(), 2u);
+  ASSERT_EQ(centres.size(), 3u);
   const double unlit = UnlitScreen(bmp, settings);
   for (const Point& c : centres) {
     ASSERT_TRUE(c.x >= 0 && c.y >= 0 && c.x < settings.GetInt32(5008) && c.y < settings.GetInt32(5009));
     EXPECT_GT(Brightness(bmp, static_cast<Int32>(c.x), static_cast<Int32>(c.y)), unlit + 40) << c.x << ", " << c.y;
   }
-  EXPECT_NE(static_cast<Int32>(centres[0].x), static_cast<Int32>(centres[1].x));
+  // Three cards apart, the rig's between the others (the audience faces -Z: world X runs to the
+  // picture's left).
+  EXPECT_GT(static_cast<Int32>(centres[0].x), static_cast<Int32>(centres[1].x));
+  EXPECT_GT(static_cast<Int32>(centres[1].x), static_cast<Int32>(centres[2].x));
 }
 
-TEST_F(StageRender, GoboLightsOfTheThirdPartyEnginePutTheCardsWhereTheStandardLightsDo) {
+TEST_F(TwoProjectorStageRender, GoboLightsOfTheThirdPartyEnginePutTheCardsWhereTheStandardLightsDo) {
   const BaseContainer standardSettings = Settings();
   BaseBitmap* standard = Render(standardSettings, "");
   ASSERT_NE(standard, nullptr);
@@ -222,7 +237,7 @@ TEST_F(StageRender, ProjectorCameraRenderAtTheProjectorResolutionIsFilledByItsPi
 // The report's top frame: a camera looking straight down over the projectors' lens points (and
 // aim points where aiming is on), widened in X and Z, and a distant light shining straight down,
 // both added to a document copy as the report does it.
-TEST_F(StageRender, TopCameraAndDistantLightShowBothProjectorsBeams) {
+TEST_F(StageRender, TopCameraAndDistantLightShowEveryProjectorsBeam) {
   constexpr Int32 kLensPoint = 60016, kAimPoint = 60017, kAimOn = 60018;
   Vector lo, hi;
   bool found = false;
@@ -288,9 +303,9 @@ TEST_F(StageRender, TopCameraAndDistantLightShowBothProjectorsBeams) {
 
   // Seen from above, the screen's front face shows as a strip at the bottom of the picture (world Z
   // runs up in it), and each card lies on it where its beam's axis meets the face, bright against
-  // the empty picture beyond the screen; the left projector's card on the left.
+  // the empty picture beyond the screen; the left projector's card on the left, the rig's next.
   const std::vector<Point> cards = AxisCentres(settings, camera);
-  ASSERT_EQ(cards.size(), 2u);
+  ASSERT_EQ(cards.size(), 3u);
   BaseDocument::Free(copy);
   for (const Point& c : cards) {
     ASSERT_TRUE(c.x >= 0 && c.y >= 0 && c.x < width && c.y < height) << c.x << ", " << c.y;
@@ -298,6 +313,7 @@ TEST_F(StageRender, TopCameraAndDistantLightShowBothProjectorsBeams) {
     EXPECT_LT(Brightness(bmp, static_cast<Int32>(c.x), static_cast<Int32>(c.y) + 30), 30) << "beyond the screen";
   }
   EXPECT_LT(cards[0].x, cards[1].x) << "world X runs to the right";
+  EXPECT_LT(cards[1].x, cards[2].x) << "world X runs to the right";
 }
 
 }  // namespace

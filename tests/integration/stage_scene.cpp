@@ -60,13 +60,16 @@ void StageScene::SetUp() {
     prefs.SetFloat(kPrefCameraMapped, 0);
     ASSERT_TRUE(SetWorldPluginData(kPrefsId, prefs, true));
   }
-  doc_ = LoadDocument(Filename(std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json"), 3, nullptr, nullptr);
-  ASSERT_NE(doc_, nullptr);
+  const bool example = stage_ == Stage::kExample;
+  const std::string file =
+      example ? "/examples/stage.scene.json" : "/tests/integration/data/two_projector_stage.scene.json";
+  doc_ = LoadDocument(Filename(std::string(KESTROVE_SOURCE_DIR) + file), 3, nullptr, nullptr);
+  ASSERT_NE(doc_, nullptr) << file;
   InsertBaseDocument(doc_);
   SetActiveDocument(doc_);
   Settle();
   Collect(doc_->GetFirstObject(), kProjector, projectors_);
-  ASSERT_EQ(projectors_.size(), 2u);
+  ASSERT_EQ(projectors_.size(), example ? 3u : 2u) << file;
   camera_ = FindFirst(doc_->GetFirstObject(), kCamera, "Audience");
   ASSERT_NE(camera_, nullptr);
   screen_ = FindFirst(doc_->GetFirstObject(), kCube, "Screen");

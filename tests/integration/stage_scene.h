@@ -1,7 +1,9 @@
 // The example stage (examples/stage.scene.json) opened in the booted module as the runner opens a
 // scene: loaded, made the active document, evaluated, what the evaluation posted run, evaluated
 // again; its render view looks through the audience camera. Tests that render or draw that scene
-// derive from it; pictures they keep go to <build>/test-output/<folder>/.
+// derive from it; pictures they keep go to <build>/test-output/<folder>/. Tests whose pixel checks
+// need two single projectors whose images lie in the two halves of the screen open the
+// two-projector stage instead (tests/integration/data/two_projector_stage.scene.json).
 #pragma once
 
 #include <string>
@@ -24,14 +26,26 @@ struct Point {
   double x = 0, y = 0;
 };
 
+// Which stage a fixture opens.
+enum class Stage {
+  // examples/stage.scene.json: "Projector left", the stacked rig "Projector centre stack" and the
+  // custom "Projector right", side by side.
+  kExample,
+  // tests/integration/data/two_projector_stage.scene.json: a copy of the example stage as it was
+  // before it got the rig and the custom projector, with only "Projector left" and "Projector
+  // right", two single catalogue projectors whose images lie apart, one in each half of the
+  // audience camera's picture.
+  kTwoProjectors,
+};
+
 class StageScene : public CatalogueBootedModule {
  protected:
   // `cameraMapped` false turns camera-mapped projection (preference 1050) off before the scene is
   // opened; true leaves the preference at its default (on).
-  StageScene(std::string rootName, bool cameraMapped)
-      : CatalogueBootedModule(std::move(rootName)), cameraMapped_(cameraMapped) {}
-  // Boots the module, opens the stage (rows rendered on 4 workers) and finds its two projectors,
-  // the audience camera and the screen.
+  StageScene(std::string rootName, bool cameraMapped, Stage stage = Stage::kExample)
+      : CatalogueBootedModule(std::move(rootName)), cameraMapped_(cameraMapped), stage_(stage) {}
+  // Boots the module, opens the stage (rows rendered on 4 workers) and finds its projectors (three
+  // on the example stage, two on the two-projector stage), the audience camera and the screen.
   void SetUp() override;
   // Frees the pictures, kills the document, resets the render control, unloads the module.
   void TearDown() override;
@@ -66,6 +80,7 @@ class StageScene : public CatalogueBootedModule {
 
  private:
   bool cameraMapped_;
+  Stage stage_;
   std::vector<cinema::BaseBitmap*> pictures_;
 };
 

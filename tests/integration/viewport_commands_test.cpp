@@ -1,8 +1,8 @@
 // The two viewport commands through the booted module, picked from the host's menu (CallCommand) on
-// the example stage: Set Up Viewport And Render reports the stage's two projectors, sets the view,
+// the example stage: Set Up Viewport And Render reports the stage's three projectors, sets the view,
 // the host's light ceilings and the render's anti-aliasing, and its menu entry then carries the check
 // mark; View From Projector moves the audience camera onto a projector's viewpoint in one undo step
-// and leaves another projector's generated camera alone.
+// and leaves the other projectors' generated cameras alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,7 +55,7 @@ class ViewportCommandsStage : public CatalogueBootedModule {
     }
     Host::Evaluate(doc_);
     CollectOfType(doc_->GetFirstObject(), kProjector, projectors_);
-    ASSERT_EQ(projectors_.size(), 2u);
+    ASSERT_EQ(projectors_.size(), 3u);
     audience_ = FindNamed(doc_->GetFirstObject(), "Audience");
     ASSERT_NE(audience_, nullptr);
     ASSERT_EQ(audience_->GetType(), kCamera);
@@ -90,7 +90,7 @@ TEST_F(ViewportCommandsStage, SetUpViewportAndRenderPreparesTheStageAndChecksIts
     if (line.rfind("[Projector] viewport set up", 0) == 0) lines.push_back(line);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0],
-            "[Projector] viewport set up for 2 projector(s): shadows -> Colored Layered, high quality -> on, shadow map "
+            "[Projector] viewport set up for 3 projector(s): shadows -> Colored Layered, high quality -> on, shadow map "
             "1024 -> 2048, supersampling 1 -> 2x2, shadow-casting lights 8 -> 30 (saved), viewport lights 8 -> 30 "
             "(saved), render anti-aliasing -> Best. Merged shadows cannot keep one projector's mask apart from "
             "another's, and a light past the ceiling gets no mask at all, so beams bleed through each other's "
@@ -112,9 +112,11 @@ TEST_F(ViewportCommandsStage, SetUpViewportAndRenderPreparesTheStageAndChecksIts
 
 TEST_F(ViewportCommandsStage, ViewFromProjectorMovesTheAudienceCameraAndLeavesGeneratedCamerasAlone) {
   BaseObject* left = projectors_[0];
-  BaseObject* right = projectors_[1];
-  ASSERT_NE(ProjectorCamera(left), nullptr);
-  ASSERT_NE(ProjectorCamera(right), nullptr);
+  ASSERT_EQ(left->GetName().ToUtf8(), "Projector left");
+  ASSERT_EQ(projectors_[1]->GetName().ToUtf8(), "Projector centre stack");
+  ASSERT_EQ(projectors_[2]->GetName().ToUtf8(), "Projector right");
+  for (BaseObject* projector : projectors_)
+    ASSERT_NE(ProjectorCamera(projector), nullptr) << projector->GetName().ToUtf8();
   const Matrix target = ProjectorCamera(left)->GetMg();
   doc_->SetActiveObject(left);
   const int steps = Undo::StepCount(doc_);
@@ -123,15 +125,19 @@ TEST_F(ViewportCommandsStage, ViewFromProjectorMovesTheAudienceCameraAndLeavesGe
   EXPECT_EQ(audience_->GetMg(), target);
   EXPECT_EQ(Undo::StepCount(doc_), steps + 1);
 
-  // Looking through the right projector's generated camera: the view takes its editor camera.
-  BaseObject* generated = ProjectorCamera(right);
-  const Matrix generatedAt = generated->GetMg();
-  view_->SetSceneCamera(generated);
-  ASSERT_TRUE(CallCommand(kViewFromProjector));
-  EXPECT_EQ(view_->GetSceneCamera(doc_), nullptr);
-  EXPECT_EQ(view_->GetEditorCamera()->GetMg(), target);
-  EXPECT_EQ(generated->GetMg(), generatedAt);
-  EXPECT_EQ(Undo::StepCount(doc_), steps + 1);
+  // Looking through the rig's or the right projector's generated camera: the view takes its editor
+  // camera.
+  for (BaseObject* other : {projectors_[1], projectors_[2]}) {
+    SCOPED_TRACE(other->GetName().ToUtf8());
+    BaseObject* generated = ProjectorCamera(other);
+    const Matrix generatedAt = generated->GetMg();
+    view_->SetSceneCamera(generated);
+    ASSERT_TRUE(CallCommand(kViewFromProjector));
+    EXPECT_EQ(view_->GetSceneCamera(doc_), nullptr);
+    EXPECT_EQ(view_->GetEditorCamera()->GetMg(), target);
+    EXPECT_EQ(generated->GetMg(), generatedAt);
+    EXPECT_EQ(Undo::StepCount(doc_), steps + 1);
+  }
   EXPECT_TRUE(cinema_test::Modals::Records().empty());
   EXPECT_TRUE(Host::Log("fatal").empty());
 }

@@ -287,14 +287,52 @@ TEST_F(SceneReaderTest, ExampleStageListsItsProjectorsAndAudienceCamera) {
   ASSERT_NE(doc_, nullptr);
   const RbSceneData scene = ReadSceneData(doc_);
   EXPECT_EQ(scene.documentName, "stage.scene.json");
-  ASSERT_EQ(scene.projectors.size(), 2u);
+  ASSERT_EQ(scene.projectors.size(), 3u);
   for (const RbSceneProjector& p : scene.projectors) {
     EXPECT_FALSE(p.modelName.empty()) << p.objectName;
     EXPECT_GT(p.lumens, 0) << p.objectName;
   }
-  ASSERT_EQ(scene.cameras.size(), 5u);
+  const RbSceneProjector& left = scene.projectors[0];
+  const RbSceneProjector& rig = scene.projectors[1];
+  const RbSceneProjector& right = scene.projectors[2];
+  EXPECT_EQ(left.objectName, "Projector left");
+  EXPECT_FALSE(left.custom);
+  EXPECT_EQ(left.rows * left.columns, 1);
+  EXPECT_EQ(left.machines.size(), 1u);
+
+  // The centre projector is a stacked rig of two rows in one column: two machines, one per row.
+  EXPECT_EQ(rig.objectName, "Projector centre stack");
+  EXPECT_FALSE(rig.custom);
+  EXPECT_EQ(rig.rows, 2);
+  EXPECT_EQ(rig.columns, 1);
+  ASSERT_EQ(rig.machines.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(rig.machines[i].index, i);
+    EXPECT_EQ(rig.machines[i].column, 0);
+  }
+  EXPECT_NE(rig.machines[0].row, rig.machines[1].row);
+  EXPECT_NE(rig.machines[0].y, rig.machines[1].y) << "the machines stand one above the other";
+
+  // The right projector is custom: its own figures, no catalogue names.
+  EXPECT_EQ(right.objectName, "Projector right");
+  EXPECT_TRUE(right.custom);
+  EXPECT_EQ(right.modelName, "Custom projector");
+  EXPECT_TRUE(right.brandName.empty() && right.lensName.empty());
+  EXPECT_EQ(right.lumens, 9000);
+  EXPECT_EQ(right.resolutionWidth, 1920);
+  EXPECT_EQ(right.resolutionHeight, 1200);
+
+  ASSERT_EQ(scene.cameras.size(), 6u);
   EXPECT_EQ(scene.cameras[2].id.rfind("cam:", 0), 0u);
-  EXPECT_EQ(scene.cameras[3].id, scene.projectors[0].cameraId);
+  EXPECT_EQ(scene.cameras[2].menuLabel, "Camera: Audience");
+  const char* menus[] = {"Camera: from P1 \xC2\xB7 Projector left", "Camera: from P2 \xC2\xB7 Projector centre stack",
+                         "Camera: from P3 \xC2\xB7 Projector right"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(scene.cameras[3 + i].id, scene.projectors[i].cameraId) << i;
+    EXPECT_EQ(scene.cameras[3 + i].menuLabel, menus[i]) << i;
+  }
+  EXPECT_EQ(scene.cameras[5].width, 1920);
+  EXPECT_EQ(scene.cameras[5].height, 1200);
 }
 
 }  // namespace
