@@ -202,13 +202,14 @@ void CollectProjectors(cinema::BaseObject* op, std::vector<cinema::BaseObject*>&
   }
 }
 
-// One value of a node as its Attribute Manager shows it: a cycle entry's text, a number with one
-// decimal, or "?" when the element or value is missing.
+// One value of a node as its Attribute Manager shows it: a cycle entry's text ("(none)" when no
+// entry matches, also for a cycle left empty, as a custom projector's model list is), a number with
+// one decimal, or "?" when the element or value is missing.
 std::string ShownValue(cinema::BaseList2D* node, const cinema_test::AmSnapshot& am, cinema::Int32 id) {
   const cinema_test::AmElement* element = am.Find(id);
   cinema::GeData value;
   if (!element || !node->GetParameter(cinema::DescID(id), value)) return "?";
-  if (!element->cycle.empty()) {
+  if (!element->cycle.empty() || element->settings.GetContainerInstance(cinema::DESC_CYCLE)) {
     for (const auto& [key, text] : element->cycle)
       if (key == value.GetInt32()) return text;
     return "(none)";

@@ -151,7 +151,7 @@ TEST_F(MainJobPlan, WritesBothPicturesAtTheRenderSizeAndPrintsEachProjector) {
     y = static_cast<Int32>(height * 0.5 - scaleY * cy / cz);
   };
   std::vector<std::pair<Int32, Int32>> cards;
-  for (const char* name : {"Projector left", "Projector right"}) {
+  for (const char* name : {"Projector left", "Projector centre stack", "Projector right"}) {
     Placement projector;
     ASSERT_TRUE(FindPlacement(example["objects"], name, identity, projector)) << name;
     ASSERT_LT(projector.v3.z, 0) << name << " faces the screen";
@@ -161,7 +161,7 @@ TEST_F(MainJobPlan, WritesBothPicturesAtTheRenderSizeAndPrintsEachProjector) {
     ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << name << ": " << x << ", " << y;
     cards.emplace_back(x, y);
   }
-  // The screen well outside both cards: its lower corners.
+  // The screen well outside every card: its lower corners.
   Int32 lx = 0, ly = 0, rx = 0, ry = 0;
   toPixel(Vector(screen.off.x - screenSize.x * 0.47, screen.off.y - screenSize.y * 0.45, front), lx, ly);
   toPixel(Vector(screen.off.x + screenSize.x * 0.47, screen.off.y - screenSize.y * 0.45, front), rx, ry);
@@ -174,14 +174,16 @@ TEST_F(MainJobPlan, WritesBothPicturesAtTheRenderSizeAndPrintsEachProjector) {
     EXPECT_EQ(bmp->GetBh(), height);
     EXPECT_GT(Colours(*bmp), 1u) << "blank picture";
     if (std::string(name) == "render.png") {
-      // The projections light both cards well above the screen around them.
+      // The projections light every card well above the screen around them.
       const double unlit = std::max(Brightness(*bmp, lx, ly), Brightness(*bmp, rx, ry));
       for (const auto& [x, y] : cards) EXPECT_GT(Brightness(*bmp, x, y), unlit + 40) << x << ", " << y;
       EXPECT_NE(cards[0].first, cards[1].first);
+      EXPECT_NE(cards[1].first, cards[2].first);
     }
     BaseBitmap::Free(bmp);
   }
-  for (const char* projector : {"Projector left: Model ", "Projector right: Model "})
+  for (const char* projector : {"Projector left: Model Aurelis", "Projector centre stack: Model Brightmoor",
+                                "Projector right: Model (none), "})  // a custom projector has no catalogue model
     EXPECT_NE(output.find(projector), std::string::npos) << output;
   for (const char* value : {"Lens ", "Throw distance (cm) ", "Image width (cm) ", "Illuminance (lux) "})
     EXPECT_NE(output.find(value), std::string::npos) << output;
