@@ -8,7 +8,9 @@
 // then runs a script of a person's steps in the dialog a command opened (input_script.cpp).
 // The host's clock is real time here (the input script alone moves a virtual one). When the host
 // options ask for the module's report self-test, the host also stays up while its window is open,
-// and the runner's exit status is the self-test's verdict (self_test_verdict.cpp).
+// and the runner's exit status is the self-test's verdict (self_test_verdict.cpp). With
+// --render-record it writes the renderer's record of the run to a file when the host ends, so a timed
+// run can tell the renders' wall time from the rest.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -41,12 +43,16 @@ constexpr auto kFileTimeSlack = std::chrono::milliseconds(50);
 void Usage() {
   std::fprintf(stderr,
                "usage: kestrove_runner --plugin-root DIR [--scene FILE] [--output DIR] [--command NAME|ID]...\n"
-               "                       [--input FILE] [--wait-limit SECONDS] [host options passed to the module...]\n"
+               "                       [--input FILE] [--wait-limit SECONDS] [--render-record FILE]\n"
+               "                       [host options passed to the module...]\n"
                "  --output      writes the scene's viewport.png and render.png there and prints each projector\n"
                "  --command     runs a menu command once the host has started, e.g. \"Force Database Update\"\n"
                "  --input       then runs a script of steps in the dialog the command opened (see the README)\n"
                "  --wait-limit  how long the host stays up for the module's background work and, in the report\n"
-               "                self-test, its window (default %d s)\n",
+               "                self-test, its window (default %d s)\n"
+               "  --render-record  when the host ends, writes the renderer's record of the run there, one log line\n"
+               "                a line: per render its settings, camera and projectors, \"wall <ms> ms\" and\n"
+               "                \"result <code>\"\n",
                kDefaultWaitLimitSeconds);
 }
 
@@ -181,6 +187,17 @@ bool RunUntilIdle(int limitSeconds, bool waitForWindows, size_t& shownMessages) 
   PumpAndUpdate();
   PrintNewMessages(shownMessages);
   return false;
+}
+
+// Writes the renderer's record of the run (the host log's "render" lines, in order, one a line) to
+// `path`, so a timed run of the runner can read each render's wall time; false when it cannot.
+bool WriteRenderRecord(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  bool ok = true;
+  for (const cinema_test::LogEntry& entry : cinema_test::Host::Log("render"))
+    ok = std::fprintf(file, "%s\n", entry.text.c_str()) >= 0 && ok;
+  return std::fclose(file) == 0 && ok;
 }
 
 // The first camera object (type 5103) of the scene a person placed, depth first: cameras hidden in
@@ -422,11 +439,16 @@ int main(int argc, char** argv) {
     settle();
   }
   Host::Shutdown(entry);
+  bool recordWritten = true;
+  if (!options.renderRecord.empty() && !WriteRenderRecord(options.renderRecord)) {
+    std::fprintf(stderr, "cannot write the render record %s\n", options.renderRecord.c_str());
+    recordWritten = false;
+  }
   // Free the host's nodes (their node data lives in the module) before the module goes.
   Host::Reset();
   dlclose(module);
   if (!started) std::fprintf(stderr, "the module did not start\n");
   // The self-test's files are complete once the host has ended.
   const bool selfTestPassed = selfTest.folder.empty() || runner::CheckSelfTestVerdict(selfTest, stdout, stderr);
-  return started && sceneLoaded && commandsRan && planShown && scriptRan && selfTestPassed ? 0 : 1;
+  return started && sceneLoaded && commandsRan && planShown && scriptRan && selfTestPassed && recordWritten ? 0 : 1;
 }

@@ -35,6 +35,8 @@ RunnerOptions ParseRunnerOptions(int argc, const char* const* argv) {
       options.commands.push_back(argv[++i]);
     } else if (std::strcmp(argv[i], "--input") == 0 && hasValue) {
       options.inputScript = argv[++i];
+    } else if (std::strcmp(argv[i], "--render-record") == 0 && hasValue) {
+      options.renderRecord = argv[++i];
     } else if (std::strcmp(argv[i], "--wait-limit") == 0 && hasValue) {
       if (!ParseSeconds(argv[++i], options.waitLimit)) {
         options.error = std::string("--wait-limit takes a whole number of seconds from 0 to 86400, not \"") + argv[i] + "\"";

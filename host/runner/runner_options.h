@@ -14,6 +14,7 @@ struct RunnerOptions {
   std::string outDir;                 // --output
   std::vector<std::string> commands;  // --command, in order
   std::string inputScript;            // --input
+  std::string renderRecord;           // --render-record
   int waitLimit = kDefaultWaitLimitSeconds;  // --wait-limit
   bool help = false;                  // --help
   // Message 1002's argument vector: argv[0] (the runner's path), then every argument that is not

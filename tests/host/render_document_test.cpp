@@ -1,11 +1,12 @@
 // RenderDocument end to end on small documents: result codes and size checks, where the camera puts
 // a point (film offsets, film aspect, parallel), near clip, render mode off, the cube's faces, equal
-// bytes on any thread count, break tests with scripted time, progress, the log, and a caller's
-// document that never changes.
+// bytes on any thread count, break tests with scripted time, progress, the log with each call's wall
+// time, and a caller's document that never changes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,33 @@ TEST_F(RenderDocumentTest, CallerDocumentUnchangedAndInputsLogged) {
     projectorLine = projectorLine || l == "projector Left 9100=1 9102=0 9103=(1, 0.5, 0) 4012=slide.png";
   EXPECT_TRUE(projectorLine);
   EXPECT_EQ(lines.back(), "result 0");
+}
+
+// Every call's record ends with its wall time on the real clock, then its result, a refused call's
+// too; a scripted row time moves the host's clock (48 rows x 1 s), not the wall time.
+TEST_F(RenderDocumentTest, EveryCallRecordsItsWallTimeBeforeItsResult) {
+  Stage s;
+  s.Square(Vector(0, 0, 100), 30);
+  auto bmp = s.Bitmap();
+  cinema_test::RenderControl::SetRowTime(1000);
+  Host::ClearLog();
+  const Int32 hostStart = GeGetTimer();
+  ASSERT_EQ(s.Render(bmp.get()), RENDERRESULT_OK);
+  EXPECT_GE(GeGetTimer() - hostStart, kH * 1000);
+  ASSERT_EQ(s.Render(nullptr), RENDERRESULT_INVALIDINPUT);
+  std::vector<std::string> lines;
+  for (const auto& e : Host::Log("render")) lines.push_back(e.text);
+  const std::regex wall("wall ([0-9]+\\.[0-9]{3}) ms");
+  std::vector<std::string> results;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].rfind("result ", 0) != 0) continue;
+    results.push_back(lines[i]);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[i - 1], match, wall)) << lines[i - 1];
+    EXPECT_LT(std::stod(match[1].str()), kH * 1000.0) << lines[i - 1];
+  }
+  EXPECT_EQ(results, (std::vector<std::string>{"result 0", "result " + std::to_string(RENDERRESULT_INVALIDINPUT)}));
+  EXPECT_EQ(lines.back(), results.back());
 }
 
 // Without a texture tag an object shows its display colour (907 = 2) under the light; an object with

@@ -40,11 +40,13 @@ TEST(RunnerOptions, HostOptionsKeepTheirOrderBesideTheRunnersOwn) {
 
   const runner::RunnerOptions mixed =
       Parse({"r", "-qv_report_test=out", "--wait-limit", "5", "x", "--command", "Report", "--input", "s.txt", "-y",
-             "--scene"});
+             "--render-record", "renders.txt", "--scene"});
   EXPECT_EQ(mixed.hostArgs, (std::vector<std::string>{"r", "-qv_report_test=out", "x", "-y", "--scene"}));
   EXPECT_EQ(mixed.waitLimit, 5);
   EXPECT_EQ(mixed.commands, (std::vector<std::string>{"Report"}));
   EXPECT_EQ(mixed.inputScript, "s.txt");
+  EXPECT_EQ(mixed.renderRecord, "renders.txt");
+  EXPECT_TRUE(options.renderRecord.empty());
   EXPECT_TRUE(mixed.scene.empty());
 
   EXPECT_FALSE(Parse({"r", "--wait-limit", "-1"}).error.empty());

@@ -272,7 +272,11 @@ class RenderProgress {
 //   with the camera's global matrix; one "projector <name> 9100=.. 9102=.. 9103=.. 4012=.." per
 //   projector (type 1067157) and other object whose container holds 9100, in tree order, an absent
 //   9100 read as 1 (a projector is active unless it says otherwise), absent 9102 as 0, 9103 as
-//   (0, 0, 0), 4012 (a Filename's path or a String) as "". Then "result <code>" (id = code).
+//   (0, 0, 0), 4012 (a Filename's path or a String) as "". Then, for every call whatever its result,
+//   "wall <ms> ms": the call's wall time in milliseconds with three decimals, on the steady real-time
+//   clock from entry to return (clone, build, rows, bitmap and freeing the copy; never the host's
+//   clock, which a scripted row time moves), so a timed run can tell its render share from the rest;
+//   and last "result <code>" (id = code).
 // - Workers are joined before return, whatever the result; exceptions from shaders or passes are
 //   caught at the boundary, logged as "fatal" and answered RENDERRESULT_FAILED.
 Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, RenderProgress* progress, BaseBitmap* bmp,

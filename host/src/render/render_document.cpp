@@ -4,6 +4,7 @@
 // The rules are documented beside RenderDocument in cinema/render.h.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -431,11 +432,6 @@ BaseObject* FollowCachePath(BaseObject* list, const std::vector<CachePathStep>& 
   return op;
 }
 
-Int32 Finish(Int32 code) {
-  host::LogEvent("render", "result " + std::to_string(code), code);
-  return code;
-}
-
 Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgress* progress, BaseBitmap* bmp,
                  BaseThread* thread) {
   const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
@@ -444,7 +440,7 @@ Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgre
   scene.settings = settings;
   scene.engine = settings.GetInt32(5300);
   scene.linearWorkflow = settings.GetBool(RENDERSETTING_LINEAR_WORKFLOW);
-  if (!SetUpCamera(scene, width, height)) return Finish(RENDERRESULT_INVALIDINPUT);
+  if (!SetUpCamera(scene, width, height)) return RENDERRESULT_INVALIDINPUT;
   Gatherer gather{scene, {}};
   std::vector<BaseObject*> generators;
   gather.Walk(copy->GetFirstObject(), nullptr, generators);
@@ -503,7 +499,7 @@ Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgre
     host::LogEvent("render", "video post open answered " + std::to_string(open), open);
     if (fragments) fragments->Finish();
     setup.Free();
-    return Finish(open);
+    return open;
   }
 
   Int32 code = RENDERRESULT_OK;
@@ -544,27 +540,25 @@ Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgre
         bmp->SetPixel(x, y, ToByte(row[x].r, srgb), ToByte(row[x].g, srgb), ToByte(row[x].b, srgb));
     }
   }
-  return Finish(code);
+  return code;
 }
 
-}  // namespace
-
-Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, RenderProgress* progress, BaseBitmap* bmp,
-                     Int32 flags, BaseThread* thread) {
-  host::LogEvent("render", "call flags " + std::to_string(flags), flags);
-  if (!doc || !bmp) return Finish(RENDERRESULT_INVALIDINPUT);
+// RenderDocument between its first log line and its last two (wall time, result).
+Int32 RenderCall(BaseDocument* doc, const BaseContainer& settings, RenderProgress* progress, BaseBitmap* bmp,
+                 BaseThread* thread) {
+  if (!doc || !bmp) return RENDERRESULT_INVALIDINPUT;
   const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
   if (width <= 0 || height <= 0 || bmp->GetBw() != width || bmp->GetBh() != height)
-    return Finish(RENDERRESULT_INVALIDINPUT);
-  if (host::FaultHit("RenderDocument")) return Finish(RENDERRESULT_FAILED);
-  if (host::FaultHit("RenderDocument.Alloc")) return Finish(RENDERRESULT_OUTOFMEMORY);
+    return RENDERRESULT_INVALIDINPUT;
+  if (host::FaultHit("RenderDocument")) return RENDERRESULT_FAILED;
+  if (host::FaultHit("RenderDocument.Alloc")) return RENDERRESULT_OUTOFMEMORY;
   // A scene camera among generated objects is not in the copy until the copy's caches are built:
   // remember where it lies and find it there again after the build.
   std::vector<CachePathStep> cameraPath;
   if (BaseDraw* view = doc->GetRenderBaseDraw())
     if (BaseObject* cam = view->GetSceneCamera(doc)) FindCachePath(doc->GetFirstObject(), cam, false, cameraPath);
   BaseDocument* copy = doc->GetClone(COPYFLAGS_DOCUMENT);
-  if (!copy) return Finish(RENDERRESULT_OUTOFMEMORY);
+  if (!copy) return RENDERRESULT_OUTOFMEMORY;
   Int32 result = RENDERRESULT_FAILED;
   try {
     cinema_test::Builds::Evaluate(copy, 6);
@@ -575,16 +569,31 @@ Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, RenderPro
     }
     result = RenderCopy(copy, settings, progress, bmp, thread);
   } catch (const std::bad_alloc&) {
-    result = Finish(RENDERRESULT_OUTOFMEMORY);
+    result = RENDERRESULT_OUTOFMEMORY;
   } catch (const std::exception& e) {
     host::LogEvent("fatal", std::string("RenderDocument: ") + e.what());
-    result = Finish(RENDERRESULT_FAILED);
+    result = RENDERRESULT_FAILED;
   } catch (...) {
     host::LogEvent("fatal", "RenderDocument: unknown exception");
-    result = Finish(RENDERRESULT_FAILED);
+    result = RENDERRESULT_FAILED;
   }
   BaseDocument::Free(copy);
   return result;
+}
+
+}  // namespace
+
+Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, RenderProgress* progress, BaseBitmap* bmp,
+                     Int32 flags, BaseThread* thread) {
+  const auto start = std::chrono::steady_clock::now();
+  host::LogEvent("render", "call flags " + std::to_string(flags), flags);
+  const Int32 code = RenderCall(doc, settings, progress, bmp, thread);
+  char wall[48];
+  std::snprintf(wall, sizeof wall, "wall %.3f ms",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  host::LogEvent("render", wall);
+  host::LogEvent("render", "result " + std::to_string(code), code);
+  return code;
 }
 
 }  // namespace cinema
