@@ -45,7 +45,11 @@ function(kestrove_add_test name)
   add_executable(${name} ${sources})
   # Test sources are mostly assertion macros and calls into the optimised libraries: unoptimised they
   # compile about a fifth faster than at -O1 and run as fast, the work being in the libraries.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0> -Wno-subobject-linkage)
+  # Compiled in batches of eight files: GoogleTest's and the standard library's headers are parsed
+  # once per batch, not once per file, which more than halves the tests' share of a clean build.
+  # Names at file scope (anonymous namespaces too) must therefore be unique within a test folder.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main kestrove_warnings Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     KESTROVE_PLUGIN_ROOT="${KESTROVE_PLUGIN_ROOT}"

@@ -15,7 +15,7 @@ using cinema_test::Host;
 
 namespace {
 
-std::filesystem::path TempFolder(const std::string& name) {
+std::filesystem::path PictureFolder(const std::string& name) {
   const auto folder = std::filesystem::temp_directory_path() / ("kestrove_bitmap_" + name);
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -144,7 +144,7 @@ TEST(Bitmap, PngAndTiffRoundTripsArePixelExact) {
   auto disk = RamDisk::Create("bitmap.test");
   ASSERT_TRUE(disk);
   const std::string ramRoot = disk.GetValue()->GetRoot().GetValue().GetText();
-  const auto folder = TempFolder("roundtrip");
+  const auto folder = PictureFolder("roundtrip");
   struct Case {
     Int32 format;
     bool alpha;
@@ -168,7 +168,7 @@ TEST(Bitmap, PngAndTiffRoundTripsArePixelExact) {
 
 TEST(Bitmap, JpegFollowsTheQualitySettingAndDecodes) {
   Host::Reset();
-  const auto folder = TempFolder("jpeg");
+  const auto folder = PictureFolder("jpeg");
   BaseBitmap* noise = NoiseBitmap(64, 48, true);
   std::uintmax_t sizes[2] = {};
   const Int32 qualities[2] = {10, 95};
@@ -207,7 +207,7 @@ TEST(Bitmap, HeadersBeyondTheBoundAreRefusedBeforeDecoding) {
 
 TEST(Bitmap, BrokenPictureBytesFailCleanly) {
   Host::Reset();
-  const auto folder = TempFolder("broken");
+  const auto folder = PictureFolder("broken");
   BaseBitmap* good = NoiseBitmap(8, 8, false);
   const auto pngPath = folder / "good.png";
   ASSERT_EQ(good->Save(Filename(pngPath.string()), FILTER_PNG), IMAGERESULT_OK);
@@ -291,7 +291,7 @@ TEST(Bitmap, SizesBeyondTheBoundsAndInjectedFailuresAreRefused) {
   EXPECT_EQ(bmp->Init(2, 2), IMAGERESULT_OUTOFMEMORY);
   EXPECT_EQ(bmp->GetBw(), 5);
   Faults::Arm("BaseBitmap.Save.TIFF");
-  const auto folder = TempFolder("faults");
+  const auto folder = PictureFolder("faults");
   EXPECT_EQ(bmp->Save(Filename((folder / "a.tif").string()), FILTER_TIF), IMAGERESULT_FILEERROR);
   EXPECT_EQ(bmp->Save(Filename((folder / "a.png").string()), FILTER_PNG), IMAGERESULT_OK);
   EXPECT_EQ(bmp->Save(Filename((folder / "a.bmp").string()), 12345), IMAGERESULT_WRONGTYPE);

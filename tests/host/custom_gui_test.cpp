@@ -25,7 +25,7 @@ constexpr Int32 kPairGui = 990503;
 constexpr Int32 kPairElement = 2015;
 constexpr Int32 kPlainElement = 2000;
 
-std::vector<std::string> g_trace;
+std::vector<std::string> g_guiTrace;
 
 // A value whose comparison sees `shown` only.
 struct Pair : CustomDataType {
@@ -77,7 +77,7 @@ class Holder : public ObjectData {
     return true;
   }
   Bool Message(GeListNode*, Int32 type, void* data) override {
-    if (type == MSG_DESCRIPTION_POSTSETPARAMETER) g_trace.push_back("node.PostSet");
+    if (type == MSG_DESCRIPTION_POSTSETPARAMETER) g_guiTrace.push_back("node.PostSet");
     return true;
   }
 };
@@ -86,7 +86,7 @@ class ProbeArea : public GeUserArea {
  public:
   explicit ProbeArea(std::string name) : name_(std::move(name)) {}
   Bool Init() override {
-    g_trace.push_back(name_ + ".Init");
+    g_guiTrace.push_back(name_ + ".Init");
     return true;
   }
   Bool GetMinSize(Int32& w, Int32& h) override {
@@ -94,9 +94,9 @@ class ProbeArea : public GeUserArea {
     h = 40;
     return true;
   }
-  void Sized(Int32 w, Int32 h) override { g_trace.push_back(name_ + ".Sized " + std::to_string(w) + "x" + std::to_string(h)); }
+  void Sized(Int32 w, Int32 h) override { g_guiTrace.push_back(name_ + ".Sized " + std::to_string(w) + "x" + std::to_string(h)); }
   Bool CoreMessage(Int32 id, const BaseContainer&) override {
-    g_trace.push_back(name_ + ".Core " + std::to_string(id));
+    g_guiTrace.push_back(name_ + ".Core " + std::to_string(id));
     return true;
   }
 
@@ -108,26 +108,26 @@ class ProbeGui : public iCustomGui {
  public:
   ProbeGui(const BaseContainer& settings, CustomGuiData* plugin) : iCustomGui(settings, plugin), area_("area") {}
   Bool CreateLayout() override {
-    g_trace.push_back("CreateLayout " + GetSettings().GetString(DESC_NAME).ToUtf8());
+    g_guiTrace.push_back("CreateLayout " + GetSettings().GetString(DESC_NAME).ToUtf8());
     GroupBorderSpace(2, 3, 4, 5);
     return AddUserArea(1000, BFH_SCALEFIT | BFV_SCALEFIT | BFH_FIT | BFV_FIT) &&
            AttachUserArea(area_, 1000, USERAREA_COREMESSAGE);
   }
   Bool InitValues() override {
-    g_trace.push_back("InitValues");
+    g_guiTrace.push_back("InitValues");
     return true;
   }
   Bool SetData(const TriState<GeData>& tri) override {
     shown = ShownOf(tri.GetValue());
     differ = tri.GetTri();
-    g_trace.push_back("SetData " + std::to_string(shown) + (differ ? " differ" : ""));
+    g_guiTrace.push_back("SetData " + std::to_string(shown) + (differ ? " differ" : ""));
     return true;
   }
   TriState<GeData> GetData() override { return TriState<GeData>(PairValue(shown), differ); }
   Int32 CustomGuiWidth() override { return 200; }
   Int32 CustomGuiHeight() override { return height; }
   Bool CoreMessage(Int32 id, const BaseContainer&) override {
-    g_trace.push_back("gui.Core " + std::to_string(id));
+    g_guiTrace.push_back("gui.Core " + std::to_string(id));
     return true;
   }
   Bool Post(Int32 value, bool dragging) {
@@ -149,7 +149,7 @@ class ProbeGuiPlugin : public CustomGuiData {
   Int32 GetId() const override { return kPairGui; }
   iCustomGui* Alloc(const BaseContainer& settings) override { return new ProbeGui(settings, this); }
   void Free(iCustomGui* gui) override {
-    g_trace.push_back("Free");
+    g_guiTrace.push_back("Free");
     delete gui;
   }
 };
@@ -158,7 +158,7 @@ class AmGuis : public ::testing::Test {
  protected:
   void SetUp() override {
     Host::Reset();
-    g_trace.clear();
+    g_guiTrace.clear();
     ASSERT_TRUE(RegisterObjectPlugin(kHolder, String("Holder"), 0, Holder::Alloc, String(), nullptr, 0));
     ASSERT_TRUE(RegisterCustomDataTypePlugin(String("Pair"), 0, &g_pairType, 0));
     ASSERT_TRUE(RegisterCustomGuiPlugin(String("Pair"), 0, new ProbeGuiPlugin()));
@@ -199,7 +199,7 @@ TEST_F(AmGuis, OpenMountsInTheHostsOrderWithTheTypesComparisonAndSizes) {
   // `ignored` differs, but the type's comparison sees only `shown`: the values do not differ.
   const std::vector<std::string> expected = {"CreateLayout Pair", "area.Init", "SetData 7", "InitValues",
                                              "area.Sized 194x52"};
-  EXPECT_EQ(g_trace, expected);
+  EXPECT_EQ(g_guiTrace, expected);
 
   const auto layout = Dialogs::Layout(*mounted[0].gui);
   EXPECT_TRUE(layout.borderSet);
@@ -214,9 +214,9 @@ TEST_F(AmGuis, OpenMountsInTheHostsOrderWithTheTypesComparisonAndSizes) {
 
   // A differing shown value makes the tri-state; an explicit width wins over the GUI's.
   ASSERT_TRUE(b_->SetParameter(DescID(kPairElement), PairValue(8), 0));
-  g_trace.clear();
+  g_guiTrace.clear();
   const auto again = Am::Open({a_, nullptr, b_}, 320);
-  EXPECT_EQ(g_trace.front(), "Free");  // the previous session ends first
+  EXPECT_EQ(g_guiTrace.front(), "Free");  // the previous session ends first
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].width, 320);
   EXPECT_EQ(Gui()->shown, 7);
@@ -227,7 +227,7 @@ TEST_F(AmGuis, ActionSetsEveryNodeAndLayoutAsksTheSizesAgain) {
   Am::Open({a_, b_});
   ProbeGui* gui = Gui();
   ASSERT_TRUE(gui);
-  g_trace.clear();
+  g_guiTrace.clear();
   EXPECT_TRUE(gui->Post(3, true));
   EXPECT_TRUE(gui->Post(4, false));
   const auto posts = Am::Posts();
@@ -239,7 +239,7 @@ TEST_F(AmGuis, ActionSetsEveryNodeAndLayoutAsksTheSizesAgain) {
   EXPECT_EQ(ShownOf(posts[0].value), 3);
   EXPECT_EQ(Shown(a_), 4);
   EXPECT_EQ(Shown(b_), 4);
-  EXPECT_EQ(std::count(g_trace.begin(), g_trace.end(), "node.PostSet"), 4);
+  EXPECT_EQ(std::count(g_guiTrace.begin(), g_guiTrace.end(), "node.PostSet"), 4);
   // No refresh by itself: the GUI still shows what it was given.
   EXPECT_EQ(gui->shown, 7);
   EXPECT_EQ(Am::Refresh(), 1);
@@ -261,7 +261,7 @@ TEST_F(AmGuis, ActionSetsEveryNodeAndLayoutAsksTheSizesAgain) {
 
   Am::Close();
   EXPECT_TRUE(Am::Mounted().empty());
-  EXPECT_EQ(g_trace.back(), "Free");
+  EXPECT_EQ(g_guiTrace.back(), "Free");
 }
 
 TEST_F(AmGuis, ChangeMessageArrivesAtThePumpAfterEventAdd) {
@@ -273,17 +273,17 @@ TEST_F(AmGuis, ChangeMessageArrivesAtThePumpAfterEventAdd) {
   ASSERT_TRUE(dialog.AddUserArea(2, 0));
   ASSERT_TRUE(dialog.AttachUserArea(wants, 1, USERAREA_COREMESSAGE));
   ASSERT_TRUE(dialog.AttachUserArea(quiet, 2, 0));
-  g_trace.clear();
+  g_guiTrace.clear();
 
   EventAdd();
   Host::Advance(100);
-  EXPECT_TRUE(g_trace.empty());  // only the pump delivers
+  EXPECT_TRUE(g_guiTrace.empty());  // only the pump delivers
   Host::Pump();
   const std::vector<std::string> expected = {"gui.Core 604", "area.Core 604", "wants.Core 604"};
-  EXPECT_EQ(g_trace, expected);
-  g_trace.clear();
+  EXPECT_EQ(g_guiTrace, expected);
+  g_guiTrace.clear();
   Host::Pump();
-  EXPECT_TRUE(g_trace.empty());  // once per EventAdd
+  EXPECT_TRUE(g_guiTrace.empty());  // once per EventAdd
 }
 
 TEST(Dialog, GadgetTreeChecksAttachAndDestroy) {

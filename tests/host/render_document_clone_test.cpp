@@ -14,7 +14,7 @@ using cinema_test::Host;
 
 namespace {
 
-constexpr Int32 kHook = 990411;
+constexpr Int32 kCloneHook = 990411;
 constexpr Int32 kCameraLink = 1017;
 constexpr Int32 kExclusionList = 100000;
 
@@ -69,7 +69,7 @@ struct LinkedDocument {
     doc->InsertRenderData(second, nullptr, doc->GetFirstRenderData());
     doc->SetActiveRenderData(second);
     doc->GetRenderBaseDraw()->SetSceneCamera(camera);
-    static_cast<ValueHook*>(doc->FindSceneHook(kHook)->GetNodeData())->value = 42;
+    static_cast<ValueHook*>(doc->FindSceneHook(kCloneHook)->GetNodeData())->value = 42;
   }
   ~LinkedDocument() { BaseDocument::Free(doc); }
 };
@@ -80,7 +80,7 @@ class DocumentClone : public ::testing::Test {
     Host::Reset();
     g_copies = 0;
     ValueHook::refuse = false;
-    ASSERT_TRUE(RegisterSceneHookPlugin(kHook, String("Value"), 0, ValueHook::Alloc, 1000, 1));
+    ASSERT_TRUE(RegisterSceneHookPlugin(kCloneHook, String("Value"), 0, ValueHook::Alloc, 1000, 1));
   }
   void TearDown() override { Host::Reset(); }
 };
@@ -122,7 +122,7 @@ TEST_F(DocumentClone, CopiesEveryPartWithLinksPointingIntoTheCopy) {
     EXPECT_EQ(copy->GetActiveRenderData()->GetDataInstance()->GetInt32(5008), 320);
     EXPECT_EQ(copy->GetFirstRenderData()->GetNext(), copy->GetActiveRenderData());
 
-    auto* hook = static_cast<ValueHook*>(copy->FindSceneHook(kHook)->GetNodeData());
+    auto* hook = static_cast<ValueHook*>(copy->FindSceneHook(kCloneHook)->GetNodeData());
     EXPECT_EQ(hook->value, 42);
     EXPECT_EQ(hook->flags, flags);
 

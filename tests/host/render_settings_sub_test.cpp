@@ -13,7 +13,7 @@ using cinema_test::RenderSettings;
 
 namespace {
 
-constexpr Int32 kHook = 990311;
+constexpr Int32 kSettingsHook = 990311;
 constexpr Int32 kBackup = 1069639;
 
 // A scene hook whose pass writes the render width (and a backup value) of its document.
@@ -79,7 +79,7 @@ TEST_F(RenderSettingsSub, EveryWriteIsRecordedWithItsKeyAndSubContainer) {
 }
 
 TEST_F(RenderSettingsSub, WritesFromAWorkerModeHookPassAreRecordedOffTheMainThread) {
-  ASSERT_TRUE(RegisterSceneHookPlugin(kHook, String("Writer"), 0, WritingHook::Alloc, 3000, 1));
+  ASSERT_TRUE(RegisterSceneHookPlugin(kSettingsHook, String("Writer"), 0, WritingHook::Alloc, 3000, 1));
   BaseContainer backup;
   rd_->GetDataInstance()->SetContainer(kBackup, backup);
   RenderSettings::ClearWrites();

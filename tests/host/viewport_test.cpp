@@ -22,7 +22,7 @@ namespace {
 
 constexpr Int32 kHandles = 990301;
 constexpr Int32 kPainter = 990302;
-constexpr Int32 kHook = 990303;
+constexpr Int32 kViewportHook = 990303;
 
 void ExpectNear(const Vector& a, const Vector& b, double tolerance = 1e-6) {
   EXPECT_NEAR(a.x, b.x, tolerance);
@@ -116,7 +116,7 @@ class ViewportTest : public ::testing::Test {
     g_hookFlags.clear();
     ASSERT_TRUE(RegisterObjectPlugin(kHandles, String("Handles"), 0, HandleObject::Alloc, String(), nullptr, 0));
     ASSERT_TRUE(RegisterObjectPlugin(kPainter, String("Painter"), 0, PainterObject::Alloc, String(), nullptr, 0));
-    ASSERT_TRUE(RegisterSceneHookPlugin(kHook, String("Hook"), 0, DrawingHook::Alloc, 0, 0));
+    ASSERT_TRUE(RegisterSceneHookPlugin(kViewportHook, String("Hook"), 0, DrawingHook::Alloc, 0, 0));
     doc = BaseDocument::Alloc();
     InsertBaseDocument(doc);
     view = doc->GetActiveBaseDraw();
@@ -309,7 +309,7 @@ TEST_F(ViewportTest, DrawDriverDrawsVisibleObjectsThenHandlesOfActiveOnesThenHoo
   doc->InsertObject(shown);
   hidden->SetEditorMode(MODE_OFF);
   doc->SetActiveObject(selected);
-  ASSERT_NE(doc->FindSceneHook(kHook), nullptr);
+  ASSERT_NE(doc->FindSceneHook(kViewportHook), nullptr);
   BaseDraw* second = Views::Add(doc);
   EXPECT_EQ(Viewport::Draw(doc, view), 4);
   EXPECT_EQ(Viewport::Draw(doc, second), 4);

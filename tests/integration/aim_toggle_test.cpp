@@ -9,6 +9,7 @@
 
 #include "booted_module.h"
 #include "host_control.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Am;
@@ -16,7 +17,7 @@ using cinema_test::Host;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
+using integration_test::kProjector;
 constexpr Int32 kPivotState = 1068537;
 
 class AimToggleThroughModule : public integration_test::BootedModuleTest {

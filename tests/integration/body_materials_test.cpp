@@ -12,6 +12,7 @@
 
 #include "catalogue_booted_module.h"
 #include "host_control.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Host;
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr Int32 kProjector = 1067157;
+using integration_test::kProjector;
 constexpr Int32 kTestPattern = 1069758;
 constexpr Int32 kPluginMaterialMarker = 1070099;
 

@@ -11,13 +11,14 @@
 
 #include "booted_module.h"
 #include "host_control.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Host;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
+using integration_test::kProjector;
 constexpr Int32 kSaveButton = 5500;
 constexpr Int32 kLoadButton = 5501;
 constexpr Int32 kBodyWidth = 5102;

@@ -11,6 +11,7 @@
 #include "booted_module.h"
 #include "host_control.h"
 #include "ui/am_gadgets.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Am;
@@ -18,7 +19,7 @@ using cinema_test::Host;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
+using integration_test::kProjector;
 constexpr Int32 kInfoSheet = 6100;
 constexpr Int32 kCalcBlock = 2015;
 constexpr Int32 kThrowScale = 2017;

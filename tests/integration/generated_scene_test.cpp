@@ -8,13 +8,14 @@
 
 #include "booted_module.h"
 #include "host_control.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Host;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
+using integration_test::kProjector;
 
 class GeneratedScene : public integration_test::BootedModuleTest {
  protected:

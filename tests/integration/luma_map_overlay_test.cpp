@@ -13,6 +13,7 @@
 
 #include "host_control.h"
 #include "stage_scene.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Host;
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr Int32 kLumaMapPass = 1069770;
+using integration_test::kLumaMapPass;
 
 class LumaMapOverlayStage : public integration_test::StageScene {
  protected:

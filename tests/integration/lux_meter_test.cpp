@@ -15,6 +15,7 @@
 #include "host_control.h"
 #include "stage_scene.h"
 #include "tool_control.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Host;
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr Int32 kLuxMeterTool = 1069640;
 constexpr Int32 kSonde = 1069767;
-constexpr Int32 kLumaMapPass = 1069770;
+using integration_test::kLumaMapPass;
 
 // A square quad of `size` cm at depth `z`, facing the projector.
 PolygonObject* Quad(double z, double size, const char* name) {

@@ -8,6 +8,7 @@
 
 #include "booted_module.h"
 #include "host_control.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Am;
@@ -15,7 +16,7 @@ using cinema_test::Host;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
+using integration_test::kProjector;
 
 class ProjectorMessagesThroughModule : public integration_test::BootedModuleTest {
  protected:

@@ -11,6 +11,7 @@
 
 #include "booted_module.h"
 #include "host_control.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Host;
@@ -18,7 +19,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
+using integration_test::kProjector;
 
 // The six values of a projector's file state, in their stream order.
 std::vector<unsigned char> StateBytes(Int32 handle, Vector target, Bool hasTarget, Vector anchor, Bool anchored,

@@ -9,6 +9,7 @@
 #include "catalogue_booted_module.h"
 #include "host_control.h"
 #include "report/editor/report_builder_dialog.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using namespace cinema_test;
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Int32 kReportCommand = 1070268;
+using integration_test::kReportCommand;
 
 class ReportEditorThroughModule : public DocumentBootedModule {
  protected:

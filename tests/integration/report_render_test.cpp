@@ -12,6 +12,7 @@
 #include "host_control.h"
 #include "report/editor/report_builder_dialog.h"
 #include "stage_scene.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Dialogs;
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Int32 kReportCommand = 1070268;
+using integration_test::kReportCommand;
 constexpr int kRenderAll = 2;
 constexpr int kDemoContent = 0;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host_control.h"
+#include "update_test_support.h"
 #include "catalogue_booted_module.h"
 
 namespace {
@@ -34,10 +35,7 @@ int RunCommand(const std::string& command, std::string& output) {
   return pclose(pipe);
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using update_test::ReadFile;
 
 // Whether any string inside the JSON value contains `text`.
 bool HoldsText(const nlohmann::json& value, const std::string& text) {

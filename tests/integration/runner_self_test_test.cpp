@@ -18,6 +18,7 @@
 #include "catalogue_booted_module.h"
 #include "cinema/cinema.h"
 #include "host_control.h"
+#include "update_test_support.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ struct RunResult {
   std::string out, err;
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using update_test::ReadFile;
 
 // The lines of `text` that start with `prefix`.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {

@@ -15,6 +15,7 @@
 #include "host_control.h"
 #include "manifest_writer.h"
 #include "ui/search_dialog.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using namespace cinema_test;
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Int32 kSearch = 1069548;
+using integration_test::kSearch;
 constexpr Int32 kTop = 30000;
 
 class SearchDialogOnScreen : public DocumentBootedModule {

@@ -13,6 +13,7 @@
 #include "catalogue_booted_module.h"
 #include "host_control.h"
 #include "ui/search_dialog.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using namespace cinema_test;
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Int32 kSearch = 1069548;
+using integration_test::kSearch;
 
 class SearchPanelsThroughModule : public DocumentBootedModule {
  protected:

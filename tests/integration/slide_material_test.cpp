@@ -9,13 +9,14 @@
 
 #include "booted_module.h"
 #include "host_control.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Host;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
+using integration_test::kProjector;
 constexpr Int32 kTestPattern = 1069758;
 constexpr Int32 kSlideMaterialLink = 9010;
 constexpr Int32 kSlideBrightness = 5013;

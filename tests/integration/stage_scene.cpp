@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "host_control.h"
+#include "module_ids.h"
 
 namespace integration_test {
 
@@ -13,7 +14,7 @@ using cinema_test::Host;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
+using integration_test::kProjector;
 constexpr Int32 kCamera = 5103;
 constexpr Int32 kCube = 5159;
 constexpr Int32 kPrefsId = 1070099;

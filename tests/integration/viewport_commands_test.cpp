@@ -10,6 +10,7 @@
 
 #include "catalogue_booted_module.h"
 #include "host_control.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Commands;
@@ -18,8 +19,7 @@ using cinema_test::Undo;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
-constexpr Int32 kCamera = 5103;
+using integration_test::kProjector;
 constexpr Int32 kViewFromProjector = 1069815;
 constexpr Int32 kViewportSetup = 1070098;
 
@@ -58,7 +58,7 @@ class ViewportCommandsStage : public CatalogueBootedModule {
     ASSERT_EQ(projectors_.size(), 3u);
     audience_ = FindNamed(doc_->GetFirstObject(), "Audience");
     ASSERT_NE(audience_, nullptr);
-    ASSERT_EQ(audience_->GetType(), kCamera);
+    ASSERT_EQ(audience_->GetType(), Ocamera);
     view_ = doc_->GetActiveBaseDraw();
     ASSERT_NE(view_, nullptr);
     view_->SetSceneCamera(audience_);

@@ -11,12 +11,13 @@
 
 #include "booted_module.h"
 #include "host_control.h"
+#include "module_ids.h"
 
 using namespace cinema;
 
 namespace {
 
-constexpr Int32 kProjector = 1067157;
+using integration_test::kProjector;
 constexpr Int32 kImageWidth = 2002;
 constexpr Int32 kThrowRatio = 2008;
 constexpr Int32 kWidthHandle = 3;

@@ -10,6 +10,7 @@
 #include "catalogue_booted_module.h"
 #include "host_control.h"
 #include "viewport_input_control.h"
+#include "module_ids.h"
 
 using namespace cinema;
 using cinema_test::Host;
@@ -23,7 +24,7 @@ namespace {
 constexpr Int32 kShiftX = 2009;
 constexpr Int32 kShiftY = 2010;
 constexpr Int32 kMoveCursor = 13;
-constexpr Int32 kProjector = 1067157;
+using integration_test::kProjector;
 constexpr Int32 kCustomMode = 5000;
 
 // The sample catalogue is installed, so the file's catalogue projectors resolve their lens.

@@ -15,7 +15,6 @@ using namespace cinema;
 
 namespace {
 
-constexpr Int32 kNullObject = 5140;  // the host's null object
 
 vellum_core::LensThrowRange Lens(Int32 id, double lo, double hi) {
   vellum_core::LensThrowRange lens;
@@ -25,7 +24,7 @@ vellum_core::LensThrowRange Lens(Int32 id, double lo, double hi) {
   return lens;
 }
 
-void ExpectNear(const Vector& actual, const Vector& expected, Float tolerance) {
+void ExpectNearLens(const Vector& actual, const Vector& expected, Float tolerance) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);
   EXPECT_NEAR(actual.y, expected.y, tolerance);
   EXPECT_NEAR(actual.z, expected.z, tolerance);
@@ -206,9 +205,9 @@ TEST_F(TargetDistanceTest, AimOnPlacesTheTargetAndKeepsTheRollAsBanking) {
   ReorientOnAimToggle(op, false);
   EXPECT_EQ(generator->GetActiveHandle(), 0);
   EXPECT_FALSE(generator->IsPivotAnchored());
-  ExpectNear(ComputeGlobalMatrix(op).off, Vector(10, 0, 0), 1e-12);
+  ExpectNearLens(ComputeGlobalMatrix(op).off, Vector(10, 0, 0), 1e-12);
   ASSERT_TRUE(generator->HasTargetPoint());
-  ExpectNear(generator->GetStoredTargetPoint(), Vector(10, 0, 0) + u * (500 * 1.2), 1e-9);
+  ExpectNearLens(generator->GetStoredTargetPoint(), Vector(10, 0, 0) + u * (500 * 1.2), 1e-9);
   EXPECT_NEAR(op->GetDataInstance()->GetFloat(PROJECTOR_BANKING), 0.3, 1e-12);
   EXPECT_TRUE(ReadAimReference(op->GetDataInstance()).valid);
   StoredPivotState stored;
@@ -223,20 +222,20 @@ TEST_F(TargetDistanceTest, BeforeTheFirstBuildTheLensThrowsAlongPlusZ) {
   m.off = Vector(5, 6, 7);
   free->SetMl(m);
   ReorientOnAimToggle(free, true);
-  ExpectNear(free->GetMl().v1, m.v1, 1e-9);  // nothing turns
-  ExpectNear(free->GetMl().v3, m.v3, 1e-9);
+  ExpectNearLens(free->GetMl().v1, m.v1, 1e-9);  // nothing turns
+  ExpectNearLens(free->GetMl().v3, m.v3, 1e-9);
 
   BaseObject* aiming = Aiming(1, 0);
   ProjectorGenerator::From(aiming)->StoreTargetPoint(Vector(), false);
   aiming->SetMl(m);
   ReorientOnAimToggle(aiming, false);
-  ExpectNear(ProjectorGenerator::From(aiming)->GetStoredTargetPoint(), m.off + m.v3.GetNormalized() * 600, 1e-9);
+  ExpectNearLens(ProjectorGenerator::From(aiming)->GetStoredTargetPoint(), m.off + m.v3.GetNormalized() * 600, 1e-9);
   EXPECT_NEAR(aiming->GetDataInstance()->GetFloat(PROJECTOR_BANKING), 0.2, 1e-9);
 }
 
 TEST_F(TargetDistanceTest, FreeOrientationKeepsTheLensPointing) {
   BaseObject* op = Aiming(1, 600);
-  BaseObject* parent = BaseObject::Alloc(kNullObject);
+  BaseObject* parent = BaseObject::Alloc(Onull);
   objects_.insert(objects_.begin(), parent);  // freed first, with the projector as its child
   parent->SetMl(HPBToMatrix(Vector(0.5, 0.1, -0.2)));
   op->InsertUnder(parent);
@@ -249,9 +248,9 @@ TEST_F(TargetDistanceTest, FreeOrientationKeepsTheLensPointing) {
 
   ReorientOnAimToggle(op, true);
   const Matrix now = RotationPart(ComputeGlobalMatrix(op)) * LookAtMatrix(Vector(0, 0, -1), Vector(0, 1, 0));
-  ExpectNear(now.v1, lens.v1, 1e-9);
-  ExpectNear(now.v2, lens.v2, 1e-9);
-  ExpectNear(now.v3, lens.v3, 1e-9);
+  ExpectNearLens(now.v1, lens.v1, 1e-9);
+  ExpectNearLens(now.v2, lens.v2, 1e-9);
+  ExpectNearLens(now.v3, lens.v3, 1e-9);
   EXPECT_TRUE(generator->AimState().orientationCached);
   op->Remove();
 }

@@ -16,7 +16,6 @@ using namespace cinema;
 
 namespace {
 
-constexpr Int32 kNullObject = 5140;  // the host's null object
 
 constexpr Float kNaN = std::numeric_limits<Float>::quiet_NaN();
 
@@ -30,7 +29,7 @@ class OrientationTest : public projector_test::ProjectorTest {
  protected:
   // A catalogue-mode projector under a turned and moved parent, keeping its image on lens changes.
   BaseObject* PlacedProjector() {
-    BaseObject* parent = BaseObject::Alloc(kNullObject);
+    BaseObject* parent = BaseObject::Alloc(Onull);
     objects_.push_back(parent);
     Matrix pm = HPBToMatrix(Vector(0.4, -0.2, 0.1));
     pm.off = Vector(30, -40, 500);

@@ -17,10 +17,9 @@ using namespace cinema;
 
 namespace {
 
-constexpr Int32 kNullObject = 5140;
 constexpr Int32 kCameraObject = 5103;
 
-void ExpectNear(const Vector& actual, const Vector& expected, Float tolerance = 1e-9) {
+void ExpectNearPivot(const Vector& actual, const Vector& expected, Float tolerance = 1e-9) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);
   EXPECT_NEAR(actual.y, expected.y, tolerance);
   EXPECT_NEAR(actual.z, expected.z, tolerance);
@@ -50,17 +49,17 @@ TEST_F(PivotTest, TargetHandleCreatesTheTargetThenMovesThePivotOntoIt) {
   SetActiveHandle(op, 2);
   ProjectorGenerator* g = Generator(op);
   ASSERT_TRUE(g->HasTargetPoint());
-  ExpectNear(g->GetStoredTargetPoint(), Vector(20, 0, 600));
-  ExpectNear(ComputeGlobalMatrix(op).off, Vector(20, 0, 600));
+  ExpectNearPivot(g->GetStoredTargetPoint(), Vector(20, 0, 600));
+  ExpectNearPivot(ComputeGlobalMatrix(op).off, Vector(20, 0, 600));
   EXPECT_TRUE(g->IsPivotAnchored());
-  ExpectNear(g->GetAnchorPoint(), Vector(20, 0, 0));
-  ExpectNear(ProjectorBodyOrigin(op), Vector(20, 0, 0));
-  ExpectNear(g->GetStoredPivotOffset(), Vector(0, 0, 600));
+  ExpectNearPivot(g->GetAnchorPoint(), Vector(20, 0, 0));
+  ExpectNearPivot(ProjectorBodyOrigin(op), Vector(20, 0, 0));
+  ExpectNearPivot(g->GetStoredPivotOffset(), Vector(0, 0, 600));
   const StoredPivotState stored = Stored(op);
   EXPECT_EQ(stored.handle, 2);
   EXPECT_TRUE(stored.hasAnchor);
-  ExpectNear(stored.bodyOrigin, Vector(20, 0, 0));
-  ExpectNear(stored.target, Vector(20, 0, 600));
+  ExpectNearPivot(stored.bodyOrigin, Vector(20, 0, 0));
+  ExpectNearPivot(stored.target, Vector(20, 0, 600));
 }
 
 TEST_F(PivotTest, BodyHandleAfterTargetReturnsToTheBody) {
@@ -68,11 +67,11 @@ TEST_F(PivotTest, BodyHandleAfterTargetReturnsToTheBody) {
   SetActiveHandle(op, 2);
   SetActiveHandle(op, 0);
   ProjectorGenerator* g = Generator(op);
-  ExpectNear(ComputeGlobalMatrix(op).off, Vector(20, 0, 0));
+  ExpectNearPivot(ComputeGlobalMatrix(op).off, Vector(20, 0, 0));
   EXPECT_EQ(g->GetStoredPivotOffset(), Vector());
   EXPECT_FALSE(g->IsPivotAnchored());
   EXPECT_EQ(g->GetActiveHandle(), 0);
-  ExpectNear(g->GetLastBodyOrigin(), Vector(20, 0, 0));
+  ExpectNearPivot(g->GetLastBodyOrigin(), Vector(20, 0, 0));
   const StoredPivotState stored = Stored(op);
   EXPECT_FALSE(stored.hasAnchor);
   EXPECT_FALSE(op->GetDataInstance()->GetContainerInstance(kPivotStateContainerId)->GetData(PIVOT_STATE_ANCHOR));
@@ -83,24 +82,24 @@ TEST_F(PivotTest, AxisCentreHandle) {
   // Aiming without a target: the target is made first, the pivot goes halfway.
   BaseObject* aiming = Projector();
   SetActiveHandle(aiming, 6);
-  ExpectNear(ComputeGlobalMatrix(aiming).off, Vector(20, 0, 300));
-  ExpectNear(ProjectorBodyOrigin(aiming), Vector(20, 0, 0));
+  ExpectNearPivot(ComputeGlobalMatrix(aiming).off, Vector(20, 0, 300));
+  ExpectNearPivot(ProjectorBodyOrigin(aiming), Vector(20, 0, 0));
   EXPECT_TRUE(Generator(aiming)->IsPivotAnchored());
 
   // Free orientation: the pivot stays, the body is anchored where it is.
   BaseObject* free = Projector();
   free->GetDataInstance()->SetBool(PROJECTOR_FREE_ORIENTATION, true);
   SetActiveHandle(free, 6);
-  ExpectNear(ComputeGlobalMatrix(free).off, Vector(20, 0, 0));
+  ExpectNearPivot(ComputeGlobalMatrix(free).off, Vector(20, 0, 0));
   EXPECT_TRUE(Generator(free)->IsPivotAnchored());
-  ExpectNear(Generator(free)->GetAnchorPoint(), Vector(20, 0, 0));
+  ExpectNearPivot(Generator(free)->GetAnchorPoint(), Vector(20, 0, 0));
   EXPECT_EQ(Generator(free)->GetActiveHandle(), 6);
 
   Vector centre, body;
   EXPECT_FALSE(GetAxisCentre(free, free->GetDataInstance(), centre, body));
   ASSERT_TRUE(GetAxisCentre(aiming, aiming->GetDataInstance(), centre, body));
-  ExpectNear(centre, Vector(20, 0, 300));
-  ExpectNear(body, Vector(20, 0, 0));
+  ExpectNearPivot(centre, Vector(20, 0, 300));
+  ExpectNearPivot(body, Vector(20, 0, 0));
 }
 
 TEST_F(PivotTest, OtherHandlesResetAnAnchoredPivotAndPrepareTheirDrags) {
@@ -111,7 +110,7 @@ TEST_F(PivotTest, OtherHandlesResetAnAnchoredPivotAndPrepareTheirDrags) {
   Generator(op)->HandleDrag().duplicateOnDrag = true;
   SetActiveHandle(op, 4);
   EXPECT_FALSE(Generator(op)->IsPivotAnchored());
-  ExpectNear(ComputeGlobalMatrix(op).off, Vector(20, 0, 0));
+  ExpectNearPivot(ComputeGlobalMatrix(op).off, Vector(20, 0, 0));
   EXPECT_EQ(Generator(op)->GetDragStartShift().x, 0.1);
   EXPECT_EQ(Generator(op)->GetDragStartShift().y, -0.05);
   EXPECT_FALSE(Generator(op)->HandleDrag().duplicateOnDrag);
@@ -124,23 +123,23 @@ TEST_F(PivotTest, OtherHandlesResetAnAnchoredPivotAndPrepareTheirDrags) {
 
 TEST_F(PivotTest, GeneratedObjectsAndMapCamerasDoNotJump) {
   BaseObject* op = Projector();
-  BaseObject* body = BaseObject::Alloc(kNullObject);
+  BaseObject* body = BaseObject::Alloc(Onull);
   body->SetName("Body");
   body->SetRelPos(Vector(0, 10, 0));
   cinema_test::Nodes::SetCache(op, body);
   BaseObject* mapCamera = BaseObject::Alloc(kCameraObject);
   mapCamera->GetDataInstance()->SetInt32(kProjectorId, 1);
   mapCamera->InsertUnder(op);
-  BaseObject* userChild = BaseObject::Alloc(kNullObject);
+  BaseObject* userChild = BaseObject::Alloc(Onull);
   userChild->InsertUnderLast(op);
   const Vector bodyWorld = op->GetCache()->GetMg().off;
   const Vector cameraWorld = mapCamera->GetMg().off;
   const Vector userWorld = userChild->GetMg().off;
 
   SetActiveHandle(op, 2);
-  ExpectNear(op->GetCache()->GetMg().off, bodyWorld);
-  ExpectNear(mapCamera->GetMg().off, cameraWorld);
-  ExpectNear(userChild->GetMg().off, userWorld + Vector(0, 0, 600));  // not generated: moves along
+  ExpectNearPivot(op->GetCache()->GetMg().off, bodyWorld);
+  ExpectNearPivot(mapCamera->GetMg().off, cameraWorld);
+  ExpectNearPivot(userChild->GetMg().off, userWorld + Vector(0, 0, 600));  // not generated: moves along
 }
 
 TEST_F(PivotTest, TargetHandleWithoutAnyTargetLeavesThePivotOnTheBody) {
@@ -148,7 +147,7 @@ TEST_F(PivotTest, TargetHandleWithoutAnyTargetLeavesThePivotOnTheBody) {
   op->GetDataInstance()->SetFloat(PROJECTOR_IMAGE_WIDTH, 0);  // no image centre to make a target at
   SetActiveHandle(op, 2);
   EXPECT_FALSE(Generator(op)->HasTargetPoint());
-  ExpectNear(ComputeGlobalMatrix(op).off, Vector(20, 0, 0));  // not moved to the world origin
+  ExpectNearPivot(ComputeGlobalMatrix(op).off, Vector(20, 0, 0));  // not moved to the world origin
   EXPECT_EQ(Generator(op)->GetActiveHandle(), 2);
 }
 
@@ -172,7 +171,7 @@ TEST_F(PivotTest, StoredStateReadsZeroAndNonFiniteVectorsAsAbsent) {
 }
 
 TEST_F(PivotTest, ActivationsIgnoreWhatIsNotAProjector) {
-  BaseObject* other = BaseObject::Alloc(kNullObject);
+  BaseObject* other = BaseObject::Alloc(Onull);
   objects_.push_back(other);
   other->SetRelPos(Vector(1, 2, 3));
   ActivateTargetHandle(other);
@@ -206,13 +205,13 @@ class PickTest : public PivotTest {
 TEST_F(PickTest, StackBodyInsideAGroupPicksTheProjector) {
   BaseObject* op = Projector();
   op->SetRelPos(Vector(0, 0, 1000));
-  BaseObject* root = BaseObject::Alloc(kNullObject);
+  BaseObject* root = BaseObject::Alloc(Onull);
   root->SetName("Stack");
-  BaseObject* lens = BaseObject::Alloc(kNullObject);
+  BaseObject* lens = BaseObject::Alloc(Onull);
   lens->SetName("Lens");
   lens->InsertUnder(root);
   cinema_test::Nodes::SetBoundingBox(lens, Vector(), Vector(400, 400, 10));
-  BaseObject* unit = BaseObject::Alloc(kNullObject);
+  BaseObject* unit = BaseObject::Alloc(Onull);
   unit->SetName("Stack Body 2");
   unit->InsertUnderLast(root);
   unit->SetRelPos(Vector(100, 0, 0));
@@ -256,7 +255,7 @@ TEST_F(PickTest, MoveAxisBands) {
   for (const Case& k : cases) {
     Vector axis;
     EXPECT_EQ(PickMoveAxis(op, view_, k.x, k.y, axis), k.found) << k.x << ", " << k.y;
-    if (k.found) ExpectNear(axis, k.axis, 1e-12);
+    if (k.found) ExpectNearPivot(axis, k.axis, 1e-12);
   }
   op->SetRelPos(Vector(0, 0, -10));  // behind the camera
   Vector axis;

@@ -19,7 +19,7 @@ using cinema_test::RenderSettings;
 
 namespace {
 
-constexpr Int32 kNull = 5140, kCamera = 5103;
+constexpr Int32 kCamera = 5103;
 
 class RenderFollowTest : public projector_test::ProjectorTest {
  protected:
@@ -40,7 +40,7 @@ class RenderFollowTest : public projector_test::ProjectorTest {
   BaseObject* AddProjector(Int32 width, Int32 height) {
     BaseObject* op = BaseObject::Alloc(kProjectorId);
     doc_->InsertObject(op);
-    BaseObject* root = BaseObject::Alloc(kNull);
+    BaseObject* root = BaseObject::Alloc(Onull);
     root->SetName(String("BoxOrigin"));
     BaseObject* camera = BaseObject::Alloc(kCamera);
     camera->SetName(String("ProjectorCamera"));

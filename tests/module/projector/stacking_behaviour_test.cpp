@@ -17,7 +17,6 @@ using namespace cinema;
 
 namespace {
 
-constexpr Int32 kNullObject = 5140;
 
 class StackingBehaviourTest : public projector_test::ProjectorTest {
  protected:
@@ -40,7 +39,7 @@ class StackingBehaviourTest : public projector_test::ProjectorTest {
     turned.v3 = Vector(0, 0, 1);
     turned.off = Vector(10, 20, 30);
     op->SetMl(turned);
-    cinema_test::Nodes::SetCache(op, BaseObject::Alloc(kNullObject));
+    cinema_test::Nodes::SetCache(op, BaseObject::Alloc(Onull));
     ProjectorGenerator::From(op)->StorePivotRestore(true, false, Vector());
     return op;
   }
@@ -86,7 +85,7 @@ TEST_F(StackingBehaviourTest, NothingMovesWithoutLoadedPivotOrGeneratedTree) {
   EXPECT_FALSE(Reanchor(op));
   EXPECT_EQ(op->GetDataInstance()->GetData(PROJECTOR_STACK_REFERENCE), nullptr);
   ProjectorGenerator::From(op)->StorePivotRestore(false, false, Vector());
-  cinema_test::Nodes::SetCache(op, BaseObject::Alloc(kNullObject));
+  cinema_test::Nodes::SetCache(op, BaseObject::Alloc(Onull));
   EXPECT_FALSE(Reanchor(op));
   EXPECT_EQ(op->GetMg().off, Vector(10, 20, 30));
 }

@@ -20,7 +20,7 @@ using namespace cinema_test;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kActionsPi = 3.14159265358979323846;
 
 class ManagerActionsTest : public config_panel_test::PanelHostTest {
  protected:
@@ -228,7 +228,7 @@ TEST_F(ManagerActionsTest, ValueDragsRestoreTheExactStartAndAClickLeavesNoStep) 
   p->GetDataInstance()->SetFloat(PROJECTOR_CUSTOM_THROW_MIN, 0.5);  // a zoom lens
   p->GetDataInstance()->SetFloat(PROJECTOR_CUSTOM_THROW_MAX, 3.0);
   p->GetDataInstance()->SetFloat(PROJECTOR_IMAGE_WIDTH, 250.4);
-  SetProjectorFloat(p, 2013, 12.345 * kPi / 180);
+  SetProjectorFloat(p, 2013, 12.345 * kActionsPi / 180);
   Open();
   const Int32 row = RowOf(p);
   const Float width = ReadProjectorState(p).imageWidth;

@@ -18,7 +18,7 @@ using namespace cinema_test;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kInputPi = 3.14159265358979323846;
 
 struct Post {
   Int32 action, value, value2, value3;
@@ -74,7 +74,7 @@ class ManagerInputTest : public config_panel_test::PanelHostTest {
     for (int i = 0; i < 6; ++i) {
       rows[i].label = "P" + std::to_string(i);
       rows[i].state.imageWidth = 250.4;
-      rows[i].state.banking = 12.345 * kPi / 180;
+      rows[i].state.banking = 12.345 * kInputPi / 180;
     }
     rows[2].state.locked = true;
     rows[6].kind = ManagerRowKind::GroupHeader;
@@ -299,7 +299,7 @@ TEST_F(ManagerInputTest, ValueDragThereAndBackKeepsTheExactValues) {
   p->GetDataInstance()->SetFloat(PROJECTOR_CUSTOM_THROW_MIN, 0.5);
   p->GetDataInstance()->SetFloat(PROJECTOR_CUSTOM_THROW_MAX, 3.0);
   p->GetDataInstance()->SetFloat(PROJECTOR_IMAGE_WIDTH, 250.4);
-  SetProjectorFloat(p, 2013, 12.345 * kPi / 180);
+  SetProjectorFloat(p, 2013, 12.345 * kInputPi / 180);
   const ProjectorStateInfo start = ReadProjectorState(p);
   ASSERT_TRUE(dialog_.Open(DLG_TYPE_ASYNC, kManagerPluginId, -1, -1, kManagerWidth, kManagerHeight));
   UserAreas::SetSize(dialog_.listArea, 500, 400);

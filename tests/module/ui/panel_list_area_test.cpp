@@ -21,7 +21,7 @@ using model_list_test::ListHostDialog;
 
 namespace {
 
-constexpr Int32 kDialogId = 1069999;
+constexpr Int32 kPanelDialogId = 1069999;
 
 // A list area whose draw registers the regions a test gives it.
 class RegionArea : public PanelListArea {
@@ -48,7 +48,7 @@ class HostedAreaTest : public PanelListAreaTest {
  protected:
   void SetUp() override {
     PanelListAreaTest::SetUp();
-    ASSERT_TRUE(dialog_.Open(DLG_TYPE_ASYNC, kDialogId, -1, -1, 240, 140));
+    ASSERT_TRUE(dialog_.Open(DLG_TYPE_ASYNC, kPanelDialogId, -1, -1, 240, 140));
     UserAreas::SetSize(area_, 200, 100);
     area_.gadgetId = ListHostDialog::kAreaId;
     area_.contentHeight = 1000;

@@ -319,7 +319,7 @@ namespace {
 
 using search_dialog_test::SearchDialogTest;
 
-enum : Int32 { kFull = 301, kGaps = 302, kLoose = 303 };
+enum : Int32 { kFullModel = 301, kGapsModel = 302, kLooseModel = 303 };
 
 std::vector<std::string> Labels(const CompareTableArea& table) {
   std::vector<std::string> labels;
@@ -342,12 +342,12 @@ TEST_F(SearchDialogTest, ComparePageShowsPinsDifferencesAndUnpinsFromTheHeader) 
   EXPECT_EQ(Labels(table).size(), 0u);
   EXPECT_TRUE(table.hitRegions.empty());
 
-  for (Int32 model : {kFull, kGaps, kLoose}) ASSERT_TRUE(Post(kSearchResultsId, kActionTogglePin, model));
+  for (Int32 model : {kFullModel, kGapsModel, kLooseModel}) ASSERT_TRUE(Post(kSearchResultsId, kActionTogglePin, model));
   ASSERT_TRUE(Post(kSearchTabsId, kActionSelectTab, 1));
   UserAreas::SetSize(table, 900, 1000);
   ASSERT_TRUE(UserAreas::Paint(table));
   ASSERT_EQ(table.hitRegions.size(), 3u);
-  EXPECT_EQ(table.hitRegions[0].value, kFull);
+  EXPECT_EQ(table.hitRegions[0].value, kFullModel);
   const std::vector<std::string> all = Labels(table);
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.back(), "Throw coverage");
@@ -368,6 +368,6 @@ TEST_F(SearchDialogTest, ComparePageShowsPinsDifferencesAndUnpinsFromTheHeader) 
   EXPECT_TRUE(Events::Click(table, cross.x1 + 2, cross.y1 + 2));
   ASSERT_TRUE(UserAreas::Paint(table));
   ASSERT_EQ(table.hitRegions.size(), 2u);
-  EXPECT_EQ(table.hitRegions[0].value, kGaps);
+  EXPECT_EQ(table.hitRegions[0].value, kGapsModel);
   EXPECT_EQ(dialog_.tabBarArea.pinnedCount, 2);
 }

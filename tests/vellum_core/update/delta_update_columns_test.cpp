@@ -14,7 +14,7 @@ namespace {
 using namespace update_test;
 
 // The first column of the first row of `sql` as text ("NULL" for NULL).
-std::string Query(const fs::path& database, const std::string& sql) {
+std::string QueryColumns(const fs::path& database, const std::string& sql) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* s = nullptr;
@@ -28,7 +28,7 @@ std::string Query(const fs::path& database, const std::string& sql) {
   return out;
 }
 
-void Exec(const fs::path& database, const std::string& sql) {
+void ExecColumns(const fs::path& database, const std::string& sql) {
   sqlite3* db = nullptr;
   sqlite3_open(database.c_str(), &db);
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
@@ -55,7 +55,7 @@ std::string ProjectorRowWithout(const fs::path& database, const std::string& exc
   }
   sqlite3_finalize(s);
   sqlite3_close(db);
-  return Query(database, "SELECT " + columns + " FROM Projectors WHERE IdProjector=1");
+  return QueryColumns(database, "SELECT " + columns + " FROM Projectors WHERE IdProjector=1");
 }
 
 class UpdateColumnsTest : public ::testing::Test {
@@ -72,7 +72,7 @@ TEST_F(UpdateColumnsTest, AnUpdateLeavesEveryColumnItDoesNotCarryAsStored) {
   const fs::path file = Catalogue();
   // Values the writer's binding rules would not give back as they are: a negative inclination, an
   // empty model name, an id stored as text with a leading zero.
-  Exec(file, "UPDATE Projectors SET VInclination=-4.5, Model3DName='', IdChipTechnology='07' WHERE IdProjector=1");
+  ExecColumns(file, "UPDATE Projectors SET VInclination=-4.5, Model3DName='', IdChipTechnology='07' WHERE IdProjector=1");
   const struct {
     const char* fields;
     const char* column;    // the column the update carries, "" for none
@@ -85,7 +85,7 @@ TEST_F(UpdateColumnsTest, AnUpdateLeavesEveryColumnItDoesNotCarryAsStored) {
   };
   for (const auto& c : cases) {
     const std::string before = ProjectorRowWithout(file, c.column);
-    const std::string carriedBefore = *c.column ? Query(file, std::string("SELECT ") + c.column + " FROM Projectors WHERE IdProjector=1") : "";
+    const std::string carriedBefore = *c.column ? QueryColumns(file, std::string("SELECT ") + c.column + " FROM Projectors WHERE IdProjector=1") : "";
     std::string error;
     ASSERT_EQ(Apply(file, std::string(R"([{"table":"projectors","action":"update","pk":1,"fields":)") + c.fields + "}]",
                     &error),
@@ -93,7 +93,7 @@ TEST_F(UpdateColumnsTest, AnUpdateLeavesEveryColumnItDoesNotCarryAsStored) {
         << c.fields << ": " << error;
     EXPECT_EQ(ProjectorRowWithout(file, c.column), before) << c.fields;
     if (*c.column) {
-      EXPECT_EQ(Query(file, std::string("SELECT ") + c.column + " FROM Projectors WHERE IdProjector=1"),
+      EXPECT_EQ(QueryColumns(file, std::string("SELECT ") + c.column + " FROM Projectors WHERE IdProjector=1"),
                 c.written ? c.written : carriedBefore)
           << c.fields;
     }
@@ -121,10 +121,10 @@ TEST_F(UpdateColumnsTest, ManyDifferentColumnSetsInOneApplyAreAllWritten) {
   changes += "]";
   std::string error;
   ASSERT_EQ(Apply(file, changes, &error), 70) << error;
-  EXPECT_EQ(Query(file, "SELECT Label FROM Projectors WHERE IdProjector=1"), "L69");
+  EXPECT_EQ(QueryColumns(file, "SELECT Label FROM Projectors WHERE IdProjector=1"), "L69");
   for (int m = 0; m < 7; ++m) {
     ASSERT_GE(last[m], 0);
-    EXPECT_EQ(Query(file, std::string("SELECT ") + measures[m] + " FROM Projectors WHERE IdProjector=1"),
+    EXPECT_EQ(QueryColumns(file, std::string("SELECT ") + measures[m] + " FROM Projectors WHERE IdProjector=1"),
               std::to_string(1000 + last[m]) + ".0")
         << measures[m];
   }
@@ -141,7 +141,7 @@ TEST_F(UpdateColumnsTest, OpeningAnUpToDateCatalogueWritesNothing) {
     ASSERT_TRUE(writer.Open(&error)) << error;
   }
   EXPECT_TRUE(ReadFile(file) == before);
-  EXPECT_EQ(Query(file, "SELECT group_concat(name || seq) FROM sqlite_sequence WHERE name IN ('ChassisColor', "
+  EXPECT_EQ(QueryColumns(file, "SELECT group_concat(name || seq) FROM sqlite_sequence WHERE name IN ('ChassisColor', "
                         "'LensMounting')"),
             "ChassisColor2,LensMounting2");
 }

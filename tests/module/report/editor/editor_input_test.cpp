@@ -19,7 +19,7 @@ BaseContainer Mouse(Int32 channel, double x, double y) {
   return msg;
 }
 
-BaseContainer Key(Int32 channel, const char* text) {
+BaseContainer KeyMessage(Int32 channel, const char* text) {
   BaseContainer msg(BFM_INPUT);
   msg.SetInt32(BFM_INPUT_DEVICE, BFM_INPUT_KEYBOARD);
   msg.SetInt32(BFM_INPUT_CHANNEL, channel);
@@ -66,14 +66,14 @@ TEST(EditorInput, WheelNotchesFromTheFloatOrTheIntegerValue) {
 }
 
 TEST(EditorInput, KeysOnlyWhileEditingAndWithTheirText) {
-  EXPECT_EQ(TranslateEditorInput(Key('a', "a"), false).kind, EditorInputKind::None);
-  const EditorInputCall call = TranslateEditorInput(Key('e', "\xC3\xA9"), true);
+  EXPECT_EQ(TranslateEditorInput(KeyMessage('a', "a"), false).kind, EditorInputKind::None);
+  const EditorInputCall call = TranslateEditorInput(KeyMessage('e', "\xC3\xA9"), true);
   EXPECT_EQ(call.kind, EditorInputKind::Key);
   EXPECT_EQ(call.channel, 'e');
   EXPECT_EQ(call.qualifier, QSHIFT);
   EXPECT_EQ(call.text, "\xC3\xA9");
-  EXPECT_EQ(TranslateEditorInput(Key(KEY_LEFT, ""), true).kind, EditorInputKind::Key);
-  EXPECT_EQ(TranslateEditorInput(Key('a', nullptr), true).kind, EditorInputKind::None);
+  EXPECT_EQ(TranslateEditorInput(KeyMessage(KEY_LEFT, ""), true).kind, EditorInputKind::Key);
+  EXPECT_EQ(TranslateEditorInput(KeyMessage('a', nullptr), true).kind, EditorInputKind::None);
 }
 
 TEST(EditorInput, MissingOrNonFiniteValuesAreNotUsed) {
@@ -93,7 +93,7 @@ TEST(EditorInput, MissingOrNonFiniteValuesAreNotUsed) {
   unused.push_back(wheelNan);
   unused.push_back(Mouse(BFM_INPUT_MOUSEWHEEL, 1, 1));  // no wheel value at all
   unused.push_back(Mouse(BFM_INPUT_MOUSERIGHT, 1, 1));
-  BaseContainer textAsNumber = Key('a', nullptr);
+  BaseContainer textAsNumber = KeyMessage('a', nullptr);
   textAsNumber.SetInt32(BFM_INPUT_ASC, 97);
   unused.push_back(textAsNumber);
   for (size_t i = 0; i < unused.size(); ++i)

@@ -25,7 +25,7 @@ using namespace cinema;
 
 namespace {
 
-constexpr int kWidth = 1332, kHeight = 1212;
+constexpr int kFrameWidth = 1332, kFrameHeight = 1212;
 const RbColour kPaper{0.953, 0.953, 0.953};
 
 class EditorFrameTest : public editor_test::EditorFixture {
@@ -42,7 +42,7 @@ class EditorFrameTest : public editor_test::EditorFixture {
     editor.pages = &pages;
     editor.sheet = &sheet;
   }
-  void Paint(int w = kWidth, int h = kHeight, double scale = 1) {
+  void Paint(int w = kFrameWidth, int h = kFrameHeight, double scale = 1) {
     ASSERT_TRUE(canvas.BeginDraw(w, h));
     editor.Paint(canvas, w, h, scale);
     canvas.EndDraw();
@@ -115,7 +115,7 @@ TEST_F(EditorFrameTest, TheTopBarIsPaintedLastAndTheSectionBarsFrameTheSections)
   for (size_t i = editor.hits.size() - 6; i < editor.hits.size(); ++i) {
     const RbHitRegion& region = editor.hits[i];
     EXPECT_EQ(region.clipBottom, 44);
-    EXPECT_EQ(region.clipRight, kWidth);
+    EXPECT_EQ(region.clipRight, kFrameWidth);
     EXPECT_LE(region.y + region.h, 44);
   }
   EXPECT_TRUE(Drew("Installation report"));
@@ -205,8 +205,8 @@ TEST_F(EditorFrameTest, ThePaperIsCentredBesideThePanelRoomOrKept24UnitsIn) {
     double scale;
     int left;
   };
-  for (const Case& c : {Case{kWidth, 1, 266}, Case{700, 1, 24}, Case{kWidth, 2, 48}, Case{2000, 2, 200}}) {
-    Paint(c.width, kHeight, c.scale);
+  for (const Case& c : {Case{kFrameWidth, 1, 266}, Case{700, 1, 24}, Case{kFrameWidth, 2, 48}, Case{2000, 2, 200}}) {
+    Paint(c.width, kFrameHeight, c.scale);
     const int row = static_cast<int>(68 * c.scale + 10 * c.scale);
     EXPECT_TRUE(Shows(c.left, row, editor.palette.border)) << c.width << " " << c.scale;
     EXPECT_TRUE(Shows(c.left + 2, row, kPaper)) << c.width << " " << c.scale;
@@ -217,8 +217,8 @@ TEST_F(EditorFrameTest, ThePaperIsCentredBesideThePanelRoomOrKept24UnitsIn) {
 TEST_F(EditorFrameTest, AShortReportStillShowsAPaper792UnitsHigh) {
   report = NewReport();
   for (const double scale : {1.0, 1.5}) {
-    Paint(kWidth, 1800, scale);
-    const int left = static_cast<int>(std::max((kWidth - 800 * scale) / 2, 24 * scale));
+    Paint(kFrameWidth, 1800, scale);
+    const int left = static_cast<int>(std::max((kFrameWidth - 800 * scale) / 2, 24 * scale));
     const int top = static_cast<int>(68 * scale);
     const int bottom = top + static_cast<int>(792 * scale);  // first row below the paper
     EXPECT_TRUE(Shows(left + 2, bottom - 3, kPaper)) << scale;
@@ -237,14 +237,14 @@ TEST_F(EditorFrameTest, TheScrollBarShowsOnlyWhenTheContentIsHalfAPixelTallerTha
     bool bar;
   };
   for (const Case& c : {Case{content - 0.5, false}, Case{content - 0.6, true}, Case{content + 10, false}}) {
-    ASSERT_TRUE(canvas.BeginDraw(kWidth, kHeight));
+    ASSERT_TRUE(canvas.BeginDraw(kFrameWidth, kFrameHeight));
     editor.hits.clear();
-    editor.PaintEditView(0, 44, kWidth, c.view);
+    editor.PaintEditView(0, 44, kFrameWidth, c.view);
     canvas.EndDraw();
     const RbHitRegion* bar = FirstOfType(kRbHitEditScroll);
     ASSERT_EQ(bar != nullptr, c.bar) << c.view;
     if (!bar) continue;
-    EXPECT_EQ(bar->x, kWidth - 12);
+    EXPECT_EQ(bar->x, kFrameWidth - 12);
     EXPECT_EQ(bar->w, 12);
     EXPECT_EQ(bar->y, 44);
     EXPECT_EQ(bar->h, c.view);
@@ -256,11 +256,11 @@ TEST_F(EditorFrameTest, TheScrollBarShowsOnlyWhenTheContentIsHalfAPixelTallerTha
 TEST_F(EditorFrameTest, TheScrollThumbIsAtLeast26UnitsHigh) {
   Layout();
   for (const double scale : {1.0, 2.0}) {
-    Paint(kWidth, 250, scale);  // a first paint learns the content height
-    Paint(kWidth, 250, scale);
+    Paint(kFrameWidth, 250, scale);  // a first paint learns the content height
+    Paint(kFrameWidth, 250, scale);
     const double view = 250 - 44 * scale;
     ASSERT_LT(view * view / editor.contentHeight[0], 26 * scale);
-    const int column = static_cast<int>(kWidth - 6 * scale);
+    const int column = static_cast<int>(kFrameWidth - 6 * scale);
     int thumb = 0;
     for (int y = static_cast<int>(44 * scale); y < 250; ++y)
       if (Shows(column, y, editor.palette.textFaint)) ++thumb;
@@ -274,13 +274,13 @@ TEST_F(EditorFrameTest, DeletingSectionsAtTheEndPullsTheScrollBack) {
   editor.scroll[0] = 1e9;
   Paint();
   const double longContent = editor.contentHeight[0];
-  EXPECT_DOUBLE_EQ(editor.scroll[0], longContent - (kHeight - 44));
+  EXPECT_DOUBLE_EQ(editor.scroll[0], longContent - (kFrameHeight - 44));
   report.sections.resize(1);
   Layout();
   Paint();  // clamps with the old height, measures the new one
   Paint();
   EXPECT_LT(editor.contentHeight[0], longContent);
-  EXPECT_DOUBLE_EQ(editor.scroll[0], std::max(editor.contentHeight[0] - (kHeight - 44), 0.0));
+  EXPECT_DOUBLE_EQ(editor.scroll[0], std::max(editor.contentHeight[0] - (kFrameHeight - 44), 0.0));
 }
 
 TEST_F(EditorFrameTest, ThreePagesStandCentredInAColumnOfTheirHeightsGapsAndMargins) {
@@ -293,7 +293,7 @@ TEST_F(EditorFrameTest, ThreePagesStandCentredInAColumnOfTheirHeightsGapsAndMarg
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(FirstOfType(kRbHitEditScroll), nullptr);
   // Page i's box: left 386 ((1332 - 560) / 2), 560 wide, top 68 + i x 808; its square 100 points in.
-  const int left = (kWidth - 560) / 2;
+  const int left = (kFrameWidth - 560) / 2;
   EXPECT_TRUE(Shows(left, 300, editor.palette.border));
   EXPECT_TRUE(Shows(left + 559, 300, editor.palette.border));
   EXPECT_TRUE(Shows(left - 1, 300, editor.palette.panel));
@@ -304,12 +304,12 @@ TEST_F(EditorFrameTest, ThreePagesStandCentredInAColumnOfTheirHeightsGapsAndMarg
   // Scrolled to the end, the last page ends 24 u above the view's bottom.
   editor.scroll[1] = 1e9;
   Paint();
-  EXPECT_DOUBLE_EQ(editor.scroll[1], 2456 - (kHeight - 44));
-  EXPECT_TRUE(Shows(left + 200, kHeight - 24 - 792 + 200, {0, 0, 1}));
-  EXPECT_TRUE(Shows(left + 5, kHeight - 25, editor.palette.border));
-  EXPECT_TRUE(Shows(left + 5, kHeight - 23, editor.palette.panel));
+  EXPECT_DOUBLE_EQ(editor.scroll[1], 2456 - (kFrameHeight - 44));
+  EXPECT_TRUE(Shows(left + 200, kFrameHeight - 24 - 792 + 200, {0, 0, 1}));
+  EXPECT_TRUE(Shows(left + 5, kFrameHeight - 25, editor.palette.border));
+  EXPECT_TRUE(Shows(left + 5, kFrameHeight - 23, editor.palette.panel));
   // A narrow view keeps the pages 24 u from its left edge.
-  Paint(500, kHeight);
+  Paint(500, kFrameHeight);
   EXPECT_TRUE(Shows(24, 300, editor.palette.border));
   EXPECT_TRUE(Shows(23, 300, editor.palette.panel));
 }
@@ -319,7 +319,7 @@ TEST_F(EditorFrameTest, APageViewWithoutPagesIsBackgroundOnly) {
   Paint();
   EXPECT_DOUBLE_EQ(editor.contentHeight[1], 48);
   EXPECT_EQ(FirstOfType(kRbHitPageScroll), nullptr);
-  EXPECT_TRUE(Shows(kWidth / 2, 600, editor.palette.panel));
+  EXPECT_TRUE(Shows(kFrameWidth / 2, 600, editor.palette.panel));
 }
 
 namespace {
@@ -360,7 +360,7 @@ TEST_F(EditorFrameTest, AFrameReRenderedAtTheOldAddressShowsInThePageView) {
   const auto pictures = report_test::OpsOfKind(pages[0].ops, kRbOpPicture);
   ASSERT_EQ(pictures.size(), 1u);
   const double scale = 560 / 595.276;
-  const int px = static_cast<int>((kWidth - 560) / 2 + scale * (pictures[0]->x + pictures[0]->w / 2));
+  const int px = static_cast<int>((kFrameWidth - 560) / 2 + scale * (pictures[0]->x + pictures[0]->w / 2));
   const int py = static_cast<int>(68 + scale * (pictures[0]->y + pictures[0]->h / 2));
   EXPECT_TRUE(Shows(px, py, {1, 0, 0}));
 
@@ -383,7 +383,7 @@ TEST_F(EditorFrameTest, PagePicturesFarOutsideTheViewAreFreedAndMadeAgain) {
   for (int i = 0; i < 12; ++i) pages.push_back(ColouredPage({i / 11.0, 1 - i / 11.0, 0.5}));
   editor.pages = &pages;
   editor.mode = 1;
-  const int left = (kWidth - 560) / 2;
+  const int left = (kFrameWidth - 560) / 2;
   auto showsPage = [&](int page, int top) {
     const RbColour c{page / 11.0, 1 - page / 11.0, 0.5};
     return Shows(left + 200, top + 200, c);
@@ -472,11 +472,11 @@ TEST_F(EditorFrameTest, AScaleChangeRemakesTheVisiblePagePictures) {
   ASSERT_NE(editor.thumbnails[0], nullptr);
   EXPECT_EQ(editor.thumbnails[0]->GetBw(), 1120);
   EXPECT_EQ(editor.thumbnails[0]->GetBh(), 1584);
-  Paint(kWidth, kHeight, 1.5);
+  Paint(kFrameWidth, kFrameHeight, 1.5);
   ASSERT_NE(editor.thumbnails[0], nullptr);
   EXPECT_EQ(editor.thumbnails[0]->GetBw(), 1680);
   EXPECT_EQ(editor.thumbnails[0]->GetBh(), 2376);
-  const int left = (kWidth - 840) / 2;
+  const int left = (kFrameWidth - 840) / 2;
   EXPECT_TRUE(Shows(left + 300, 102 + 300, {1, 0, 0}));
 }
 
@@ -495,7 +495,7 @@ TEST_F(EditorFrameTest, PagesAreDrawnDirectlyWhenNoPagePictureCanBeMade) {
   cinema_test::Faults::Clear();
   ASSERT_EQ(editor.thumbnails.size(), 2u);
   EXPECT_EQ(editor.thumbnails[0], nullptr);
-  const int left = (kWidth - 560) / 2;
+  const int left = (kFrameWidth - 560) / 2;
   EXPECT_TRUE(Shows(left + 200, 68 + 200, {1, 0, 0}));
   EXPECT_TRUE(Shows(left + 200, 68 + 808 + 200, {0, 1, 0}));
   EXPECT_TRUE(Shows(left + 5, 68 + 800, editor.palette.panel));  // the paper stays in its box

@@ -20,7 +20,7 @@ using editor_test::EditorFixture;
 namespace {
 
 // Records what the editor reports and answers menus from a script, recording each menu's labels.
-class CountingHost : public RbEditorHost {
+class InputCountingHost : public RbEditorHost {
  public:
   void Changed(int blockId) override { changed.push_back(blockId); }
   void Command(int kind, int blockId) override { commands.emplace_back(kind, blockId); }
@@ -113,7 +113,7 @@ class InputTest : public EditorFixture {
 
   RbReport report;
   RbSceneData scene;
-  CountingHost host;
+  InputCountingHost host;
   RbEditor editor;
 };
 

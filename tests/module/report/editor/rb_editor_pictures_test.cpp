@@ -22,7 +22,7 @@ using namespace cinema;
 
 namespace {
 
-constexpr int kWidth = 1332, kHeight = 1212;
+constexpr int kPictureWidth = 1332, kPictureHeight = 1212;
 
 // A w x h picture shading from one colour to another across, standing for a rendered frame.
 cinema::BaseBitmap* FramePicture(int w, int h, int index) {
@@ -57,7 +57,7 @@ class EditorPicturesTest : public editor_test::EditorFixture {
     editor.palette = palette;
   }
   void Paint(RbEditor& editor, double scale) {
-    const int w = static_cast<int>(kWidth * scale), h = static_cast<int>(kHeight * scale);
+    const int w = static_cast<int>(kPictureWidth * scale), h = static_cast<int>(kPictureHeight * scale);
     ASSERT_TRUE(canvas.BeginDraw(w, h));
     editor.Paint(canvas, w, h, scale);
     canvas.EndDraw();
@@ -161,14 +161,14 @@ TEST_F(EditorPicturesTest, EditViewWithEachBlockKindSelected) {
         Paint(editor, scale);
         Paint(editor, scale);
         // The panel: 200 u wide, 10 u right of the paper, its box stroked in `border`.
-        const double paperLeft = std::max((kWidth * scale - 800 * scale) / 2, 24 * scale);
+        const double paperLeft = std::max((kPictureWidth * scale - 800 * scale) / 2, 24 * scale);
         const double panelLeft = paperLeft + 570 * scale;
         const int probeY = static_cast<int>(editor.optionPanelY + 4 * scale);
         EXPECT_TRUE(Shows(static_cast<int>(panelLeft), probeY, look.palette.border)) << what;
         EXPECT_TRUE(Shows(static_cast<int>(panelLeft + 100 * scale), probeY, look.palette.raised)) << what;
         // The selection bar left of the block.
         EXPECT_TRUE(Shows(static_cast<int>(paperLeft + 37 * scale), probeY, look.palette.accent)) << what;
-        ExpectTextsApartInside(panelLeft, editor.optionPanelY, panelLeft + 200 * scale, kHeight * scale, what);
+        ExpectTextsApartInside(panelLeft, editor.optionPanelY, panelLeft + 200 * scale, kPictureHeight * scale, what);
         Save("block_" + what);
       }
     }
@@ -190,7 +190,7 @@ TEST_F(EditorPicturesTest, PageViewWithRenderedFrames) {
       const auto frames = report_test::OpsOfKind(pages[0].ops, kRbOpPicture);
       ASSERT_FALSE(frames.empty());
       const double k = 560 * scale / 595.276;
-      const int cx = static_cast<int>((kWidth * scale - 560 * scale) / 2 + k * (frames[0]->x + frames[0]->w / 2));
+      const int cx = static_cast<int>((kPictureWidth * scale - 560 * scale) / 2 + k * (frames[0]->x + frames[0]->w / 2));
       const int cy = static_cast<int>(68 * scale + k * (frames[0]->y + frames[0]->h / 2));
       EXPECT_FALSE(Shows(cx, cy, {0.953, 0.953, 0.953}));
       EXPECT_FALSE(Shows(cx, cy, {1, 1, 1}));
