@@ -2,16 +2,14 @@
 // runner opens it, and reopened it keeps the info sheet's ids, the calculation block's stored fields
 // (the targets and the distance wait for the next evaluation) and the throw-ratio scale's value.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "booted_module.h"
 #include "host_control.h"
 #include "ui/am_gadgets.h"
 #include "module_ids.h"
+#include "shell_command.h"
 
 using namespace cinema;
 using cinema_test::Am;
@@ -28,12 +26,7 @@ constexpr Int32 kThrowScale = 2017;
 int RunRunnerOnScene(const std::string& scene, std::string& output) {
   const std::string command = std::string(KESTROVE_RUNNER) + " --plugin-root " + KESTROVE_PLUGIN_ROOT +
                               " --wait-limit 5 --scene '" + scene + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  std::array<char, 4096> buffer;
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return integration_test::RunShellCommand(command, output);
 }
 
 class GadgetScene : public integration_test::BootedModuleTest {

@@ -2,11 +2,8 @@
 // example stage on a plugin root with the sample catalogue, writes the viewport and the render from
 // the audience camera at the render size, and prints each projector's values.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -17,7 +14,7 @@
 #include <vector>
 
 #include "host_control.h"
-#include "catalogue_booted_module.h"
+#include "shell_command.h"
 
 using namespace cinema;
 
@@ -25,34 +22,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MainJobPlan : public ::testing::Test {
+class MainJobPlan : public integration_test::RunnerScratchTest {
  protected:
-  void SetUp() override {
-    cinema_test::Host::Reset();
-    root_ = fs::temp_directory_path() / ("main_job_plan_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    MakeSamplePluginRoot(root_ / "plugin");
-  }
-  void TearDown() override {
-    cinema_test::Host::Reset();
-    fs::remove_all(root_);
-  }
+  MainJobPlan() : RunnerScratchTest("main_job_plan") {}
 
   // scripts/run's runner call with the test's plugin root and output folder.
   int Run(std::string& output) {
-    const std::string command = "cd '" + std::string(KESTROVE_SOURCE_DIR) +
-                                "' && env -u KESTROVE_CATALOGUE_KEY_FILE -u KESTROVE_UPDATE_SERVER '" +
-                                KESTROVE_RUNNER + "' --plugin-root '" + (root_ / "plugin").string() +
-                                "' --scene examples/stage.scene.json --output '" + (root_ / "run").string() +
-                                "' --wait-limit 0 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
-    return pclose(pipe);
+    return integration_test::RunShellCommand(
+        integration_test::RunnerCommandLine(KESTROVE_SOURCE_DIR, (root_ / "plugin").string()) +
+            " --scene examples/stage.scene.json --output '" + (root_ / "run").string() + "' --wait-limit 0 2>&1",
+        output);
   }
-
-  fs::path root_;
 };
 
 // A placement from the scene file: offset and axes.

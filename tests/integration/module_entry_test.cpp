@@ -3,11 +3,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "host_control.h"
+#include "shell_command.h"
 
 using namespace cinema;
 using cinema_test::EntryPoint;
@@ -81,11 +80,7 @@ namespace {
 // Runs the host runner with arguments; returns its exit status and output.
 int RunRunner(const std::string& arguments, std::string& output) {
   const std::string command = std::string(KESTROVE_RUNNER) + " --plugin-root " + KESTROVE_PLUGIN_ROOT + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  std::array<char, 4096> buf;
-  while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
-  return pclose(pipe);
+  return integration_test::RunShellCommand(command, output);
 }
 
 }  // namespace

@@ -2,11 +2,8 @@
 // "Installation Report..." dialog, demo content, an edited paragraph, a moved block, every frame
 // rendered, snapshots, the PDF export and the saved scene; and scripts whose steps cannot run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -15,8 +12,8 @@
 #include <vector>
 
 #include "host_control.h"
+#include "shell_command.h"
 #include "update_test_support.h"
-#include "catalogue_booted_module.h"
 
 namespace {
 
@@ -26,14 +23,7 @@ constexpr const char* kSentence = "Rigging by the venue crew.";
 constexpr const char* kCaption = "Projector positions and projection cones";
 constexpr int kReportContainerId = 1070268;
 
-int RunCommand(const std::string& command, std::string& output) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  std::array<char, 4096> buffer{};
-  output.clear();
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  return pclose(pipe);
-}
+using integration_test::RunTool;
 
 using update_test::ReadFile;
 
@@ -46,18 +36,9 @@ bool HoldsText(const nlohmann::json& value, const std::string& text) {
   return false;
 }
 
-class RunnerInput : public ::testing::Test {
+class RunnerInput : public integration_test::RunnerScratchTest {
  protected:
-  void SetUp() override {
-    cinema_test::Host::Reset();
-    root_ = fs::temp_directory_path() / ("report_runner_input_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    MakeSamplePluginRoot(root_ / "plugin");
-  }
-  void TearDown() override {
-    cinema_test::Host::Reset();
-    fs::remove_all(root_);
-  }
+  RunnerInput() : RunnerScratchTest("report_runner_input") {}
 
   // The runner in the scratch folder (relative paths of the script count from there) with the
   // report command and `script`; on a scene (the example stage unless given) or none, with the plan
@@ -66,15 +47,13 @@ class RunnerInput : public ::testing::Test {
   int Run(const std::string& script, Stage stage, std::string& output,
           const std::string& scene = std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json") {
     std::ofstream(root_ / "script.txt") << script;
-    std::string command = "cd '" + root_.string() + "' && env -u KESTROVE_CATALOGUE_KEY_FILE -u KESTROVE_UPDATE_SERVER '" +
-                          KESTROVE_RUNNER + "' --plugin-root plugin";
+    std::string command = integration_test::RunnerCommandLine(root_, "plugin");
     if (stage != Stage::None) command += " --scene '" + scene + "'";
     if (stage == Stage::SceneAndPlan) command += " --output run";
     command += " --command 'Installation Report...' --input script.txt --wait-limit 0";
-    return RunCommand(command, output);
+    return RunTool(command, output);
   }
 
-  fs::path root_;
 };
 
 }  // namespace
@@ -123,20 +102,20 @@ TEST_F(RunnerInput, ANewUsersReportOnTheStageIsEditedRenderedExportedAndSaved) {
 
   const fs::path pdf = root_ / "run/report.pdf";
   std::string tool;
-  ASSERT_EQ(RunCommand("qpdf --check '" + pdf.string() + "'", tool), 0) << tool;
+  ASSERT_EQ(RunTool("qpdf --check '" + pdf.string() + "'", tool), 0) << tool;
   EXPECT_NE(tool.find("No syntax or stream encoding errors found"), std::string::npos) << tool;
-  ASSERT_EQ(RunCommand("pdftotext -enc UTF-8 '" + pdf.string() + "' -", tool), 0) << tool;
+  ASSERT_EQ(RunTool("pdftotext -enc UTF-8 '" + pdf.string() + "' -", tool), 0) << tool;
   const size_t caption = tool.find(kCaption);
   ASSERT_NE(caption, std::string::npos) << tool;
   EXPECT_NE(tool.find(kSentence, caption), std::string::npos) << tool;  // the moved block comes first now
   // Every frame rendered: the hero block's three and the audience view.
-  ASSERT_EQ(RunCommand("pdfimages -list '" + pdf.string() + "'", tool), 0) << tool;
+  ASSERT_EQ(RunTool("pdfimages -list '" + pdf.string() + "'", tool), 0) << tool;
   EXPECT_EQ(std::count(tool.begin(), tool.end(), '\n') - 2, 4) << tool;
   EXPECT_NE(tool.find(" jpeg "), std::string::npos) << tool;
   // The plan leaves both projectors selected, so they keep their real lights once the host has
   // evaluated the stage again: seen through each projector, the hero block's second and third
   // frames still show a lit test pattern.
-  ASSERT_EQ(RunCommand("pdfimages -png '" + pdf.string() + "' '" + (root_ / "run/frame").string() + "'", tool), 0)
+  ASSERT_EQ(RunTool("pdfimages -png '" + pdf.string() + "' '" + (root_ / "run/frame").string() + "'", tool), 0)
       << tool;
   for (const char* frame : {"frame-001.png", "frame-002.png"}) {
     cinema::BaseBitmap* picture = cinema::BaseBitmap::Alloc();

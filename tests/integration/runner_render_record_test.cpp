@@ -2,54 +2,32 @@
 // run to the file when the host ends, each render closing with its wall time and its result; a
 // record it cannot write fails the run.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "catalogue_booted_module.h"
-#include "host_control.h"
+#include "shell_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class RunnerRenderRecord : public ::testing::Test {
+class RunnerRenderRecord : public integration_test::RunnerScratchTest {
  protected:
-  void SetUp() override {
-    cinema_test::Host::Reset();
-    root_ = fs::temp_directory_path() / ("runner_render_record_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    MakeSamplePluginRoot(root_ / "plugin");
-  }
-  void TearDown() override {
-    cinema_test::Host::Reset();
-    fs::remove_all(root_);
-  }
+  RunnerRenderRecord() : RunnerScratchTest("runner_render_record") {}
 
   // The main job's plan (one render of the example stage) with the record written to `record`;
   // the exit code, standard output and error together in `output`.
   int Run(const fs::path& record, std::string& output) {
-    const std::string command = "cd '" + std::string(KESTROVE_SOURCE_DIR) +
-                                "' && env -u KESTROVE_CATALOGUE_KEY_FILE -u KESTROVE_UPDATE_SERVER '" +
-                                KESTROVE_RUNNER + "' --plugin-root '" + (root_ / "plugin").string() +
-                                "' --scene examples/stage.scene.json --output '" + (root_ / "run").string() +
-                                "' --wait-limit 0 --render-record '" + record.string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return integration_test::RunShellCommand(
+        integration_test::RunnerCommandLine(KESTROVE_SOURCE_DIR, (root_ / "plugin").string()) +
+            " --scene examples/stage.scene.json --output '" + (root_ / "run").string() +
+            "' --wait-limit 0 --render-record '" + record.string() + "' 2>&1",
+        output);
   }
-
-  fs::path root_;
 };
 
 TEST_F(RunnerRenderRecord, ThePlansRenderEndsWithItsWallTimeAndResult) {

@@ -3,11 +3,7 @@
 // self-test's result files (FAIL lines and verdicts on standard error), and the files the main job's
 // proof leaves in build/test-output/report-selftest/ for people to look at.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -15,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_booted_module.h"
 #include "cinema/cinema.h"
-#include "host_control.h"
+#include "shell_command.h"
 #include "update_test_support.h"
 
 namespace {
@@ -40,16 +35,7 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
   return lines;
 }
 
-// Standard output of a shell command and its exit status.
-int Shell(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  std::array<char, 4096> buf;
-  while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using integration_test::RunTool;
 
 // Every "<name>: <n> page(s)" note of the log names a PDF of the folder that qpdf finds sound, with
 // n pages. Returns the names checked.
@@ -61,9 +47,9 @@ std::vector<std::string> CheckNotedPdfs(const fs::path& folder, const std::strin
     if (!std::regex_match(line, m, noted)) continue;
     const fs::path pdf = folder / (m[1].str() + ".pdf");
     std::string tool;
-    EXPECT_EQ(Shell("qpdf --check '" + pdf.string() + "'", tool), 0) << pdf << tool;
+    EXPECT_EQ(RunTool("qpdf --check '" + pdf.string() + "'", tool), 0) << pdf << tool;
     EXPECT_NE(tool.find("No syntax or stream encoding errors found"), std::string::npos) << pdf << tool;
-    EXPECT_EQ(Shell("qpdf --show-npages '" + pdf.string() + "'", tool), 0) << tool;
+    EXPECT_EQ(RunTool("qpdf --show-npages '" + pdf.string() + "'", tool), 0) << tool;
     EXPECT_EQ(tool, m[2].str() + "\n") << pdf;
     names.push_back(m[1]);
   }
@@ -93,33 +79,18 @@ Picture LoadPicture(const fs::path& path) {
   return picture;
 }
 
-class RunnerSelfTest : public ::testing::Test {
+class RunnerSelfTest : public integration_test::RunnerScratchTest {
  protected:
-  void SetUp() override {
-    cinema_test::Host::Reset();
-    root_ = fs::temp_directory_path() / ("runner_self_test_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    MakeSamplePluginRoot(root_ / "plugin");
-  }
-  void TearDown() override {
-    cinema_test::Host::Reset();
-    fs::remove_all(root_);
-  }
+  RunnerSelfTest() : RunnerScratchTest("runner_self_test") {}
 
   // The runner from the project root with `args` after its plugin root; standard error apart.
   RunResult Run(const std::string& args) {
     RunResult result;
     const fs::path errFile = root_ / "stderr.txt";
-    const std::string command = "cd '" + std::string(KESTROVE_SOURCE_DIR) +
-                                "' && env -u KESTROVE_CATALOGUE_KEY_FILE -u KESTROVE_UPDATE_SERVER '" +
-                                KESTROVE_RUNNER + "' --plugin-root '" + (root_ / "plugin").string() + "' " + args +
-                                " 2>'" + errFile.string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) result.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = integration_test::RunShellCommand(
+        integration_test::RunnerCommandLine(KESTROVE_SOURCE_DIR, (root_ / "plugin").string()) + " " + args + " 2>'" +
+            errFile.string() + "'",
+        result.out);
     result.err = ReadFile(errFile);
     return result;
   }
@@ -130,8 +101,6 @@ class RunnerSelfTest : public ::testing::Test {
     fs::remove_all(folder);
     return folder;
   }
-
-  fs::path root_;
 };
 
 // A window that stays open (the report command's, with no self-test in it) is waited for up to the
@@ -245,7 +214,7 @@ TEST_F(RunnerSelfTest, TheMainJobsProofRendersProbesAndPassesInTheWindow) {
       << log;
   EXPECT_EQ(CheckNotedPdfs(folder, log).size(), 4u);
   std::string tool;
-  EXPECT_EQ(Shell("qpdf --check '" + (folder / "dialog.pdf").string() + "'", tool), 0) << tool;
+  EXPECT_EQ(RunTool("qpdf --check '" + (folder / "dialog.pdf").string() + "'", tool), 0) << tool;
   EXPECT_TRUE(fs::exists(folder / "dialog.png"));
 }
 

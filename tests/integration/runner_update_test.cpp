@@ -4,11 +4,10 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "update_test_support.h"
+#include "shell_command.h"
 
 using namespace update_test;
 
@@ -43,11 +42,7 @@ class RunnerUpdate : public ::testing::Test {
   int Run(const std::string& arguments, std::string& output) {
     const std::string command = std::string(KESTROVE_RUNNER) + " --plugin-root " + root_.PluginRoot().string() + " " +
                                 arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    std::array<char, 4096> buf;
-    while (size_t n = fread(buf.data(), 1, buf.size(), pipe)) output.append(buf.data(), n);
-    return pclose(pipe);
+    return integration_test::RunShellCommand(command, output);
   }
   std::string InstalledHash() const { return Sha256Hex(ReadFile(root_.InstalledCatalogue())); }
 
@@ -132,5 +127,5 @@ TEST_F(RunnerUpdate, WaitLimitEndsTheHostWhileTheDownloadStalls) {
   EXPECT_FALSE(fs::exists(root_.InstalledCatalogue()));
 
   output.clear();
-  EXPECT_EQ(Run("--wait-limit soon", output), 2 << 8);
+  EXPECT_EQ(Run("--wait-limit soon", output), 2);
 }

@@ -1,14 +1,14 @@
 // Scene files given to the built runner from outside: a file it cannot use is refused with
 // "cannot open scene <path>: <reason>" and exit status 1, never a crash.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "shell_command.h"
 
 namespace {
 
@@ -16,12 +16,7 @@ namespace {
 int RunRunnerOnScene(const std::string& scene, std::string& output) {
   const std::string command = std::string(KESTROVE_RUNNER) + " --plugin-root " + KESTROVE_PLUGIN_ROOT +
                               " --scene '" + scene + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  std::array<char, 4096> buffer;
-  while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return integration_test::RunShellCommand(command, output);
 }
 
 TEST(SceneInput, FilesTheRunnerCannotUseAreRefusedWithTheReason) {

@@ -154,7 +154,9 @@ TEST_F(SearchThroughModule, AddingTakesTheSelectedModelWithTheChosenLens) {
     const BaseContainer* data = op->GetDataInstance();
     EXPECT_EQ(data->GetInt32(1002), 33);
     EXPECT_EQ(data->GetInt32(1003), c.lens) << c.name;
-    if (c.ratio > 0) EXPECT_NEAR(data->GetFloat(2008), c.ratio, 0.005) << c.name;
+    if (c.ratio > 0) {
+      EXPECT_NEAR(data->GetFloat(2008), c.ratio, 0.005) << c.name;
+    }
     EXPECT_EQ(doc_->GetActiveObject(), op);
   }
 

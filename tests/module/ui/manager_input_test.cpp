@@ -142,7 +142,9 @@ TEST_F(ManagerInputTest, PaintingPostsOnlyRowsThatDiffer) {
   EXPECT_EQ(recorder_.posts.back().action, 27);
   EXPECT_EQ(painted, (std::vector<Int32>{1, 2, 3, 4, 5}));
   for (const Post& p : recorder_.posts)
-    if (p.action == 26) EXPECT_EQ(p.value3, 0);
+    if (p.action == 26) {
+      EXPECT_EQ(p.value3, 0);
+    }
 }
 
 TEST_F(ManagerInputTest, PaintingAtTheBottomEdgeScrollsAndPaintsOn) {

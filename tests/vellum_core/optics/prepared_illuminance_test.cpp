@@ -211,7 +211,9 @@ TEST(PreparedIlluminance, NoPointOfAHullFoundUnlitIsLit) {
                    (corners[0].z * (1 - s) + corners[1].z * s) * (1 - t) + (corners[3].z * (1 - s) + corners[2].z * s) * t};
       for (size_t i = 0; i < prepared.size(); ++i) {
         double lux = 0;
-        if (!((mask >> i) & 1)) ASSERT_FALSE(LuxAtPoint(prepared[i], p, lux)) << "quad " << n << " source " << i;
+        if (!((mask >> i) & 1)) {
+          ASSERT_FALSE(LuxAtPoint(prepared[i], p, lux)) << "quad " << n << " source " << i;
+        }
       }
       ASSERT_EQ(TotalLuxAtPoint(prepared, mask, p), TotalLuxAtPoint(prepared, p));
       litPoints += TotalLuxAtPoint(prepared, p) > 0;

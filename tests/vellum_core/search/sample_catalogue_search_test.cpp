@@ -175,7 +175,9 @@ TEST(SampleCatalogueSearch, OneSearchInTheJoinedLinkedTextsFindsWhatOnePerTextFi
       const bool perText = AnyLensMatchesTerm(catalogue, model.IdProjector, term) ||
                            AnyAccessoryMatchesTerm(catalogue, model.IdProjector, term);
       found += perText;
-      if (term.find('\0') == std::string::npos) EXPECT_EQ(ContainsLowered(joined, term), perText) << term;
+      if (term.find('\0') == std::string::npos) {
+        EXPECT_EQ(ContainsLowered(joined, term), perText) << term;
+      }
       QueryClauses clauses;
       clauses.freeTerms = {term};
       const ModelSearchTexts& own = catalogue.Texts(model);
