@@ -13,6 +13,7 @@
 
 using namespace cinema;
 using namespace cinema_test;
+using search_panel_test::PixelAt;
 using search_panel_test::Rgb;
 using search_panel_test::SearchPanelTest;
 using vellum_core::CompareCell;
@@ -22,12 +23,6 @@ using vellum_core::CompareRow;
 namespace {
 
 const Vector kBestGreen(0.498, 0.749, 0.416);
-
-std::array<Int32, 3> PixelAt(const GeUserArea& area, Int32 x, Int32 y) {
-  Int32 r = -1, g = -1, b = -1;
-  UserAreas::Pixel(area, x, y, r, g, b);
-  return {r, g, b};
-}
 
 CompareCell Value(const std::string& text, const std::string& unit, bool best = false) {
   CompareCell cell;

@@ -58,6 +58,13 @@ inline std::array<cinema::Int32, 3> Rgb(const cinema::Vector& c) {
 }
 inline std::array<cinema::Int32, 3> Rgb(const cinema_test::UserAreaOp& op) { return {op.r, op.g, op.b}; }
 
+// The colour of one pixel of the area's last paint; -1 in each channel outside it.
+inline std::array<cinema::Int32, 3> PixelAt(const cinema::GeUserArea& area, cinema::Int32 x, cinema::Int32 y) {
+  cinema::Int32 r = -1, g = -1, b = -1;
+  cinema_test::UserAreas::Pixel(area, x, y, r, g, b);
+  return {r, g, b};
+}
+
 class SearchPanelTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(7); }

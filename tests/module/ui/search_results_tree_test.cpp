@@ -8,6 +8,7 @@
 
 using namespace cinema;
 using namespace cinema_test;
+using search_panel_test::PixelAt;
 using search_panel_test::Rgb;
 using search_panel_test::SearchPanelTest;
 using vellum_core::ResultColumn;
@@ -54,12 +55,6 @@ void FillTree(ResultsTreeArea& tree) {
                Group(0, "Belmar", 3, 3, true)};
   tree.longestName = "Aurelis Arena 17.5K";
   tree.extraWidth = 28;
-}
-
-std::array<Int32, 3> TreePixelAt(const GeUserArea& area, Int32 x, Int32 y) {
-  Int32 r = -1, g = -1, b = -1;
-  UserAreas::Pixel(area, x, y, r, g, b);
-  return {r, g, b};
 }
 
 TEST_F(SearchPanelTest, LayoutRoundsSeventhsAndBoundsTheModelColumn) {
@@ -161,16 +156,16 @@ TEST_F(SearchPanelTest, TreeDrawsGroupsModelsAndTheHeader) {
     }
   }
   // Bands: level 0 Sunken with a Border line below, level 1 none, the selected row Selection.
-  EXPECT_EQ(TreePixelAt(tree, 350, 30), Rgb(pal.backgroundDim));
-  EXPECT_EQ(TreePixelAt(tree, 350, 51), Rgb(pal.mix13));
-  EXPECT_EQ(TreePixelAt(tree, 350, 60), Rgb(pal.background));
-  EXPECT_EQ(TreePixelAt(tree, 350, 80), Rgb(pal.accent));
+  EXPECT_EQ(PixelAt(tree, 350, 30), Rgb(pal.backgroundDim));
+  EXPECT_EQ(PixelAt(tree, 350, 51), Rgb(pal.mix13));
+  EXPECT_EQ(PixelAt(tree, 350, 60), Rgb(pal.background));
+  EXPECT_EQ(PixelAt(tree, 350, 80), Rgb(pal.accent));
   // Pin dots: filled MarkerBlue when pinned, Sunken otherwise.
-  EXPECT_EQ(TreePixelAt(tree, 16, 91), Rgb(kMarkerBlue));
-  EXPECT_EQ(TreePixelAt(tree, 16, 121), Rgb(pal.backgroundDim));
+  EXPECT_EQ(PixelAt(tree, 16, 91), Rgb(kMarkerBlue));
+  EXPECT_EQ(PixelAt(tree, 16, 121), Rgb(pal.backgroundDim));
   // The outline: left edge and bottom edge in AccentBlue.
-  EXPECT_EQ(TreePixelAt(tree, 0, 200), Rgb(kAccentBlue));
-  EXPECT_EQ(TreePixelAt(tree, 200, 219), Rgb(kAccentBlue));
+  EXPECT_EQ(PixelAt(tree, 0, 200), Rgb(kAccentBlue));
+  EXPECT_EQ(PixelAt(tree, 200, 219), Rgb(kAccentBlue));
   EXPECT_EQ(tree.currentFont, FONT_LIST);
 }
 
@@ -209,7 +204,7 @@ TEST_F(SearchPanelTest, EmptyResultShowsHeaderTextsAndOutlineButNoThumbs) {
   EXPECT_EQ(Rgb(*hint), Rgb(tree.palette.mix75));
   EXPECT_TRUE(FindText(tree, "MODEL").has_value());
   EXPECT_TRUE(FindText(tree, "Lumens \xe2\x86\x93").has_value());
-  EXPECT_EQ(TreePixelAt(tree, 0, 100), Rgb(kAccentBlue));
+  EXPECT_EQ(PixelAt(tree, 0, 100), Rgb(kAccentBlue));
   for (const auto& op : UserAreas::DisplayList(tree)) {
     if (op.kind == "rect") {
       EXPECT_FALSE(op.y1 == 220 - 9 && op.y2 == 220 - 4) << "horizontal thumb";

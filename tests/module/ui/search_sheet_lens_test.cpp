@@ -13,6 +13,7 @@
 
 using namespace cinema;
 using namespace cinema_test;
+using search_panel_test::PixelAt;
 using search_panel_test::Rgb;
 using search_panel_test::SearchPanelTest;
 using vellum_core::LensRow;
@@ -27,12 +28,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 void SetLossPreference(bool on) {
   if (!GetWorldPluginData(kPrefsPage)) SetWorldPluginData(kPrefsPage, BaseContainer());
   GetWorldPluginData(kPrefsPage)->SetFloat(kPrefLensLoss, on ? 1 : 0);
-}
-
-std::array<Int32, 3> SheetPixelAt(const GeUserArea& area, Int32 x, Int32 y) {
-  Int32 r = -1, g = -1, b = -1;
-  UserAreas::Pixel(area, x, y, r, g, b);
-  return {r, g, b};
 }
 
 std::vector<SpecSheetLine> ThreeLines() {
@@ -66,7 +61,7 @@ void FillLenses(LensListArea& list) {
 std::pair<Int32, Int32> ColourRun(const GeUserArea& area, Int32 y, Int32 x0, Int32 x1, const Vector& colour) {
   std::pair<Int32, Int32> run{-1, -1};
   for (Int32 x = x0; x <= x1; ++x) {
-    if (SheetPixelAt(area, x, y) != Rgb(colour)) continue;
+    if (PixelAt(area, x, y) != Rgb(colour)) continue;
     if (run.first < 0) run.first = x;
     run.second = x;
   }
@@ -109,10 +104,10 @@ TEST_F(SearchPanelTest, SheetTitleBand) {
   EXPECT_EQ(caption->y1, 6);
   EXPECT_EQ(caption->font, FONT_SMALL);
   EXPECT_EQ(Rgb(*caption), Rgb(title.palette.mix88));
-  EXPECT_EQ(SheetPixelAt(title, 200, 10), Rgb(title.palette.backgroundDim));
-  EXPECT_EQ(SheetPixelAt(title, 100, 25), Rgb(title.palette.mix13));
-  EXPECT_EQ(SheetPixelAt(title, 0, 10), Rgb(title.palette.mix13));
-  EXPECT_EQ(SheetPixelAt(title, 299, 10), Rgb(kAccentBlue));
+  EXPECT_EQ(PixelAt(title, 200, 10), Rgb(title.palette.backgroundDim));
+  EXPECT_EQ(PixelAt(title, 100, 25), Rgb(title.palette.mix13));
+  EXPECT_EQ(PixelAt(title, 0, 10), Rgb(title.palette.mix13));
+  EXPECT_EQ(PixelAt(title, 299, 10), Rgb(kAccentBlue));
   EXPECT_TRUE(title.hitRegions.empty());
 }
 
@@ -146,12 +141,12 @@ TEST_F(SearchPanelTest, SheetLinesShowValuesUnitsAndMissingValues) {
     EXPECT_EQ(Rgb(texts[i]), Rgb(expected[i].colour)) << expected[i].text;
   }
   // Separators on each line's last row up to right - 1 = 210; grips 84..115 on both edges.
-  EXPECT_EQ(SheetPixelAt(sheet, 100, 36), Rgb(pal.mix13));
-  EXPECT_EQ(SheetPixelAt(sheet, 210, 73), Rgb(pal.mix13));
-  EXPECT_EQ(SheetPixelAt(sheet, 0, 84), Rgb(pal.mix75));
-  EXPECT_EQ(SheetPixelAt(sheet, 211, 115), Rgb(pal.mix75));
-  EXPECT_EQ(SheetPixelAt(sheet, 0, 116), Rgb(pal.mix13));
-  EXPECT_EQ(SheetPixelAt(sheet, 100, 199), Rgb(kAccentBlue));
+  EXPECT_EQ(PixelAt(sheet, 100, 36), Rgb(pal.mix13));
+  EXPECT_EQ(PixelAt(sheet, 210, 73), Rgb(pal.mix13));
+  EXPECT_EQ(PixelAt(sheet, 0, 84), Rgb(pal.mix75));
+  EXPECT_EQ(PixelAt(sheet, 211, 115), Rgb(pal.mix75));
+  EXPECT_EQ(PixelAt(sheet, 0, 116), Rgb(pal.mix13));
+  EXPECT_EQ(PixelAt(sheet, 100, 199), Rgb(kAccentBlue));
   EXPECT_TRUE(sheet.hitRegions.empty());
 }
 
@@ -162,8 +157,8 @@ TEST_F(SearchPanelTest, SheetTallerThanTheViewStopsSeparatorsBeforeTheStrip) {
   ASSERT_TRUE(UserAreas::Paint(sheet));
   EXPECT_EQ(sheet.contentHeight, 370);
   // right = 211 - (5 + 12) = 194: separators end at 193, labels fit 194 - 20 = 174 pixels.
-  EXPECT_EQ(SheetPixelAt(sheet, 193, 36), Rgb(sheet.palette.mix13));
-  EXPECT_EQ(SheetPixelAt(sheet, 195, 36), Rgb(sheet.palette.background));
+  EXPECT_EQ(PixelAt(sheet, 193, 36), Rgb(sheet.palette.mix13));
+  EXPECT_EQ(PixelAt(sheet, 195, 36), Rgb(sheet.palette.background));
   const auto label = Texts(sheet)[0];
   EXPECT_EQ(label.text.substr(label.text.size() - 3), "...");
   EXPECT_LE(static_cast<Int32>(label.text.size()) * 7, 174);
@@ -187,8 +182,8 @@ TEST_F(SearchPanelTest, SheetWithoutLinesShowsTheTwoHintsOnly) {
   EXPECT_EQ(std::make_pair(texts[1].x1, texts[1].y1), std::make_pair(10, 25));
   EXPECT_EQ(Rgb(texts[1]), Rgb(sheet.palette.mix75));
   EXPECT_EQ(sheet.scrollY, 0);
-  EXPECT_EQ(SheetPixelAt(sheet, 0, 100), Rgb(sheet.palette.mix13));  // no grip
-  EXPECT_EQ(SheetPixelAt(sheet, 100, 199), Rgb(sheet.palette.background));  // no bottom line
+  EXPECT_EQ(PixelAt(sheet, 0, 100), Rgb(sheet.palette.mix13));  // no grip
+  EXPECT_EQ(PixelAt(sheet, 100, 199), Rgb(sheet.palette.background));  // no bottom line
 }
 
 TEST_F(SearchPanelTest, SheetEdgeDragsPostChangedWidthsThenTheEnd) {
@@ -342,22 +337,22 @@ TEST_F(SearchPanelTest, LensListDrawsHeaderRowsBarsAndTheDefaultDot) {
   EXPECT_EQ(Rgb(*FindText(list, "Aurelis Fixed")), Rgb(pal.mix88));
 
   // Row colours: selected, odd, even; the selected row's marker strip.
-  EXPECT_EQ(SheetPixelAt(list, 5, 53), Rgb(pal.accent));
-  EXPECT_EQ(SheetPixelAt(list, 1, 60), Rgb(kMarkerBlue));
-  EXPECT_EQ(SheetPixelAt(list, 5, 80), Rgb(pal.mix05));
-  EXPECT_EQ(SheetPixelAt(list, 5, 106), Rgb(pal.background));
+  EXPECT_EQ(PixelAt(list, 5, 53), Rgb(pal.accent));
+  EXPECT_EQ(PixelAt(list, 1, 60), Rgb(kMarkerBlue));
+  EXPECT_EQ(PixelAt(list, 5, 80), Rgb(pal.mix05));
+  EXPECT_EQ(PixelAt(list, 5, 106), Rgb(pal.background));
   // Bars 158..218: the zoom 9..20 in AccentPale (selected), the single ratio 2 pixels, no relation
   // the track only; the default dot at (150, 65).
   EXPECT_EQ(ColourRun(list, 64, 150, 230, kAccentPale), std::make_pair(167, 178));
   EXPECT_EQ(ColourRun(list, 90, 150, 230, kThrowFill), std::make_pair(173, 174));
   EXPECT_EQ(ColourRun(list, 116, 150, 230, kThrowFill), std::make_pair(-1, -1));
-  EXPECT_EQ(SheetPixelAt(list, 170, 116), Rgb(kThrowTrack));
-  EXPECT_EQ(SheetPixelAt(list, 150, 65), Rgb(kAccentBlue));
-  EXPECT_NE(SheetPixelAt(list, 150, 91), Rgb(kAccentBlue));
+  EXPECT_EQ(PixelAt(list, 170, 116), Rgb(kThrowTrack));
+  EXPECT_EQ(PixelAt(list, 150, 65), Rgb(kAccentBlue));
+  EXPECT_NE(PixelAt(list, 150, 91), Rgb(kAccentBlue));
   // The outline's right and bottom edges.
-  EXPECT_EQ(SheetPixelAt(list, 339, 100), Rgb(kAccentBlue));
-  EXPECT_EQ(SheetPixelAt(list, 100, 199), Rgb(kAccentBlue));
-  EXPECT_NE(SheetPixelAt(list, 0, 100), Rgb(kAccentBlue));
+  EXPECT_EQ(PixelAt(list, 339, 100), Rgb(kAccentBlue));
+  EXPECT_EQ(PixelAt(list, 100, 199), Rgb(kAccentBlue));
+  EXPECT_NE(PixelAt(list, 0, 100), Rgb(kAccentBlue));
 }
 
 TEST_F(SearchPanelTest, LensListClicksSelectTheLensDrawn) {
