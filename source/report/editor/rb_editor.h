@@ -151,7 +151,8 @@ struct RbHitRegion {
 };
 
 // The editor's hit test: index of the topmost region whose visible part (its rectangle cut by its
-// clip) holds the point, that is the last recorded one; -1 for none. With `enabledActions` only enabled Action regions count.
+// clip) holds the point, that is the last recorded one; -1 for none. With `enabledActions` only
+// enabled Action regions count.
 int RbTopmostRegion(const std::vector<RbHitRegion>& hits, double x, double y, bool enabledActions);
 
 // Lines of a wrapped text: (begin, end) byte offsets.
