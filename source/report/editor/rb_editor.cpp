@@ -125,6 +125,7 @@ RbEditor::~RbEditor() {
 void RbEditor::FreeThumbnails() {
   for (BaseBitmap*& bitmap : thumbnails) BaseBitmap::Free(bitmap);
   thumbnails.clear();
+  thumbsStale = true;
 }
 
 void RbEditor::Bind(RbReport* boundReport, RbSceneData* boundScene, RbRenderCache* boundCache,

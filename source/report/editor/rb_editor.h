@@ -192,7 +192,8 @@ class RbEditor {
   void ClearEdit();
   // Caret blink: toggles `caretVisible` while a field is edited; answers whether one is.
   bool BlinkCaret();
-  // Frees and empties the page thumbnails (the relayout calls it when the pages change).
+  // Frees and empties the page thumbnails (the relayout calls it when the pages change) and sets
+  // `thumbsStale`, so that the next page view forgets the scaled copies kept under their addresses.
   void FreeThumbnails();
 
   // Appends a region with the current clip and returns it for the caller to fill in. Never called
