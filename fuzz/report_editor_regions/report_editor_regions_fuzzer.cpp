@@ -212,7 +212,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     editor.pages = &pages;
     editor.sheet = &sheet;
     editor.FreeThumbnails();
-    editor.thumbsStale = true;
   };
   relayout();
 

@@ -125,6 +125,7 @@ RbEditor::~RbEditor() {
 void RbEditor::FreeThumbnails() {
   for (BaseBitmap*& bitmap : thumbnails) BaseBitmap::Free(bitmap);
   thumbnails.clear();
+  thumbsStale = true;
 }
 
 void RbEditor::Bind(RbReport* boundReport, RbSceneData* boundScene, RbRenderCache* boundCache,
@@ -212,7 +213,7 @@ namespace {
 // The wrapping itself, with widths from the canvas (none without one).
 RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth, int role, double size) {
   RbTextLines lines;
-  // A piece fits when its width is at most the maximum; a NaN width or maximum never fits.
+  // A stretch of text fits when its width is at most the maximum; a NaN width or maximum never fits.
   auto fits = [&](size_t begin, size_t end) {
     const double w = canvas && end > begin ? canvas->TextWidth(text.substr(begin, end - begin), role, size) : 0;
     return w <= maxWidth;

@@ -151,7 +151,8 @@ struct RbHitRegion {
 };
 
 // The editor's hit test: index of the topmost region whose visible part (its rectangle cut by its
-// clip) holds the point, that is the last recorded one; -1 for none. With `enabledActions` only enabled Action regions count.
+// clip) holds the point, that is the last recorded one; -1 for none. With `enabledActions` only
+// enabled Action regions count.
 int RbTopmostRegion(const std::vector<RbHitRegion>& hits, double x, double y, bool enabledActions);
 
 // Lines of a wrapped text: (begin, end) byte offsets.
@@ -191,7 +192,8 @@ class RbEditor {
   void ClearEdit();
   // Caret blink: toggles `caretVisible` while a field is edited; answers whether one is.
   bool BlinkCaret();
-  // Frees and empties the page thumbnails (the relayout calls it when the pages change).
+  // Frees and empties the page thumbnails (the relayout calls it when the pages change) and sets
+  // `thumbsStale`, so that the next page view forgets the scaled copies kept under their addresses.
   void FreeThumbnails();
 
   // Appends a region with the current clip and returns it for the caller to fill in. Never called

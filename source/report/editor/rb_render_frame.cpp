@@ -110,8 +110,8 @@ BaseContainer FrameSettings(BaseDocument* copy, int width, int height, int quali
   return settings;
 }
 
-std::string RenderFailure(Int32 result, const RbRenderThread& thread, double timeoutSeconds) {
-  if (thread.timeout > 0 && GeGetMilliSeconds() - thread.start > thread.timeout)
+std::string RenderFailure(Int32 result, RbRenderThread& thread, double timeoutSeconds) {
+  if (thread.TestBreak())
     return "The render took longer than " + RbFixed(timeoutSeconds, 0) + " s and was stopped.";
   if (result == RENDERRESULT_USERBREAK) return "Render cancelled.";
   return "The render failed (code " + std::to_string(result) + ").";

@@ -102,7 +102,6 @@ void ReportBuilderDialog::Relayout() {
   area.editor.pages = &pages;
   area.editor.sheet = &sheet;
   area.editor.FreeThumbnails();
-  area.editor.thumbsStale = true;
   relayoutPending = false;
 }
 

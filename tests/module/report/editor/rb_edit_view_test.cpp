@@ -27,7 +27,7 @@ constexpr int kWidth = 1332, kHeight = 1212;
 constexpr double kColumnX = 266 + 44;
 constexpr double kColumnWidth = 472;
 
-// One region reduced to what this Part decides: type, kind, ids, value and arg, the field key.
+// One region reduced to what the edit view decides: type, kind, ids, value and arg, the field key.
 struct Region {
   int type, kind, section, block, arg, field;
   bool operator==(const Region&) const = default;

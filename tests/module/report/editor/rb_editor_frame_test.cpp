@@ -352,7 +352,6 @@ TEST_F(EditorFrameTest, AFrameReRenderedAtTheOldAddressShowsInThePageView) {
     pages = LayoutPages(report, scene, [&](int block, int frame) { return cache.FrameState(block, frame); });
     editor.pages = &pages;
     editor.FreeThumbnails();
-    editor.thumbsStale = true;
   };
   cache.StorePicture(blockId, 0, PlainPicture(255, 0, 0));
   relayout();
@@ -487,7 +486,6 @@ TEST_F(EditorFrameTest, PagesAreDrawnDirectlyWhenNoPagePictureCanBeMade) {
   editor.mode = 1;
   Paint();  // the target canvas has its surface; the next surface made is the picture canvas's
   editor.FreeThumbnails();
-  editor.thumbsStale = true;
   delete editor.thumbCanvas;
   editor.thumbCanvas = nullptr;
   cinema_test::Faults::Arm("GeClipMap.Init", 1, 1000);
