@@ -207,6 +207,8 @@ TEST_F(RunnerInput, AStepThatCannotRunNamesItsLineAndFailsTheRun) {
       {"click \"Demo content\" #4\n", "script.txt:1: a text containing \"Demo content\" is shown 1 time(s), not 4"},
       {"wait -5\n", "script.txt:1: wait takes whole milliseconds"},
       {"type \"abc\"\n", "script.txt:1: 0 of 3 typed characters were taken"},
+      // A malformed byte is one character, as the host types it.
+      {"type \"a\x80\"\n", "script.txt:1: 0 of 2 typed characters were taken"},
       {"answer box maybe\n", "script.txt:1: a message box is answered yes, no, ok or cancel"},
       {"key Ctrl+Hyper\n", "script.txt:1: unknown key \"Hyper\""},
       {"click \"open\n", "script.txt:1: a text is missing its closing quote"},
