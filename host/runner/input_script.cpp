@@ -34,6 +34,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clipmap_control.h"
@@ -125,12 +126,8 @@ bool ParseWhole(const std::string& text, long long& value) {
   return end && *end == '\0';
 }
 
-size_t CharacterCount(const std::string& utf8, size_t from, size_t to) {
-  size_t count = 0;
-  for (size_t i = from; i < to && i < utf8.size(); ++i)
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) ++count;
-  return count;
-}
+// Characters as the host counts them when it types and lays out text (a malformed byte is one).
+size_t CharacterCount(std::string_view utf8) { return cinema::DecodeUtf8(utf8).size(); }
 
 std::string Shown(const std::string& text) {
   std::string out = "\"";
@@ -219,9 +216,10 @@ class Session {
     for (const cinema_test::ClipMapText& shown : cinema_test::ClipMaps::ShownInArea(area)) {
       const size_t at = shown.text.find(text);
       if (at == std::string::npos || ++found != nth) continue;
-      const double total = static_cast<double>(std::max<size_t>(CharacterCount(shown.text, 0, shown.text.size()), 1));
-      const double middle = (static_cast<double>(CharacterCount(shown.text, 0, at)) +
-                             static_cast<double>(CharacterCount(shown.text, at, at + text.size())) / 2) /
+      const std::string_view whole = shown.text;
+      const double total = static_cast<double>(std::max<size_t>(CharacterCount(whole), 1));
+      const double middle = (static_cast<double>(CharacterCount(whole.substr(0, at))) +
+                             static_cast<double>(CharacterCount(whole.substr(at, text.size()))) / 2) /
                             total;
       const double left = shown.x1, width = shown.x2 + 1 - shown.x1;
       const Int32 x = std::clamp(static_cast<Int32>(std::floor(left + middle * width)), std::max(shown.x1, shown.clipX1),
@@ -331,7 +329,7 @@ class Session {
     if (words.size() != 2 || !words[1].quoted) throw Failure{"expected: type \"TEXT\""};
     const std::string& text = words[1].text;
     const int taken = cinema_test::Dialogs::Type(Dialog(), text);
-    const size_t count = CharacterCount(text, 0, text.size());
+    const size_t count = CharacterCount(text);
     if (static_cast<size_t>(taken) != count)
       throw Failure{std::to_string(taken) + " of " + std::to_string(count) +
                     " typed characters were taken (is a text being edited?)"};

@@ -53,9 +53,8 @@ void DocumentBootedModule::TearDown() {
 }
 
 BaseObject* DocumentBootedModule::AddProjector(const std::string& name, Int32 mode) {
-  constexpr Int32 kProjectorObject = 1067157;
   constexpr Int32 kCustomModeParameter = 5000;
-  BaseObject* op = BaseObject::Alloc(kProjectorObject);
+  BaseObject* op = BaseObject::Alloc(integration_test::kProjector);
   op->SetName(String(name));
   op->GetDataInstance()->SetInt32(kCustomModeParameter, mode);
   doc_->InsertObject(op);

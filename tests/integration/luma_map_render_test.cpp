@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host_control.h"
+#include "module_ids.h"
 #include "stage_scene.h"
 
 using namespace cinema;
@@ -17,7 +18,7 @@ using integration_test::Point;
 namespace {
 
 constexpr Int32 kStandardLight = 5102;
-constexpr Int32 kLumaMap = 1069770;
+using integration_test::kLumaMapPass;
 
 struct Rgb {
   int r = 0, g = 0, b = 0;
@@ -60,7 +61,7 @@ class LumaMapRender : public integration_test::StageScene {
 TEST_F(LumaMapRender, ProjectedImagesTakeTheMapColoursAndTheRestStaysAsRendered) {
   BaseBitmap* plain = Render("");
   ASSERT_NE(plain, nullptr);
-  BaseVideoPost* pass = BaseVideoPost::Alloc(kLumaMap);
+  BaseVideoPost* pass = BaseVideoPost::Alloc(kLumaMapPass);
   ASSERT_NE(pass, nullptr) << "the module registers the Luma Map pass";
   doc_->GetActiveRenderData()->InsertVideoPost(pass);
   BaseBitmap* mapped = Render("stage_luma_map.png");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host_control.h"
+#include "module_ids.h"
 #include "shell_command.h"
 #include "update_test_support.h"
 
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSentence = "Rigging by the venue crew.";
 constexpr const char* kCaption = "Projector positions and projection cones";
-constexpr int kReportContainerId = 1070268;
+// The report is kept in the document's container under its command's id.
+using integration_test::kReportCommand;
 
 using integration_test::RunTool;
 
@@ -135,7 +137,7 @@ TEST_F(RunnerInput, ANewUsersReportOnTheStageIsEditedRenderedExportedAndSaved) {
   const nlohmann::json scene = nlohmann::json::parse(ReadFile(root_ / "stage_with_report.scene.json"));
   bool found = false;
   for (const auto& entry : scene["data"]["entries"])
-    if (entry[0] == kReportContainerId) found = HoldsText(entry[2], kSentence) && HoldsText(entry[2], kCaption);
+    if (entry[0] == kReportCommand) found = HoldsText(entry[2], kSentence) && HoldsText(entry[2], kCaption);
   EXPECT_TRUE(found) << scene["data"].dump().substr(0, 2000);
   // The audience view looks through the stage's "Audience" camera, not a map camera of a projector.
   EXPECT_TRUE(HoldsText(scene["data"], "cam:00000000000a0005")) << scene["data"].dump().substr(0, 2000);
@@ -187,7 +189,7 @@ TEST_F(RunnerInput, ClicksDragsWheelKeysAndMenusReachTheEditor) {
   const nlohmann::json scene = nlohmann::json::parse(ReadFile(root_ / "edited.scene.json"));
   nlohmann::json report;
   for (const auto& entry : scene["data"]["entries"])
-    if (entry[0] == kReportContainerId) report = entry[2];
+    if (entry[0] == kReportCommand) report = entry[2];
   EXPECT_NE(output.find("\"Realistic\" -> 900001"), std::string::npos) << output;
   EXPECT_TRUE(HoldsText(report, "Lights on the Halle \xE2\x80\x94 Sound & Light Show 2027")) << report.dump();
   EXPECT_TRUE(HoldsText(report, "Rigging")) << report.dump();
@@ -207,6 +209,8 @@ TEST_F(RunnerInput, AStepThatCannotRunNamesItsLineAndFailsTheRun) {
       {"click \"Demo content\" #4\n", "script.txt:1: a text containing \"Demo content\" is shown 1 time(s), not 4"},
       {"wait -5\n", "script.txt:1: wait takes whole milliseconds"},
       {"type \"abc\"\n", "script.txt:1: 0 of 3 typed characters were taken"},
+      // A malformed byte is one character, as the host types it.
+      {"type \"a\x80\"\n", "script.txt:1: 0 of 2 typed characters were taken"},
       {"answer box maybe\n", "script.txt:1: a message box is answered yes, no, ok or cancel"},
       {"key Ctrl+Hyper\n", "script.txt:1: unknown key \"Hyper\""},
       {"click \"open\n", "script.txt:1: a text is missing its closing quote"},

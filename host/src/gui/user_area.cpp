@@ -295,7 +295,9 @@ bool UserAreas::Paint(cinema::GeUserArea& area) {
 
 std::vector<UserAreaOp> UserAreas::DisplayList(const cinema::GeUserArea& area) { return UserAreaCanvas::Of(area).ops; }
 
-
+std::vector<ClipMapText> ClipMaps::ShownInArea(const cinema::GeUserArea& area) {
+  return UserAreaCanvas::Of(area).shownTexts;
+}
 
 const cinema::BaseBitmap* UserAreas::Picture(const cinema::GeUserArea& area) {
   auto& c = UserAreaCanvas::Of(area);
@@ -354,13 +356,5 @@ Int32 UserAreaHost::TimerInterval(const cinema::GeUserArea& area) { return UserA
 int UserAreaHost::TimerCalls(const cinema::GeUserArea& area) { return UserAreaCanvas::Of(area).timerCalls; }
 
 void UserAreaHost::SetRecordOnly(bool on) { cinema::host::Gadgets().recordOnly = on; }
-
-}  // namespace cinema_test
-
-namespace cinema_test {
-
-std::vector<ClipMapText> ClipMaps::ShownInArea(const cinema::GeUserArea& area) {
-  return cinema::UserAreaCanvas::Of(area).shownTexts;
-}
 
 }  // namespace cinema_test

@@ -1,5 +1,5 @@
 // The texts a clip map recorded, found through the clip map's own bitmap: a user area that draws
-// that bitmap copies them into its record of shown texts (test control UserAreas::ShownTexts).
+// that bitmap copies them into its record of shown texts (test control ClipMaps::ShownInArea).
 // Internal to host/src.
 #pragma once
 
