@@ -2,10 +2,7 @@
 // qpdf's verdict on the files, and the failures that must leave an existing file alone.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <regex>
-
-#include <sys/resource.h>
 
 #include "report/pdf/report_pdf_writer.h"
 #include "report_test_support.h"
@@ -253,19 +250,12 @@ TEST(ReportPdfWriter, AWriteThatFailsHalfwayKeepsTheOldFile) {
   const std::filesystem::path folder = ScratchFolder("halfway");
   const std::filesystem::path file = folder / "report.pdf";
   WriteFile(file, "old contents");
-  // Cap the size of files this process may write, so the new file fails after it was opened.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit capped = saved;
-  capped.rlim_cur = 512;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
   std::string error;
   RbPage big;
   for (int i = 0; i < 40; ++i) EmitText(big.ops, 60, 80 + 10 * i, "A line long enough to pass the cap", 9, false, RbInk);
-  const bool written = WritePdf(file, {big}, NewReport(), {}, error);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  // The new file fails after it was opened.
+  bool written = true;
+  ASSERT_TRUE(WithFileSizeCap(512, [&] { written = WritePdf(file, {big}, NewReport(), {}, error); }));
 
   EXPECT_FALSE(written);
   EXPECT_EQ(error, "The file could not be written. Is it open in another application?");

@@ -4,12 +4,14 @@
 #include <stb_image_write.h>
 
 #include <array>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <algorithm>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace report_test {
@@ -199,6 +201,22 @@ std::string ReadFile(const std::filesystem::path& path) {
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+bool WithFileSizeCap(long bytes, const std::function<void()>& action) {
+  rlimit saved{};
+  if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+  rlimit capped = saved;
+  capped.rlim_cur = static_cast<rlim_t>(bytes);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  if (setrlimit(RLIMIT_FSIZE, &capped) != 0) {
+    std::signal(SIGXFSZ, previous);
+    return false;
+  }
+  action();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  return true;
 }
 
 std::vector<const RbPageOp*> OpsOfKind(const std::vector<RbPageOp>& ops, int kind) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ std::string ReadFile(const std::filesystem::path& path);
 // The text's lines without their line feeds.
 std::vector<std::string> SplitLines(const std::string& text);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+// Runs `action` while this process may write files of at most `bytes` bytes (a larger write fails
+// instead of raising SIGXFSZ), then lifts the cap; false, without running it, when the cap cannot be set.
+bool WithFileSizeCap(long bytes, const std::function<void()>& action);
 
 // Operations of a kind, and Text operations whose text equals `text`.
 std::vector<const cinema::RbPageOp*> OpsOfKind(const std::vector<cinema::RbPageOp>& ops, int kind);

@@ -1,10 +1,8 @@
 // The installation report's PDF export from the open dialog: the proposed file, the save dialog,
 // the question after writing and the open request, queued frames, a cancelled dialog and a writer
 // that fails.
-#include <sys/resource.h>
 
 #include <array>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -217,16 +215,8 @@ TEST_F(ReportExportTest, QueuedFramesExportAsNotRenderedAndPicturesAsImages) {
 TEST_F(ReportExportTest, WriterFailureIsShownAndKeepsTheOldFile) {
   const fs::path file = folder / "report.pdf";
   WriteFile(file, "old contents");
-  // Cap the size of files this process may write, so the new file fails after it was opened.
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit capped = saved;
-  capped.rlim_cur = 256;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
-  Export(file.string(), MESSAGE_ANSWER_YES);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  // The new file fails after it was opened.
+  ASSERT_TRUE(WithFileSizeCap(256, [&] { Export(file.string(), MESSAGE_ANSWER_YES); }));
 
   const auto records = Modals::Records();
   ASSERT_EQ(records.size(), 1u);
