@@ -42,13 +42,14 @@ TEST(RealTimeClock, SleepWaitsAndThePumpFiresWhatFellDue) {
   Host::Reset();
   Host::SetRealTimeClock(true);
   int fired = 0;
-  auto timer = CreateTimer(0.05, [&] { ++fired; }, 0.0);
+  // Half a second, so that a loaded machine does not make it due before the first pump.
+  auto timer = CreateTimer(0.5, [&] { ++fired; }, 0.0);
   ASSERT_TRUE(timer);
   Host::Pump();
   EXPECT_EQ(fired, 0);  // not due yet
   const auto start = std::chrono::steady_clock::now();
-  GeSleep(60);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+  GeSleep(500);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_EQ(fired, 0);  // sleeping fires nothing
   Host::Pump();
   EXPECT_EQ(fired, 1);
