@@ -46,7 +46,7 @@ std::string TestVerdictText(int failures) {
 
 bool WriteTestVerdict(const std::string& folder, TestLog& log) {
   log.text += "\n" + TestVerdictText(log.failures) + "\n";
-  return WriteTestFile((std::filesystem::path(folder) / kTestResultFileName).string(), log.text);
+  return WriteTestFile(TestFilePath(folder, kTestResultFileName), log.text);
 }
 
 }  // namespace cinema
