@@ -117,9 +117,8 @@ void ReportBuilderDialog::SelfTestTick() {
   log.Check(written, "window: dialog.pdf written with its pictures ");
 
   log.Note("elapsed " + RbFixed((GeGetMilliSeconds() - selfTestStart) / 1000.0, 1) + " s");
-  log.text += "\n" + TestVerdictText(log.failures) + "\n";
   LogDialogProgress("done");
-  WriteTestFile(TestFilePath(selfTestFolder.GetPath(), kDialogResultFileName), log.text);
+  WriteTestVerdict(selfTestFolder.GetPath(), log, kDialogResultFileName);
   Close();
 }
 
