@@ -114,7 +114,6 @@ void Snapshot(const std::string& folder, const std::string& name, RbReport repor
   editor.pages = &pages;
   editor.sheet = &sheet;
   editor.FreeThumbnails();
-  editor.thumbsStale = true;
 
   for (int paint = 0; paint < 2; ++paint) {
     if (paint == 1) {
