@@ -20,10 +20,6 @@ constexpr const char* kDialogPdfFile = "dialog.pdf";
 constexpr int kDialogPictureWidth = 1332;
 constexpr int kDialogPictureHeight = 1212;
 
-std::string FolderFile(const Filename& folder, const char* file) {
-  return (std::filesystem::path(folder.GetPath()) / file).string();
-}
-
 bool RendersFrames(const RbBlock& block) {
   return block.kind == kRbBlockRenderFrames || block.kind == kRbBlockAllViews;
 }
@@ -39,7 +35,7 @@ void ReportBuilderDialog::StartSelfTest(const Filename& folder) {
   selfTestFolder = folder;
   selfTestActive = true;
   selfTestStart = lastProgressTime = GeGetMilliSeconds();
-  selfTestProgress = TestProgressLog{FolderFile(folder, kDialogProgressFile), selfTestStart};
+  selfTestProgress = TestProgressLog{TestFilePath(folder.GetPath(), kDialogProgressFile), selfTestStart};
   LogDialogProgress("window open on " + TestLineText(scene.documentName) + ", " +
                     std::to_string(scene.projectors.size()) + " projector(s)");
 
@@ -104,7 +100,7 @@ void ReportBuilderDialog::SelfTestTick() {
   if (area.canvas.BeginDraw(kDialogPictureWidth, kDialogPictureHeight)) {
     area.editor.Paint(area.canvas, kDialogPictureWidth, kDialogPictureHeight, 1.0);
     area.canvas.EndDraw();
-    painted = SaveTestPng(area.canvas.Bitmap(), FolderFile(selfTestFolder, kDialogPictureFile));
+    painted = SaveTestPng(area.canvas.Bitmap(), TestFilePath(selfTestFolder.GetPath(), kDialogPictureFile));
   }
   log.Check(painted, std::string("window: painted to ") + kDialogPictureFile);
 
@@ -116,14 +112,13 @@ void ReportBuilderDialog::SelfTestTick() {
   log.Check(placed == pictures, "window: every picture is placed on a page (" + std::to_string(placed) + ")");
 
   std::string error;
-  const bool written = WritePdf(std::filesystem::path(FolderFile(selfTestFolder, kDialogPdfFile)), laidOut, report,
-                                JpegLookupFromBitmaps(RenderedPictures()), error);
+  const std::filesystem::path pdf(TestFilePath(selfTestFolder.GetPath(), kDialogPdfFile));
+  const bool written = WritePdf(pdf, laidOut, report, JpegLookupFromBitmaps(RenderedPictures()), error);
   log.Check(written, "window: dialog.pdf written with its pictures ");
 
   log.Note("elapsed " + RbFixed((GeGetMilliSeconds() - selfTestStart) / 1000.0, 1) + " s");
-  log.text += "\n" + TestVerdictText(log.failures) + "\n";
   LogDialogProgress("done");
-  WriteTestFile(FolderFile(selfTestFolder, kDialogResultFileName), log.text);
+  WriteTestVerdict(selfTestFolder.GetPath(), log, kDialogResultFileName);
   Close();
 }
 

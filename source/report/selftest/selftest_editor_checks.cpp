@@ -138,7 +138,6 @@ class EditorScript {
     editor.pages = &pages;
     editor.sheet = &sheet;
     editor.FreeThumbnails();
-    editor.thumbsStale = true;
   }
 
   // Lays the report out again and paints it; without a canvas the regions of the last paint stay.

@@ -38,7 +38,7 @@ void TestLog::Note(const std::string& note) {
 
 TestProgressLog StartTestProgress(const std::string& folder) {
   TestProgressLog log;
-  log.path = (std::filesystem::path(folder) / kTestProgressFileName).string();
+  log.path = TestFilePath(folder, kTestProgressFileName);
   log.startMs = GeGetMilliSeconds();
   return log;
 }
@@ -162,6 +162,10 @@ std::uint64_t TestPictureHash(const BaseBitmap* picture) {
     }
   }
   return h;
+}
+
+std::string TestFilePath(const std::string& folder, std::string_view name) {
+  return (std::filesystem::path(folder) / name).string();
 }
 
 bool WriteTestFile(const std::string& path, std::string_view bytes) {

@@ -61,6 +61,9 @@ bool SaveTestPng(const BaseBitmap* picture, const std::string& path, std::string
 // every third row; the offset basis 0xCBF29CE484222325 for a null picture or one without rows.
 std::uint64_t TestPictureHash(const BaseBitmap* picture);
 
+// The path of the file `name` in `folder`, both UTF-8: every file of a run is named through it.
+std::string TestFilePath(const std::string& folder, std::string_view name);
+
 // Writes a result file (UTF-8 path) through the shared atomic writer, so a reader sees either the
 // old file or the complete new one. False when it cannot be written, after one console line with
 // the path and the reason.

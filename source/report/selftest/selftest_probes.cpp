@@ -3,7 +3,6 @@
 // the Report Builder window that carries the rest of the test on its own timer.
 #include "report/selftest/selftest_probes.h"
 
-#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -35,10 +34,6 @@ constexpr Probe kProbes[] = {
     {"viewport renderer, test pattern", kQualityViewport, kNoRenderer, true},
 };
 
-std::string InFolder(const std::string& folder, const std::string& name) {
-  return (std::filesystem::path(folder) / name).string();
-}
-
 BaseBitmap* Render(BaseDocument* document, const std::string& cameraId, int width, int height, int quality,
                    const std::vector<std::string>& patternIds, std::string& error, int renderEngine,
                    const std::vector<std::string>& contentIds = {}) {
@@ -67,7 +62,7 @@ void RunProbe(int k, const Probe& probe, BaseDocument* document, const RbScenePr
   if (!picture) return;
   const std::string file = "probe_" + std::to_string(k) + ".png";
   // A picture made but not saved fails here, so no probe is skipped silently.
-  if (!SaveTestPng(picture, InFolder(folder, file))) log.Check(false, file + " written");
+  if (!SaveTestPng(picture, TestFilePath(folder, file))) log.Check(false, file + " written");
   BaseBitmap::Free(picture);
 }
 
@@ -90,8 +85,8 @@ void RunPatternSwitch(BaseDocument* document, const RbSceneProjector& projector,
   const bool both = card && content;
   log.Check(both && TestPictureHash(card) != TestPictureHash(content),
             "renders: 'Show test pattern' changes the picture (card vs content)");
-  SaveAndFree(card, InFolder(folder, "probe_card.png"));
-  SaveAndFree(content, InFolder(folder, "probe_content.png"));
+  SaveAndFree(card, TestFilePath(folder, "probe_card.png"));
+  SaveAndFree(content, TestFilePath(folder, "probe_content.png"));
   const std::string& lastError = contentError.empty() ? cardError : contentError;
   LogTestProgress(progress, both ? "  two pictures" : "  missing picture -- " + TestLineText(lastError));
 }
@@ -104,7 +99,7 @@ void RunTopView(BaseDocument* document, const std::string& folder, TestLog& log,
   LogTestProgress(progress, std::string("  ") + PictureWord(picture) + " -- " + diagnostic +
                                 (error.empty() ? "" : " -- " + TestLineText(error)));
   log.Note("probe top view: " + diagnostic);
-  SaveAndFree(picture, InFolder(folder, "probe_top.png"));
+  SaveAndFree(picture, TestFilePath(folder, "probe_top.png"));
 }
 
 }  // namespace

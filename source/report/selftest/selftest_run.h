@@ -42,7 +42,7 @@ std::string MachineLetters(int index);
 std::string SelfTestSceneNote(const RbSceneData& scene);
 
 // One line per projector: label, name, catalogue, resolution, lux, tilt, lens position, HPB,
-// shift, rig and fit pieces. Outside texts (name, brand, model, lens) pass TestLineText.
+// shift, rig and fit fields. Outside texts (name, brand, model, lens) pass TestLineText.
 std::string SelfTestProjectorLine(const RbSceneProjector& projector);
 
 // One line per machine of a rig: "  <label>.<letters> slot <row>,<column> | offset ... | lens ...

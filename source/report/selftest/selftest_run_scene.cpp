@@ -60,7 +60,7 @@ const SyntheticMachine kMachines[] = {
 
 RbSceneData MakeSelfTestScene() {
   RbSceneData scene;
-  scene.documentName = "selftest_synthetic.c4d";
+  scene.documentName = "selftest_synthetic.scene.json";
   scene.catalogueStamp = "2026.09";
   scene.cameras = {{"top", "Camera: top view", "Top view", 0, 0},
                    {"view", "Camera: current viewport", "Viewport", 0, 0},
@@ -144,7 +144,7 @@ std::string SelfTestSceneNote(const RbSceneData& scene) {
 
 namespace {
 
-std::string ShiftPiece(double h, double v) { return " | shift " + RbFixed(h, 2) + " / " + RbFixed(v, 2) + " %"; }
+std::string ShiftText(double h, double v) { return " | shift " + RbFixed(h, 2) + " / " + RbFixed(v, 2) + " %"; }
 
 }  // namespace
 
@@ -156,7 +156,7 @@ std::string SelfTestProjectorLine(const RbSceneProjector& p) {
   line += " | tilt " + RbFixed(p.tilt, 1);
   line += " | lens " + TestTripleText(Vector(p.x, p.y, p.z)) + " cm";
   line += " | HPB " + TestTripleText(Vector(p.heading, p.pitch, p.bank));
-  line += ShiftPiece(p.shiftH, p.shiftV);
+  line += ShiftText(p.shiftH, p.shiftV);
   line += " | rig " + std::to_string(p.rows) + "x" + std::to_string(p.columns);
   line += p.sharedShiftFits ? " fits" : " does not fit";
   if (!p.imageCircleKnown) line += ", no image circle";
@@ -169,7 +169,7 @@ std::string SelfTestMachineLine(const RbSceneProjector& p, const RbRigMachine& m
   line += " | offset " + RbFixed(m.slotOffsetH, 1) + " / " + RbFixed(m.slotOffsetV, 1);
   line += " | lens " + TestTripleText(Vector(m.x, m.y, m.z)) + " cm";
   line += " | HPB " + TestTripleText(Vector(m.heading, m.pitch, m.bank));
-  line += ShiftPiece(m.shiftH, m.shiftV);
+  line += ShiftText(m.shiftH, m.shiftV);
   if (m.runsOut) line += " | lands " + RbFixed(m.residualDistance, 1) + " cm off";
   if (m.outOfReachH) line += " H short";
   if (m.outOfReachV) line += " V short";

@@ -91,10 +91,6 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string FilePath(const std::string& folder, const std::string& file) {
-  return (std::filesystem::path(folder) / file).string();
-}
-
 }  // namespace
 
 void Snapshot(const std::string& folder, const std::string& name, RbReport report, const RbSceneData& scene,
@@ -118,7 +114,6 @@ void Snapshot(const std::string& folder, const std::string& name, RbReport repor
   editor.pages = &pages;
   editor.sheet = &sheet;
   editor.FreeThumbnails();
-  editor.thumbsStale = true;
 
   for (int paint = 0; paint < 2; ++paint) {
     if (paint == 1) {
@@ -132,7 +127,7 @@ void Snapshot(const std::string& folder, const std::string& name, RbReport repor
     editor.Paint(canvas, width, height, 1.0);
     canvas.EndDraw();
   }
-  log.Check(SaveTestPng(canvas.Bitmap(), FilePath(folder, name + ".png")), name + ".png written");
+  log.Check(SaveTestPng(canvas.Bitmap(), TestFilePath(folder, name + ".png")), name + ".png written");
 
   // Two pictures per page; one that is not made or not saved is a failed check, a saved one adds
   // no line.
@@ -144,13 +139,13 @@ void Snapshot(const std::string& folder, const std::string& name, RbReport repor
       if (page.BeginDraw(560 * s, 792 * s)) {
         page.DrawPage(pages[i].ops, 0, 0, 560.0 * s / 595.276, pictures);
         page.EndDraw();
-        saved = SaveTestPng(page.Bitmap(), FilePath(folder, file));
+        saved = SaveTestPng(page.Bitmap(), TestFilePath(folder, file));
       }
       if (!saved) log.Check(false, file + " written");
     }
   }
 
-  const std::filesystem::path pdf = std::filesystem::path(folder) / (name + ".pdf");
+  const std::filesystem::path pdf(TestFilePath(folder, name + ".pdf"));
   std::string error;
   const bool written = WritePdf(pdf, pages, report, JpegLookupFromBitmaps(pictures), error);
   log.Check(written, name + ".pdf written " + error);

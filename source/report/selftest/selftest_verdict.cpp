@@ -44,9 +44,9 @@ std::string TestVerdictText(int failures) {
   return failures == 0 ? "ALL PASSED" : std::to_string(failures) + " FAILURE(S)";
 }
 
-bool WriteTestVerdict(const std::string& folder, TestLog& log) {
+bool WriteTestVerdict(const std::string& folder, TestLog& log, const char* fileName) {
   log.text += "\n" + TestVerdictText(log.failures) + "\n";
-  return WriteTestFile((std::filesystem::path(folder) / kTestResultFileName).string(), log.text);
+  return WriteTestFile(TestFilePath(folder, fileName), log.text);
 }
 
 }  // namespace cinema

@@ -31,8 +31,9 @@ void CheckLoadedScene(BaseDocument* document, const RbSceneData& scene, const st
 // "ALL PASSED" for no failure, else the count and " FAILURE(S)" ("3 FAILURE(S)").
 std::string TestVerdictText(int failures);
 
-// Appends "\n" + verdict + "\n" to the log text and writes the whole text to "report_test.txt" in
-// `folder` through the shared atomic writer. False when it cannot be written (one console line).
-bool WriteTestVerdict(const std::string& folder, TestLog& log);
+// Appends "\n" + verdict + "\n" to the log text and writes the whole text to `fileName` in `folder`
+// ("report_test.txt" unless the dialog writes its own) through the shared atomic writer. False when
+// it cannot be written (one console line).
+bool WriteTestVerdict(const std::string& folder, TestLog& log, const char* fileName = kTestResultFileName);
 
 }  // namespace cinema

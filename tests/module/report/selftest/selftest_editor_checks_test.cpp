@@ -123,7 +123,7 @@ struct LocateCase {
 };
 
 TEST_F(EditorChecksTest, LocatorCases) {
-  // A region (10, 20, 100, 50) has the inset part 11..109 x 21..69: span 98 x 48.
+  // A region (10, 20, 100, 50) has the inset area 11..109 x 21..69: span 98 x 48.
   const RbHitRegion demo = Region(kRbHitAction, kRbKindDemo, 10, 20, 100, 50);
   const double cx = 11 + 98 * 0.5, cy = 21 + 48 * 0.5;
   RbHitRegion clippedNarrow = demo;
@@ -136,8 +136,8 @@ TEST_F(EditorChecksTest, LocatorCases) {
       {"centre of the only match", {demo}, "demo", 0, true, cx, cy},
       {"negative n", {demo}, "demo", -1, false, 0, 0},
       {"too few matches", {demo}, "demo", 1, false, 0, 0},
-      {"part 2 pixels wide", {Region(kRbHitAction, kRbKindDemo, 10, 20, 2, 50)}, "demo", 0, false, 0, 0},
-      {"part 2 pixels high, a later one visible",
+      {"visible area 2 pixels wide", {Region(kRbHitAction, kRbKindDemo, 10, 20, 2, 50)}, "demo", 0, false, 0, 0},
+      {"visible area 2 pixels high, a later one visible",
        {Region(kRbHitAction, kRbKindDemo, 10, 20, 100, 2), demo}, "demo", 0, false, 0, 0},
       {"clipped to 2 pixels wide", {clippedNarrow}, "demo", 0, false, 0, 0},
       {"clip moves the centre", {clippedUp}, "demo", 0, true, cx, 61 + 8 * 0.5},

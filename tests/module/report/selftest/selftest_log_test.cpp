@@ -153,9 +153,10 @@ TEST_F(SelfTestLogTest, PictureHashSamplesEveryThirdPixelOfEveryThirdRow) {
   for (const Case& c : cases) {
     BaseBitmap* bmp = Picture(c.size, c.size);
     EXPECT_EQ(TestPictureHash(bmp), Fnv(c.keys)) << c.size;
-    // Pixels between the samples do not count.
-    bmp->SetPixel(c.size > 1 ? 1 : 0, 0, 255, 255, 255);
+    // Pixels between the samples, in a sampled row and in a skipped one, do not count.
     if (c.size > 1) {
+      bmp->SetPixel(1, 0, 255, 255, 255);
+      bmp->SetPixel(0, 1, 255, 255, 255);
       EXPECT_EQ(TestPictureHash(bmp), Fnv(c.keys)) << c.size;
     }
     BaseBitmap::Free(bmp);

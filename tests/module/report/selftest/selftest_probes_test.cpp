@@ -15,6 +15,7 @@
 #include "report/editor/report_builder_dialog.h"
 #include "report/model/report_scene_reader.h"
 #include "report/selftest/selftest_probes.h"
+#include "progress_texts.h"
 #include "report_test_support.h"
 
 using namespace cinema;
@@ -24,6 +25,7 @@ using cinema_test::Nodes;
 using report_test::ReadFile;
 using report_test::ScratchFolder;
 using report_test::SplitLines;
+using selftest_test::ProgressTexts;
 
 namespace {
 
@@ -31,14 +33,6 @@ namespace fs = std::filesystem;
 
 const char* kProbeFiles[] = {"probe_1.png", "probe_2.png", "probe_3.png", "probe_4.png",
                              "probe_card.png", "probe_content.png", "probe_top.png"};
-
-// The progress file's lines without their time stamps ("0.0 s  ").
-std::vector<std::string> ProgressTexts(const fs::path& folder) {
-  std::vector<std::string> texts;
-  for (const std::string& line : SplitLines(ReadFile(folder / "report_progress.txt")))
-    texts.push_back(line.substr(line.find(" s  ") + 4));
-  return texts;
-}
 
 class ProbeRenderTest : public ::testing::Test {
  protected:
@@ -54,10 +48,7 @@ class ProbeRenderTest : public ::testing::Test {
     doc->InsertObject(floor, nullptr, projector);
   }
   void TearDown() override {
-    ReportBuilderDialog*& kept = KeptSelfTestDialog();
-    if (kept) kept->Close();
-    delete kept;
-    kept = nullptr;
+    ReleaseSelfTestDialog();
     if (doc) BaseDocument::Free(doc);
     Host::Reset();
   }

@@ -173,7 +173,7 @@ TEST(SelfTestLinesTest, MachineLettersGoOnPastZ) {
   for (const auto& [index, letters] : cases) EXPECT_EQ(MachineLetters(index), letters) << index;
 }
 
-TEST(SelfTestLinesTest, CatalogueProjectorLineShowsEveryPiece) {
+TEST(SelfTestLinesTest, CatalogueProjectorLineShowsEveryField) {
   RbSceneProjector p = MakeSelfTestScene().projectors[0];
   p.brandName = "Brand";
   p.lensName = "Lens 2.9-4.2";

@@ -29,7 +29,7 @@ std::string Ten(size_t v) {
 }
 
 // A small PDF laid out as the writer lays out its files: `objects` objects, the table's entries
-// shifted by `shift[k]` bytes for object k, and `tail` after the table (trailer, startxref, EOF).
+// shifted by `shift[k]` bytes for object k, then the trailer, startxref and the end marker.
 std::string MakePdf(int objects, const std::vector<int>& shift = {}) {
   std::string bytes = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   std::vector<size_t> offsets;
@@ -83,7 +83,7 @@ TEST(PdfStructureCheck, FirstFailingTestGivesItsReason) {
        false, "xref entry 1 is off"},
       {"truncated before the end marker", good.substr(0, good.size() - 6), false, ""},
       {"truncated before startxref", good.substr(0, good.find("startxref")), false, "no startxref"},
-      {"only object 0", Replace(MakePdf(0), "", ""), true, ""},
+      {"only object 0", MakePdf(0), true, ""},
       {"count 1 with objects", Replace(good, "xref\n0 4\n", "xref\n0 1\n"), true, ""},
       {"offset of eleven digits", Replace(good, startxref, "startxref\n0" + Ten(xref) + "\n"), false,
        "startxref does not point at xref"},

@@ -8,29 +8,22 @@
 
 #include "host_control.h"
 #include "projector/projector_generator.h"
-#include "report/editor/report_builder_dialog.h"
 #include "report/model/report_scene_reader.h"
 #include "report/selftest/selftest_probes.h"
 #include "report/selftest/selftest_verdict.h"
+#include "progress_texts.h"
 #include "report_test_support.h"
 
 using namespace cinema;
 using cinema_test::Host;
 using report_test::ReadFile;
 using report_test::ScratchFolder;
-using report_test::SplitLines;
 using report_test::WriteFile;
+using selftest_test::ProgressTexts;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> ProgressTexts(const fs::path& folder) {
-  std::vector<std::string> texts;
-  for (const std::string& line : SplitLines(ReadFile(folder / "report_progress.txt")))
-    texts.push_back(line.substr(line.find(" s  ") + 4));
-  return texts;
-}
 
 TEST(TestVerdict, CountsFailuresOrSaysAllPassed) {
   struct Case {
@@ -87,10 +80,7 @@ class LoadedSceneTest : public ::testing::Test {
     ASSERT_TRUE(RegisterProjectorGenerator());
   }
   void TearDown() override {
-    ReportBuilderDialog*& kept = KeptSelfTestDialog();
-    if (kept) kept->Close();
-    delete kept;
-    kept = nullptr;
+    ReleaseSelfTestDialog();
     Host::Reset();
   }
 };
