@@ -23,6 +23,7 @@ using cinema_test::Host;
 using cinema_test::Modals;
 using report_test::ReadFile;
 using report_test::ScratchFolder;
+using report_test::WithFileSizeCap;
 using report_test::WriteFile;
 
 namespace {
