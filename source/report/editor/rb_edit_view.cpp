@@ -276,7 +276,7 @@ double RbEditor::PaintBlockBody(double x, double y, double w, RbSection& section
   // Render frames and All VPs view: an editable caption over the layout's own caption line. A block
   // the sheet does not hold yet has no preview and so no caption line to cover.
   const double captionHeight = U(2) + Nearest(U(9) * 1.55);
-  if ((block.kind == kRbBlockRenderFrames || block.kind == kRbBlockAllViews) && h >= captionHeight) {
+  if (block.RendersFrames() && h >= captionHeight) {
     const double top = t + h - captionHeight;
     if (!measuring && canvas) canvas->FillRect(x, top, w, captionHeight, kPaperGrey);
     PaperStyle(fieldStyle, 9, RbFontRole::Ui, kCaptionGrey);

@@ -53,7 +53,7 @@ bool RbRenderCache::RenderNext(BaseDocument* document, const RbReport& report, c
     const auto [blockId, frame] = queue_.front();
     queue_.erase(queue_.begin());
     const RbBlock* block = FindBlock(report, blockId);
-    if (!block || (block->kind != kRbBlockRenderFrames && block->kind != kRbBlockAllViews)) continue;
+    if (!block || !block->RendersFrames()) continue;
     const std::vector<RbRect> rects = FrameRectsPt(*block, scene);
     if (frame < 0 || frame >= static_cast<int>(rects.size())) continue;
 

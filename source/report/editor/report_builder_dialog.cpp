@@ -172,7 +172,7 @@ void ReportBuilderDialog::Command(int kind, int blockId) {
     case 2:
       for (const RbSection& section : report.sections)
         for (const RbBlock& block : section.blocks)
-          if (block.kind == kRbBlockRenderFrames || block.kind == kRbBlockAllViews) cache.Enqueue(block, scene);
+          if (block.RendersFrames()) cache.Enqueue(block, scene);
       break;
     case 3:
       Export();

@@ -20,10 +20,6 @@ constexpr const char* kDialogPdfFile = "dialog.pdf";
 constexpr int kDialogPictureWidth = 1332;
 constexpr int kDialogPictureHeight = 1212;
 
-bool RendersFrames(const RbBlock& block) {
-  return block.kind == kRbBlockRenderFrames || block.kind == kRbBlockAllViews;
-}
-
 }  // namespace
 
 void ReportBuilderDialog::LogDialogProgress(const std::string& line) { LogTestProgress(selfTestProgress, line); }
@@ -51,7 +47,7 @@ void ReportBuilderDialog::StartSelfTest(const Filename& folder) {
   framesQueued = 0;
   for (RbSection& section : report.sections)
     for (RbBlock& block : section.blocks) {
-      if (!RendersFrames(block)) continue;
+      if (!block.RendersFrames()) continue;
       block.quality = 0;  // Viewport: each render is bounded by the queue's 120 s time-out
       cache.Enqueue(block, scene);
       framesQueued += block.FrameCount(scene);

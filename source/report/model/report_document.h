@@ -34,6 +34,8 @@ struct RbBlock {
   bool expandStacks = true;          // Table: show the detail rows of stacked rigs
   bool flagRange = true;             // Table: draw red cells red and explain them
 
+  // A Render frames or All VPs view block: it shows rendered frames.
+  bool RendersFrames() const { return kind == kRbBlockRenderFrames || kind == kRbBlockAllViews; }
   // Render frames: the cell count of its layout preset; All VPs view: the projector count; else 0.
   int FrameCount(const RbSceneData& scene) const;
   // Camera-choice id of frame i ("top" when the block names none).
