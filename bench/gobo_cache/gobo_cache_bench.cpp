@@ -3,7 +3,6 @@
 // texture RAM disk against zlib's deflate of the same filtered rows at the PNG writer's level
 // (goal <= 1.5); (3) writing a 2048 x 2048 gobo as TIFF into the RAM disk against a plain copy of
 // the TIFF file's bytes (goal <= 2).
-#include <stb/stb_image_write.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,6 +23,10 @@
 using namespace cinema;
 
 namespace {
+
+// The deflate level of the host's PNG writer (its bitmap saver).
+constexpr int kPngWriterLevel = 1;
+
 
 BaseBitmap* Baked(BaseShader* pattern, Int32 size) {
   BaseBitmap* bitmap = BaseBitmap::Alloc();
@@ -66,10 +69,10 @@ int main() {
   std::vector<unsigned char> deflated(compressBound(rows.size()));
   const double zlibTime = BestSeconds([&] {
     uLongf length = deflated.size();
-    compress2(deflated.data(), &length, rows.data(), rows.size(), stbi_write_png_compression_level);
+    compress2(deflated.data(), &length, rows.data(), rows.size(), kPngWriterLevel);
   }, 3);
   std::printf("PNG 4096x4096 write %.1f ms, zlib deflate (level %d) %.1f ms, ratio %.2f (goal <= 1.5)\n", png * 1e3,
-              stbi_write_png_compression_level, zlibTime * 1e3, png / zlibTime);
+              kPngWriterLevel, zlibTime * 1e3, png / zlibTime);
   BaseBitmap::Free(big);
 
   // (3) TIFF write of a viewport gobo against a copy of the file's bytes.

@@ -24,13 +24,14 @@ bool PictureSizeAllowed(Int64 w, Int64 h);
 // the bounds, refused before the pixels are allocated).
 Int32 DecodePicture(const unsigned char* data, size_t size, DecodedPicture& out, std::string& why);
 
-// zlib's deflate level of the PNG writer (our choice): 8, the level stb_image_write used before.
-inline constexpr int kPngDeflateLevel = 8;
+// Deflate level of the PNG writer (our choice): 1, the fastest. The pictures saved are flat areas,
+// hard edges and text (pages, editor pictures, probe renders, gobo cards), which deflate's matches
+// take at this level too; a picture saved for people to look at should not wait on compression.
+inline constexpr int kPngDeflateLevel = 1;
 
-// PNG of 8-bit RGB, or RGBA when alpha is not empty: signature, IHDR, IDAT chunks of at most 1 MiB
-// and IEND, each chunk with its CRC. Every row has filter type 0 (none), deflated by zlib at
-// kPngDeflateLevel: flat areas and hard edges compress through deflate's matches alone, so no time
-// goes to a per-row filter search. Empty when zlib fails.
+// PNG of 8-bit RGB, or RGBA when alpha is not empty, written by libpng: signature, IHDR, IDAT
+// chunks of at most 1 MiB and IEND. Every row has filter type 0 (none), deflated at
+// kPngDeflateLevel, so no time goes to a per-row filter search. Empty when libpng fails.
 std::vector<unsigned char> EncodePng(Int32 w, Int32 h, const std::vector<unsigned char>& rgb,
                                      const std::vector<unsigned char>& alpha);
 
