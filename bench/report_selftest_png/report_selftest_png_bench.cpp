@@ -1,8 +1,8 @@
 // Benchmark of SaveTestPng: the second page of the demo report drawn at 1120 x 1584 and the editor
-// painted at 1332 x 1212, each saved as PNG (encoding, file write and rename) against zlib's
-// compress2 at level 1 of the same rows as the PNG stream holds them (a filter byte per row, the
-// bitmap's channels). Goal for each ratio: <= 2. The pictures are written into the build tree's
-// test output.
+// painted at 1332 x 1212, each saved as PNG through the host's bitmap saver (encoding and file
+// write) against zlib's compress2 at level 1 of the same rows as the PNG stream holds them (a filter
+// byte per row, the bitmap's channels). Goal for each ratio: <= 2. The pictures are written into
+// the build tree's test output.
 #include <zlib.h>
 
 #include <cstdio>

@@ -51,11 +51,10 @@ std::string TestLineText(std::string_view text);
 // RbFixed(x, 1) + " / " + RbFixed(y, 1) + " / " + RbFixed(z, 1).
 std::string TestTripleText(const Vector& v);
 
-// Writes a picture as an 8-bit PNG (RGBA when the bitmap has an alpha channel, else RGB) through
-// libpng at a fast compression level with unfiltered rows, into the file at the UTF-8 path through
-// the shared atomic writer. False for a null or empty picture (nothing written) or when encoding or
-// writing fails, with the reason in `error` when given; nothing is shown or logged here.
-bool SaveTestPng(const BaseBitmap* picture, const std::string& path, std::string* error = nullptr);
+// Writes a picture as a PNG file at the UTF-8 path through the host's bitmap saver (PNG filter, no
+// save options, no extra save bits). True exactly when the host reports success; false for a null
+// picture (nothing written). Nothing is shown or logged here.
+bool SaveTestPng(const BaseBitmap* picture, const std::string& path);
 
 // FNV-1a 64 over the keys (red << 16 | green << 8 | blue) of the pixels at every third column of
 // every third row; the offset basis 0xCBF29CE484222325 for a null picture or one without rows.

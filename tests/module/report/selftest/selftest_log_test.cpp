@@ -205,12 +205,14 @@ TEST_F(SelfTestLogTest, PngRoundTripKeepsEveryPixelAndAlpha) {
   }
 }
 
-TEST_F(SelfTestLogTest, PngIntoAMissingFolderFailsWithAReason) {
+TEST_F(SelfTestLogTest, PngFailsWhenTheHostCannotSaveIt) {
   BaseBitmap* bmp = Picture(2, 2);
-  std::string error;
-  const std::filesystem::path file = ScratchFolder("selftest_png_missing") / "missing" / "a.png";
-  EXPECT_FALSE(SaveTestPng(bmp, file.string(), &error));
-  EXPECT_FALSE(error.empty());
+  const std::filesystem::path folder = ScratchFolder("selftest_png_failing");
+  EXPECT_FALSE(SaveTestPng(bmp, (folder / "missing" / "a.png").string()));
+  cinema_test::Faults::Arm("BaseBitmap.Save.PNG");
+  EXPECT_FALSE(SaveTestPng(bmp, (folder / "a.png").string()));
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.png"));
+  EXPECT_TRUE(SaveTestPng(bmp, (folder / "a.png").string()));
   BaseBitmap::Free(bmp);
 }
 

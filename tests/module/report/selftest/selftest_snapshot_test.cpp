@@ -283,7 +283,7 @@ TEST_F(SnapshotTest, NoCanvasGivesOneLineAndNoFile) {
 
 TEST_F(SnapshotTest, PicturesThatCannotBeSavedAreFailedChecks) {
   const fs::path folder = ScratchFolder("snapshot_blocked");
-  // Folders in the pictures' places: the rename over them fails.
+  // Folders in the pictures' places: the pictures cannot be written over them.
   fs::create_directories(folder / "two.png");
   fs::create_directories(folder / "two_page2@2x.png");
   TestLog log;
