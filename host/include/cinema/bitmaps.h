@@ -97,9 +97,10 @@ class BaseBitmap {
 
   // Saves in a picture format (FILTER_*) through the virtual file layer; IMAGERESULT_OK when
   // written. PNG and TIFF keep the alpha channel when there is one (our choice: saveBits is not
-  // consulted); PNG is written by libpng, rows unfiltered (filter type 0), deflated at
-  // level 1 (our choice: the fastest, same pixels); JPEG writes 8-bit RGB, quality JPGSAVER_QUALITY of the settings. Faults:
-  // "BaseBitmap.Save" for every format, "BaseBitmap.Save.PNG", ".JPEG", ".TIFF" for one.
+  // consulted); PNG is written by libpng, rows unfiltered (filter type 0), deflated at level 1
+  // (our choice: the fastest, same pixels); JPEG writes 8-bit RGB, quality JPGSAVER_QUALITY of the
+  // settings. Faults: "BaseBitmap.Save" for every format, "BaseBitmap.Save.PNG", ".JPEG", ".TIFF"
+  // for one.
   Int32 Save(const Filename& name, Int32 format) const;
   Int32 Save(const Filename& name, Int32 format, const BaseContainer* settings, Int32 saveBits) const;
 
