@@ -84,6 +84,7 @@ class Host {
   // Advances the virtual clock by `ms`, stopping at each timer that falls due on the way: the clock
   // is set to the timer's due time and it fires (timers armed by a firing job fire too when they
   // fall due inside the step); then the clock reaches the end and main-thread jobs are drained.
+  // On the real-time clock it waits `ms`, then fires what is due at the end of the wait.
   static void Advance(Int32 ms);
   // The names of the module threads (cinema::C4DThread) whose Main has not returned yet, in the
   // order they were started; the runner keeps the host alive while this is not empty. Reset does

@@ -60,17 +60,17 @@ TEST(RealTimeClock, SleepWaitsAndThePumpFiresWhatFellDue) {
   Host::Reset();
 }
 
-// A timer that is due again as soon as its slow tick ends fires once per pump pass, so the runner
-// can look at its limit between passes.
+// A timer that is due again as soon as its slow tick ends fires once per pump pass (and per
+// Advance), so the runner can look at its limit between passes.
 TEST(RealTimeClock, APumpPassFiresOnlyWhatWasDueWhenItBegan) {
   Host::Reset();
   Host::SetRealTimeClock(true);
   int fired = 0;
   std::vector<std::unique_ptr<HostTimer>> timers;
+  // It stops re-arming after 20 ticks, so a loop that fires it without end stops too.
   std::function<void()> tick = [&] {
-    ++fired;
     GeSleep(5);
-    timers.push_back(CreateTimer(0.0, tick));
+    if (++fired < 20) timers.push_back(CreateTimer(0.0, tick));
   };
   timers.push_back(CreateTimer(0.0, tick));
   GeSleep(2);
@@ -79,6 +79,9 @@ TEST(RealTimeClock, APumpPassFiresOnlyWhatWasDueWhenItBegan) {
   GeSleep(2);
   Host::Pump();
   EXPECT_EQ(fired, 2);
+  // Advance too fires what was due when its wait ended, once.
+  Host::Advance(2);
+  EXPECT_EQ(fired, 3);
   Host::Reset();
   // The virtual clock keeps firing what falls due inside the pass: the same timer at delay 0 with
   // no time passing runs until the pump's bound, so here it stops itself after three ticks.

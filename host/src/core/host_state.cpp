@@ -366,9 +366,11 @@ int Host::Pump() {
 void Host::Advance(Int32 ms) {
   auto& st = host::GetState();
   if (st.realClock.load()) {
-    // Real time passes by waiting; then what fell due meanwhile fires.
+    // Real time passes by waiting; then what was due at the end of the wait fires, as in the
+    // virtual step (a slow tick that re-arms itself waits for the next call).
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    while (host::FireNextTimer(host::ClockNow())) DrainJobs();
+    const Int64 until = host::ClockNow();
+    while (host::FireNextTimer(until)) DrainJobs();
     DrainJobs();
     return;
   }
