@@ -122,14 +122,14 @@ void PumpAndUpdate(const std::function<bool()>& stop = {}) {
   }
 }
 
-// The titles of the open asynchronous windows.
-std::vector<std::string> OpenWindowTitles() {
-  std::vector<std::string> titles;
+// The open asynchronous windows.
+std::vector<cinema::GeDialog*> OpenWindows() {
+  std::vector<cinema::GeDialog*> windows;
   for (cinema::GeDialog* dialog : cinema_test::Dialogs::Open()) {
     const cinema_test::DialogWindow window = cinema_test::Dialogs::Window(*dialog);
-    if (window.open && window.type == cinema::DLG_TYPE_ASYNC) titles.push_back("window \"" + window.title + "\"");
+    if (window.open && window.type == cinema::DLG_TYPE_ASYNC) windows.push_back(dialog);
   }
-  return titles;
+  return windows;
 }
 
 // The host's main loop: runs what the module posted, and while the module has threads running
@@ -143,7 +143,8 @@ bool RunUntilIdle(int limitSeconds, bool waitForWindows, size_t& shownMessages) 
   const auto pending = [waitForWindows] {
     std::vector<std::string> names = Host::RunningThreadNames();
     if (waitForWindows)
-      for (std::string& title : OpenWindowTitles()) names.push_back(std::move(title));
+      for (cinema::GeDialog* window : OpenWindows())
+        names.push_back("window \"" + cinema_test::Dialogs::Window(*window).title + "\"");
     return names;
   };
   // A window's timer that is due again after every tick keeps the pump busy: the limit counts
@@ -167,9 +168,8 @@ bool RunUntilIdle(int limitSeconds, bool waitForWindows, size_t& shownMessages) 
       std::fflush(stdout);
       bool closed = false;
       if (waitForWindows) {
-        for (cinema::GeDialog* dialog : cinema_test::Dialogs::Open()) {
-          if (cinema_test::Dialogs::Window(*dialog).type != cinema::DLG_TYPE_ASYNC) continue;
-          cinema_test::Dialogs::UserClose(*dialog);
+        for (cinema::GeDialog* window : OpenWindows()) {
+          cinema_test::Dialogs::UserClose(*window);
           closed = true;
         }
         while (Host::Pump() > 0) {
