@@ -8,6 +8,7 @@
 #include "report/model/report_demo.h"
 #include "report/model/report_number_text.h"
 #include "report/pdf/report_pdf_writer.h"
+#include "report/selftest/selftest_run.h"
 #include "report/selftest/selftest_verdict.h"
 
 namespace cinema {
@@ -36,10 +37,7 @@ void ReportBuilderDialog::StartSelfTest(const Filename& folder) {
                     std::to_string(scene.projectors.size()) + " projector(s)");
 
   report = MakeDemoReport(scene);
-  if (!report.sections.empty()) {
-    RbBlock allViews = MakeReportBlock(report, kRbBlockAllViews);
-    report.sections.front().blocks.push_back(std::move(allViews));
-  }
+  AppendAllViewsBlock(report);
   area.editor.Bind(&report, &scene, &cache, this);
   cache.Clear();
   DropScaledPictures();

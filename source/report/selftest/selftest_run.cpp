@@ -62,14 +62,17 @@ void NoteScene(const RbSceneData& scene, TestLog& log) {
 
 }  // namespace
 
+void AppendAllViewsBlock(RbReport& report) {
+  if (report.sections.empty()) return;
+  RbBlock views = MakeReportBlock(report, kRbBlockAllViews);
+  report.sections.front().blocks.push_back(std::move(views));
+}
+
 std::vector<SelfTestSnapshotCase> SelfTestSnapshotCases(const RbSceneData& scene) {
   RbReport demo = MakeDemoReport(scene);
   demo.version = kSelfTestDemoVersion;
   RbReport allViews = demo;
-  if (!allViews.sections.empty()) {
-    const RbBlock views = MakeReportBlock(allViews, kRbBlockAllViews);
-    allViews.sections[0].blocks.push_back(views);
-  }
+  AppendAllViewsBlock(allViews);
   return {{"default", NewReport(), 0, 0},
           {"demo", demo, 0, 0},
           {"demo_scrolled", demo, 700, 860},

@@ -29,6 +29,9 @@ struct SelfTestSnapshotCase {
   double pageScroll = 0;
 };
 
+// Appends an All VPs view block (the report's next id) to the report's first section, when it has one.
+void AppendAllViewsBlock(RbReport& report);
+
 // The run's four snapshots in order: "default" (a new report), "demo" (the scene's demo report with
 // kSelfTestDemoVersion), "demo_scrolled" (the demo at 700 / 860) and "demo_allvps" (the demo with
 // an All VPs view block appended to its first section, at 520 / 0).
