@@ -38,12 +38,21 @@ function(kestrove_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# One GoogleTest executable per test folder: every *.cpp in the folder, registered with CTest.
-# Tests run with their own temporary folder and the build's plugin root.
+# One GoogleTest executable per test folder: every *.cpp in the folder and in the subfolders named
+# by DIRS (an area split by window or stage), registered with CTest; each of those folders is on the
+# include path, so their fixtures are found by name. Tests run with their own temporary folder and
+# the build's plugin root.
 function(kestrove_add_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;DIRS" ${ARGN})
+  set(sources)
+  foreach(dir . ${ARG_DIRS})
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${dir_sources})
+  endforeach()
   add_executable(${name} ${sources})
+  foreach(dir ${ARG_DIRS})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  endforeach()
   # Test sources are mostly assertion macros and calls into the optimised libraries: unoptimised they
   # compile about a fifth faster than at -O1 and run as fast, the work being in the libraries.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0> -Wno-subobject-linkage)

@@ -21,10 +21,10 @@
 #include "catalogue/projector_database.h"
 #include "host_control.h"
 #include "sample_catalogue.h"
-#include "ui/am_gadgets.h"
-#include "ui/calc_block.h"
-#include "ui/info_sheet.h"
-#include "ui/throw_ratio_scale_gadget.h"
+#include "ui/gadgets/am_gadgets.h"
+#include "ui/gadgets/calc_block.h"
+#include "ui/gadgets/info_sheet.h"
+#include "ui/gadgets/throw_ratio_scale_gadget.h"
 
 using namespace cinema;
 using cinema_test::Events;

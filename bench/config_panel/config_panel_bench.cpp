@@ -26,7 +26,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "sample_catalogue.h"
-#include "ui/config_panel.h"
+#include "ui/panel/config_panel.h"
 
 using namespace cinema;
 using cinema_test::Dialogs;

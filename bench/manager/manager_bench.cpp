@@ -28,7 +28,7 @@
 #include "projector/projector_params.h"
 #include "projector/projector_state.h"
 #include "sample_catalogue.h"
-#include "ui/manager_dialog.h"
+#include "ui/manager/manager_dialog.h"
 
 using namespace cinema;
 using cinema_test::Dialogs;

@@ -23,7 +23,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "sample_catalogue.h"
-#include "ui/am_gadgets.h"
+#include "ui/gadgets/am_gadgets.h"
 
 using namespace cinema;
 using Clock = std::chrono::steady_clock;

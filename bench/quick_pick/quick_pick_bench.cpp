@@ -16,7 +16,7 @@
 #include "catalogue/catalogue_handle.h"
 #include "host_control.h"
 #include "sample_catalogue.h"
-#include "ui/quick_pick_dialog.h"
+#include "ui/search/quick_pick_dialog.h"
 
 using namespace cinema;
 

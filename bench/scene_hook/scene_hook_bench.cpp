@@ -16,10 +16,10 @@
 #include "objects/frame.h"
 #include "objects/lens_generator.h"
 #include "objects/openbox.h"
-#include "projector/camera_mapping.h"
+#include "scenehook/camera_mapping.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 
 using namespace cinema;
 using Clock = std::chrono::steady_clock;

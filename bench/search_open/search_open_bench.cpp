@@ -18,7 +18,7 @@
 #include "host_control.h"
 #include "manifest_writer.h"
 #include "sample_catalogue.h"
-#include "ui/search_dialog.h"
+#include "ui/search/search_dialog.h"
 
 using namespace cinema;
 

@@ -19,7 +19,7 @@
 #include "catalogue/catalogue_handle.h"
 #include "host_control.h"
 #include "sample_catalogue.h"
-#include "ui/search_dialog.h"
+#include "ui/search/search_dialog.h"
 
 using namespace cinema;
 

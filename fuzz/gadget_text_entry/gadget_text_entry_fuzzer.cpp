@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host_control.h"
-#include "ui/calc_block.h"
-#include "ui/throw_ratio_scale_gadget.h"
+#include "ui/gadgets/calc_block.h"
+#include "ui/gadgets/throw_ratio_scale_gadget.h"
 
 using namespace cinema;
 

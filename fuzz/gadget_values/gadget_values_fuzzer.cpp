@@ -10,7 +10,7 @@
 #include "cinema/custom_gui.h"
 #include "fuzz_field_reader.h"
 #include "host_control.h"
-#include "ui/am_gadgets.h"
+#include "ui/gadgets/am_gadgets.h"
 
 using namespace cinema;
 

@@ -10,10 +10,10 @@
 #include "host_control.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 #include "projector/projector_state.h"
-#include "ui/manager_dialog.h"
-#include "ui/manager_groups.h"
+#include "ui/manager/manager_dialog.h"
+#include "ui/manager/manager_groups.h"
 
 using namespace cinema;
 

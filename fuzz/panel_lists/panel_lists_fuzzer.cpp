@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/model_list_data.h"
-#include "ui/card_lines.h"
+#include "ui/panel/model_list_data.h"
+#include "ui/panel/card_lines.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "cinema/gui_input.h"
 #include "fuzz_field_reader.h"
 #include "host_control.h"
-#include "ui/search_panels.h"
+#include "ui/search/search_panels.h"
 
 using namespace cinema;
 

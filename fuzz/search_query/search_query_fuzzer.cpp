@@ -12,7 +12,7 @@
 #include "search/query_editing.h"
 #include "search/query_language.h"
 #include "search/search_texts.h"
-#include "ui/quick_pick_dialog.h"
+#include "ui/search/quick_pick_dialog.h"
 
 namespace {
 

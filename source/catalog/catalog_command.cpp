@@ -4,7 +4,7 @@
 #include "catalog/catalogue_projector.h"
 #include "core/command_icons.h"
 #include "core/registration.h"
-#include "ui/quick_pick_dialog.h"
+#include "ui/search/quick_pick_dialog.h"
 
 namespace cinema {
 

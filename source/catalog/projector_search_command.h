@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cinema/cinema.h"
-#include "ui/search_dialog.h"
+#include "ui/search/search_dialog.h"
 
 namespace cinema {
 

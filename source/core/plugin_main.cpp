@@ -22,7 +22,7 @@
 #include "objects/sonde_generator.h"
 #include "projector/deferred_message.h"
 #include "projector/projector_generator.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 #include "projector/test_pattern_proxies.h"
 #include "report/editor/rb_canvas.h"
 #include "report/report_builder_command.h"
@@ -37,9 +37,9 @@
 #include "tools/luma_map_videopost.h"
 #include "tools/lux_meter_tool.h"
 #include "tools/projector_view_command.h"
-#include "ui/am_gadgets.h"
-#include "ui/projector_config_dialog_command.h"
-#include "ui/projector_manager_command.h"
+#include "ui/gadgets/am_gadgets.h"
+#include "ui/panel/projector_config_dialog_command.h"
+#include "ui/manager/projector_manager_command.h"
 
 namespace cinema {
 

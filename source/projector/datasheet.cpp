@@ -14,7 +14,7 @@
 #include "projector/datasheet_texts.h"
 #include "projector/lens_ranges.h"
 #include "projector/projector_params.h"
-#include "ui/am_gadgets.h"
+#include "ui/gadgets/am_gadgets.h"
 
 namespace cinema {
 

@@ -23,7 +23,7 @@
 #include "projector/projector_params.h"
 #include "projector/stack_checks.h"
 #include "projector/stacking_and_envelope.h"
-#include "ui/am_gadgets.h"
+#include "ui/gadgets/am_gadgets.h"
 
 namespace cinema {
 

@@ -11,7 +11,7 @@
 #include "projector/pivot_handles.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 #include "projector/projector_state.h"
 #include "scene/active_view_redraw.h"
 #include "scene/cache_lookups.h"

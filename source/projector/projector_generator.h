@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cinema/cinema.h"
-#include "projector/hud_layout.h"
+#include "viewport/hud_layout.h"
 #include "projector/model_record.h"
-#include "projector/viewport_labels.h"
+#include "viewport/viewport_labels.h"
 #include "optics/stack_geometry.h"
 #include "scene/aim_pivot_upkeep.h"
 #include "scene/generated_build_state.h"

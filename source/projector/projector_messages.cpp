@@ -23,7 +23,7 @@
 #include "scene/cache_lookups.h"
 #include "scene/casing_settle_timer.h"
 #include "scene/slide_material.h"
-#include "ui/config_panel.h"
+#include "ui/panel/config_panel.h"
 
 namespace cinema {
 

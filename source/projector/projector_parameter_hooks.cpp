@@ -12,7 +12,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/test_pattern_proxies.h"
-#include "ui/am_gadgets.h"
+#include "ui/gadgets/am_gadgets.h"
 
 namespace cinema {
 

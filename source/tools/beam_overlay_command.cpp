@@ -8,7 +8,7 @@
 
 #include "core/command_icons.h"
 #include "core/registration.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 
 namespace cinema {
 

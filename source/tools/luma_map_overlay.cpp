@@ -12,7 +12,7 @@
 #include "objects/sonde_generator.h"
 #include "projector/projector_access.h"
 #include "projector/projector_generator.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 #include "tools/luma_map_videopost.h"
 
 namespace cinema {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "projector/projector_params.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 #include "projector/projector_state.h"
 #include "report/model/report_number_text.h"
 #include "report/model/report_scene_data.h"

@@ -11,10 +11,10 @@
 #include "catalogue/database_manifest.h"
 #include "catalogue/projector_database.h"
 #include "core/rotation_angles.h"
-#include "projector/map_cameras.h"
+#include "scenehook/map_cameras.h"
 #include "projector/projector_access.h"
 #include "projector/projector_params.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 #include "projector/projector_state.h"
 #include "projector/rig_record.h"
 

@@ -13,7 +13,7 @@
 #include "projector/projector_params.h"
 #include "projector/rig_record.h"
 #include "projector_fixture.h"
-#include "ui/am_gadgets.h"
+#include "ui/gadgets/am_gadgets.h"
 
 namespace {
 

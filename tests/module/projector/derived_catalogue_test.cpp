@@ -8,7 +8,7 @@
 #include "projector/projector_names.h"
 #include "projector/projector_params.h"
 #include "projector_fixture.h"
-#include "ui/am_gadgets.h"
+#include "ui/gadgets/am_gadgets.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "projector/derived_values.h"
 #include "projector/projector_params.h"
 #include "projector_fixture.h"
-#include "ui/am_gadgets.h"
+#include "ui/gadgets/am_gadgets.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "projector/pivot_handles.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 #include "projector_fixture.h"
 
 using namespace cinema;

@@ -5,6 +5,7 @@
 #include "host_control.h"
 #include "catalogue/lens_prefetch.h"
 #include "projector/projector_params.h"
+#include "projector/test_pattern_proxies.h"
 
 namespace projector_test {
 
@@ -12,6 +13,8 @@ using namespace cinema;
 
 void ProjectorTest::SetUp() {
   cinema_test::Host::Reset();
+  // The Test Pattern defaults are built once per process from whatever shader was registered then.
+  ReleaseTestPatternDefaults();
   ASSERT_TRUE(RegisterProjectorGenerator());
   catalogue_ = folder_.Path() / vellum_core::kInstalledCatalogueRelativePath;
   std::filesystem::create_directories(catalogue_.parent_path());

@@ -12,10 +12,10 @@
 #include "projector/projector_params.h"
 #include "projector/test_pattern_proxies.h"
 #include "projector_fixture.h"
-#include "ui/config_panel.h"
+#include "ui/panel/config_panel.h"
 #include "shader/test_pattern_ids.h"
 #include "shader/testpattern_shader.h"
-#include "ui/am_gadgets.h"
+#include "ui/gadgets/am_gadgets.h"
 
 using namespace cinema;
 using cinema_test::Am;

@@ -11,7 +11,7 @@
 #include "projector/test_pattern_proxies.h"
 #include "projector_fixture.h"
 #include "shader/testpattern_shader.h"
-#include "ui/am_gadgets.h"
+#include "ui/gadgets/am_gadgets.h"
 
 using namespace cinema;
 

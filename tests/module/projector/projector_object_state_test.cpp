@@ -7,7 +7,7 @@
 #include "projector/deferred_message.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 #include "projector/projector_state.h"
 #include "projector_fixture.h"
 

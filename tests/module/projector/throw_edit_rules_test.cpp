@@ -14,7 +14,7 @@
 #include "projector/projector_params.h"
 #include "projector/throw_edit_rules.h"
 #include "projector_fixture.h"
-#include "ui/am_gadgets.h"
+#include "ui/gadgets/am_gadgets.h"
 
 using namespace cinema;
 

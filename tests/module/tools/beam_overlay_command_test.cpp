@@ -8,7 +8,7 @@
 
 #include "host_control.h"
 #include "projector/projector_generator.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 #include "tools/beam_overlay_command.h"
 
 using namespace cinema;

@@ -14,7 +14,7 @@
 #include "projector/projector_access.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 #include "tools/luma_map_overlay.h"
 #include "tools/luma_map_videopost.h"
 

@@ -8,8 +8,8 @@
 
 #include "core/projector_prefs.h"
 #include "host_control.h"
-#include "projector/draw_helpers.h"
-#include "projector/hud_drawing.h"
+#include "viewport/draw_helpers.h"
+#include "viewport/hud_drawing.h"
 #include "projector/projector_params.h"
 #include "viewport_fixture.h"
 

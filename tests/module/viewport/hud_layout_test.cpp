@@ -8,10 +8,10 @@
 #include "cinema/document.h"
 #include "cinema/draw.h"
 #include "core/projector_prefs.h"
-#include "projector/hud_layout.h"
-#include "projector/hud_operations.h"
+#include "viewport/hud_layout.h"
+#include "viewport/hud_operations.h"
 #include "projector/projector_params.h"
-#include "projector/throw_ratio_scale.h"
+#include "viewport/throw_ratio_scale.h"
 #include "viewport_fixture.h"
 
 namespace viewport_test {

@@ -6,8 +6,8 @@
 
 #include "core/projector_prefs.h"
 #include "host_control.h"
-#include "projector/hud_layout.h"
-#include "projector/throw_ratio_scale.h"
+#include "viewport/hud_layout.h"
+#include "viewport/throw_ratio_scale.h"
 #include "viewport_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/projector_prefs.h"
 #include "host_control.h"
-#include "projector/draw_helpers.h"
+#include "viewport/draw_helpers.h"
 #include "projector/lens_ranges.h"
 #include "projector/projector_params.h"
 #include "viewport_fixture.h"

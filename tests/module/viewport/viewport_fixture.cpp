@@ -6,7 +6,7 @@
 #include "core/command_icons.h"
 #include "core/plugin_main.h"
 #include "objects/openbox.h"
-#include "projector/draw_helpers.h"
+#include "viewport/draw_helpers.h"
 #include "projector/projector_params.h"
 #include "scene/cache_lookups.h"
 

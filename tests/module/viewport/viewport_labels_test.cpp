@@ -7,7 +7,7 @@
 
 #include "cinema/bitmaps.h"
 #include "cinema/draw.h"
-#include "projector/viewport_labels.h"
+#include "viewport/viewport_labels.h"
 #include "viewport_fixture.h"
 
 namespace viewport_test {

@@ -10,7 +10,7 @@
 #include "host_control.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
-#include "projector/projector_scenehook.h"
+#include "scenehook/projector_scenehook.h"
 #include "render_control.h"
 #include "report/editor/rb_render_cache.h"
 #include "report/editor/rb_render_frame.h"

@@ -1,0 +1,165 @@
+// The Projector Manager dialog's shell: layout, the refresh tick, and the command handler that
+// resolves a posted row and dispatches every ManagerAction.
+#include "ui/manager/manager_dialog.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "projector/projector_state.h"
+
+namespace cinema {
+
+namespace {
+
+// Actions that do nothing without a row.
+Bool NeedsRow(Int32 action) {
+  switch (static_cast<ManagerAction>(action)) {
+    case ManagerAction::ToggleCollapse:
+    case ManagerAction::ToggleActive:
+    case ManagerAction::ToggleLamp:
+    case ManagerAction::ToggleLock:
+    case ManagerAction::ToggleSolo:
+    case ManagerAction::PickColour:
+    case ManagerAction::ValueDragBegin:
+    case ManagerAction::SetSize:
+    case ManagerAction::SetBanking:
+    case ManagerAction::ResetBanking:
+    case ManagerAction::TargetDragBegin:
+    case ManagerAction::TargetDragMove:
+    case ManagerAction::LookThrough:
+    case ManagerAction::DropIntoGroup:
+    case ManagerAction::PaintBegin:
+    case ManagerAction::PaintSet:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ProjectorManagerDialog::ProjectorManagerDialog() = default;
+ProjectorManagerDialog::~ProjectorManagerDialog() = default;
+
+Bool ProjectorManagerDialog::CreateLayout() {
+  SetTitle(String("Projector Manager"));
+  AddUserArea(kManagerHeaderArea, BFH_SCALEFIT);
+  AttachUserArea(headerArea, kManagerHeaderArea, USERAREA_COREMESSAGE);
+  headerArea.gadgetId = kManagerHeaderArea;
+  AddUserArea(kManagerListArea, BFH_SCALEFIT | BFV_SCALEFIT);
+  AttachUserArea(listArea, kManagerListArea);
+  listArea.gadgetId = kManagerListArea;
+  AddUserArea(kManagerToolbarArea, BFH_SCALEFIT);
+  AttachUserArea(toolbarArea, kManagerToolbarArea);
+  toolbarArea.gadgetId = kManagerToolbarArea;
+  return true;
+}
+
+Bool ProjectorManagerDialog::InitValues() {
+  Refresh();
+  SetTimer(kManagerRefreshMs);
+  return true;
+}
+
+Bool ProjectorManagerDialog::CoreMessage(Int32 id, const BaseContainer&) {
+  if (id == EVMSG_CHANGE) dirty = true;
+  return true;
+}
+
+Bool ProjectorManagerDialog::AskClose() { return false; }
+
+void ProjectorManagerDialog::Timer(const BaseContainer&) {
+  if (!dirty) return;
+  dirty = false;
+  Refresh();
+}
+
+void ProjectorManagerDialog::ShowLockedStatus() {
+  if (toolbarArea.statusText != kLockedStatusText) toolbarArea.statusText = kLockedStatusText;
+  toolbarArea.Redraw();
+}
+
+BaseObject* ProjectorManagerDialog::ViewedProjector() const {
+  return ResolveManagerLink(viewedProjector, nullptr);
+}
+
+Bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
+  if (id != kManagerHeaderArea && id != kManagerListArea && id != kManagerToolbarArea) return false;
+  const Int32 action = msg.GetInt32(kPanelActionKey);
+  const Int32 value = msg.GetInt32(kPanelValueKey);
+  const Int32 value2 = msg.GetInt32(kPanelValue2Key);
+  const Int32 value3 = msg.GetInt32(kPanelValue3Key);
+  const Bool rightButton = msg.GetBool(kPanelRightButtonKey);
+  const Bool doubleClick = msg.GetBool(kPanelDoubleClickKey);
+
+  BaseDocument* doc = GetActiveDocument();
+  if (!doc) return true;
+
+  if (!toolbarArea.statusText.empty()) {
+    toolbarArea.statusText.clear();
+    toolbarArea.Redraw();
+  }
+
+  // The row is copied: the handlers refresh, which replaces the rows under it.
+  ManagerRow resolved;
+  const ManagerRow* row = nullptr;
+  if (id == kManagerListArea && value >= 0 && value < static_cast<Int32>(rows.size())) {
+    resolved = rows[static_cast<size_t>(value)];
+    if (resolved.kind == ManagerRowKind::Projector) {
+      BaseObject* projector = ResolveManagerLink(resolved.projector, doc);
+      const std::vector<BaseObject*> present = ListDocumentProjectors(doc);
+      if (!projector || std::find(present.begin(), present.end(), projector) == present.end()) {
+        Refresh();
+        return true;
+      }
+    }
+    if (rightButton) {
+      ShowContextMenu(doc, resolved);
+      return true;
+    }
+    row = &resolved;
+  } else if (id == kManagerListArea && rightButton) {
+    return true;
+  }
+
+  if (!row && NeedsRow(action)) return true;
+
+  switch (static_cast<ManagerAction>(action)) {
+    case ManagerAction::CutAll: CutAll(doc); break;
+    case ManagerAction::ToggleCollapse:
+      if (row->kind == ManagerRowKind::GroupHeader) ToggleCollapsed(doc, row->label);
+      break;
+    case ManagerAction::SelectRow: SelectRow(doc, value, doubleClick); break;
+    case ManagerAction::ToggleActive: ToggleFlag(doc, row, 9100); break;
+    case ManagerAction::ToggleLamp: ToggleFlag(doc, row, 9101); break;
+    case ManagerAction::ToggleLock: ToggleLock(doc, row); break;
+    case ManagerAction::ToggleSolo: ToggleSolo(doc, row); break;
+    case ManagerAction::PickColour: PickColour(doc, row); break;
+    case ManagerAction::ValueDragBegin: BeginValueDrag(doc, row); break;
+    case ManagerAction::SetSize: SetSize(doc, row, static_cast<Float>(value2)); break;
+    case ManagerAction::SetBanking: SetBanking(doc, row, value2 / 100.0 * M_PI / 180.0); break;
+    case ManagerAction::ValueDragEnd: EndValueDrag(); break;
+    case ManagerAction::ResetBanking: ResetBanking(doc, row); break;
+    case ManagerAction::TargetDragBegin: BeginTargetDrag(doc, row); break;
+    case ManagerAction::TargetDragMove: MoveTarget(doc, row, value2, value3); break;
+    case ManagerAction::TargetDragEnd: EndTargetDrag(doc, row, value2 != 0); break;
+    case ManagerAction::LookThrough: LookThrough(doc, row); break;
+    case ManagerAction::MoveView: MoveView(doc); break;
+    case ManagerAction::GroupSelected: GroupSelected(doc); break;
+    case ManagerAction::UngroupSelected: UngroupSelected(doc); break;
+    case ManagerAction::CommitRename: CommitRename(doc, value); break;
+    case ManagerAction::DropIntoGroup: DropIntoGroup(doc, row, value2); break;
+    case ManagerAction::PaintBegin: PaintBegin(doc, row, value2); break;
+    case ManagerAction::PaintSet: PaintSet(doc, row, value2, value3 != 0); break;
+    case ManagerAction::PaintEnd: PaintEnd(); break;
+    default: break;
+  }
+  return true;
+}
+
+ProjectorManagerDialog& ManagerDialog() {
+  static ProjectorManagerDialog dialog;
+  return dialog;
+}
+
+}  // namespace cinema

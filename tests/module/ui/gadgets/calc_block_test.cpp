@@ -1,0 +1,258 @@
+// The Calculation Block through the module's code and the host stand-in: drawing per mode, mode
+// buttons, steps, drags, the numeric editor with its timer, 'cinf', and damaged values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "host_control.h"
+#include "ui/gadgets/calc_block.h"
+
+using namespace cinema;
+using cinema_test::Events;
+using cinema_test::Host;
+using cinema_test::UserAreas;
+
+namespace {
+
+class CalcBlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Host::Reset();
+    cinema_test::Fonts::SetMode(cinema_test::FontMode::FixedMetrics);
+    ASSERT_TRUE(RegisterAmGadgets());
+  }
+  void TearDown() override {
+    gui_.reset();
+    Host::Reset();
+  }
+
+  // A mounted-like block of width w holding `data`.
+  CalcBlockArea& Mount(const CalcBlockData& data, Int32 w = 300, bool differ = false) {
+    gui_ = std::make_unique<CalcBlockGui>(BaseContainer(), nullptr);
+    EXPECT_TRUE(gui_->CreateLayout());
+    gui_->SetData(TriState<GeData>(GeData(CUSTOMDATATYPE_CALCBLOCK, data), differ));
+    gui_->InitValues();
+    UserAreas::SetSize(gui_->area, w, 168);
+    return gui_->area;
+  }
+
+  std::vector<std::string> Texts() {
+    UserAreas::Paint(gui_->area);
+    std::vector<std::string> texts;
+    for (const auto& op : UserAreas::DisplayList(gui_->area))
+      if (op.kind == "text") texts.push_back(op.text);
+    return texts;
+  }
+
+  static CalcBlockData Scene(Int32 mode) {
+    CalcBlockData d;
+    d.drivingMode = mode;
+    d.width = 400;
+    d.pixelSize = 2;
+    d.targetPixelSize = 1;
+    d.distance = 600;
+    d.illuminance = 100;
+    d.targetIlluminance = 400;
+    d.targetWidth = 400;
+    return d;
+  }
+
+  static bool Has(const std::vector<std::string>& texts, const std::string& t) {
+    return std::find(texts.begin(), texts.end(), t) != texts.end();
+  }
+
+  std::unique_ptr<CalcBlockGui> gui_;
+};
+
+TEST_F(CalcBlockTest, ModeThreeHonoursThePixelTarget) {
+  Mount(Scene(3));
+  const auto texts = Texts();
+  for (const char* t : {"2.00 m", "3.00 m", "1.00 mm", "400 lux", "Pixel size", "FROM SCENE", "TO HONOUR IT"})
+    EXPECT_TRUE(Has(texts, t)) << t;
+}
+
+TEST_F(CalcBlockTest, ModeTwoLeavesTheHonourColumnEmpty) {
+  Mount(Scene(2));
+  const auto texts = Texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "-"), 4);
+  EXPECT_TRUE(Has(texts, "6.00 m"));
+}
+
+TEST_F(CalcBlockTest, DifferingValuesDrawOneLineAndTakeNoInput) {
+  CalcBlockArea& area = Mount(Scene(1), 300, true);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Selection differs"});
+  EXPECT_FALSE(Events::Click(area, 200, 10));
+  EXPECT_EQ(gui_->data.drivingMode, 1);
+}
+
+TEST_F(CalcBlockTest, ModeButtonsAtWidth300) {
+  struct Case {
+    Int32 x;
+    bool handled;
+    Int32 mode;
+  } cases[] = {{149, false, 3}, {150, true, 1}, {187, true, 1}, {188, true, 2}, {299, true, 4}};
+  for (const Case& c : cases) {
+    CalcBlockArea& area = Mount(Scene(3));
+    EXPECT_EQ(Events::Click(area, c.x, 10), c.handled) << c.x;
+    EXPECT_EQ(gui_->data.drivingMode, c.mode) << c.x;
+  }
+}
+
+TEST_F(CalcBlockTest, StepZonesAddAndClampToTheMinimum) {
+  CalcBlockArea& area = Mount(Scene(2));
+  EXPECT_TRUE(Events::Click(area, 287, 40));
+  EXPECT_DOUBLE_EQ(gui_->data.distance, 610);
+  CalcBlockData pixel = Scene(3);
+  pixel.targetPixelSize = 0.03;
+  CalcBlockArea& second = Mount(pixel);
+  EXPECT_TRUE(Events::Click(second, 287, 40));
+  EXPECT_NEAR(gui_->data.targetPixelSize, 0.08, 1e-12);
+  gui_->data.targetPixelSize = second.data.targetPixelSize = 0.03;
+  EXPECT_TRUE(Events::Click(second, 230, 40));
+  EXPECT_DOUBLE_EQ(gui_->data.targetPixelSize, 0.001);
+}
+
+TEST_F(CalcBlockTest, DragChangesTheTargetAndAStillPressChangesNothing) {
+  CalcBlockArea& area = Mount(Scene(4));
+  EXPECT_TRUE(Events::Drag(area, 250, 40, {{260, 40}, {270, 40}}));
+  EXPECT_DOUBLE_EQ(gui_->data.targetIlluminance, 500);
+  CalcBlockArea& still = Mount(Scene(4));
+  EXPECT_TRUE(Events::Drag(still, 250, 40, {}));
+  EXPECT_DOUBLE_EQ(gui_->data.targetIlluminance, 400);
+}
+
+TEST_F(CalcBlockTest, TypedTextsCommitInTheRowUnit) {
+  struct Case {
+    const char* typed;
+    double width;
+  } cases[] = {{"1,5", 150}, {"0.0001", 0.01}, {"-5", 0.01}, {"-", 400}, {"1a.2", 120}};
+  for (const Case& c : cases) {
+    CalcBlockArea& area = Mount(Scene(1));
+    EXPECT_TRUE(Events::Click(area, 250, 40, {.doubleClick = true}));
+    ASSERT_TRUE(area.editing);
+    EXPECT_EQ(area.editText, "4.00");
+    Events::Type(area, c.typed);
+    Events::Key(area, KEY_ENTER);
+    EXPECT_FALSE(area.editing);
+    EXPECT_DOUBLE_EQ(gui_->data.targetWidth, c.width) << c.typed;
+  }
+}
+
+TEST_F(CalcBlockTest, KeysMoveTheCaretAndEditBytes) {
+  CalcBlockArea& area = Mount(Scene(1));
+  Events::Click(area, 250, 40, {.doubleClick = true});
+  Events::Key(area, KEY_END);
+  Events::Key(area, KEY_LEFT, QSHIFT);
+  Events::Key(area, KEY_BACKSPACE);
+  EXPECT_EQ(area.editText, "4.0");
+  Events::Key(area, KEY_HOME);
+  Events::Key(area, KEY_DELETE);
+  EXPECT_EQ(area.editText, ".0");
+  Events::Key(area, 'a', QCTRL, "a");
+  EXPECT_EQ(area.anchor, 0);
+  EXPECT_EQ(area.caret, 2);
+  Events::Key(area, KEY_ESC);
+  EXPECT_FALSE(area.editing);
+  EXPECT_DOUBLE_EQ(gui_->data.targetWidth, 400);
+}
+
+TEST_F(CalcBlockTest, TypingStopsAt32Bytes) {
+  CalcBlockArea& area = Mount(Scene(4));
+  Events::Click(area, 250, 40, {.doubleClick = true});
+  Events::Type(area, std::string(400, '9'));
+  EXPECT_EQ(area.editText.size(), kMaxEditorBytes);
+  Events::Key(area, KEY_ENTER);
+  EXPECT_TRUE(std::isfinite(gui_->data.targetIlluminance));
+}
+
+TEST_F(CalcBlockTest, ModeClickWhileEditingCommitsFirst) {
+  CalcBlockArea& area = Mount(Scene(1));
+  Events::Click(area, 250, 40, {.doubleClick = true});
+  Events::Type(area, "2");
+  EXPECT_TRUE(Events::Click(area, 190, 10));
+  EXPECT_DOUBLE_EQ(gui_->data.targetWidth, 200);
+  EXPECT_EQ(gui_->data.drivingMode, 2);
+}
+
+TEST_F(CalcBlockTest, CaretBlinksEvery480msAndFocusLossCommits) {
+  CalcBlockArea& area = Mount(Scene(1));
+  Events::Click(area, 250, 40, {.doubleClick = true});
+  EXPECT_TRUE(area.HasFocus());
+  Host::Advance(470);
+  EXPECT_TRUE(area.caretVisible);
+  Host::Advance(20);
+  EXPECT_FALSE(area.caretVisible);
+  Events::Type(area, "3");
+  cinema_test::UserAreaHost::SetFocus(nullptr);
+  EXPECT_TRUE(area.editing);
+  Host::Advance(60);
+  EXPECT_FALSE(area.editing);
+  EXPECT_DOUBLE_EQ(gui_->data.targetWidth, 300);
+}
+
+TEST_F(CalcBlockTest, CursorInfoOnlyWhileHovering) {
+  CalcBlockArea& area = Mount(Scene(1));
+  Int32 cursor = 0;
+  EXPECT_FALSE(cinema_test::UserAreaHost::CursorInfo(area, 250, 40, &cursor));
+  area.hover = true;
+  EXPECT_TRUE(cinema_test::UserAreaHost::CursorInfo(area, 250, 40, &cursor));
+  EXPECT_EQ(cursor, 16);
+}
+
+TEST_F(CalcBlockTest, DamagedValuesDrawAndPostModeOne) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (Int32 mode : {0, 5, INT_MIN}) {
+    CalcBlockData d = Scene(mode);
+    d.width = nan;
+    d.targetWidth = std::numeric_limits<double>::infinity();
+    CalcBlockArea& area = Mount(d);
+    const auto texts = Texts();
+    EXPECT_TRUE(Has(texts, "Screen width")) << mode;
+    EXPECT_TRUE(Has(texts, "-")) << mode;
+    // Stepping an infinite target stores nothing; the distance step posts mode 1.
+    EXPECT_TRUE(Events::Click(area, 287, 40));
+    EXPECT_TRUE(std::isinf(gui_->data.targetWidth));
+    gui_->StoreValue(1, 700, false);
+    EXPECT_EQ(gui_->data.drivingMode, 1);
+    EXPECT_DOUBLE_EQ(gui_->data.distance, 700);
+  }
+}
+
+TEST_F(CalcBlockTest, NarrowBlockKeepsOutlinesWithoutFills) {
+  Mount(Scene(1), 56);
+  UserAreas::Paint(gui_->area);
+  int outlines = 0;
+  for (const auto& op : UserAreas::DisplayList(gui_->area))
+    if (op.kind == "rect" && op.y1 == 3 && op.y2 == 22 && op.x1 == op.x2) ++outlines;
+  EXPECT_EQ(outlines, 8);  // two columns per button, no button filled
+}
+
+TEST_F(CalcBlockTest, Pictures) {
+  const std::filesystem::path folder = std::filesystem::path(KESTROVE_TEST_OUTPUT_DIR) / "gadgets";
+  std::filesystem::create_directories(folder);
+  for (auto theme : {cinema_test::GuiTheme::Dark, cinema_test::GuiTheme::Light}) {
+    const std::string suffix = theme == cinema_test::GuiTheme::Dark ? "_dark.png" : "_light.png";
+    cinema_test::Gui::SetTheme(theme);
+    CalcBlockArea& mode3 = Mount(Scene(3));
+    ASSERT_TRUE(UserAreas::Paint(mode3));
+    EXPECT_TRUE(UserAreas::SavePng(mode3, (folder / ("calc_block_mode3" + suffix)).string()));
+    CalcBlockArea& editing = Mount(Scene(1));
+    Events::Click(editing, 250, 40, {.doubleClick = true});
+    Events::Key(editing, KEY_LEFT, QSHIFT);
+    UserAreas::Paint(editing);
+    EXPECT_TRUE(UserAreas::SavePng(editing, (folder / ("calc_block_editing" + suffix)).string()));
+    CalcBlockArea& hover = Mount(Scene(2));
+    hover.hover = true;
+    UserAreas::Paint(hover);
+    EXPECT_TRUE(UserAreas::SavePng(hover, (folder / ("calc_block_hover" + suffix)).string()));
+    CalcBlockArea& differ = Mount(Scene(1), 300, true);
+    UserAreas::Paint(differ);
+    EXPECT_TRUE(UserAreas::SavePng(differ, (folder / ("calc_block_differing" + suffix)).string()));
+  }
+}
+
+}  // namespace
