@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "catalogue/catalogue_handle.h"
 #include "core/projector_prefs.h"
+#include "projector/pass_snapshot.h"
 #include "shader/projectortexture_shader.h"
 
 namespace cinema {
@@ -20,12 +24,71 @@ Vector Multiply(const Vector& a, const Vector& b) { return Vector(a.x * b.x, a.y
 
 Float Clamp(Float v, Float lo, Float hi) { return std::min(std::max(v, lo), hi); }
 
+// Plugin materials by name for one document, so that every projector's execution pass can find its
+// materials without walking the document's material list (and copying every name) per lookup. An
+// entry answers while its material lives in that document under that name with the marker; a name
+// not indexed, or an entry that no longer answers, refills the index from one walk of the list, the
+// first marked material of each name winning as in the walk. Main thread only.
+struct LinkFree {
+  void operator()(BaseLink* link) const { BaseLink::Free(link); }
+};
+struct PluginMaterialIndex {
+  UInt64 documentSerial = 0;
+  std::unordered_map<std::string, std::unique_ptr<BaseLink, LinkFree>> byName;
+};
+
+PluginMaterialIndex& MainThreadIndex() {
+  static PluginMaterialIndex index;
+  return index;
+}
+
+BaseMaterial* ScanPluginMaterial(BaseDocument* doc, const String& name) {
+  for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext())
+    if (mat->GetName() == name && GetPluginMaterialKind(mat) > 0) return mat;
+  return nullptr;
+}
+
+// Points the index entry of `name` at `mat`; a failed link allocation only leaves the name unindexed.
+void IndexPluginMaterial(PluginMaterialIndex& index, const std::string& name, BaseMaterial* mat) {
+  std::unique_ptr<BaseLink, LinkFree> link(BaseLink::Alloc());
+  if (!link) return;
+  link->SetLink(mat);
+  index.byName[name] = std::move(link);
+}
+
+void RefillPluginMaterialIndex(PluginMaterialIndex& index, BaseDocument* doc) {
+  index.documentSerial = doc->GetSerial();
+  index.byName.clear();
+  for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext()) {
+    if (GetPluginMaterialKind(mat) <= 0) continue;
+    const std::string name = mat->GetName().ToUtf8();
+    if (!index.byName.count(name)) IndexPluginMaterial(index, name, mat);
+  }
+}
+
+BaseMaterial* IndexedPluginMaterial(const PluginMaterialIndex& index, BaseDocument* doc, const std::string& key,
+                                    const String& name) {
+  if (index.documentSerial != doc->GetSerial()) return nullptr;
+  const auto found = index.byName.find(key);
+  if (found == index.byName.end()) return nullptr;
+  auto* mat = static_cast<BaseMaterial*>(found->second->GetLink(doc));
+  if (!mat || mat->GetName() != name || GetPluginMaterialKind(mat) <= 0) return nullptr;
+  return mat;
+}
+
+// A marked material just inserted at the head of the list is the first of its name.
+void IndexHeadMaterial(BaseDocument* doc, BaseMaterial* mat) {
+  PluginMaterialIndex& index = MainThreadIndex();
+  if (GeIsMainThread() && index.documentSerial == doc->GetSerial()) IndexPluginMaterial(index, mat->GetName().ToUtf8(), mat);
+}
+
 // Marks, hides and inserts a new plugin material at the head of the document's list.
 void InsertPluginMaterial(BaseDocument* doc, BaseMaterial* mat, PluginMaterialKind kind) {
   mat->Message(MSG_UPDATE);
   mat->GetDataInstance()->SetInt32(kPluginMaterialMarkerId, static_cast<Int32>(kind));
   mat->ChangeNBit(kHiddenInManagersBit, true);
   doc->InsertMaterial(mat);
+  IndexHeadMaterial(doc, mat);
 }
 
 }  // namespace
@@ -116,9 +179,12 @@ Int32 GetPluginMaterialKind(const BaseList2D* mat) {
 
 BaseMaterial* FindPluginMaterial(BaseDocument* doc, const String& name) {
   if (!doc) return nullptr;
-  for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext())
-    if (mat->GetName() == name && GetPluginMaterialKind(mat) > 0) return mat;
-  return nullptr;
+  if (!GeIsMainThread()) return ScanPluginMaterial(doc, name);
+  PluginMaterialIndex& index = MainThreadIndex();
+  const std::string key = name.ToUtf8();
+  if (BaseMaterial* mat = IndexedPluginMaterial(index, doc, key, name)) return mat;
+  RefillPluginMaterialIndex(index, doc);
+  return IndexedPluginMaterial(index, doc, key, name);
 }
 
 BaseShader* CreateCasingTextureShader(const CasingKey& key) {
@@ -180,7 +246,7 @@ BaseShader* CreateCatalogueTextureShader(const vellum_core::PbrMaterialRecord& r
 
 Int32 TexturePreviewSize(Int32 idTexture) {
   if (idTexture <= 0) return 10;
-  const auto db = vellum_core::GetDatabase();
+  const auto db = CurrentSnapshot();
   vellum_core::TextureBlob blob;
   if (!db || !db->LoadTexture(idTexture, blob) || blob.bytes.empty()) return 10;
   BaseBitmap* bmp = BaseBitmap::Alloc();
@@ -197,7 +263,7 @@ Int32 TexturePreviewSize(Int32 idTexture) {
 
 BaseMaterial* GetOrCreateCatalogueMaterial(BaseDocument* doc, Int32 idPbrMaterial, Bool isBody, const Vector& tint) {
   if (!doc || idPbrMaterial < 1) return nullptr;
-  const auto db = vellum_core::GetDatabase();
+  const auto db = CurrentSnapshot();
   const vellum_core::PbrMaterialRecord* record = db ? db->FindPbrMaterial(idPbrMaterial) : nullptr;
   if (!record || record->Label.empty()) return nullptr;
   const PluginMaterialKind kind = isBody ? PluginMaterialKind::Body : PluginMaterialKind::Part;
@@ -282,6 +348,7 @@ void EnsureLensOnMaterial(BaseObject* projector, BaseDocument* doc, Int32 idPbrM
     bc->SetLink(MATERIAL_LUMINANCE_SHADER, nullptr);
     copy->ChangeNBit(kHiddenInManagersBit, true);
     doc->InsertMaterial(copy);
+    IndexHeadMaterial(doc, copy);
     if (pdata) pdata->SetLink(kProjectorLensOnMaterial, copy);
   }
   BaseContainer* bc = copy->GetDataInstance();

@@ -56,7 +56,10 @@ Bool ParseHexColour(const std::string& text, Vector& colour);
 
 // The marker of a material (0 for null or an unmarked material).
 Int32 GetPluginMaterialKind(const BaseList2D* mat);
-// The first material of the document with this name that carries the marker; null when none.
+// The first material of the document with this name that carries the marker; null when none. On the
+// main thread the answer comes from an index of the document's plugin materials, refilled from the
+// list when a name is not in it or its material no longer answers; a user's reordering of two marked
+// materials of one name is not noticed until then.
 BaseMaterial* FindPluginMaterial(BaseDocument* doc, const String& name);
 
 // The casing material of the key: found by name and marker, else made on the main thread (two

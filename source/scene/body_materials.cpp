@@ -4,6 +4,7 @@
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/model_asset_info.h"
 #include "projector/casing_settle.h"
+#include "projector/pass_snapshot.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "scene/active_view_redraw.h"
@@ -15,16 +16,18 @@ namespace {
 
 const Vector kWhite(1, 1, 1);
 
-Int32 CountMaterials(const BaseDocument* document) {
-  Int32 count = 0;
-  for (BaseMaterial* m = document->GetFirstMaterial(); m; m = m->GetNext()) ++count;
-  return count;
+// The serial of the document's first material (0 for none). Materials are only ever made here at the
+// head of the list, so the count of materials changed exactly when this changed; it is read in
+// place of counting the list twice per projector and evaluation.
+UInt64 HeadMaterialSerial(const BaseDocument* document) {
+  const BaseMaterial* head = document->GetFirstMaterial();
+  return head ? head->GetSerial() : 0;
 }
 
 // The lens materials of a custom projector's procedural lens: its body, its dark glass and the
 // projector's own lit copy.
 void EnsureCustomLensMaterials(BaseObject* generator, BaseDocument* document) {
-  const std::shared_ptr<const vellum_core::ProjectorDatabase> database = vellum_core::GetDatabase();
+  const std::shared_ptr<const vellum_core::ProjectorDatabase> database = CurrentSnapshot();
   if (!database) return;
   for (Int32 id : {vellum_core::FindLensBodyMaterial(*database), vellum_core::FindLensOffMaterial(*database)}) {
     if (id > 0) GetOrCreateCatalogueMaterial(document, id, false, kWhite);
@@ -88,14 +91,16 @@ ProjectorGenerator* ProjectorGenerator::EnsureBodyMaterials(BaseObject* generato
   if (!projector || !data) return nullptr;
   // Materials are made on the main thread only; the execution pass never calls this elsewhere.
   if (!document || !GeIsMainThread()) return projector;
-  const Int32 before = CountMaterials(document);
+  // Every material lookup below reads the catalogue; one snapshot serves them all.
+  const PassSnapshot pin;
+  const UInt64 before = HeadMaterialSerial(document);
   if (!data->GetLink(PROJECTOR_SLIDE_MATERIAL, document)) projector->SyncTestPattern(generator, nullptr);
   if (IsCustomProjector(data)) {
     EnsureCustomMaterials(*projector, generator, *data, document);
   } else {
     EnsureCatalogueMaterials(*projector, generator, document);
   }
-  if (CountMaterials(document) != before) {
+  if (HeadMaterialSerial(document) != before) {
     generator->SetDirty(DIRTYFLAGS_DATA);
     RequestActiveViewRedraw();
   }

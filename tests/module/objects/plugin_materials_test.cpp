@@ -165,6 +165,46 @@ TEST_F(PluginMaterials, NothingIsCreatedOffTheMainThread) {
   EXPECT_EQ(MaterialCount(), 1);
 }
 
+TEST_F(PluginMaterials, LookupsFollowRenamesRemovalsAndMaterialsMadeElsewhere) {
+  const CasingKey key = Key(0, 0, Vector(1, 1, 1));
+  const String name = CasingName(key);
+  BaseMaterial* mat = GetOrCreateCasingMaterial(doc_, key);
+  ASSERT_EQ(FindPluginMaterial(doc_, name), mat);
+
+  mat->SetName(String("Renamed by the user"));
+  EXPECT_EQ(FindPluginMaterial(doc_, name), nullptr);
+  EXPECT_EQ(FindPluginMaterial(doc_, String("Renamed by the user")), mat);  // still marked
+  mat->SetName(name);
+  EXPECT_EQ(FindPluginMaterial(doc_, name), mat);
+
+  // A marked material of that name made by a copy from elsewhere, behind the first in the list.
+  Material* copy = Material::Alloc();
+  copy->SetName(name);
+  copy->GetDataInstance()->SetInt32(kPluginMaterialMarkerId, 1);
+  doc_->InsertMaterial(copy, mat);
+  mat->GetDataInstance()->SetInt32(kPluginMaterialMarkerId, 0);  // the first one loses its marker
+  EXPECT_EQ(FindPluginMaterial(doc_, name), copy);
+
+  BaseMaterial* copied = copy;
+  mat->Remove();
+  BaseMaterial::Free(mat);
+  copied->Remove();
+  BaseMaterial::Free(copied);
+  EXPECT_EQ(FindPluginMaterial(doc_, name), nullptr);
+  BaseMaterial* again = GetOrCreateCasingMaterial(doc_, key);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(FindPluginMaterial(doc_, name), again);
+
+  // Another document has its own materials.
+  BaseDocument* other = BaseDocument::Alloc();
+  EXPECT_EQ(FindPluginMaterial(other, name), nullptr);
+  BaseMaterial* theirs = GetOrCreateCasingMaterial(other, key);
+  EXPECT_NE(theirs, again);
+  EXPECT_EQ(FindPluginMaterial(doc_, name), again);
+  EXPECT_EQ(FindPluginMaterial(other, name), theirs);
+  BaseDocument::Free(other);
+}
+
 TEST_F(PluginMaterials, AUsersMaterialWithTheSameNameIsNeverAdopted) {
   const CasingKey key = Key(0, 0, Vector(1, 1, 1));
   Material* user = Material::Alloc();
