@@ -1,6 +1,7 @@
 // Preferences: table defaults without a container, clamping on read without rewriting, the
 // percentage rule, Int and Bool keys stored as Floats, the scale position pair, the reset button,
-// the gradient round trip and the default gradient.
+// the gradient round trip and the default gradient, and what a changed strength or lens-loss switch
+// does to the active document.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,6 +1,7 @@
 // The derived-values pass on custom projectors and on catalogue projectors with a hand-made model
-// record (no catalogue installed): driving modes, aim distance, texts, status, gap holding and the
-// refusal to read or write values that are not finite.
+// record (no catalogue installed): driving modes, aim distance, texts, status, gap holding, the
+// shift pulled into the image circle with the stack's feasibility flag, and the refusal to read or
+// write values that are not finite.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,6 +1,6 @@
 // Custom casing: where the lens exit puts the casing for each lens type, the clamped rotation and
-// mount, the order of the built parts, the defaults for unusable sizes, and the casing's look while
-// the casing has or has not settled.
+// mount, the order of the built parts, the defaults for unusable sizes, the casing's look while
+// the casing has or has not settled, and the lens's catalogue and glass materials.
 #include <gtest/gtest.h>
 
 #include <cmath>

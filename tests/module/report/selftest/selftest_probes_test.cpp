@@ -1,7 +1,8 @@
 // Probe renders and the window through the stand-in renderer and dialogs: a projector with a
 // camera gives every probe file and the progress lines, card and content that look alike fail,
 // a projector without camera gives "no picture" with its reason, pictures that cannot be saved
-// fail, a scene without projectors renders nothing, and the window opens on the handed-over scene.
+// fail, a scene without projectors renders nothing, only the test-pattern renders put the projector
+// on its pattern, and the window opens on the handed-over scene.
 #include <gtest/gtest.h>
 
 #include <filesystem>

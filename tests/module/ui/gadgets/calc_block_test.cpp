@@ -1,5 +1,6 @@
 // The Calculation Block through the module's code and the host stand-in: drawing per mode, mode
-// buttons, steps, drags, the numeric editor with its timer, 'cinf', and damaged values.
+// buttons, steps and their minimums, drags, the numeric editor with its timer, 'cinf', damaged
+// values, and the colours of the pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>

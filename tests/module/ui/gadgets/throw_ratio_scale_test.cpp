@@ -1,6 +1,6 @@
 // The throw-ratio scale through the module's code and the host stand-in: ruler presses and drags,
 // the value box editor with its filters and clipboard keys, the mixed and read-only states, the
-// disk form and comparison, and drawing with damaged data.
+// disk form and comparison, drawing with damaged data, and the colours of the pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
