@@ -14,11 +14,14 @@ namespace cinema_test {
 using cinema::Int32;
 
 // One GeClipMap::TextAt that reached the surface: the text, its cell (inclusive corners: top-left
-// at the call's (x, y), width in whole pixels, height of the text cell) and the clip region then.
+// at the call's (x, y), width in whole pixels, height of the text cell), the clip region then and
+// the font size in pixels it was drawn at (the last SetFont's, 13 before any; the fixed-metrics
+// face looks the same at every size, so only this shows which size a caller chose).
 struct ClipMapText {
   std::string text;  // UTF-8
   Int32 x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   Int32 clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;
+  double size = 0;
 };
 
 class ClipMaps {

@@ -333,7 +333,7 @@ void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
   if (meets) {
     if (texts_->texts.size() >= kTextRecordLimit) texts_->texts.clear();
     texts_->texts.push_back({text.ToUtf8(), x, y, static_cast<Int32>(x + width - 1), static_cast<Int32>(y + height - 1),
-                             clipX1_, clipY1_, clipX2_, clipY2_});
+                             clipX1_, clipY1_, clipX2_, clipY2_, fontSize_});
   }
   const size_t stride = size_t(bitmap_->w_);
   unsigned char* rgbBase = bitmap_->rgb_.data();

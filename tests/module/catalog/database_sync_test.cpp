@@ -197,6 +197,19 @@ TEST_F(DatabaseSyncTest, BetaVariableRoutesTheSyncToTheTestChannel) {
   for (const std::string& path : server_.RequestedPaths()) EXPECT_EQ(path.rfind("/api/downloads/db/test/", 0), 0u);
 }
 
+TEST_F(DatabaseSyncTest, TheCommandIsRegisteredWithItsNameIconAndHelpText) {
+  int found = 0;
+  for (const auto& r : Host::Registrations()) {
+    if (r.kind != "command" || r.id != 1069365) continue;
+    ++found;
+    EXPECT_EQ(r.name, "Force Database Update");
+    EXPECT_EQ(r.info, 0);
+    EXPECT_TRUE(r.hasIcon);
+    EXPECT_EQ(r.description, "Force download the latest projector database from the server, bypassing the version check.");
+  }
+  EXPECT_EQ(found, 1);
+}
+
 TEST_F(DatabaseSyncTest, CommandShowsExactlyOneMessagePerRun) {
   InstallRelease(root_, ReleaseA());
   Release newer = ReleaseB();

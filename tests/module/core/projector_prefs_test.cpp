@@ -1,12 +1,16 @@
 // Preferences: table defaults without a container, clamping on read without rewriting, the
 // percentage rule, Int and Bool keys stored as Floats, the scale position pair, the reset button,
-// the gradient round trip and the default gradient.
+// the gradient round trip and the default gradient, and what a changed strength or lens-loss switch
+// does to the active document.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "cinema/materials.h"
 #include "core/projector_prefs.h"
 #include "host_control.h"
+#include "objects/plugin_materials.h"
+#include "projector/projector_generator.h"
 
 using namespace cinema;
 using cinema_test::Host;
@@ -264,6 +268,54 @@ TEST_F(Prefs, SamplingTheGradient) {
   EXPECT_EQ(values[4], 0);
   cinema_test::Faults::Arm("Gradient.InitRender");
   EXPECT_FALSE(SamplePrefGradient(nullptr, values, 5));
+}
+
+// A strength set through the page re-applies both strengths to the plugin materials of the active
+// document; the lens-loss switch marks its projectors changed; other keys do neither.
+TEST_F(Prefs, StrengthsReachThePluginMaterialsAndTheLossSwitchTheProjectors) {
+  ASSERT_TRUE(RegisterProjectorGenerator());
+  BaseDocument* doc = BaseDocument::Alloc();
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  auto material = [&](PluginMaterialKind kind) {
+    Material* mat = Material::Alloc();
+    mat->GetDataInstance()->SetInt32(kPluginMaterialMarkerId, static_cast<Int32>(kind));
+    doc->InsertMaterial(mat);
+    return mat;
+  };
+  Material* part = material(PluginMaterialKind::Part);
+  Material* body = material(PluginMaterialKind::Body);
+  BaseObject* projector = BaseObject::Alloc(kProjectorId);
+  ASSERT_NE(projector, nullptr);
+  doc->InsertObject(projector);
+  auto read = [](Material* mat, Int32 id) {
+    GeData d;
+    mat->GetParameter(DescID(id), d);
+    return d.GetFloat();
+  };
+  struct Case {
+    Int32 key;
+    GeData value;
+    Float partBrightness, bodyStrength;  // 0.9: left alone
+    bool marksProjectors;
+  };
+  const Case cases[] = {
+      {PREF_PLAIN_MATERIAL_STRENGTH, GeData(Float(0.25)), 0.25, 0.3, false},
+      {PREF_TEXTURED_MATERIAL_STRENGTH, GeData(Float(0.6)), 0.25, 0.6, false},
+      {PREF_LENS_LUMINOSITY_LOSS, GeData(true), 0.9, 0.9, true},
+      {PREF_HUD_PANEL_OPACITY, GeData(Float(0.5)), 0.9, 0.9, false},
+  };
+  for (const Case& c : cases) {
+    part->SetParameter(DescID(MATERIAL_LUMINANCE_BRIGHTNESS), GeData(Float(0.9)));
+    body->SetParameter(DescID(MATERIAL_LUMINANCE_TEXTURESTRENGTH), GeData(Float(0.9)));
+    body->SetParameter(DescID(MATERIAL_LUMINANCE_TEXTUREMIXING), GeData(Int32(1)));
+    const UInt32 dirty = projector->GetDirty(DIRTYFLAGS_DATA);
+    SetThroughPage(c.key, c.value);
+    EXPECT_NEAR(read(part, MATERIAL_LUMINANCE_BRIGHTNESS), c.partBrightness, 1e-12) << c.key;
+    EXPECT_NEAR(read(body, MATERIAL_LUMINANCE_TEXTURESTRENGTH), c.bodyStrength, 1e-12) << c.key;
+    EXPECT_EQ(projector->GetDirty(DIRTYFLAGS_DATA) > dirty, c.marksProjectors) << c.key;
+  }
+  KillDocument(doc);
 }
 
 TEST_F(Prefs, PageDescriptionLoads) {

@@ -26,7 +26,23 @@ TEST_F(SondeObjects, BuildsTheClosedProbeWithItsTags) {
   std::vector<Int32> tags;
   for (BaseTag* t = poly->GetFirstTag(); t; t = t->GetNext()) tags.push_back(t->GetType());
   EXPECT_EQ(tags, (std::vector<Int32>{5613, 5637, Tphong}));
-  EXPECT_EQ(poly->GetTag(5613)->GetDataInstance()->GetInt32(1000), 4);
+  // Phong at 40 degrees; compositing 1000 to 1002 off; display 1007, 1000 = 4 and 1013 on.
+  struct TagValue {
+    Int32 tag, id;
+    Int32 type;
+    double value;
+  };
+  const TagValue values[] = {{Tphong, 1001, DA_LONG, 1},  {Tphong, 1002, DA_REAL, 0.6981317007977318},
+                             {5637, 1000, DA_LONG, 0},    {5637, 1001, DA_LONG, 0},
+                             {5637, 1002, DA_LONG, 0},    {5613, 1007, DA_LONG, 1},
+                             {5613, 1000, DA_LONG, 4},    {5613, 1013, DA_LONG, 1}};
+  for (const TagValue& v : values) {
+    const BaseContainer* data = poly->GetTag(v.tag)->GetDataInstance();
+    ASSERT_NE(data->GetData(v.id), nullptr) << v.tag << " " << v.id;
+    EXPECT_EQ(data->GetType(v.id), v.type) << v.tag << " " << v.id;
+    if (v.type == DA_REAL) EXPECT_DOUBLE_EQ(data->GetFloat(v.id), v.value) << v.tag << " " << v.id;
+    else EXPECT_EQ(data->GetInt32(v.id), static_cast<Int32>(v.value)) << v.tag << " " << v.id;
+  }
 
   sonde->SetParameter(DescID(kSondeProbeMesh), GeData(false));
   Host::Evaluate(doc_);

@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/projector_prefs.h"
 #include "optics/lens_fitting.h"
 #include "projector/datasheet.h"
 #include "projector/datasheet_texts.h"
 #include "projector/explanation_texts.h"
 #include "projector/projector_names.h"
+#include "projector/projector_params.h"
 #include "projector/rig_record.h"
+#include "projector_fixture.h"
 
 namespace {
 
@@ -230,6 +233,84 @@ TEST(DatasheetTextTest, FrameSentenceOfACatalogueFrame) {
   EXPECT_EQ(FrameLine(data, nullptr), "The chosen frame does not fit this model: no frame is built.");
   data.SetInt32(7030, 0);
   EXPECT_EQ(FrameLine(data, &essentials), "No frame: the machines are drawn bare.");
+}
+
+using ExplanationTextTest = projector_test::ProjectorTest;
+
+// The photometry, weight and power texts and the stack's shift verdict of a catalogue projector
+// of 10000 lm whose lens loses 2 % at its widest (throw ratio 0.8) and 10 % at its longest (1.5):
+// at 1.15 that is 6 %.
+TEST_F(ExplanationTextTest, PhotometryWeightPowerAndTheShiftVerdict) {
+  const std::string cannotSpan =
+      " LENS SHIFT CANNOT SPAN THIS FRAME -- the machines stay parallel, so their images do not land on the same "
+      "rectangle.";
+  const std::string noCircle =
+      " No image circle is published for this model, so the shifts below are what each slot DEMANDS -- how much of "
+      "it the lens can actually reach is unknown.";
+  const std::string held = " Horizontal gap held to what the lens shift can make up.";
+  struct Case {
+    const char* what;
+    Int32 rows, columns;
+    bool loss;
+    double weight, power;
+    int feasible;  // 60019: -1 absent
+    bool circle, gapHeld;
+    const char* photometry;
+    const char* weightPower;
+    std::string verdict;  // how the stacking text ends; empty: with no verdict
+  };
+  const Case cases[] = {
+      {"one machine", 1, 1, false, 20, 300, -1, true, false, "10000 lm on screen (rated output).",
+       "20 kg, 300 W at 220 V for this machine.", ""},
+      {"one machine with the lens loss", 1, 1, true, -1, 300, -1, true, false,
+       "10000 lm rated, less 6.0 % in the lens at TR 1.15 = 9400 lm on screen.", "300 W at 220 V for this machine.", ""},
+      {"a stack with the lens loss", 2, 2, true, 20, -1, 1, true, false,
+       "4 x 10000 lm = 40000 lm, less 6.0 % in the lens at TR 1.15 = 37600 lm on screen. Black level adds up too.",
+       "80 kg in the frame.", ""},
+      {"a stack the lens shift cannot span", 1, 3, false, 20, 300, 0, true, false,
+       "3 x 10000 lm = 30000 lm on screen. Black level adds up too.", "60 kg, 900 W at 220 V in the frame.", cannotSpan},
+      {"a stack without an image circle", 1, 2, false, -1, -1, -1, false, false,
+       "2 x 10000 lm = 20000 lm on screen. Black level adds up too.",
+       "Weight and power draw are not published for this model.", noCircle},
+      {"a stack whose gap is held", 1, 2, false, 20, 300, 1, true, true,
+       "2 x 10000 lm = 20000 lm on screen. Black level adds up too.", "40 kg, 600 W at 220 V in the frame.", held},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseContainer* prefs = EnsurePrefsContainer();
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetFloat(PREF_LENS_LUMINOSITY_LOSS, c.loss ? 1 : 0);
+    BaseObject* op = NewCatalogueProjector(12, 34);
+    BaseContainer* data = op->GetDataInstance();
+    data->SetInt32(PROJECTOR_CUSTOM_MODE, 0);
+    data->SetFloat(PROJECTOR_THROW_RATIO, 1.15);
+    data->SetFloat(PROJECTOR_IMAGE_WIDTH, 500);
+    data->SetBool(PROJECTOR_STACKING_ON, c.rows * c.columns > 1);
+    data->SetInt32(PROJECTOR_STACK_ROWS, c.rows);
+    data->SetInt32(PROJECTOR_STACK_COLUMNS, c.columns);
+    if (c.feasible >= 0) data->SetBool(PROJECTOR_STACK_FEASIBLE, c.feasible == 1);
+    data->SetBool(PROJECTOR_GAP_HELD, c.gapHeld);
+    ModelRecord record;
+    record.valid = true;
+    record.lensValid = true;
+    record.ratedLumens = 10000;
+    record.lossWide = 2;
+    record.lossTele = 10;
+    record.weight = c.weight;
+    record.powerNormal = c.power;
+    if (c.circle) record.imageCircle = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    BuildStackingExplanationWith(op, &record);
+    EXPECT_EQ(data->GetString(PROJECTOR_TEXT_PHOTOMETRY).ToUtf8(), c.photometry);
+    EXPECT_EQ(data->GetString(PROJECTOR_TEXT_WEIGHT_POWER).ToUtf8(), c.weightPower);
+    const std::string stacking = data->GetString(PROJECTOR_TEXT_STACKING).ToUtf8();
+    for (const std::string& verdict : {cannotSpan, noCircle, held}) {
+      const bool expected = verdict == c.verdict;
+      const bool ends = stacking.size() >= verdict.size() &&
+                        stacking.compare(stacking.size() - verdict.size(), verdict.size(), verdict) == 0;
+      EXPECT_EQ(stacking.find(verdict) != std::string::npos, expected) << stacking;
+      EXPECT_EQ(ends, expected) << stacking;
+    }
+  }
 }
 
 TEST(DatasheetTextTest, AutomaticNamePartsAndWholeWordReplacement) {

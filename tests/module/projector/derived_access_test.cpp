@@ -213,6 +213,23 @@ TEST_F(DerivedAccessTest, RigRecordOfATurnedStack) {
   ASSERT_TRUE(FillRigInfo(op, rig));
   EXPECT_TRUE(rig.shiftFeasible);
 
+  // Without generated objects the machines stand at the stored lens point 60016 plus their offsets
+  // turned with the projector (a half turn mirrors them); the projector's own position plays no part.
+  Matrix halfTurn = HPBToMatrix(Vector(180 * kDegree, 0, 0));
+  halfTurn.off = Vector(300, 20, 40);
+  op->SetMg(halfTurn);
+  data->SetVector(PROJECTOR_BODY_ORIGIN_WORLD, Vector(1000, 50, -200));
+  ASSERT_TRUE(FillRigInfo(op, rig));
+  ASSERT_EQ(rig.slots.size(), 2u);
+  for (const RigSlot& slot : rig.slots) {
+    EXPECT_NEAR(std::fabs(slot.slotOffset[0]), rig.columnPitch / 2, 1e-9);
+    EXPECT_NEAR(slot.worldPosition[0], 1000 - slot.slotOffset[0], 1e-9) << slot.column;
+    EXPECT_NEAR(slot.worldPosition[1], 50, 1e-9) << slot.column;
+    EXPECT_NEAR(slot.worldPosition[2], -200, 1e-9) << slot.column;
+  }
+  EXPECT_LT(rig.slots[0].slotOffset[0], 0);
+  data->RemoveData(PROJECTOR_BODY_ORIGIN_WORLD);
+
   // Unit positions come from the generated units under the generated root.
   op->SetMg(Matrix());
   BaseObject* root = BaseObject::Alloc(5140);

@@ -1,6 +1,7 @@
 // The derived-values pass on custom projectors and on catalogue projectors with a hand-made model
-// record (no catalogue installed): driving modes, aim distance, texts, status, gap holding and the
-// refusal to read or write values that are not finite.
+// record (no catalogue installed): driving modes, aim distance, texts, status, gap holding, the
+// shift pulled into the image circle with the stack's feasibility flag, and the refusal to read or
+// write values that are not finite.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,6 +9,7 @@
 
 #include "projector/derived_values.h"
 #include "projector/projector_params.h"
+#include "projector/stack_checks.h"
 #include "projector_fixture.h"
 #include "ui/gadgets/am_gadgets.h"
 
@@ -276,6 +278,55 @@ TEST_F(DerivedValuesTest, ColumnGapIsHeldToWhatTheLensShiftCanMakeUp) {
   EXPECT_DOUBLE_EQ(Value(op, PROJECTOR_STACK_GAP), 12.3);
   EXPECT_NE(Text(op, PROJECTOR_TEXT_STACKING).find(" Horizontal gap held to what the lens shift can make up."),
             std::string::npos);
+}
+
+// An image circle that is the square of half side 0.97123 (aspect 0.5): one image (half sizes 0.5
+// and 0.25) fits while |x| < 0.47123 and |y| < 0.72123. Two machines 150 cm apart on a 500 cm image
+// sit 0.15 image widths either side, so together they fit while |x| < 0.32123; 600 cm apart they
+// never fit. A shift outside is pulled back along the line toward the centre and then down to the
+// 0.01 % steps (5e-5 across, 2.5e-5 up); a single custom projector is never pulled.
+TEST_F(DerivedValuesTest, ShiftIsPulledIntoTheImageCircleAndAnImpossibleStackIsFlagged) {
+  ModelRecord record = Record();
+  const double half = 0.97123;
+  record.imageCircle = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  record.aspect = 0.5;
+  vellum_core::StackInfo single;
+  vellum_core::StackInfo pair;
+  pair.enabled = true;
+  pair.columns = 2;
+  pair.columnPitch = 150;
+  vellum_core::StackInfo apart = pair;
+  apart.columnPitch = 600;
+  struct Case {
+    const char* what;
+    const vellum_core::StackInfo* stack;
+    bool custom, withCircle;
+    double x, y;
+    double wantX, wantY;
+    bool feasible;
+  };
+  const Case cases[] = {
+      {"inside stays", &single, false, true, 0.2, 0.1, 0.2, 0.1, true},
+      {"outside comes back along the line", &single, false, true, 1.5, 0.3, 0.4712, 0.094225, true},
+      {"a single custom projector stays", &single, true, true, 1.5, 0.3, 1.5, 0.3, true},
+      {"a stack fits only nearer the middle", &pair, false, true, 0.6, 0, 0.3212, 0, true},
+      {"a stack that cannot fit keeps its shift", &apart, false, true, 0.6, 0, 0.6, 0, false},
+      {"a stack without an image circle stays", &apart, false, false, 0.6, 0, 0.6, 0, true},
+  };
+  for (const Case& c : cases) {
+    BaseObject* op = c.custom ? Custom() : Catalogue();
+    BaseContainer* data = op->GetDataInstance();
+    data->SetFloat(PROJECTOR_SHIFT_X, c.x);
+    data->SetFloat(PROJECTOR_SHIFT_Y, c.y);
+    ModelRecord modelData = record;
+    if (!c.withCircle) modelData.imageCircle.clear();
+    PullShiftIntoEnvelope(op, &modelData, *c.stack, 500);
+    UpdateShiftFeasibility(op, &modelData, *c.stack, 500);
+    EXPECT_NEAR(Value(op, PROJECTOR_SHIFT_X), c.wantX, 1e-12) << c.what;
+    EXPECT_NEAR(Value(op, PROJECTOR_SHIFT_Y), c.wantY, 1e-12) << c.what;
+    ASSERT_NE(data->GetData(PROJECTOR_STACK_FEASIBLE), nullptr) << c.what;
+    EXPECT_EQ(data->GetBool(PROJECTOR_STACK_FEASIBLE), c.feasible) << c.what;
+  }
 }
 
 TEST_F(DerivedValuesTest, LensCountReadsLeadingDigitsAndSaturates) {

@@ -1,6 +1,6 @@
 // Custom casing: where the lens exit puts the casing for each lens type, the clamped rotation and
-// mount, the order of the built parts, the defaults for unusable sizes, and the casing's look while
-// the casing has or has not settled.
+// mount, the order of the built parts, the defaults for unusable sizes, the casing's look while
+// the casing has or has not settled, and the lens's catalogue and glass materials.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cinema/materials.h"
+#include "cinema/tags.h"
 #include "objects/frame.h"
+#include "objects/plugin_materials.h"
 #include "projector/projector_params.h"
 #include "scene/catalogue_body.h"
 #include "scene/custom_body.h"
@@ -136,6 +139,50 @@ TEST_F(CustomBodyTest, CasingShowsItsColourUntilTheCasingHasSettled) {
   BaseTag* texture = settled->GetTag(Ttexture);
   ASSERT_NE(texture, nullptr);
   EXPECT_NE(texture->GetMaterial(), nullptr);
+}
+
+// With the catalogue loaded the lens gets the catalogue's "LensBody" material first and, after its
+// last tag, a glass tag restricted to "Glass": the dark glass while the lamp is off, else the
+// projector's own lens-on copy, else the catalogue's lens-on material.
+TEST_F(CustomBodyTest, TheLensGetsItsCatalogueMaterialAndAGlassTagOnItsGlass) {
+  InstallCatalogue();
+  BaseObject* op = AddCustomProjector();
+  Material* copy = Material::Alloc();
+  ASSERT_NE(copy, nullptr);
+  copy->SetName(String("LensOn copy"));
+  copy->GetDataInstance()->SetLink(kLensOnOwnerLinkId, op);
+  doc_->InsertMaterial(copy);
+  const Vector white(1, 1, 1);
+  struct Case {
+    const char* what;
+    bool lampOn, ownCopy;
+    Int32 glassId;  // catalogue material of the glass; 0: the projector's own copy
+  };
+  const Case cases[] = {{"lamp off: the dark glass", false, true, 2},
+                        {"lamp on: the projector's lens-on copy", true, true, 0},
+                        {"lamp on without a copy: the catalogue's lens-on", true, false, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseContainer* data = op->GetDataInstance();
+    data->SetBool(PROJECTOR_STATE_LAMP_ON, c.lampOn);
+    if (c.ownCopy) data->SetLink(kProjectorLensOnMaterial, copy);
+    else data->RemoveData(kProjectorLensOnMaterial);
+    BaseObject* lens = FindNamed(Build(op), "Lens");
+    ASSERT_NE(lens, nullptr);
+    std::vector<BaseTag*> textures;
+    for (BaseTag* tag = lens->GetFirstTag(); tag; tag = tag->GetNext())
+      if (tag->GetType() == Ttexture) textures.push_back(tag);
+    ASSERT_EQ(textures.size(), 2u);
+    EXPECT_EQ(lens->GetFirstTag(), textures[0]);
+    EXPECT_EQ(textures[0]->GetMaterial(), GetOrCreateCatalogueMaterial(doc_, 1, false, white));
+    EXPECT_EQ(textures[0]->GetDataInstance()->GetData(TEXTURETAG_RESTRICTION), nullptr);
+    BaseTag* glass = textures[1];
+    EXPECT_EQ(glass->GetNext(), nullptr);  // after the lens's last tag
+    BaseMaterial* wanted = c.glassId ? GetOrCreateCatalogueMaterial(doc_, c.glassId, false, white) : copy;
+    ASSERT_NE(wanted, nullptr);
+    EXPECT_EQ(glass->GetMaterial(), wanted);
+    EXPECT_EQ(glass->GetDataInstance()->GetString(TEXTURETAG_RESTRICTION).ToUtf8(), "Glass");
+  }
 }
 
 TEST_F(CustomBodyTest, NoDataContainerBuildsNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -267,6 +268,33 @@ TEST_F(ScenehookTest, TwoEvaluationPassesWithAChangedSignaturePostOneRedrawJob) 
   EXPECT_FALSE(hook_->jobs->redrawJobPending.load());
   ASSERT_EQ(Host::DrawViewsCalls().size(), drawsBefore + 1);
   EXPECT_EQ(Host::DrawViewsCalls().back(), DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD);
+}
+
+// The signature follows a projector's matrix, data and cache counters and its selection, and no
+// other counter.
+TEST_F(ScenehookTest, TheSignatureFollowsEachProjectorsMatrixDataAndCacheCounts) {
+  BaseObject* op = AddProjector("P");
+  AddProjector("Q");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"moved", [&] { op->SetDirty(DIRTYFLAGS_MATRIX); }, true},
+      {"edited", [&] { op->SetDirty(DIRTYFLAGS_DATA); }, true},
+      {"rebuilt", [&] { op->SetDirty(DIRTYFLAGS_CACHE); }, true},
+      {"selected", [&] { doc_->SetActiveObject(op); }, true},
+      {"children counter", [&] { op->SetDirty(DIRTYFLAGS_CHILDREN); }, false},
+      {"description counter", [&] { op->SetDirty(DIRTYFLAGS_DESCRIPTION); }, false},
+      {"selection counter without a new selection", [&] { op->SetDirty(DIRTYFLAGS_SELECT); }, false},
+      {"nothing", [] {}, false},
+  };
+  for (const Case& c : cases) {
+    const UInt64 before = ComputeSceneSignature(doc_);
+    c.change();
+    EXPECT_EQ(ComputeSceneSignature(doc_) != before, c.changes) << c.what;
+  }
 }
 
 TEST_F(ScenehookTest, ARefusedPostClearsTheFlagAndTheNextPassPostsAgain) {

@@ -109,9 +109,13 @@ TEST_F(CanvasTest, ACurrentSizeOrACachedKeyMeasuresNothing) {
     bool measures;
   };
   const Case cases[] = {{RbFontRole::Paper, 12.005, false},   // same role, within 0.01
+                        {RbFontRole::Paper, 12.008, false},   // within 0.01 of the current 12, new key 1201
+                        {RbFontRole::Paper, 11.992, false},   // within 0.01 below, new key 1199
                         {RbFontRole::Ui, 12, true},           // new role and key
                         {RbFontRole::Paper, 12.004, false},   // cached key 1200
-                        {RbFontRole::Paper, 12.5, true}};
+                        {RbFontRole::Paper, 12.5, true},
+                        {RbFontRole::Paper, 12.508, false},   // within 0.01 of 12.5, new key 1251
+                        {RbFontRole::Paper, 12.512, true}};   // 0.012 away: key 1251 is searched
   for (const Case& c : cases) {
     FontCaches::Clear();
     canvas.SetFont(c.role, c.size);
@@ -122,6 +126,36 @@ TEST_F(CanvasTest, ACurrentSizeOrACachedKeyMeasuresNothing) {
   FontCaches::Clear();
   canvas.SetFont(RbFontRole::Paper, 12.5);
   EXPECT_EQ(FontCaches::Hits(), 0);
+}
+
+// The fixed face measures the same at every size and draws each character as a block over rows 2
+// to 10 of its 13-pixel cell: the probe's "H" at (20, 20) ends on row 30, so every role's ink ascent
+// is (30 - 19) / 100, and all 13 candidates of the size search tie, so the smallest one is kept.
+TEST_F(CanvasTest, TheFixedFaceCalibratesItsInkAndATieKeepsTheSmallerSize) {
+  Fonts::SetMode(FontMode::FixedMetrics);
+  RbReleaseFontList();
+  RbCanvas canvas;
+  BlackCanvas(canvas, 400, 200);
+  const char* names[] = {"Ui", "UiSemibold", "UiBold", "Paper", "PaperBold"};
+  for (int role = 0; role < kRbRoleCount; ++role) {
+    EXPECT_DOUBLE_EQ(canvas.InkAscent(role), 0.11) << role;
+    EXPECT_DOUBLE_EQ(canvas.Scale(role), 2.5) << role;  // 2548.83 / (54 x 7) is above the limit
+    EXPECT_NE(canvas.FontReport().find(std::string("font ") + names[role] +
+                                       ": family 'stand-in fixed' style 'regular' display 'stand-in fixed regular' "
+                                       "scale 2.500 ink ascent 0.110\n"),
+              std::string::npos)
+        << canvas.FontReport();
+  }
+  // Size 100 asks for 250 px; the candidates run from 248.5 to 251.5 and all measure 378 px.
+  canvas.DrawText(10, 150, "H", RbFontRole::Paper, 100, kWhite);
+  const auto texts = cinema_test::ClipMaps::Texts(*canvas.Surface());
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_DOUBLE_EQ(texts[0].size, 248.5);
+  EXPECT_EQ(texts[0].x1, 10);
+  EXPECT_EQ(texts[0].y1, 139);  // the baseline 150 less 100 x 0.11
+  EXPECT_EQ(Column(canvas, 10, 152).substr(139, 13), "..#########..");
+  // The width factor of the kept candidate corrects the fixed advance to the Paper reference.
+  EXPECT_NEAR(canvas.TextWidth(kRbFontSample, RbFontRole::Paper, 100), RbReferenceWidth(RbFontRole::Paper), 1e-9);
 }
 
 TEST_F(CanvasTest, EdgesRoundToWholePixels) {

@@ -38,6 +38,28 @@ class CancelPass : public VideoPostData {
   Int32 Execute(BaseVideoPost*, VideoPostStruct*) override { return RENDERRESULT_USERBREAK; }
 };
 
+constexpr Int32 kCameraChildrenPassId = 1079002;
+
+// A video post that records, before each frame, how many children the camera the renderer looks
+// through has in the document it renders (-1: no camera).
+class CameraChildrenPass : public VideoPostData {
+ public:
+  static NodeData* Alloc() { return new CameraChildrenPass(); }
+  static std::vector<int>& Seen() {
+    static std::vector<int> seen;
+    return seen;
+  }
+  Int32 Execute(BaseVideoPost*, VideoPostStruct* vps) override {
+    if (!vps || !vps->open || !vps->doc) return RENDERRESULT_OK;
+    BaseDraw* view = vps->doc->GetRenderBaseDraw();
+    BaseObject* camera = view ? view->GetSceneCamera(vps->doc) : nullptr;
+    int children = camera ? 0 : -1;
+    for (BaseObject* child = camera ? camera->GetDown() : nullptr; child; child = child->GetNext()) ++children;
+    Seen().push_back(children);
+    return RENDERRESULT_OK;
+  }
+};
+
 std::vector<std::string> RenderLines(const std::string& prefix) {
   std::vector<std::string> lines;
   for (const auto& entry : Host::Log("render"))
@@ -285,6 +307,13 @@ TEST_F(RenderFrameTest, ChosenCamerasAreCopiedWithoutChildrenAndLookAsTheyDo) {
   camera->SetGUID(0x00000000000000ffull);
   camera->SetRelPos(Vector(5, 0, -800));
   camera->InsertUnder(holder);
+  BaseObject* cameraChild = BaseObject::Alloc(Ocube);
+  cameraChild->InsertUnder(camera);
+  RegisterVideoPostPlugin(kCameraChildrenPassId, String("Camera children"), 0, CameraChildrenPass::Alloc, String(""), 0,
+                          100);
+  BaseVideoPost* pass = BaseVideoPost::Alloc(kCameraChildrenPassId);
+  doc->GetActiveRenderData()->InsertVideoPost(pass);
+  CameraChildrenPass::Seen().clear();
   const UInt32 dirty = doc->GetFirstObject()->GetDirty(0xff);
 
   std::string error;
@@ -297,8 +326,12 @@ TEST_F(RenderFrameTest, ChosenCamerasAreCopiedWithoutChildrenAndLookAsTheyDo) {
   }
   EXPECT_EQ(FindObjectByHexId(doc->GetFirstObject(), "00000000000000ff"), camera);
   EXPECT_EQ(FindObjectByHexId(doc->GetFirstObject(), "00000000000000FF"), nullptr);
+  // The renderer looked through copies without children; the user's cameras keep theirs.
+  EXPECT_EQ(CameraChildrenPass::Seen(), (std::vector<int>{0, 0}));
   EXPECT_EQ(doc->GetFirstObject()->GetDirty(0xff), dirty);
-  EXPECT_NE(projectorCamera->GetDown(), nullptr);  // only the copy lost its children
+  EXPECT_NE(projectorCamera->GetDown(), nullptr);
+  EXPECT_EQ(camera->GetDown(), cameraChild);
+  BaseVideoPost::Free(pass);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "cinema/gui_input.h"
 #include "host_control.h"
+#include "projector/projector_generator.h"
 #include "report/editor/report_builder_dialog.h"
 #include "report/model/report_storage.h"
 #include "report/report_builder_command.h"
@@ -279,6 +280,44 @@ TEST_F(ReportDialogTest, DemoContentAsksOnlyWhenTheReportHasSections) {
   EXPECT_EQ(Dialog().report.title, "Mine");
   Dialog().Command(0, 0);
   EXPECT_NE(Dialog().report.title, "Mine");
+}
+
+// Command 1 reads the bound document again: a projector added after opening reaches the snapshot,
+// while the report, its pending store and the queued frames stay as they were.
+TEST_F(ReportDialogTest, ReReadingTheSceneTakesInANewProjectorAndLeavesTheReportAlone) {
+  ASSERT_TRUE(RegisterProjectorGenerator());
+  SaveReport(document, TwoBlockReport());
+  Open();
+  ASSERT_TRUE(Dialog().scene.projectors.empty());
+  Dialog().Command(4, 3);
+  for (const bool dirty : {false, true}) {
+    SCOPED_TRACE(dirty ? "report dirty" : "report clean");
+    if (dirty) {
+      Dialog().report.title = "Edited, not stored yet";
+      Dialog().Changed(-1);
+      Dialog().Relayout();
+    }
+    ASSERT_EQ(Dialog().reportDirty, dirty);
+    BaseObject* projector = BaseObject::Alloc(kProjectorId);
+    ASSERT_NE(projector, nullptr);
+    projector->SetName(String(dirty ? "Second" : "First"));
+    BaseObject* last = document->GetFirstObject();
+    while (last && last->GetNext()) last = last->GetNext();
+    document->InsertObject(projector, nullptr, last);
+    const std::string title = Dialog().report.title;
+    const int nextId = Dialog().report.nextId;
+    const size_t projectorsBefore = Dialog().scene.projectors.size();
+
+    Dialog().Command(1, 0);
+    ASSERT_EQ(Dialog().scene.projectors.size(), projectorsBefore + 1);
+    EXPECT_EQ(Dialog().scene.projectors.back().objectName, dirty ? "Second" : "First");
+    EXPECT_EQ(Dialog().report.title, title);
+    EXPECT_EQ(Dialog().report.nextId, nextId);
+    ASSERT_EQ(Dialog().report.sections.size(), 1u);
+    EXPECT_EQ(Dialog().report.sections[0].blocks.size(), 2u);
+    EXPECT_EQ(Dialog().reportDirty, dirty);
+    EXPECT_EQ(Dialog().cache.Queue(), (std::vector<std::pair<int, int>>{{3, 0}}));
+  }
 }
 
 TEST_F(ReportDialogTest, RenderOneBlockQueuesOnlyThatBlocksFrames) {

@@ -1,7 +1,8 @@
 // Probe renders and the window through the stand-in renderer and dialogs: a projector with a
 // camera gives every probe file and the progress lines, card and content that look alike fail,
 // a projector without camera gives "no picture" with its reason, pictures that cannot be saved
-// fail, a scene without projectors renders nothing, and the window opens on the handed-over scene.
+// fail, a scene without projectors renders nothing, only the test-pattern renders put the projector
+// on its pattern, and the window opens on the handed-over scene.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,6 +101,25 @@ TEST_F(ProbeRenderTest, ProjectorWithCameraGivesEveryProbeFileAndItsLines) {
   EXPECT_EQ(progress[9], "  two pictures");
   EXPECT_EQ(progress[10], "probe top view");
   EXPECT_EQ(progress[11].rfind("  picture -- bounds ", 0), 0u) << progress[11];
+}
+
+// Which renders put the probed projector on its test pattern: the renderer's line for the projector
+// shows the copy's show-slide flag and slide file. A projector that shows a picture file with its
+// slide off keeps both, unless the render lists it for the pattern.
+TEST_F(ProbeRenderTest, OnlyTheTestPatternProbesAndTheCardShowThePattern) {
+  BuildCamera();
+  BaseContainer* data = projector->GetDataInstance();
+  data->SetBool(PROJECTOR_STATE_SHOW_SLIDE, false);
+  data->SetFilename(PROJECTOR_SLIDE_FILE, Filename("slide.png"));
+  Run(ScratchFolder("selftest_probes_pattern"));
+  std::vector<std::string> seen;
+  for (const auto& entry : Host::Log("render"))
+    if (entry.text.rfind("projector Front ", 0) == 0) seen.push_back(entry.text);
+  const std::string own = "projector Front 9100=1 9102=0 9103=(0, 0, 0) 4012=slide.png";
+  const std::string pattern = "projector Front 9100=1 9102=1 9103=(0, 0, 0) 4012=";
+  // Probes 1 to 4, the card, the content and the top view.
+  EXPECT_EQ(seen, (std::vector<std::string>{own, own, pattern, pattern, pattern, own, own}));
+  EXPECT_EQ(data->GetBool(PROJECTOR_STATE_SHOW_SLIDE), false);  // the user's projector stays as it was
 }
 
 TEST_F(ProbeRenderTest, ProjectorWithoutCameraGivesNoPictureWithItsReason) {

@@ -1,5 +1,6 @@
 // The Calculation Block through the module's code and the host stand-in: drawing per mode, mode
-// buttons, steps, drags, the numeric editor with its timer, 'cinf', and damaged values.
+// buttons, steps and their minimums, drags, the numeric editor with its timer, 'cinf', damaged
+// values, and the colours of the pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +69,27 @@ class CalcBlockTest : public ::testing::Test {
   std::unique_ptr<CalcBlockGui> gui_;
 };
 
+// Colours as the block computes them (channels 0..1) and the pixel the host paints for one.
+struct CalcColour {
+  double r, g, b;
+};
+CalcColour CalcGui(Int32 id) {
+  const Vector c = GetGuiWorldColor(id);
+  return {c.x, c.y, c.z};
+}
+// t x a + (1 - t) x b.
+CalcColour CalcMix(const CalcColour& a, const CalcColour& b, double t) {
+  return {t * a.r + (1 - t) * b.r, t * a.g + (1 - t) * b.g, t * a.b + (1 - t) * b.b};
+}
+Int32 CalcByte(double c) { return std::clamp(static_cast<Int32>(std::floor(255.0 * c + 0.5)), 0, 255); }
+void ExpectCalcPixel(const CalcBlockArea& area, Int32 x, Int32 y, const CalcColour& c, const char* what) {
+  Int32 r = 0, g = 0, b = 0;
+  ASSERT_TRUE(UserAreas::Pixel(area, x, y, r, g, b)) << what;
+  EXPECT_EQ(r, CalcByte(c.r)) << what << " at " << x << ", " << y;
+  EXPECT_EQ(g, CalcByte(c.g)) << what << " at " << x << ", " << y;
+  EXPECT_EQ(b, CalcByte(c.b)) << what << " at " << x << ", " << y;
+}
+
 TEST_F(CalcBlockTest, ModeThreeHonoursThePixelTarget) {
   Mount(Scene(3));
   const auto texts = Texts();
@@ -103,17 +125,32 @@ TEST_F(CalcBlockTest, ModeButtonsAtWidth300) {
 }
 
 TEST_F(CalcBlockTest, StepZonesAddAndClampToTheMinimum) {
-  CalcBlockArea& area = Mount(Scene(2));
-  EXPECT_TRUE(Events::Click(area, 287, 40));
-  EXPECT_DOUBLE_EQ(gui_->data.distance, 610);
-  CalcBlockData pixel = Scene(3);
-  pixel.targetPixelSize = 0.03;
-  CalcBlockArea& second = Mount(pixel);
-  EXPECT_TRUE(Events::Click(second, 287, 40));
-  EXPECT_NEAR(gui_->data.targetPixelSize, 0.08, 1e-12);
-  gui_->data.targetPixelSize = second.data.targetPixelSize = 0.03;
-  EXPECT_TRUE(Events::Click(second, 230, 40));
-  EXPECT_DOUBLE_EQ(gui_->data.targetPixelSize, 0.001);
+  // At width 300 the input field's right 13 pixels hold ">" and its left 13 pixels "<".
+  constexpr Int32 kMore = 287, kLess = 230;
+  struct Case {
+    Int32 mode;
+    double CalcBlockData::*field;
+    double start;
+    Int32 x;
+    double stored;
+  };
+  const Case cases[] = {
+      {1, &CalcBlockData::targetWidth, 400, kMore, 410},
+      {1, &CalcBlockData::targetWidth, 5, kLess, 0.01},
+      {2, &CalcBlockData::distance, 600, kMore, 610},
+      {2, &CalcBlockData::distance, 5, kLess, 1},
+      {3, &CalcBlockData::targetPixelSize, 0.03, kMore, 0.08},
+      {3, &CalcBlockData::targetPixelSize, 0.03, kLess, 0.001},
+      {4, &CalcBlockData::targetIlluminance, 400, kMore, 410},
+      {4, &CalcBlockData::targetIlluminance, 5, kLess, 0.1},
+  };
+  for (const Case& c : cases) {
+    CalcBlockData d = Scene(c.mode);
+    d.*c.field = c.start;
+    CalcBlockArea& area = Mount(d);
+    EXPECT_TRUE(Events::Click(area, c.x, 40));
+    EXPECT_NEAR(gui_->data.*c.field, c.stored, 1e-12) << "mode " << c.mode << " from " << c.start << " at x " << c.x;
+  }
 }
 
 TEST_F(CalcBlockTest, DragChangesTheTargetAndAStillPressChangesNothing) {
@@ -231,27 +268,70 @@ TEST_F(CalcBlockTest, NarrowBlockKeepsOutlinesWithoutFills) {
   EXPECT_EQ(outlines, 8);  // two columns per button, no button filled
 }
 
+// Pictures for people to look at, and their colours. At width 300 in the fixed font the labels take
+// 150 pixels: the mode buttons start at x 150, 187, 224 and 261, the input field at 225 (75 wide);
+// each character is a block over rows 2 to 10 of its 13-pixel cell.
 TEST_F(CalcBlockTest, Pictures) {
   const std::filesystem::path folder = std::filesystem::path(KESTROVE_TEST_OUTPUT_DIR) / "gadgets";
   std::filesystem::create_directories(folder);
+  const CalcColour slate{0.329, 0.353, 0.6}, blue{0.498, 0.525, 0.784};
   for (auto theme : {cinema_test::GuiTheme::Dark, cinema_test::GuiTheme::Light}) {
     const std::string suffix = theme == cinema_test::GuiTheme::Dark ? "_dark.png" : "_light.png";
+    SCOPED_TRACE(suffix);
     cinema_test::Gui::SetTheme(theme);
+    const CalcColour bg = CalcGui(COLOR_BG), fg = CalcGui(COLOR_TEXT);
+    const CalcColour header = CalcMix(fg, bg, 0.09), rule = CalcMix(fg, bg, 0.15), label = CalcMix(fg, bg, 0.6),
+                     value = CalcMix(fg, bg, 0.95), dim = CalcMix(fg, bg, 0.38);
+    const CalcColour band = CalcMix(slate, bg, 0.14), field = CalcGui(COLOR_BG_EDIT);
+
     CalcBlockArea& mode3 = Mount(Scene(3));
     ASSERT_TRUE(UserAreas::Paint(mode3));
     EXPECT_TRUE(UserAreas::SavePng(mode3, (folder / ("calc_block_mode3" + suffix)).string()));
+    ExpectCalcPixel(mode3, 3, 100, bg, "background");
+    ExpectCalcPixel(mode3, 9, 10, label, "INPUT");
+    ExpectCalcPixel(mode3, 153, 4, header, "mode button");
+    ExpectCalcPixel(mode3, 152, 10, rule, "mode button outline");
+    ExpectCalcPixel(mode3, 227, 4, CalcMix(slate, bg, 0.22), "driving mode button");
+    ExpectCalcPixel(mode3, 226, 10, blue, "driving mode button outline");
+    ExpectCalcPixel(mode3, 3, 27, band, "input band");
+    ExpectCalcPixel(mode3, 299, 52, band, "input band right of the field");
+    ExpectCalcPixel(mode3, 0, 40, slate, "input band edge");
+    ExpectCalcPixel(mode3, 1, 40, slate, "input band edge");
+    ExpectCalcPixel(mode3, 9, 38, value, "driving row name");
+    ExpectCalcPixel(mode3, 228, 30, field, "input field");
+    ExpectCalcPixel(mode3, 227, 40, blue, "input field outline");
+    ExpectCalcPixel(mode3, 5, 71, rule, "rule under the titles");
+    ExpectCalcPixel(mode3, 5, 96, CalcMix(rule, bg, 0.5), "rule between rows");
+    ExpectCalcPixel(mode3, 9, 82, label, "row name");
+    ExpectCalcPixel(mode3, 169, 82, value, "value cell");  // "2.00 mm" ends 8 pixels before x 225
+
     CalcBlockArea& editing = Mount(Scene(1));
     Events::Click(editing, 250, 40, {.doubleClick = true});
-    Events::Key(editing, KEY_LEFT, QSHIFT);
+    Events::Key(editing, KEY_LEFT, QSHIFT);  // "4.00" with its first three bytes selected
     UserAreas::Paint(editing);
     EXPECT_TRUE(UserAreas::SavePng(editing, (folder / ("calc_block_editing" + suffix)).string()));
+    const CalcColour focus = CalcGui(COLOR_FOCUS);
+    ExpectCalcPixel(editing, 290, 45, field, "editor box");
+    ExpectCalcPixel(editing, 238, 38, focus, "selection between glyphs");
+    ExpectCalcPixel(editing, 233, 33, focus, "selection above the glyphs");
+    ExpectCalcPixel(editing, 233, 38, CalcGui(COLOR_TEXT_SELECTED), "selected byte");
+    ExpectCalcPixel(editing, 254, 38, CalcGui(COLOR_TEXT_EDIT), "byte after the selection");
+    ExpectCalcPixel(editing, 227, 40, focus, "focus frame, left");
+    ExpectCalcPixel(editing, 250, 29, focus, "focus frame, top");
+
     CalcBlockArea& hover = Mount(Scene(2));
     hover.hover = true;
     UserAreas::Paint(hover);
     EXPECT_TRUE(UserAreas::SavePng(hover, (folder / ("calc_block_hover" + suffix)).string()));
+    ExpectCalcPixel(hover, 233, 38, value, "\"<\" while hovering");
+    ExpectCalcPixel(hover, 260, 82, CalcMix(fg, bg, 0.22), "\"-\" of an empty cell");
+
     CalcBlockArea& differ = Mount(Scene(1), 300, true);
     UserAreas::Paint(differ);
     EXPECT_TRUE(UserAreas::SavePng(differ, (folder / ("calc_block_differing" + suffix)).string()));
+    ExpectCalcPixel(differ, 9, 10, dim, "Selection differs");
+    ExpectCalcPixel(differ, 227, 4, bg, "nothing else");
+    ExpectCalcPixel(differ, 3, 27, bg, "nothing else");
   }
 }
 

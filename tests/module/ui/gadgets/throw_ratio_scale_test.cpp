@@ -1,6 +1,6 @@
 // The throw-ratio scale through the module's code and the host stand-in: ruler presses and drags,
 // the value box editor with its filters and clipboard keys, the mixed and read-only states, the
-// disk form and comparison, and drawing with damaged data.
+// disk form and comparison, drawing with damaged data, and the colours of the pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +60,29 @@ class ScaleTest : public ::testing::Test {
   std::unique_ptr<ThrowRatioScaleGui> gui_;
 };
 
+// Colours as the scale computes them (channels 0..1) and the pixel the host paints for one.
+struct ScaleColour {
+  double r, g, b;
+};
+ScaleColour ScaleGui(Int32 id) {
+  const Vector c = GetGuiWorldColor(id);
+  return {c.x, c.y, c.z};
+}
+// t x a + (1 - t) x b.
+ScaleColour ScaleMix(const ScaleColour& a, const ScaleColour& b, double t) {
+  return {t * a.r + (1 - t) * b.r, t * a.g + (1 - t) * b.g, t * a.b + (1 - t) * b.b};
+}
+Int32 ScaleByte(double c) { return std::clamp(static_cast<Int32>(std::floor(255.0 * c + 0.5)), 0, 255); }
+void ExpectScalePixel(const ThrowRatioScaleArea& area, Int32 x, Int32 y, const ScaleColour& c, const char* what) {
+  Int32 r = 0, g = 0, b = 0;
+  ASSERT_TRUE(UserAreas::Pixel(area, x, y, r, g, b)) << what;
+  EXPECT_EQ(r, ScaleByte(c.r)) << what << " at " << x << ", " << y;
+  EXPECT_EQ(g, ScaleByte(c.g)) << what << " at " << x << ", " << y;
+  EXPECT_EQ(b, ScaleByte(c.b)) << what << " at " << x << ", " << y;
+}
+// The ruler column of a ratio on a scale from 0.3 to 15 in an area 380 wide (a span of 360).
+Int32 ScaleColumnOf(double ratio) { return static_cast<Int32>(10 + std::log(ratio / 0.3) / std::log(15 / 0.3) * 360); }
+
 TEST_F(ScaleTest, RulerPressesWriteTheMappedRatio) {
   struct Case {
     Int32 x;
@@ -104,6 +127,26 @@ TEST_F(ScaleTest, TypedValuesAreClampedOrDropped) {
     Events::Key(area, KEY_ENTER);
     EXPECT_FALSE(area.editor.active);
     EXPECT_DOUBLE_EQ(gui_->data.value, c.value) << c.typed;
+  }
+}
+
+// The box opens with the value rounded to three decimals; Enter on that very text writes nothing,
+// so the unrounded value stays.
+TEST_F(ScaleTest, EnterOnTheOpeningTextWritesNothing) {
+  const char* retyped[] = {"", "1.235"};
+  for (const char* typed : retyped) {
+    ThrowRatioScaleData d = Editable();
+    d.value = 1.23456;
+    ThrowRatioScaleArea& area = Mount(d);
+    EXPECT_TRUE(Events::Click(area, 100, 10));
+    ASSERT_TRUE(area.editor.active);
+    ASSERT_EQ(area.editor.text, "1.235");
+    Events::Type(area, typed);
+    ASSERT_EQ(area.editor.text, "1.235") << typed;
+    Events::Key(area, KEY_ENTER);
+    EXPECT_FALSE(area.editor.active);
+    EXPECT_EQ(gui_->data.value, 1.23456) << typed;
+    EXPECT_EQ(area.data.value, 1.23456) << typed;
   }
 }
 
@@ -240,14 +283,63 @@ TEST_F(ScaleTest, Pictures) {
       ASSERT_TRUE(UserAreas::Paint(area));
       EXPECT_TRUE(UserAreas::SavePng(area, (folder / (name + suffix)).string()));
     };
-    save(Mount(five, false, 380), "scale_five_bars");
+    const ScaleColour bg = ScaleGui(COLOR_BG), fg = ScaleGui(COLOR_TEXT), box = ScaleGui(COLOR_BG_EDIT);
+    const ScaleColour accent{0.498, 0.525, 0.784}, white{1, 1, 1};
+    const ScaleColour bright = ScaleMix(fg, bg, 0.95), dim = ScaleMix(fg, bg, 0.38), mid = ScaleMix(fg, bg, 0.6);
+    const ScaleColour track = ScaleMix(fg, bg, 0.07), centre = ScaleMix(fg, bg, 0.32);
+    // Bar 0 runs from column 24 to 56, bar 2 (the current lens) from 137 to 200; the needle stands at
+    // 1.6, the lens name after the title's 77 pixels, the value box from 294 to 369.
+    const Int32 needleX = ScaleColumnOf(1.6), currentA = ScaleColumnOf(1.2);
+    const ScaleColour bar0{0.2, 0.8, 0.5}, bar2{0.5, 0.6, 0.5};
+    auto greyed = [](const ScaleColour& c) {
+      const double g = (0.3 * c.r + 0.59 * c.g + 0.11 * c.b) * 0.85;
+      return ScaleColour{c.r * 0.15 + g, c.g * 0.15 + g, c.b * 0.15 + g};
+    };
+
+    ThrowRatioScaleArea& editable = Mount(five, false, 380);
+    save(editable, "scale_five_bars");
+    ExpectScalePixel(editable, 3, 3, bg, "background");
+    ExpectScalePixel(editable, 11, 10, bright, "title");
+    ExpectScalePixel(editable, 296, 4, box, "value box");
+    ExpectScalePixel(editable, 294, 10, accent, "value box outline");
+    ExpectScalePixel(editable, 104, 10, mid, "lens name");
+    ExpectScalePixel(editable, 11, 33, track, "ruler");
+    ExpectScalePixel(editable, 11, 41, centre, "ruler centre line");
+    ExpectScalePixel(editable, 40, 38, bar0, "bar of the first lens");
+    ExpectScalePixel(editable, 180, 38, bar2, "bar of the current lens");
+    ExpectScalePixel(editable, currentA - 1, 40, white, "outline of the current lens");
+    ExpectScalePixel(editable, needleX, 30, white, "needle");
+    ExpectScalePixel(editable, needleX + 3, 25, white, "needle head");
+    ExpectScalePixel(editable, 10, 53, mid, "tick at the scale minimum");
+
     ThrowRatioScaleData readOnly = five;
     readOnly.editable = 0;
-    save(Mount(readOnly, false, 380), "scale_not_editable");
+    ThrowRatioScaleArea& fixed = Mount(readOnly, false, 380);
+    save(fixed, "scale_not_editable");
+    ExpectScalePixel(fixed, 11, 10, dim, "title");
+    ExpectScalePixel(fixed, 294, 10, bg, "no value box");
+    ExpectScalePixel(fixed, 336, 10, dim, "value");  // "1.600" ends 10 pixels before the right edge
+    ExpectScalePixel(fixed, 40, 38, greyed(bar0), "greyed bar");
+    ExpectScalePixel(fixed, needleX, 30, ScaleMix(fg, bg, 0.55), "needle");
+    ExpectScalePixel(fixed, currentA - 1, 40, ScaleMix(fg, bg, 0.55), "outline of the current lens");
+
     ThrowRatioScaleArea& editing = Mount(five, false, 380);
     Events::Click(editing, 340, 10, {.doubleClick = true});
     save(editing, "scale_editor_open");
-    save(Mount(five, true, 380), "scale_mixed");
+    // "1.600", all selected, ends 6 pixels inside the box (x 329 to 363), its cell from y 5.
+    ExpectScalePixel(editing, 335, 5, ScaleMix(accent, box, 0.55), "selected text's background");
+    ExpectScalePixel(editing, 330, 10, ScaleGui(COLOR_TEXT_EDIT), "editor text");
+    ExpectScalePixel(editing, 364, 6, ScaleGui(COLOR_TEXT_EDIT), "caret");
+    ExpectScalePixel(editing, 296, 4, box, "editor box");
+    ExpectScalePixel(editing, 294, 10, accent, "editor box outline");
+
+    ThrowRatioScaleArea& mixedScale = Mount(five, true, 380);
+    save(mixedScale, "scale_mixed");
+    ExpectScalePixel(mixedScale, 296, 4, box, "value box");
+    ExpectScalePixel(mixedScale, 294, 10, accent, "value box outline");
+    ExpectScalePixel(mixedScale, 40, 38, track, "no bars");
+    ExpectScalePixel(mixedScale, needleX, 30, bg, "no needle");
+    ExpectScalePixel(mixedScale, 104, 10, bg, "no lens name");
   }
 }
 
