@@ -125,7 +125,8 @@ void CollectTextureTagMaterials(BaseObject* first, std::set<const BaseMaterial*>
       if (const BaseMaterial* mat = tag->GetMaterial()) materials.insert(mat);
     }
     CollectTextureTagMaterials(op->GetDown(), materials);
-    // The host stand-in keeps no deform cache; the generated cache holds what generators built.
+    // The deformed copy and what a generator built carry tags of their own.
+    CollectTextureTagMaterials(op->GetDeformCache(), materials);
     CollectTextureTagMaterials(op->GetCache(), materials);
   }
 }

@@ -36,7 +36,7 @@ void CollectModelSlotMaterialNames(const vellum_core::ProjectorDatabase& catalog
                                    std::set<String>& names);
 
 // Adds the material of every texture tag of `first`, its following siblings, their descendants and
-// their generated objects.
+// their deform and generated caches.
 void CollectTextureTagMaterials(BaseObject* first, std::set<const BaseMaterial*>& materials);
 
 }  // namespace cinema

@@ -197,6 +197,27 @@ TEST_F(MaterialUpkeepTest, PurgeRemovesOnlyUnneededMarkedUntaggedMaterials) {
   EXPECT_EQ(MaterialNames(), (std::vector<std::string>{"Diapositive_", "Diapositive_", "User Material"}));
 }
 
+TEST_F(MaterialUpkeepTest, ATextureTagInADeformCacheKeepsItsMaterial) {
+  // Tagged on the deform cache's root and on an object below it: both count as uses.
+  BaseMaterial* onRoot = AddMaterial("Deformed Casing", 1);
+  BaseMaterial* below = AddMaterial("Deformed Part", 2);
+  AddMaterial("Unused Part", 2);
+  BaseObject* deformed = AddObject(BaseObject::Alloc(5100));
+  BaseObject* cache = BaseObject::Alloc(5100);
+  BaseObject* child = BaseObject::Alloc(5100);
+  child->InsertUnder(cache);
+  cache->MakeTag(Ttexture)->SetMaterial(onRoot);
+  child->MakeTag(Ttexture)->SetMaterial(below);
+  Nodes::SetDeformCache(deformed, cache);
+
+  PurgePluginMaterials(doc_);
+  EXPECT_EQ(MaterialNames(), (std::vector<std::string>{"Deformed Casing", "Deformed Part"}));
+  // Without the deform cache nothing holds them any more.
+  Nodes::SetDeformCache(deformed, nullptr);
+  PurgePluginMaterials(doc_);
+  EXPECT_TRUE(MaterialNames().empty());
+}
+
 TEST_F(MaterialUpkeepTest, CatalogueProjectorNeedsItsTintedBodyAndEveryCatalogueSlotMaterial) {
   InstallCatalogue();
   auto db = ReadCatalogue();
