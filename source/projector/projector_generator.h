@@ -183,6 +183,9 @@ class ProjectorGenerator : public ObjectData {
   void BeginScaleDrag(BaseDraw* view, Float x, Float y);
   // The lens bar under the pixel of the current scale layout; false when none.
   Bool HitTestScaleBar(Float x, Float y, ThrowRatioScaleBar& bar) const;
+  // A click on a lens bar: the throw ratio moves into the bar's range unless the bar's lens is
+  // already in use at a ratio it makes; then the bar's lens becomes 1003, recorded as the pending
+  // lens of the next scene build so that an anchored aiming projector keeps its image.
   void PickLensOnScale(BaseObject* op, BaseContainer* data, const ThrowRatioScaleBar& bar);
   void SetThrowRatioFromScale(BaseObject* op, BaseContainer* data, Float ratio);
   ProjectorScaleDragState& ScaleDrag() { return scaleDrag; }

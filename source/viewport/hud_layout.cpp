@@ -310,6 +310,8 @@ void ProjectorGenerator::PickLensOnScale(BaseObject* op, BaseContainer* data, co
   }
   if (data->GetInt32(PROJECTOR_LENS_ID) == bar.lensId) return;
   data->SetInt32(PROJECTOR_LENS_ID, bar.lensId);
+  // The next scene build sees the lens change as its own and keeps the aim anchor in place.
+  SetPendingLensId(bar.lensId);
   InvalidateModelRecord();
   std::shared_ptr<const ModelRecord> model = GetModelRecord(op);
   KeepImageOnLensChange(op, model.get());

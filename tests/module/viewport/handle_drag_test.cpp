@@ -1,17 +1,22 @@
 // The projector's handles through the stand-in's drag driver: width, banking (drag, Shift snap,
 // double click across the clock wrap), body drag with Ctrl copies, distance drags, shift-map drags
-// inside the envelope, the detection order, look-through ranges, hovers and the end of a drag.
+// inside the envelope, the detection order, look-through ranges, hovers and the end of a drag; the
+// throw-ratio scale's marker drag and a click on a lens bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <random>
+#include <vector>
 
 #include "cinema/document.h"
 #include "cinema/draw.h"
 #include "cinema/gui.h"
 #include "cinema/polygon_object.h"
 #include "optics/stack_geometry.h"
+#include "catalogue_fixture.h"
 #include "viewport/handle_protocol.h"
 #include "projector/pivot_handles.h"
 #include "viewport/hud_layout.h"
@@ -398,6 +403,92 @@ TEST_F(ScaleHandleTest, MarkerDragSetsTheRatioAlongTheLogAxisAndCtrlMovesThePane
   const Float before = data->GetFloat(PROJECTOR_THROW_RATIO);
   cinema_test::Viewport::DragHandle(doc_, view_, op, {{200, 310}, {200, 310}, {300, 310}});
   EXPECT_EQ(data->GetFloat(PROJECTOR_THROW_RATIO), before);
+}
+
+// An aiming catalogue projector 2000 units ahead with two lenses whose ranges overlap: it uses the
+// wide zoom (0.8 to 2.0) at throw ratio 1, which still makes the middle of the narrow one's range
+// (1.2 to 1.5), so the automatic choice keeps the wide zoom and only a pick switches the lens. The
+// lenses' exits lie at different depths of the body. Built, then anchored at its target and built
+// again.
+class LensBarTest : public ViewportTest {
+ protected:
+  void SetUp() override {
+    ViewportTest::SetUp();
+    InstallCatalogue();
+    std::map<Int32, std::vector<Int32>> lenses;
+    {
+      const auto db = catalogue_test::LoadSnapshot(catalogue_);
+      ASSERT_NE(db, nullptr);
+      for (const auto& relation : db->GetRelations()) lenses[relation.IdProjector].push_back(relation.IdLens);
+    }
+    const auto pick =
+        std::find_if(lenses.begin(), lenses.end(), [](const auto& entry) { return entry.second.size() >= 2; });
+    ASSERT_NE(pick, lenses.end());
+    wide_ = pick->second[0];
+    narrow_ = pick->second[1];
+    const std::string projector = std::to_string(pick->first), wide = std::to_string(wide_),
+                      narrow = std::to_string(narrow_);
+    catalogue_test::ExecuteSql(
+        catalogue_,
+        "DELETE FROM Relations WHERE IdProjector = " + projector + " AND IdLens NOT IN (" + wide + ", " + narrow + ");"
+        "UPDATE Relations SET FormulaRatioLWSW = '', FormulaRatioLTSW = '', FormulaRatioLWL = '', FormulaRatioLTL = '' "
+        "WHERE IdProjector = " + projector + ";"
+        "UPDATE Relations SET CommercialRatioMin = 0.8, CommercialRatioMax = 2.0, IsDefault = 1, PriorityLensesRange = 1 "
+        "WHERE IdProjector = " + projector + " AND IdLens = " + wide + ";"
+        "UPDATE Relations SET CommercialRatioMin = 1.2, CommercialRatioMax = 1.5, IsDefault = 0, PriorityLensesRange = 2 "
+        "WHERE IdProjector = " + projector + " AND IdLens = " + narrow + ";");
+    op_ = AddCatalogueProjector(pick->first, wide_);
+    op_->GetDataInstance()->SetFloat(PROJECTOR_THROW_RATIO, 1.0);
+    Matrix m;
+    m.off = Vector(0, 0, 2000);
+    op_->SetMl(m);
+    gen_ = ProjectorGenerator::From(op_);
+    cinema_test::Host::Evaluate(doc_);
+    ActivateTargetHandle(op_);  // the pivot on the aim target, as after a drag of it
+    cinema_test::Host::Evaluate(doc_);
+    ASSERT_TRUE(gen_->IsPivotAnchored());
+    ASSERT_TRUE(gen_->AimState().worldLensPointValid);
+    lensBefore_ = gen_->AimState().worldLensPoint;
+    exitBefore_ = gen_->AimState().lastLensPoint;
+  }
+  // The narrow lens's bar as the viewport's scale lays it out.
+  ThrowRatioScaleBar NarrowBar() {
+    DrawOnce();
+    const ThrowRatioScaleLayout layout = gen_->ScaleLayoutSnapshot();
+    EXPECT_TRUE(layout.visible);
+    for (const ThrowRatioScaleBar& bar : layout.bars)
+      if (bar.lensId == narrow_) return bar;
+    ADD_FAILURE() << "no bar for lens " << narrow_;
+    return {};
+  }
+  // After the next build: the new lens's exit sits elsewhere on the body, yet the exit, and with it
+  // the image, stayed where it was along the lens axis.
+  void ExpectTheImageKept() {
+    cinema_test::Host::Evaluate(doc_);
+    ASSERT_EQ(op_->GetDataInstance()->GetInt32(PROJECTOR_LENS_ID), narrow_);
+    ASSERT_GT((gen_->AimState().lastLensPoint - exitBefore_).GetLength(), 1e-3) << "the two lenses must differ";
+    const Vector axis = (gen_->GetStoredTargetPoint() - lensBefore_).GetNormalized();
+    EXPECT_NEAR(Dot(gen_->AimState().worldLensPoint - lensBefore_, axis), 0, 1e-6);
+  }
+
+  BaseObject* op_ = nullptr;
+  ProjectorGenerator* gen_ = nullptr;
+  Int32 wide_ = 0, narrow_ = 0;
+  Vector lensBefore_, exitBefore_;
+};
+
+TEST_F(LensBarTest, AClickOnALensBarKeepsTheImage) {
+  const ThrowRatioScaleBar bar = NarrowBar();
+  const Float x = (bar.x0 + bar.x1) / 2, y = (bar.y0 + bar.y1) / 2;
+  cinema_test::Viewport::DragHandle(doc_, view_, op_, {{x, y}, {x, y}});
+  ExpectTheImageKept();
+}
+
+TEST_F(LensBarTest, ALensPickedForAnAnchoredProjectorKeepsTheImageAtTheNextBuild) {
+  const ThrowRatioScaleBar bar = NarrowBar();
+  gen_->PickLensOnScale(op_, op_->GetDataInstance(), bar);  // the pivot stays on the target
+  ASSERT_TRUE(gen_->IsPivotAnchored());
+  ExpectTheImageKept();
 }
 
 }  // namespace
