@@ -3,10 +3,12 @@
 #include "objects/plugin_materials.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 
 #include "catalogue/catalogue_handle.h"
@@ -82,6 +84,17 @@ void IndexHeadMaterial(BaseDocument* doc, BaseMaterial* mat) {
   if (GeIsMainThread() && index.documentSerial == doc->GetSerial()) IndexPluginMaterial(index, mat->GetName().ToUtf8(), mat);
 }
 
+// The sizes part of a casing name keeps at most this many bytes, as the names always had.
+constexpr size_t kCasingNameLimit = 111;
+
+// printf's "%.1f" of the value, in the C locale whatever the process's numeric locale: the name
+// finds its material again in a scene saved under another locale.
+std::string OneDecimal(Float value) {
+  char buffer[400];  // the largest double in fixed notation with one decimal takes 311 bytes
+  const std::to_chars_result made = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+  return made.ec == std::errc() ? std::string(buffer, made.ptr) : std::string();
+}
+
 // Marks, hides and inserts a new plugin material at the head of the document's list.
 void InsertPluginMaterial(BaseDocument* doc, BaseMaterial* mat, PluginMaterialKind kind) {
   mat->Message(MSG_UPDATE);
@@ -140,10 +153,10 @@ String MaterialNameWithTint(const std::string& name, const Vector& colour) {
 }
 
 String CasingName(const CasingKey& key) {
-  char buffer[112];
-  std::snprintf(buffer, sizeof(buffer), "Custom Casing %.1fx%.1fx%.1f lens %.1f at %.1f,%.1f", key.width, key.height,
-                key.depth, key.lensDiameter, key.lensX, key.lensY);
-  std::string name = buffer;
+  std::string name = "Custom Casing " + OneDecimal(key.width) + "x" + OneDecimal(key.height) + "x" +
+                     OneDecimal(key.depth) + " lens " + OneDecimal(key.lensDiameter) + " at " + OneDecimal(key.lensX) +
+                     "," + OneDecimal(key.lensY);
+  if (name.size() > kCasingNameLimit) name.resize(kCasingNameLimit);
   if (!key.branded) name += " unbranded";
   return MaterialNameWithTint(name, key.colour);
 }

@@ -44,8 +44,8 @@ struct CasingKey {
 // positive: 9041, 9042, 9043 taken as they stand) or the custom body 5102 .. 5104, lens 5202 and its
 // offsets 5204, 5205 clamped to the face, colour 4010. Defaults for a null container.
 CasingKey GetCasingKey(const BaseContainer* data);
-// "Custom Casing WxHxD lens d at x,y" (one decimal each, at most 111 characters), " unbranded" when
-// not branded, then the tint suffix.
+// "Custom Casing WxHxD lens d at x,y" (one decimal each with a decimal point whatever the process
+// locale, at most 111 characters), " unbranded" when not branded, then the tint suffix.
 String CasingName(const CasingKey& key);
 Bool SameCasing(const CasingKey& a, const CasingKey& b);
 // The UTF-8 name with " #RRGGBB" appended unless every channel is at least 0.999 (a channel that is

@@ -1,12 +1,15 @@
-// Plugin materials on the host: casing names and tint suffixes, the casing key of a projector, one
+// Plugin materials on the host: casing names and tint suffixes in any numeric locale, the casing key of a projector, one
 // shared casing material per key, nothing created off the main thread, catalogue materials from a
 // sample catalogue, a lens-on copy per projector, and the marker rule (a user's material with the
 // same name is never adopted or changed).
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "catalogue_fixture.h"
+#include "comma_locale.h"
 #include "catalogue/catalogue_handle.h"
 #include "objects/plugin_materials.h"
 #include "objects_test_support.h"
@@ -71,7 +74,29 @@ TEST_F(PluginMaterials, CasingNamesCarryTheSizesAndTheTintSuffix) {
       {Key(0, 0, Vector(0.998, 1, 1)), "Custom Casing 80.0x40.0x110.0 lens 10.0 at 0.0,0.0 #FEFFFF"},
       {Key(0, 0, Vector(NAN, 1, 1)), "Custom Casing 80.0x40.0x110.0 lens 10.0 at 0.0,0.0 #00FFFF"},
   };
-  for (const Case& c : cases) EXPECT_EQ(CasingName(c.key).ToUtf8(), c.name);
+  // A size far beyond any casing keeps the names' old cut after 111 bytes.
+  CasingKey huge = Key(0, 0, Vector(1, 1, 1));
+  huge.width = 1e120;
+  char cut[112];
+  std::snprintf(cut, sizeof cut, "Custom Casing %.1fx40.0x110.0 lens 10.0 at 0.0,0.0", huge.width);
+  // The same names under a numeric locale with a decimal comma: a scene opened there finds its
+  // casing materials again.
+  for (bool comma : {false, true}) {
+    std::optional<locale_test::ScopedCommaLocale> locale;
+    if (comma) {
+      locale.emplace();
+      ASSERT_TRUE(locale->Active()) << locale->Why();
+    }
+    for (const Case& c : cases) EXPECT_EQ(CasingName(c.key).ToUtf8(), c.name) << "comma locale " << comma;
+    EXPECT_EQ(CasingName(huge).ToUtf8(), cut) << "comma locale " << comma;
+  }
+  BaseMaterial* made = GetOrCreateCasingMaterial(doc_, Key(2.24, 0, Vector(1, 1, 1)));
+  {
+    locale_test::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << comma.Why();
+    EXPECT_EQ(GetOrCreateCasingMaterial(doc_, Key(2.24, 0, Vector(1, 1, 1))), made);
+  }
+  EXPECT_EQ(MaterialCount(), 1);
   EXPECT_TRUE(SameCasing(Key(0.01, 0, Vector(1, 1, 1)), Key(0.04, 0, Vector(1, 1, 1))));
   EXPECT_FALSE(SameCasing(Key(0, 0, Vector(1, 1, 1)), Key(0.06, 0, Vector(1, 1, 1))));
 }

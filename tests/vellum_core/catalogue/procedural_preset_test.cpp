@@ -1,10 +1,14 @@
-// The procedural preset document: reader checks with their messages, the byte-exact writer and round
+// The procedural preset document: reader checks with their messages (in any numeric locale), the byte-exact writer and round
 // trips.
 #include "catalogue/procedural_preset.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <utility>
+
+#include "catalogue/preset_document_frame.h"
+#include "comma_locale.h"
 
 namespace {
 
@@ -53,6 +57,20 @@ TEST(ProceduralPreset, RefusalsGiveExactlyOneMessageAndKeepTheRecord) {
   }
   Procedural3DPreset preset;
   EXPECT_FALSE(ReadProcedural3DPreset("{}", preset, nullptr));
+}
+
+TEST(ProceduralPreset, BoundsKeepTheirDecimalPointUnderACommaLocale) {
+  locale_test::ScopedCommaLocale comma;
+  ASSERT_TRUE(comma.Active()) << comma.Why();
+  const std::string head = R"({"format": "orvex.procedural3d", "kind": "lens", "lens": )";
+  for (const auto& [member, error] : {std::pair{R"({"diameter": 0})", "lens.diameter must be > 0.000000"},
+                                      std::pair{R"({"l1": -0.01})", "lens.l1 must be >= 0.000000"}}) {
+    Procedural3DPreset preset;
+    std::string got;
+    EXPECT_FALSE(ReadProcedural3DPreset(head + member + "}", preset, &got));
+    EXPECT_EQ(got, error);
+  }
+  EXPECT_EQ(PresetBoundText(0.25), "0.250000");
 }
 
 TEST(ProceduralPreset, AcceptedVariants) {

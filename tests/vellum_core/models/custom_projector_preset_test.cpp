@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "comma_locale.h"
+
 namespace {
 
 using namespace vellum_core;
@@ -84,6 +86,15 @@ TEST(CustomProjectorPreset, RefusalsGiveExactlyOneMessageAndKeepTheRecord) {
   }
   CustomProjectorPreset preset;
   EXPECT_FALSE(ReadCustomProjectorPreset("{}", preset, nullptr));
+}
+
+TEST(CustomProjectorPreset, BoundsKeepTheirDecimalPointUnderACommaLocale) {
+  locale_test::ScopedCommaLocale comma;
+  ASSERT_TRUE(comma.Active()) << comma.Why();
+  CustomProjectorPreset preset;
+  std::string error;
+  EXPECT_FALSE(ReadCustomProjectorPreset(Document(R"("shift": {"left": -0.1})"), preset, &error));
+  EXPECT_EQ(error, "shift.left must be >= 0.000000");
 }
 
 TEST(CustomProjectorPreset, AcceptedDocumentsAndTheirDefaults) {

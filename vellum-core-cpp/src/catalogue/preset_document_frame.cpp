@@ -2,7 +2,8 @@
 // maps, so keys come out in ascending byte order).
 #include "catalogue/preset_document_frame.h"
 
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 #include <nlohmann/json.hpp>
 
 #include "catalogue/procedural_preset.h"
@@ -40,9 +41,10 @@ bool CheckPresetUnits(const nlohmann::json& root, std::string* error) {
 }
 
 std::string PresetBoundText(double bound) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof(buffer), "%f", bound);
-  return buffer;
+  // to_chars never reads the process locale: the messages keep their decimal point everywhere.
+  char buffer[400];  // the largest double in fixed notation with six decimals takes 316 bytes
+  const std::to_chars_result made = std::to_chars(buffer, buffer + sizeof buffer, bound, std::chars_format::fixed, 6);
+  return made.ec == std::errc() ? std::string(buffer, made.ptr) : std::string();
 }
 
 std::string DumpPresetDocument(const nlohmann::json& document) {
