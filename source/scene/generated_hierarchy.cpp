@@ -19,6 +19,7 @@
 #include "scene/aim_pivot_upkeep.h"
 #include "scene/catalogue_body.h"
 #include "scene/generated_build_state.h"
+#include "scene/gobo_cache.h"
 #include "scene/projection_lights.h"
 #include "scene/projector_cameras.h"
 #include "shader/testpattern_shader.h"
@@ -165,6 +166,24 @@ void SetupMachines(BaseObject* object, BaseContainer* data, BaseObject* root, co
   }
 }
 
+// Brackets one viewport build for the gobo pictures: what the build did not ask for goes at its end.
+// Render builds leave the viewport pictures alone.
+class ViewportGoboBuild {
+ public:
+  ViewportGoboBuild(BaseObject* object, const HierarchyHelp* hh)
+      : document_(hh && (hh->GetBuildFlags() & kRenderBuildFlags) != 0 ? nullptr : object->GetDocument()),
+        object_(object) {
+    GoboCache::BeginViewportBuild(document_, object_);
+  }
+  ~ViewportGoboBuild() { GoboCache::EndViewportBuild(document_, object_); }
+  ViewportGoboBuild(const ViewportGoboBuild&) = delete;
+  ViewportGoboBuild& operator=(const ViewportGoboBuild&) = delete;
+
+ private:
+  BaseDocument* document_;
+  BaseObject* object_;
+};
+
 }  // namespace
 
 Int32 CurrentRenderMode(const BaseDocument* document, const HierarchyHelp* hh) {
@@ -205,6 +224,7 @@ BaseObject* BuildGeneratedHierarchy(BaseObject* object, const HierarchyHelp* hh)
   BaseContainer* data = ProjectorDataForWrite(object);
   if (!generator || !data) return nullptr;
   if (!CacheIsStale(object, *generator, hh)) return object->GetCache();
+  const ViewportGoboBuild goboBuild(object, hh);
 
   const Bool aiming = !data->GetBool(PROJECTOR_FREE_ORIENTATION);
   const Float banking = ReadBanking(data);

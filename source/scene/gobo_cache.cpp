@@ -3,10 +3,12 @@
 // key); anything else is baked, written into the texture RAM disk and remembered.
 #include "scene/gobo_cache.h"
 
+#include <limits>
 #include <list>
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "core/texture_ramdisk.h"
 #include "scene/gobo_folder_cleanup.h"
@@ -46,10 +48,14 @@ struct ViewportSlot {
   UInt64 lastUse = 0;
 };
 
+// One projector of one document, as the viewport builds know it.
+using ProjectorKey = std::pair<UInt64, UInt64>;  // document serial, projector GUID
+
 struct GoboCacheState {
   std::mutex mutex;
   std::list<GoboCacheEntry> render;  // least recently used first
   std::map<ViewportKey, ViewportSlot> viewport;
+  std::map<ProjectorKey, UInt64> openBuilds;  // the use clock when each running build began
   UInt64 useClock = 0;
   Int32 counter = 0;
   Bool cleaned = false;
@@ -82,14 +88,17 @@ void DropOrphanedViewportEntries(GoboCacheState& st) {
   }
 }
 
-// Keeps at most kViewportCapacity - 1 slots so that one more fits: least recently used go first.
-void MakeRoomInViewportMap(GoboCacheState& st) {
-  while (static_cast<Int32>(st.viewport.size()) >= GoboCache::kViewportCapacity) {
-    auto oldest = st.viewport.begin();
-    for (auto it = st.viewport.begin(); it != st.viewport.end(); ++it)
-      if (it->second.lastUse < oldest->second.lastUse) oldest = it;
-    RemoveRamDiskTexture(oldest->second.entry.fileName);
-    st.viewport.erase(oldest);
+// Drops the projector's viewport pictures that were last asked for before `since`: its latest
+// build no longer shows them.
+void DropUnitsNotBuiltSince(GoboCacheState& st, const ProjectorKey& projector, UInt64 since) {
+  auto it = st.viewport.lower_bound(ViewportKey{projector.first, projector.second, std::numeric_limits<Int32>::min()});
+  while (it != st.viewport.end() && it->first.document == projector.first && it->first.projector == projector.second) {
+    if (it->second.lastUse > since) {
+      ++it;
+      continue;
+    }
+    RemoveRamDiskTexture(it->second.entry.fileName);
+    it = st.viewport.erase(it);
   }
 }
 
@@ -126,7 +135,6 @@ GoboAddress GoboCache::AcquireGoboPicture(const GoboRequest& request, BaseShader
     const ViewportKey key{request.document->GetSerial(), request.projector->GetGUID(), request.unitKey};
     auto it = st.viewport.find(key);
     if (it == st.viewport.end()) {
-      MakeRoomInViewportMap(st);
       it = st.viewport.emplace(key, ViewportSlot{}).first;
       it->second.documentLink.SetLink(request.document);
       it->second.projectorLink.SetLink(request.projector);
@@ -165,11 +173,32 @@ GoboAddress GoboCache::AcquireGoboPicture(const GoboRequest& request, BaseShader
   return address;
 }
 
+void GoboCache::BeginViewportBuild(BaseDocument* document, BaseObject* projector) {
+  if (!document || !projector) return;
+  GoboCacheState& st = State();
+  std::lock_guard lock(st.mutex);
+  st.openBuilds[ProjectorKey{document->GetSerial(), projector->GetGUID()}] = ++st.useClock;
+}
+
+void GoboCache::EndViewportBuild(BaseDocument* document, BaseObject* projector) {
+  if (!document || !projector) return;
+  GoboCacheState& st = State();
+  std::lock_guard lock(st.mutex);
+  const ProjectorKey key{document->GetSerial(), projector->GetGUID()};
+  const auto open = st.openBuilds.find(key);
+  if (open == st.openBuilds.end()) return;
+  const UInt64 since = open->second;
+  st.openBuilds.erase(open);
+  DropUnitsNotBuiltSince(st, key, since);
+  DropOrphanedViewportEntries(st);
+}
+
 void GoboCache::Reset() {
   GoboCacheState& st = State();
   std::lock_guard lock(st.mutex);
   st.render.clear();
   st.viewport.clear();
+  st.openBuilds.clear();
   st.useClock = 0;
   st.counter = 0;
   st.cleaned = false;

@@ -21,13 +21,15 @@ struct GoboRequest {
 using GoboAddress = Filename;
 
 // The process's gobo pictures: the render list (at most kRenderCapacity, least recently used
-// first), the viewport map (one picture per document, projector and unit; at most
-// kViewportCapacity), the file counter shared by both kinds and the once-per-run folder clean-up.
-// Every operation is thread-safe; one mutex covers lookup, bake, clean-up, write and bookkeeping.
+// first), the viewport map (one picture per document, projector and unit), the file counter shared
+// by both kinds and the once-per-run folder clean-up. A viewport picture stays while its light may
+// show it: it goes only with its document or projector, or when its projector's latest build made
+// no gobo for its unit; so the map holds the live units' pictures and, at most until the next
+// request or build end, those of units that just went. Every operation is thread-safe; one mutex
+// covers lookup, bake, clean-up, write and bookkeeping.
 class GoboCache {
  public:
   static constexpr Int32 kRenderCapacity = 128;
-  static constexpr Int32 kViewportCapacity = 256;
 
   // The RAM-disk address of the gobo for the uv rectangle (uLeft, vTop)-(uRight, vBottom) of the
   // Test Pattern `shader`, `extent` (K, in image widths) and `size` pixels square: a cached
@@ -38,6 +40,15 @@ class GoboCache {
   // Any thread; blocks while another request bakes.
   static GoboAddress AcquireGoboPicture(const GoboRequest& request, BaseShader* shader, Float uLeft, Float vTop,
                                         Float uRight, Float vBottom, Float extent, Int32 size);
+
+  // A viewport build of `projector` in `document` starts: the requests until the matching
+  // EndViewportBuild are the units this build shows. The two calls bracket one build on the
+  // building thread; nothing for a null document or projector. Any thread.
+  static void BeginViewportBuild(BaseDocument* document, BaseObject* projector);
+  // The build has ended: the projector's viewport pictures that no request of this build asked for
+  // (units it no longer has, or no Redshift light at all) go with their files, as do the entries of
+  // documents and projectors that are gone. Nothing without a matching BeginViewportBuild. Any thread.
+  static void EndViewportBuild(BaseDocument* document, BaseObject* projector);
 
   // Forgets every entry, resets the file counter and the clean-up flag: module end, and tests that
   // start a fresh run. Files stay: they go with the texture RAM disk, which is released before the

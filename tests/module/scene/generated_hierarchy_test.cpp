@@ -1,6 +1,6 @@
 // The projector's scene build through the stand-in's evaluation: whole generated trees against
-// golden dumps, the change test, the carried "ProjectorCamera", stack keys and map cameras, and the
-// worker-mode build.
+// golden dumps, the change test, the carried "ProjectorCamera", stack keys and map cameras, the
+// viewport gobos kept for the units a build shows, and the worker-mode build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +8,13 @@
 #include <functional>
 #include <limits>
 
+#include "core/texture_ramdisk.h"
 #include "projector/pivot_handles.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "scene/cache_lookups.h"
 #include "scene/generated_hierarchy.h"
+#include "scene/gobo_cache.h"
 #include "scene/projection_lights.h"
 #include "scene/projector_cameras.h"
 #include "scene_fixture.h"
@@ -480,6 +482,67 @@ TEST_F(GeneratedHierarchyTest, RedshiftLightsOnlyUnderRedshiftWithUnitKeys) {
     op->Remove();
     BaseObject::Free(op);
   }
+}
+
+// A slide material with a Test Pattern linked to the projector, as its first synchronisation makes.
+void GiveSlidePattern(BaseDocument* doc, BaseObject* op) {
+  Material* slide = Material::Alloc();
+  doc->InsertMaterial(slide);
+  BaseShader* pattern = BaseShader::Alloc(kTestPatternShaderId);
+  ASSERT_NE(pattern, nullptr);
+  slide->InsertShader(pattern);
+  slide->GetDataInstance()->SetLink(kSlideMaterialShaderLink, pattern);
+  op->GetDataInstance()->SetLink(PROJECTOR_SLIDE_MATERIAL, slide);
+}
+
+// Whether every Redshift light below the projector finds its gobo file in the texture RAM disk.
+bool EveryGoboFileExists(BaseObject* op) {
+  for (const std::string& name : RedshiftGoboNames(op->GetCache()))
+    if (!RamDiskTextureExists(String(name))) return false;
+  return true;
+}
+
+TEST_F(GeneratedHierarchyTest, ViewportGobosStayWhileTheirUnitsAreBuiltHowManyThereAre) {
+  ASSERT_TRUE(RegisterTestPatternShader());
+  SetCameraMapping(false);
+  SetRedshift(true);
+  // 65 stacks of 2 x 2 make 260 pictures, more than the 256 an earlier bound kept; a 16-pixel-wide
+  // projector bakes the smallest gobo (256 pixels).
+  std::vector<BaseObject*> projectors;
+  for (int i = 0; i < 65; ++i) {
+    BaseObject* op = AddCustomProjector();
+    CustomDefaults(op);
+    op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_PIXELS_H, 16);
+    op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_PIXELS_V, 9);
+    Stack(op, 2, 2);
+    GiveSlidePattern(doc_, op);
+    op->SetRelPos(Vector(300.0 * i, 0, 0));
+    projectors.push_back(op);
+  }
+  Evaluate();
+  EXPECT_EQ(GoboCache::ViewportEntryCount(), 260);
+  for (BaseObject* op : projectors) {
+    ASSERT_EQ(RedshiftGoboNames(op->GetCache()).size(), 4u);
+    EXPECT_TRUE(EveryGoboFileExists(op)) << "a live light lost its gobo";
+  }
+
+  // One stack shrinks to 1 x 2: its two other units' pictures go, nobody else's.
+  const std::vector<std::string> before = RedshiftGoboNames(projectors[0]->GetCache());
+  Stack(projectors[0], 1, 2);
+  Evaluate();
+  const std::vector<std::string> after = RedshiftGoboNames(projectors[0]->GetCache());
+  ASSERT_EQ(after.size(), 2u);
+  for (const std::string& name : before) {
+    const bool kept = std::find(after.begin(), after.end(), name) != after.end();
+    EXPECT_EQ(RamDiskTextureExists(String(name)), kept) << name;
+  }
+  EXPECT_EQ(GoboCache::ViewportEntryCount(), 258);
+  for (BaseObject* op : projectors) EXPECT_TRUE(EveryGoboFileExists(op));
+
+  // Under the standard renderer no light shows a gobo: every picture goes at the builds' end.
+  SetRedshift(false);
+  Evaluate();
+  EXPECT_EQ(GoboCache::ViewportEntryCount(), 0);
 }
 
 // ---- Worker mode ----

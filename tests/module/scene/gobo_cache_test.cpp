@@ -1,6 +1,7 @@
 // Gobo pictures: sharing and reuse, new bakes on change with their numbers and old files, the
-// render list's eviction, viewport keys per unit and document, failures, the RAM disk's release,
-// and the picture of a TR 1 projector that people look at.
+// render list's eviction, viewport keys per unit and document, viewport pictures kept while live
+// and dropped with their projector or unit, failures, the RAM disk's release, and the picture of a
+// TR 1 projector that people look at.
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -179,17 +180,52 @@ TEST_F(GoboTest, ViewportPicturesOfClosedDocumentsAndRemovedProjectorsGo) {
   EXPECT_TRUE(GoboFileExists(kept));
 }
 
-TEST_F(GoboTest, TheViewportMapKeepsAtMost256PicturesLeastRecentlyUsedDroppedFirst) {
+TEST_F(GoboTest, LivePicturesAreNeverEvictedHowManyThereAreAndDeadOnesGo) {
   BaseObject* projector = AddPlainProjector();
   BaseShader* shader = NewPattern();
-  const GoboAddress first = Acquire(Request(projector, 1, 0), shader, 0, 16);
-  const GoboAddress second = Acquire(Request(projector, 1, 1), shader, 0, 16);
-  for (Int32 key = 2; key < GoboCache::kViewportCapacity; ++key) Acquire(Request(projector, 1, key), shader, 0, 16);
-  ASSERT_EQ(Acquire(Request(projector, 1, 0), shader, 0, 16), first) << "a hit makes key 0 the newest";
-  Acquire(Request(projector, 1, 9999), shader, 0, 16);
-  EXPECT_EQ(GoboCache::ViewportEntryCount(), GoboCache::kViewportCapacity);
-  EXPECT_FALSE(GoboFileExists(second));
-  EXPECT_TRUE(GoboFileExists(first));
+  constexpr Int32 kUnits = 300;  // more than the 256 pictures an earlier bound kept
+  std::vector<GoboAddress> made;
+  for (Int32 key = 0; key < kUnits; ++key) made.push_back(Acquire(Request(projector, 1, key), shader, 0, 16));
+  EXPECT_EQ(GoboCache::ViewportEntryCount(), kUnits);
+  for (const GoboAddress& address : made) EXPECT_TRUE(GoboFileExists(address)) << GoboFileOf(address);
+  EXPECT_EQ(Acquire(Request(projector, 1, 0), shader, 0, 16), made[0]) << "the oldest is still there";
+  EXPECT_EQ(GoboCache::FileCounter(), kUnits);
+
+  // The projector gone, its pictures go at the next request: dead entries never pile up.
+  projector->Remove();
+  BaseObject::Free(projector);
+  const GoboAddress other = Acquire(Request(AddPlainProjector(), 1), shader, 0, 16);
+  EXPECT_EQ(GoboCache::ViewportEntryCount(), 1);
+  for (const GoboAddress& address : made) EXPECT_FALSE(GoboFileExists(address)) << GoboFileOf(address);
+  EXPECT_TRUE(GoboFileExists(other));
+}
+
+TEST_F(GoboTest, ABuildDropsOnlyTheUnitsItNoLongerShows) {
+  BaseObject* projector = AddPlainProjector();
+  BaseObject* neighbour = AddPlainProjector();
+  BaseShader* shader = NewPattern();
+  const GoboAddress ofNeighbour = Acquire(Request(neighbour, 1), shader, 0, 16);
+  auto build = [&](std::vector<Int32> keys) {
+    std::vector<GoboAddress> got;
+    GoboCache::BeginViewportBuild(doc_, projector);
+    for (Int32 key : keys) got.push_back(Acquire(Request(projector, 1, key), shader, 0, 16));
+    GoboCache::EndViewportBuild(doc_, projector);
+    return got;
+  };
+  const std::vector<GoboAddress> four = build({33, 34, 97, 98});
+  EXPECT_EQ(GoboCache::ViewportEntryCount(), 5);
+  const std::vector<GoboAddress> two = build({33, 34});
+  EXPECT_EQ(two, (std::vector<GoboAddress>{four[0], four[1]})) << "unchanged units keep their pictures";
+  EXPECT_FALSE(GoboFileExists(four[2]));
+  EXPECT_FALSE(GoboFileExists(four[3]));
+  EXPECT_EQ(GoboCache::ViewportEntryCount(), 3);
+  build({});  // no Redshift light any more
+  EXPECT_FALSE(GoboFileExists(four[0]));
+  EXPECT_FALSE(GoboFileExists(four[1]));
+  EXPECT_EQ(GoboCache::ViewportEntryCount(), 1);
+  EXPECT_TRUE(GoboFileExists(ofNeighbour)) << "another projector's picture stays";
+  GoboCache::EndViewportBuild(doc_, neighbour);  // without a begin: nothing
+  EXPECT_TRUE(GoboFileExists(ofNeighbour));
 }
 
 TEST_F(GoboTest, ConcurrentRequestsForOnePictureBakeItOnce) {
