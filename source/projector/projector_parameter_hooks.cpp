@@ -61,8 +61,15 @@ void GetTestPatternProxy(const BaseObject* object, Int32 id, GeData& value) {
   value = stored ? *stored : GeData();
 }
 
-// A proxy write into the slide's Test Pattern; false when there is none to take the value.
-Bool SetTestPatternProxy(BaseObject* object, Int32 id, const GeData& value) {
+// A proxy write into the slide's Test Pattern. A projector without a slide material gets it first
+// (main thread only: materials are made nowhere else). False when no Test Pattern takes the value
+// (off the main thread before the first material, or a slide whose Test Pattern was removed).
+Bool SetTestPatternProxy(ProjectorGenerator& generator, BaseObject* object, Int32 id, const GeData& value) {
+  const BaseContainer* data = ProjectorData(object);
+  BaseDocument* document = object->GetDocument();
+  if (data && document && !data->GetLink(PROJECTOR_SLIDE_MATERIAL, document) && GeIsMainThread()) {
+    generator.SyncTestPattern(object, document);
+  }
   BaseMaterial* material = nullptr;
   BaseShader* pattern = FindSlideTestPattern(object, &material);
   if (!pattern || !material) return false;
@@ -247,8 +254,12 @@ Bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
   const Int32 first = id[0].id;
   Bool handled = false;
   if (IsTestPatternProxy(first)) {
-    // Without a slide Test Pattern the value would be lost: the set is not reported as done.
-    handled = SetTestPatternProxy(object, first, value);
+    handled = SetTestPatternProxy(*this, object, first, value);
+  } else if (first == kObjectNameId) {
+    // The name is the card's first label: it follows at once, not at the next evaluation.
+    object->SetName(value.GetString());
+    SyncTestPattern(object, nullptr);
+    handled = true;
   } else if (first == PROJECTOR_CALC_BLOCK) {
     handled = SetCalcBlock(*this, object, *data, value);
   } else if (first == PROJECTOR_THROW_SCALE) {

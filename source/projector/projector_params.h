@@ -196,6 +196,8 @@ enum ProjectorParamId : Int32 {
 // Ids written on the stack unit objects of the generated scene, not on the projector.
 inline constexpr Int32 kStackUnitIdFirst = 60020;
 inline constexpr Int32 kStackUnitIdSecond = 60021;
+// The host's name parameter of every node: its default handling writes the object's name.
+inline constexpr Int32 kObjectNameId = 900;
 // The offset from a Test Pattern proxy id to the Test Pattern parameter it stands for.
 inline constexpr Int32 kTestPatternProxyOffset = 41000;
 

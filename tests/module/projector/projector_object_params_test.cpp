@@ -1,5 +1,6 @@
 // The projector's parameter hooks: lens shifts in half-image units, the custom shift clamp, gadget
-// edits, greyed-out parameters and the Test Pattern proxies.
+// edits, greyed-out parameters, the Test Pattern proxies (a set makes the slide first) and the
+// name that the card's label follows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "projector/projector_params.h"
 #include "projector/test_pattern_proxies.h"
 #include "projector_fixture.h"
+#include "shader/test_pattern_ids.h"
 #include "shader/testpattern_shader.h"
 #include "ui/gadgets/am_gadgets.h"
 
@@ -218,20 +220,53 @@ TEST_F(ProjectorParamsTest, ProxiesReadTheSlidePatternElseAFreshOne) {
   EXPECT_EQ(TestPatternDefaults().GetData(1030) == nullptr, freshValue.IsNil());
 }
 
-TEST_F(ProjectorParamsTest, ProxySetReachesThePatternOrIsRefused) {
+TEST_F(ProjectorParamsTest, ProxySetMakesTheSlideFirstAndReachesItsPattern) {
+  const Bool flipped = !TestPatternDefaults().GetBool(1102);
+  // No slide material yet: the user's edit makes it and the value stays.
   BaseObject* op = DocumentProjector();
-  EXPECT_FALSE(op->SetParameter(DescID(42102), GeData(true)));  // no slide material
-  EXPECT_EQ(op->GetDataInstance()->GetData(42102), nullptr);
-  AddSlide(op, false);
-  EXPECT_FALSE(op->SetParameter(DescID(42102), GeData(true)));  // no Test Pattern in it
+  ASSERT_EQ(op->GetDataInstance()->GetLink(PROJECTOR_SLIDE_MATERIAL, doc_), nullptr);
+  ASSERT_TRUE(cinema_test::Am::Set(op, 42102, GeData(flipped)));
+  BaseShader* made = FindSlideTestPattern(op);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetDataInstance()->GetBool(1102), flipped);
+  GeData value;
+  ASSERT_TRUE(op->GetParameter(DescID(42102), value));
+  EXPECT_EQ(value.GetBool(), flipped);
+  EXPECT_EQ(op->GetDataInstance()->GetData(42102), nullptr) << "the projector stores no copy";
+
+  // Off the main thread no material is made: the set is refused and nothing changes.
+  BaseObject* worker = DocumentProjector();
+  cinema_test::Host::SetMainThreadAnswer(false);
+  EXPECT_FALSE(worker->SetParameter(DescID(42102), GeData(flipped)));
+  cinema_test::Host::SetMainThreadAnswer(std::nullopt);
+  EXPECT_EQ(worker->GetDataInstance()->GetLink(PROJECTOR_SLIDE_MATERIAL, doc_), nullptr);
+
+  // A slide whose Test Pattern was taken out has nothing to take the value.
+  BaseObject* picture = DocumentProjector();
+  AddSlide(picture, false);
+  EXPECT_FALSE(picture->SetParameter(DescID(42102), GeData(flipped)));
 
   BaseObject* slid = DocumentProjector();
   BaseShader* pattern = AddSlide(slid, true);
   const unsigned updates = cinema_test::Nodes::UpdateMessages(pattern);
-  ASSERT_TRUE(slid->SetParameter(DescID(42102), GeData(true)));
-  EXPECT_TRUE(pattern->GetDataInstance()->GetBool(1102));
+  ASSERT_TRUE(slid->SetParameter(DescID(42102), GeData(flipped)));
+  EXPECT_EQ(pattern->GetDataInstance()->GetBool(1102), flipped);
   EXPECT_EQ(cinema_test::Nodes::UpdateMessages(pattern), updates + 1);
   EXPECT_EQ(slid->GetDataInstance()->GetData(42102), nullptr);
+}
+
+TEST_F(ProjectorParamsTest, ARenameShowsOnTheCardAtOnce) {
+  BaseObject* op = DocumentProjector();
+  ProjectorGenerator::From(op)->SyncTestPattern(op, nullptr);  // the slide, as the first build makes it
+  BaseShader* pattern = FindSlideTestPattern(op);
+  ASSERT_NE(pattern, nullptr);
+  ASSERT_TRUE(cinema_test::Am::Set(op, kObjectNameId, GeData(String("Stage left"))));
+  EXPECT_EQ(op->GetName().ToUtf8(), "Stage left");
+  EXPECT_EQ(pattern->GetDataInstance()->GetString(TESTPATTERN_LABEL_TEXT).ToUtf8(), "Stage left");
+  BaseMaterial* slide = nullptr;
+  FindSlideTestPattern(op, &slide);
+  ASSERT_NE(slide, nullptr);
+  EXPECT_EQ(slide->GetName().ToUtf8(), "Diapositive_Stage left");
 }
 
 }  // namespace
