@@ -113,7 +113,7 @@ Bool ProjectorGenerator::GetDDescription(const GeListNode* node, Description* de
   SetNames(description, kOverlayCaption, String(std::to_string(drawn) + " of " + std::to_string(total) + " drawn"));
   SetNames(description, PROJECTOR_TOGGLE_OVERLAYS, String(drawn == 0 ? "Show all" : "Hide all"));
 
-  const Bool custom = data->GetInt32(PROJECTOR_CUSTOM_MODE) == 1;
+  const Bool custom = IsCustomProjector(data);
   const Bool noModel = !custom && data->GetInt32(PROJECTOR_CATALOGUE_ID) < 1;
   const Bool noCatalogueModel = custom || noModel;
   const Bool lensLocked = data->GetBool(PROJECTOR_LENS_LOCKED);

@@ -143,8 +143,8 @@ class ProjectorGenerator : public ObjectData {
   // Copies the pivot and aim state into dest; false only when dest is not projector node data.
   Bool CopyTo(NodeData* dest, const GeListNode* snode, GeListNode* dnode, Int32 flags) const override;
   // Parameter hooks: Test Pattern proxies (a set makes the slide material first on the main
-  // thread), shifts in half-image units, converted gadget data, and the name, which the slide's
-  // Test Pattern label follows at once.
+  // thread), shifts in half-image units, converted gadget data, the custom mode stored as 0 or 1,
+  // and the name, which the slide's Test Pattern label follows at once.
   Bool GetDParameter(const GeListNode* node, const DescID& id, GeData& data, Int32& flags) override;
   Bool SetDParameter(GeListNode* node, const DescID& id, const GeData& data, Int32& flags) override;
   Bool GetDEnabling(const GeListNode* node, const DescID& id, const GeData& data, Int32 flags) override;

@@ -391,6 +391,7 @@ Bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
       if (!info || (info->type != MSG_DOCUMENTINFO_TYPE_LOAD && info->type != MSG_DOCUMENTINFO_TYPE_RESET)) break;
       EnsureProtectionTag(op);
       MigrateLegacyShift(op);
+      NormaliseCustomMode(container);
       if (info->type == MSG_DOCUMENTINFO_TYPE_RESET && (!info->object || info->object == op)) {
         SyncTestPattern(op, info->doc);
         op->SetDirty(DIRTYFLAGS_DATA);

@@ -260,6 +260,9 @@ Bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
     object->SetName(value.GetString());
     SyncTestPattern(object, nullptr);
     handled = true;
+  } else if (first == PROJECTOR_CUSTOM_MODE) {
+    data->SetInt32(PROJECTOR_CUSTOM_MODE, CustomModeValue(value.GetInt32()));
+    handled = true;
   } else if (first == PROJECTOR_CALC_BLOCK) {
     handled = SetCalcBlock(*this, object, *data, value);
   } else if (first == PROJECTOR_THROW_SCALE) {

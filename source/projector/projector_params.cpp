@@ -19,6 +19,14 @@ Bool IsCustomProjector(const BaseContainer* data) {
 
 Bool IsCustomProjector(const BaseObject* object) { return IsCustomProjector(ProjectorData(object)); }
 
+Bool NormaliseCustomMode(BaseContainer* data) {
+  if (!data || !data->GetData(PROJECTOR_CUSTOM_MODE)) return false;
+  const Int32 stored = ReadInt32(*data, PROJECTOR_CUSTOM_MODE);
+  if (stored == CustomModeValue(stored)) return false;
+  data->SetInt32(PROJECTOR_CUSTOM_MODE, CustomModeValue(stored));
+  return true;
+}
+
 Int32 EffectiveFrameChoice(const BaseContainer* data) {
   if (!data) return 0;
   const Int32 choice = ReadInt32(*data, PROJECTOR_FRAME_CHOICE);

@@ -205,9 +205,15 @@ inline constexpr Int32 kTestPatternProxyOffset = 41000;
 const BaseContainer* ProjectorData(const BaseObject* object);
 BaseContainer* ProjectorDataForWrite(BaseObject* object);
 
-// The custom-mode rule, used everywhere: parameter 5000 not 0. False without a container.
+// The custom-mode rule, used everywhere: parameter 5000 not 0 (absent reads 0). False without a
+// container.
 Bool IsCustomProjector(const BaseContainer* data);
 Bool IsCustomProjector(const BaseObject* object);
+// The value 5000 is stored as: 1 (custom) for any value but 0, else 0.
+inline Int32 CustomModeValue(Int32 value) { return value != 0 ? 1 : 0; }
+// Rewrites a stored 5000 other than 0 and 1 (an older or edited file) as 1; true when it wrote.
+// Nothing without a container or without the entry.
+Bool NormaliseCustomMode(BaseContainer* data);
 
 // The frame choice as keyed and read by the optics: 7030, or 1 (custom frame) when 7030 is 0 and
 // the custom frame (5301) is on. 0 without a container.

@@ -51,7 +51,7 @@ void PullShiftIntoEnvelope(BaseObject* object, const ModelRecord* modelData, con
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;
   if (!data) return;
   const Bool several = SeveralMachines(stack);
-  if (!several && ReadInt32(*data, PROJECTOR_CUSTOM_MODE) == 1) return;
+  if (!several && IsCustomProjector(data)) return;
   const std::shared_ptr<const vellum_core::ShiftEnvelope> shared = SharedShiftEnvelope(object, modelData);
   const vellum_core::ShiftEnvelope& envelope = *shared;
   if (!vellum_core::ShiftEnvelope::IsUsable(envelope)) return;

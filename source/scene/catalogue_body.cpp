@@ -241,7 +241,7 @@ BaseObject* BuildCatalogueBody(BaseObject* generator, const ModelRecord* modelRe
   }
   const BaseContainer* data = generator ? generator->GetDataInstance() : nullptr;
   if (!data) return nullptr;
-  if (data->GetInt32(PROJECTOR_CUSTOM_MODE) != 0) {
+  if (IsCustomProjector(data)) {
     return BuildCustomBody(generator, lensReference ? &lensReference->direction : nullptr);
   }
 

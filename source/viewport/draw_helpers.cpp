@@ -42,7 +42,7 @@ Bool LooksThroughProjector(BaseObject* object, BaseDraw* view, BaseObject** came
 
 // The projector's resolution: custom 5001/5002, the valid record's, else 1920 x 1080; each at least 1.
 void ProjectorResolution(BaseObject* object, const BaseContainer& data, Float& h, Float& v) {
-  if (data.GetInt32(PROJECTOR_CUSTOM_MODE, 1) != 1) {
+  if (!IsCustomProjector(&data)) {
     const ProjectorGenerator* generator = ProjectorGenerator::From(object);
     const auto record = generator ? generator->CachedModelRecord() : nullptr;
     if (record && record->valid) {

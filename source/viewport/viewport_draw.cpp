@@ -54,7 +54,7 @@ DrawQuantities ComputeQuantities(const BaseContainer& data, const ProjectorGener
   q.width = std::max(data.GetFloat(PROJECTOR_IMAGE_WIDTH, 500), 0.001);
   q.ratio = std::max(data.GetFloat(PROJECTOR_THROW_RATIO, 0.8), 0.001);
   q.distance = q.width * q.ratio;
-  if (data.GetInt32(PROJECTOR_CUSTOM_MODE, 1) == 1) {
+  if (IsCustomProjector(&data)) {
     q.resolutionH = std::max(data.GetInt32(PROJECTOR_CUSTOM_PIXELS_H, 1920), 1);
     q.resolutionV = std::max(data.GetInt32(PROJECTOR_CUSTOM_PIXELS_V, 1080), 1);
   } else if (record && record->valid) {
@@ -270,7 +270,7 @@ struct LensView {
 LensView ResolveLensView(BaseObject* op, const BaseContainer& data, const ModelRecord* record, const DrawQuantities& q,
                          const Vector& base) {
   LensView lens;
-  if (data.GetInt32(PROJECTOR_CUSTOM_MODE, 1) == 1) {
+  if (IsCustomProjector(&data)) {
     lens.rangeMin = std::max(data.GetFloat(PROJECTOR_CUSTOM_THROW_MIN, 0.8), 0.01);
     lens.rangeMax = std::max(data.GetFloat(PROJECTOR_CUSTOM_THROW_MAX, 1.5), 0.01);
   } else if (record && record->valid) {
@@ -285,7 +285,7 @@ LensView ResolveLensView(BaseObject* op, const BaseContainer& data, const ModelR
 
   Bool lensFound = false;
   Vector lensPen;
-  if (data.GetInt32(PROJECTOR_CUSTOM_MODE, 1) != 1 && !data.GetBool(PROJECTOR_LENS_LOCKED, false)) {
+  if (!IsCustomProjector(&data) && !data.GetBool(PROJECTOR_LENS_LOCKED, false)) {
     lens.collected = true;
     CollectLensCandidates(op, q.width, static_cast<Int32>(q.resolutionH), static_cast<Int32>(q.resolutionV),
                           lens.candidates);

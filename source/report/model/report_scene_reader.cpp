@@ -114,7 +114,7 @@ RbSceneProjector ReadProjector(BaseObject* object, int place, const vellum_core:
   const BaseContainer* data = object->GetDataInstance();
   if (!data) return projector;
 
-  projector.custom = data->GetInt32(PROJECTOR_CUSTOM_MODE) != 0;
+  projector.custom = IsCustomProjector(data);
   if (projector.custom) {
     projector.modelName = "Custom projector";
     projector.lumens = data->GetFloat(PROJECTOR_CUSTOM_LUMENS);

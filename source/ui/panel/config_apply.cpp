@@ -16,8 +16,8 @@ Bool ApplyPendingToGenerator(ProjectorConfigDialog& panel, BaseObject* projector
   const Bool custom = panel.GetInt32(kPanelType, type) && type == 1;
   panel.RecordEdits(custom);
   const PendingChanges& pending = panel.pending;
-  const Int32 oldType = data->GetInt32(PROJECTOR_CUSTOM_MODE);
-  data->SetInt32(PROJECTOR_CUSTOM_MODE, pending.Int(kPendingTypeKey));
+  const Bool wasCustom = IsCustomProjector(data);
+  data->SetInt32(PROJECTOR_CUSTOM_MODE, CustomModeValue(pending.Int(kPendingTypeKey)));
 
   Bool brandWritten = true;
   if (custom) {
@@ -69,7 +69,7 @@ Bool ApplyPendingToGenerator(ProjectorConfigDialog& panel, BaseObject* projector
   for (const EyeVisibilityRow& eye : EyeVisibilityTable()) {
     if (eye.boolParameter != 0) data->SetBool(eye.boolParameter, IsEyeVisible(pending, eye.eyeId));
   }
-  if (custom && oldType != 1) data->SetBool(PROJECTOR_SHOW_THROW_RANGE, false);
+  if (custom && !wasCustom) data->SetBool(PROJECTOR_SHOW_THROW_RANGE, false);
   return brandWritten;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cinema/console.h"
 #include "cinema/nodes.h"
+#include "projector/projector_params.h"
 #include "ui/panel/config_layouts.h"
 #include "ui/panel/config_panel.h"
 #include "ui/panel/model_list_areas.h"
@@ -19,7 +20,6 @@ namespace cinema {
 namespace {
 
 // Projector parameters the loading reads besides the rows.
-constexpr Int32 kParamType = 5000;
 constexpr Int32 kParamVisibleFields = 5011;
 constexpr Int32 kParamBrand = 1001;
 constexpr Int32 kParamModel = 1002;
@@ -280,8 +280,7 @@ void LoadPendingFromContainer(PendingChanges& pending, const BaseContainer* data
     pending.ints[kPendingTypeKey] = 0;
     return;
   }
-  const Int32 type = data->GetInt32(kParamType);
-  pending.ints[kPendingTypeKey] = (type == 0 || type == 1) ? type : 0;
+  pending.ints[kPendingTypeKey] = IsCustomProjector(data) ? 1 : 0;
 
   const UInt32 stored = static_cast<UInt32>(data->GetInt32(kParamVisibleFields));
   const UInt32 bits = stored == 0 ? ~UInt32(0) : stored;

@@ -1,5 +1,6 @@
 // The projector object's file state through the module loaded with dlopen, as the host loads it:
-// scene files saved and loaded again, older files, cut and unusable streams, and clones.
+// scene files saved and loaded again, older files, cut and unusable streams, clones, and the custom
+// mode of a file read as 0 or 1.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "booted_module.h"
 #include "host_control.h"
@@ -114,6 +117,25 @@ class ProjectorScene : public integration_test::BootedModuleTest {
     return (*nodeData)["bytes"].get<std::string>();
   }
 
+  // Loads the saved one-projector scene with its custom mode 5000 written as `mode`.
+  BaseDocument* LoadWithCustomMode(Int32 mode) {
+    json scene = SavedScene();
+    bool written = false;
+    for (json& object : scene["objects"]) {
+      for (json& entry : object["data"]["entries"]) {
+        if (entry[0] == 5000) {
+          entry[2] = mode;
+          written = true;
+        }
+      }
+    }
+    EXPECT_TRUE(written);
+    const std::string path = (folder_ / ("mode" + std::to_string(mode) + ".scene.json")).string();
+    std::ofstream(path) << scene.dump();
+    BaseDocument* doc = LoadDocument(Filename(path), 3, nullptr, nullptr);
+    if (doc) InsertBaseDocument(doc);
+    return doc;
+  }
 };
 
 const std::vector<unsigned char> kAimed =
@@ -159,6 +181,25 @@ TEST_F(ProjectorScene, CloneKeepsAimAndPivot) {
   InsertBaseDocument(other);
   other->InsertObject(copy);
   EXPECT_EQ(SavedState(other), Base64(kAimed));
+}
+
+TEST_F(ProjectorScene, AnyNonZeroCustomModeInAFileOpensAsCustom) {
+  // What the Attribute Manager shows of the projector: each element's id, hide and enable flags.
+  auto page = [](BaseObject* op) {
+    std::vector<std::tuple<Int32, bool, bool>> shown;
+    for (const cinema_test::AmElement& e : cinema_test::Am::Show(op).elements) shown.emplace_back(e.id, e.hidden, e.enabled);
+    return shown;
+  };
+  BaseDocument* custom = LoadWithCustomMode(1);
+  ASSERT_NE(custom, nullptr);
+  for (Int32 mode : {2, -7, 0}) {
+    BaseDocument* doc = LoadWithCustomMode(mode);
+    ASSERT_NE(doc, nullptr) << mode;
+    BaseObject* op = doc->GetFirstObject();
+    EXPECT_EQ(op->GetDataInstance()->GetInt32(5000), mode != 0 ? 1 : 0) << mode;
+    if (mode != 0) EXPECT_EQ(page(op), page(custom->GetFirstObject())) << mode;
+    else EXPECT_NE(page(op), page(custom->GetFirstObject()));
+  }
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The projector's parameter hooks: lens shifts in half-image units, the custom shift clamp, gadget
-// edits, greyed-out parameters, the Test Pattern proxies (a set makes the slide first) and the
-// name that the card's label follows.
+// edits, the custom mode's one rule, greyed-out parameters, the Test Pattern proxies (a set makes
+// the slide first) and the name that the card's label follows.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "host_control.h"
+#include "projector/derived_values.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/test_pattern_proxies.h"
@@ -267,6 +271,40 @@ TEST_F(ProjectorParamsTest, ARenameShowsOnTheCardAtOnce) {
   FindSlideTestPattern(op, &slide);
   ASSERT_NE(slide, nullptr);
   EXPECT_EQ(slide->GetName().ToUtf8(), "Diapositive_Stage left");
+}
+
+TEST_F(ProjectorParamsTest, CustomModeIsStoredAsZeroOrOneAndReadByOneRule) {
+  // Set by a user: any value but 0 is custom and stored as 1.
+  for (const auto& [given, stored] : {std::pair{2, 1}, {-7, 1}, {1, 1}, {0, 0}}) {
+    BaseObject* op = DocumentProjector();
+    ASSERT_TRUE(cinema_test::Am::Set(op, PROJECTOR_CUSTOM_MODE, GeData(Int32(given))));
+    EXPECT_EQ(op->GetDataInstance()->GetInt32(PROJECTOR_CUSTOM_MODE), stored) << given;
+  }
+
+  // A value other than 0 and 1 that reached the container another way reads as custom everywhere:
+  // the page shows the custom fields and the derived values treat the single machine as custom
+  // (its shift is not pulled into an envelope).
+  auto page = [](BaseObject* op) {
+    std::vector<std::tuple<Int32, bool, bool>> shown;
+    for (const cinema_test::AmElement& e : cinema_test::Am::Show(op).elements) shown.emplace_back(e.id, e.hidden, e.enabled);
+    return shown;
+  };
+  auto derived = [&](Int32 mode) {
+    BaseObject* op = DocumentProjector();
+    op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_MODE, mode);
+    op->GetDataInstance()->SetFloat(PROJECTOR_SHIFT_X, 0.9);  // beyond the custom limit of 0.25
+    UpdateDerivedValues(op, nullptr, false);
+    return op;
+  };
+  BaseObject* one = derived(1);
+  for (Int32 mode : {2, -7}) {
+    BaseObject* other = derived(mode);
+    EXPECT_EQ(page(other), page(one)) << mode;
+    BaseContainer a = *one->GetDataInstance(), b = *other->GetDataInstance();
+    b.SetInt32(PROJECTOR_CUSTOM_MODE, 1);
+    EXPECT_TRUE(a == b) << mode;
+    EXPECT_EQ(other->GetDataInstance()->GetFloat(PROJECTOR_SHIFT_X), 0.9) << mode;
+  }
 }
 
 }  // namespace
