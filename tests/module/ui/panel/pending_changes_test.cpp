@@ -93,9 +93,10 @@ TEST(PendingChangesLoad, TypeBrandModelAndIntRows) {
   EXPECT_EQ(p.Int(1122), 1080);
   EXPECT_EQ(p.Int(kPendingLensTypeKey), 2);
 
+  // Any custom mode but 0 is custom, as everywhere else.
   BaseContainer odd;
   odd.SetInt32(5000, 3);
-  EXPECT_EQ(Loaded(odd).Int(kPendingTypeKey), 0);
+  EXPECT_EQ(Loaded(odd).Int(kPendingTypeKey), 1);
 }
 
 TEST(PendingChangesLoad, AStoredZeroIsAValueAndOnlyAMissingOrBrokenFloatTakesTheDefault) {
