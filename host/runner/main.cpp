@@ -267,8 +267,13 @@ bool ShowPlan(cinema::BaseDocument* doc, const std::string& outDir) {
   bool ok = true;
   std::vector<cinema::BaseObject*> projectors;
   CollectProjectors(doc->GetFirstObject(), projectors);
-  // The projectors are selected, so the viewport shows their projection frustums.
+  // The projectors are selected, so the viewport shows their projection frustums. As after any change
+  // of the selection the host evaluates the scene (with what that posts and the updates it asks for)
+  // before anything is drawn: the light budget takes the new selection in, and the pictures show the
+  // projection that every later render of the session (the report's frames) sees.
   for (cinema::BaseObject* op : projectors) doc->SetActiveObject(op, cinema::SELECTION_ADD);
+  Host::Evaluate(doc);
+  PumpAndUpdate();
   cinema_test::Viewport::Draw(doc, view);
   const std::string viewportPath = outDir + "/viewport.png";
   if (cinema_test::Viewport::RenderPng(view, viewportPath)) {

@@ -403,8 +403,9 @@ void TearDown(ProjectorInteractionHook* hook, BaseDocument* document, Bool& even
   if (count > 0) eventDue = true;
 }
 
-Bool Update(ProjectorInteractionHook* hook, BaseDocument* document, Bool& eventDue) {
-  CameraMappingState& state = hook->mapping;
+// One update of `state`'s mapping of the document. With `budget` the light budget chooses again
+// first; without it the projectors keep the choice their 9021 holds.
+Bool Update(CameraMappingState& state, LightBudgetState* budget, BaseDocument* document, Bool& eventDue) {
   BaseObject* first = document->GetFirstObject();
   Bool changed = false;
 
@@ -415,7 +416,7 @@ Bool Update(ProjectorInteractionHook* hook, BaseDocument* document, Bool& eventD
   state.sceneObjects.clear();
   state.candidates.clear();
   CollectMappingCandidatesAndGenerators(first, state.sceneObjects, state.candidates, state.generators);
-  UpdateLightBudget(hook->budget, state.generators, document, changed);
+  if (budget) UpdateLightBudget(*budget, state.generators, document, changed);
 
   // Units: one per map camera, in projector and unit order.
   state.units.clear();
@@ -533,9 +534,22 @@ void TearDownCameraMapping(ProjectorInteractionHook* hook, BaseDocument* documen
 Bool UpdateCameraMapping(ProjectorInteractionHook* hook, BaseDocument* document) {
   if (!hook || !document) return false;
   Bool eventDue = false;
-  const Bool more = Update(hook, document, eventDue);
+  const Bool more = Update(hook->mapping, &hook->budget, document, eventDue);
   if (eventDue) EventAdd();
   return more;
+}
+
+void MapDocumentForRender(BaseDocument* document) {
+  if (!document || !GeIsMainThread()) return;
+  if (!IsCameraMappingMode()) {
+    Int32 count = 0;
+    RemovePluginMappings(document->GetFirstObject(), count);
+    return;
+  }
+  // A fresh state: the pass is a full one, and no tag outlives its unit as a departure would.
+  CameraMappingState state;
+  Bool eventDue = false;
+  Update(state, nullptr, document, eventDue);
 }
 
 void RunCameraMappingJob(ProjectorInteractionHook* hook, BaseDocument* document) {
@@ -557,7 +571,7 @@ void RunCameraMappingJob(ProjectorInteractionHook* hook, BaseDocument* document)
     TearDown(hook, document, eventDue);
   } else {
     jobs.tornDownDocument.store(0);
-    if (Update(hook, document, eventDue)) again = true;
+    if (Update(hook->mapping, &hook->budget, document, eventDue)) again = true;
   }
   if (again) {
     // A zero signature makes the next evaluation pass see a change, so another run follows.

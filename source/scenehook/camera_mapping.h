@@ -100,6 +100,14 @@ void ApplyCameraMappingModeSwitch(BaseDocument* document);
 // a further run is needed (something changed, or a departure is pending). Main thread.
 Bool UpdateCameraMapping(ProjectorInteractionHook* hook, BaseDocument* document);
 
+// Maps a document that no hook job serves (a copy made for a render), whose projectors' caches are
+// built, in one full pass from a fresh state: map cameras follow their unit cameras, every marked
+// texture tag is checked against this pass's units (tags of projectors that do not project or keep
+// their light go) and the missing tags are made. The projectors keep the light budget's choice
+// (9021) as the document holds it. With the mode off every marked camera and tag goes. Posts no
+// event. Main thread.
+void MapDocumentForRender(BaseDocument* document);
+
 // Removes every marked map camera and texture tag of the document, refreshes the slide shaders and
 // forgets the caches; the next update makes a full pass. Main thread.
 void TearDownCameraMapping(ProjectorInteractionHook* hook, BaseDocument* document);

@@ -1,13 +1,16 @@
-// RenderFrame: the camera of a camera-choice id, the document copy with its projector switches, the
-// render settings and the host's renderer with the time-out break test. Relies on the projector
-// services (list, state, hash, generated camera, slide shader) and the top view beside it.
+// RenderFrame: the camera of a camera-choice id, the document copy with its projector switches and
+// its own camera mapping, the render settings and the host's renderer with the time-out break test.
+// Relies on the projector services (list, state, hash, generated camera, slide shader, camera
+// mapping) and the top view beside it.
 #include "report/editor/rb_render_frame.h"
 
 #include <algorithm>
 
+#include "projector/execution_passes.h"
 #include "projector/projector_params.h"
-#include "scenehook/projector_scenehook.h"
 #include "projector/projector_state.h"
+#include "scenehook/camera_mapping.h"
+#include "scenehook/projector_scenehook.h"
 #include "report/model/report_number_text.h"
 #include "report/model/report_scene_data.h"
 #include "scene/cache_lookups.h"
@@ -87,6 +90,15 @@ void SwitchProjectors(const std::vector<BaseObject*>& projectors, BaseDocument* 
       }
     }
   }
+}
+
+// Builds and maps the copy on its own: the scene hook's mapping job serves the active document
+// only and may not have run yet (a scene just opened) or lag the switches (a projector switched off
+// would keep its texture tags), so the copy's camera-mapped projection would differ from what the
+// scene renders. The copy keeps the light budget's choice of the document.
+void MapCopy(BaseDocument* copy) {
+  if (IsCameraMappingMode() && !copy->ExecutePasses(nullptr, true, true, true, BUILDFLAGS_NONE)) return;
+  MapDocumentForRender(copy);
 }
 
 // The active render data's settings of the copy (none when it has no render data) with the
@@ -175,6 +187,7 @@ BaseBitmap* RenderFrame(BaseDocument* document, const std::string& cameraId, int
   }
   if (!patternIds.empty() || !contentIds.empty() || !soloId.empty())
     SwitchProjectors(projectors, copy, patternIds, contentIds, soloId);
+  MapCopy(copy);
 
   copy->InsertObject(camera);  // the copy owns it from here on
   camera->SetMg(cameraMatrix);

@@ -28,7 +28,7 @@ namespace {
 constexpr Int32 kStandardLight = 5102;
 constexpr Int32 kGoboLight = 1036751;
 constexpr Int32 kGoboEngine = 1036219;
-constexpr Int32 kCamera = 5103;
+constexpr Int32 kCameraObject = 5103;
 
 // The first object whose name contains `part`, pre-order over the node and its children.
 BaseObject* FindContaining(BaseObject* op, const std::string& part) {
@@ -270,7 +270,7 @@ TEST_F(StageRender, TopCameraAndDistantLightShowEveryProjectorsBeam) {
 
   BaseDocument* copy = doc_->GetClone(COPYFLAGS_DOCUMENT);
   ASSERT_NE(copy, nullptr);
-  BaseObject* camera = BaseObject::Alloc(kCamera);
+  BaseObject* camera = BaseObject::Alloc(kCameraObject);
   camera->GetDataInstance()->SetFloat(500, 100.0);
   camera->GetDataInstance()->SetFloat(1006, 36.0);
   copy->InsertObject(camera);

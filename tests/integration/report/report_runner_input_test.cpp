@@ -1,11 +1,13 @@
 // The built runner with an --input script on the example stage, as a new user works: the
 // "Installation Report..." dialog, demo content, an edited paragraph, a moved block, every frame
-// rendered, snapshots, the PDF export and the saved scene; and scripts whose steps cannot run.
+// rendered (the audience view as the plan's render shows the stage), snapshots, the PDF export and
+// the saved scene; and scripts whose steps cannot run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -14,6 +16,7 @@
 #include "host_control.h"
 #include "module_ids.h"
 #include "shell_command.h"
+#include "stage_file.h"
 #include "update_test_support.h"
 
 namespace {
@@ -57,6 +60,43 @@ class RunnerInput : public integration_test::RunnerScratchTest {
   }
 
 };
+
+// The audience view, the widest of the frames pdfimages wrote to `run`/frame-*.png, shows each
+// projector's card as the plan's render.png from the same camera does: over a square of 50 cm of
+// the screen around each card's centre the mean brightness agrees, within what the PDF's JPEG and
+// the two picture sizes change (a card lit otherwise differs by 9 or more).
+void ExpectTheAudienceFrameShowsTheCardsAsTheRender(const fs::path& run) {
+  const nlohmann::json example =
+      nlohmann::json::parse(ReadFile(fs::path(KESTROVE_SOURCE_DIR) / "examples/stage.scene.json"));
+  integration_test::StageView stage;
+  std::string error;
+  ASSERT_TRUE(stage.Read(example, error)) << error;
+  double renderAspect = 0;
+  for (const auto& entry : example["renderData"][0]["data"]["entries"])
+    if (entry[0] == 6006) renderAspect = entry[2].get<double>();
+  ASSERT_GT(renderAspect, 0);
+
+  const integration_test::PictureFile render((run / "render.png").string());
+  ASSERT_NE(render.bmp, nullptr);
+  std::unique_ptr<integration_test::PictureFile> widest;
+  for (const auto& entry : fs::directory_iterator(run)) {
+    if (entry.path().filename().string().rfind("frame-", 0) != 0) continue;
+    auto frame = std::make_unique<integration_test::PictureFile>(entry.path().string());
+    ASSERT_NE(frame->bmp, nullptr) << entry.path();
+    if (!widest || frame->bmp->GetBw() * widest->bmp->GetBh() > widest->bmp->GetBw() * frame->bmp->GetBh())
+      widest = std::move(frame);
+  }
+  ASSERT_NE(widest, nullptr);
+  cinema::BaseBitmap* audience = widest->bmp;
+  const double frameAspect = static_cast<double>(audience->GetBw()) / audience->GetBh();
+  for (const char* name : {"Projector left", "Projector centre stack", "Projector right"}) {
+    cinema::Vector centre;
+    ASSERT_TRUE(stage.CardCentre(example, name, centre)) << name;
+    EXPECT_NEAR(stage.MeanOverSquare(*audience, frameAspect, centre, 25),
+                stage.MeanOverSquare(*render.bmp, renderAspect, centre, 25), 6)
+        << name;
+  }
+}
 
 }  // namespace
 
@@ -114,9 +154,10 @@ TEST_F(RunnerInput, ANewUsersReportOnTheStageIsEditedRenderedExportedAndSaved) {
   ASSERT_EQ(RunTool("pdfimages -list '" + pdf.string() + "'", tool), 0) << tool;
   EXPECT_EQ(std::count(tool.begin(), tool.end(), '\n') - 2, 4) << tool;
   EXPECT_NE(tool.find(" jpeg "), std::string::npos) << tool;
-  // The plan leaves both projectors selected, so they keep their real lights once the host has
-  // evaluated the stage again: seen through each projector, the hero block's second and third
-  // frames still show a lit test pattern.
+  // The plan leaves the projectors selected and the host evaluates the stage before the plan's
+  // pictures: the light budget keeps the lights of the rig and "Projector right", "Projector left"
+  // is camera-mapped. Seen through each projector, the hero block's second and third frames show a
+  // lit test pattern either way.
   ASSERT_EQ(RunTool("pdfimages -png '" + pdf.string() + "' '" + (root_ / "run/frame").string() + "'", tool), 0)
       << tool;
   for (const char* frame : {"frame-001.png", "frame-002.png"}) {
@@ -132,6 +173,7 @@ TEST_F(RunnerInput, ANewUsersReportOnTheStageIsEditedRenderedExportedAndSaved) {
     cinema::BaseBitmap::Free(picture);
     EXPECT_GT(brightest, 200) << frame;
   }
+  ExpectTheAudienceFrameShowsTheCardsAsTheRender(root_ / "run");
 
   // The saved scene holds the edited report in its document container.
   const nlohmann::json scene = nlohmann::json::parse(ReadFile(root_ / "stage_with_report.scene.json"));

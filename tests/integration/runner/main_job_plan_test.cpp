@@ -15,12 +15,14 @@
 
 #include "host_control.h"
 #include "shell_command.h"
+#include "stage_file.h"
 
 using namespace cinema;
 
 namespace {
 
 namespace fs = std::filesystem;
+using integration_test::Placement;
 
 class MainJobPlan : public integration_test::RunnerScratchTest {
  protected:
@@ -34,30 +36,6 @@ class MainJobPlan : public integration_test::RunnerScratchTest {
         output);
   }
 };
-
-// A placement from the scene file: offset and axes.
-struct Placement {
-  Vector off, v1, v2, v3;
-};
-
-Vector ToVector(const nlohmann::json& v) { return Vector(v[0].get<double>(), v[1].get<double>(), v[2].get<double>()); }
-
-// The world placement of the object named `name`, composed down from the top-level objects; false
-// when no object has that name.
-bool FindPlacement(const nlohmann::json& objects, const std::string& name, const Placement& parent, Placement& out) {
-  for (const auto& object : objects) {
-    const auto& ml = object["ml"];
-    auto toWorld = [&](const Vector& v) { return parent.v1 * v.x + parent.v2 * v.y + parent.v3 * v.z; };
-    const Placement here{parent.off + toWorld(ToVector(ml[0])), toWorld(ToVector(ml[1])), toWorld(ToVector(ml[2])),
-                         toWorld(ToVector(ml[3]))};
-    if (object["name"] == name) {
-      out = here;
-      return true;
-    }
-    if (object.contains("children") && FindPlacement(object["children"], name, here, out)) return true;
-  }
-  return false;
-}
 
 // Mean brightness (0..255) of the 5 x 5 pixels around (x, y).
 double Brightness(const BaseBitmap& bmp, Int32 x, Int32 y) {
@@ -105,43 +83,38 @@ TEST_F(MainJobPlan, WritesBothPicturesAtTheRenderSizeAndPrintsEachProjector) {
 
   // Each card's centre on the screen: where the projector's axis (its +Z) meets the screen's front
   // face, seen through the audience camera (focal length 500 over aperture 1006, film aspect 6006).
-  const Placement identity{Vector(), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)};
-  Placement screen, audience;
-  ASSERT_TRUE(FindPlacement(example["objects"], "Screen", identity, screen));
-  ASSERT_TRUE(FindPlacement(example["objects"], "Audience", identity, audience));
-  Vector screenSize;
-  Float focal = 36, aperture = 36, filmAspect = static_cast<Float>(width) / height;
-  for (const auto& object : example["objects"]) {
-    for (const auto& entry : object["data"]["entries"]) {
-      if (object["name"] == "Screen" && entry[0] == 1100) screenSize = ToVector(entry[2]);
-      if (object["name"] == "Audience" && entry[0] == 500) focal = entry[2].get<double>();
-      if (object["name"] == "Audience" && entry[0] == 1006) aperture = entry[2].get<double>();
-    }
-  }
+  integration_test::StageView stage;
+  std::string error;
+  ASSERT_TRUE(stage.Read(example, error)) << error;
+  Float filmAspect = static_cast<Float>(width) / height;
   for (const auto& entry : example["renderData"][0]["data"]["entries"])
     if (entry[0] == 6006) filmAspect = entry[2].get<double>();
-  ASSERT_GT(screenSize.z, 0);
+  Placement screen;
+  ASSERT_TRUE(integration_test::FindPlacement(example["objects"], "Screen", {Vector(), Vector(1, 0, 0),
+                                                                             Vector(0, 1, 0), Vector(0, 0, 1)},
+                                              screen));
   ASSERT_DOUBLE_EQ(screen.v3.z, 1) << "the screen faces +Z";
-  const Float front = screen.off.z + screenSize.z / 2;
+  Vector screenSize;
+  for (const auto& object : example["objects"])
+    for (const auto& entry : object["data"]["entries"])
+      if (object["name"] == "Screen" && entry[0] == 1100) screenSize = integration_test::JsonVector(entry[2]);
+  ASSERT_GT(screenSize.z, 0);
   auto toPixel = [&](const Vector& p, Int32& x, Int32& y) {
-    const Vector d = p - audience.off;
-    const Float cx = Dot(d, audience.v1), cy = Dot(d, audience.v2), cz = Dot(d, audience.v3);
-    const Float scale = focal / aperture * width, scaleY = scale * filmAspect * height / width;
-    x = static_cast<Int32>(width * 0.5 + scale * cx / cz);
-    y = static_cast<Int32>(height * 0.5 - scaleY * cy / cz);
+    const auto at = stage.Pixel(p, width, height, filmAspect);
+    x = static_cast<Int32>(at.first);
+    y = static_cast<Int32>(at.second);
   };
   std::vector<std::pair<Int32, Int32>> cards;
   for (const char* name : {"Projector left", "Projector centre stack", "Projector right"}) {
-    Placement projector;
-    ASSERT_TRUE(FindPlacement(example["objects"], name, identity, projector)) << name;
-    ASSERT_LT(projector.v3.z, 0) << name << " faces the screen";
-    const Float t = (front - projector.off.z) / projector.v3.z;
+    Vector centre;
+    ASSERT_TRUE(stage.CardCentre(example, name, centre)) << name << " faces the screen";
     Int32 x = 0, y = 0;
-    toPixel(projector.off + projector.v3 * t, x, y);
+    toPixel(centre, x, y);
     ASSERT_TRUE(x >= 0 && y >= 0 && x < width && y < height) << name << ": " << x << ", " << y;
     cards.emplace_back(x, y);
   }
   // The screen well outside every card: its lower corners.
+  const Float front = stage.screenFront;
   Int32 lx = 0, ly = 0, rx = 0, ry = 0;
   toPixel(Vector(screen.off.x - screenSize.x * 0.47, screen.off.y - screenSize.y * 0.45, front), lx, ly);
   toPixel(Vector(screen.off.x + screenSize.x * 0.47, screen.off.y - screenSize.y * 0.45, front), rx, ry);
@@ -154,8 +127,8 @@ TEST_F(MainJobPlan, WritesBothPicturesAtTheRenderSizeAndPrintsEachProjector) {
     EXPECT_EQ(bmp->GetBh(), height);
     EXPECT_GT(Colours(*bmp), 1u) << "blank picture";
     if (std::string(name) == "render.png") {
-      // The projections light every card well above the screen around them (the rig's, mapped past
-      // the light budget, too).
+      // The projections light every card well above the screen around them (the one mapped past the
+      // light budget too).
       const double unlit = std::max(Brightness(*bmp, lx, ly), Brightness(*bmp, rx, ry));
       for (const auto& [x, y] : cards) EXPECT_GT(Brightness(*bmp, x, y), unlit + 40) << x << ", " << y;
       EXPECT_NE(cards[0].first, cards[1].first);

@@ -1,11 +1,12 @@
-// Atomic file replacement: new and replaced files, no temporary file left behind, and an old file
-// that survives every failed save.
+// Atomic file replacement: new and replaced files, no temporary file left behind, an old file that
+// survives every failed save, kept permissions and saves through symbolic links.
 #include "common/atomic_file_write.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -98,6 +99,79 @@ TEST_F(AtomicFileWrite, FailedSaveLeavesTheOldFileIntact) {
   // The folder does not exist: nothing is created.
   EXPECT_FALSE(WriteFileAtomically(folder_ / "missing" / "x.json", "new", nullptr));
   EXPECT_FALSE(fs::exists(folder_ / "missing"));
+}
+
+TEST_F(AtomicFileWrite, AReplacedFileKeepsItsPermissions) {
+  const fs::path target = folder_ / "private.pdf";
+  Write(target, "old");
+  const fs::perms privateFile = fs::perms::owner_read | fs::perms::owner_write;
+  // Both forms, and a writer that makes its file anew (as a picture saver may).
+  for (int form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form);
+    fs::permissions(target, privateFile, fs::perm_options::replace);
+    std::string error;
+    const bool saved = form == 0 ? WriteFileAtomically(target, "new", &error)
+                                 : WriteFileAtomically(
+                                       target,
+                                       [&](const fs::path& temporary) {
+                                         fs::remove(temporary);
+                                         Write(temporary, "new");
+                                         return true;
+                                       },
+                                       &error);
+    ASSERT_TRUE(saved) << error;
+    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, privateFile);
+    Write(target, "old");
+  }
+  // A group-readable file stays group-readable.
+  const fs::perms shared = privateFile | fs::perms::group_read;
+  fs::permissions(target, shared, fs::perm_options::replace);
+  ASSERT_TRUE(WriteFileAtomically(target, "newer", nullptr));
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, shared);
+  EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
+TEST_F(AtomicFileWrite, ASymbolicLinkIsWrittenThroughAndStaysALink) {
+  const fs::path real = folder_ / "real";
+  fs::create_directories(real);
+  Write(real / "target.pdf", "old");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, fs::path>> links;  // link name in the folder, what it points at
+    fs::path written;                                      // the file that must hold the new bytes
+  };
+  const Case cases[] = {
+      {"absolute", {{"abs.pdf", real / "target.pdf"}}, real / "target.pdf"},
+      {"relative", {{"rel.pdf", "real/target.pdf"}}, real / "target.pdf"},
+      {"chain", {{"first.pdf", "second.pdf"}, {"second.pdf", "real/target.pdf"}}, real / "target.pdf"},
+      {"to nothing yet", {{"dangling.pdf", "real/new.pdf"}}, real / "new.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, to] : c.links) fs::create_symlink(to, folder_ / name);
+    const fs::path saved = folder_ / c.links.front().first;
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(saved, std::string("new ") + c.name, &error)) << error;
+    EXPECT_EQ(Read(c.written), std::string("new ") + c.name);
+    for (const auto& [name, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(folder_ / name)) << name;
+      EXPECT_EQ(fs::read_symlink(folder_ / name), to) << name;
+    }
+    for (const auto& [name, to] : c.links) fs::remove(folder_ / name);
+  }
+  // Nothing but the link targets: no temporary file in either folder.
+  EXPECT_EQ(EntriesInFolder(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(real), fs::directory_iterator()), 2);
+
+  // Links that lead round in a loop are refused and left as they are.
+  fs::create_symlink("loop_b.pdf", folder_ / "loop_a.pdf");
+  fs::create_symlink("loop_a.pdf", folder_ / "loop_b.pdf");
+  std::string error;
+  EXPECT_FALSE(WriteFileAtomically(folder_ / "loop_a.pdf", "new", &error));
+  EXPECT_EQ(error, "the file's symbolic links lead round in a loop");
+  EXPECT_TRUE(fs::is_symlink(folder_ / "loop_a.pdf"));
+  EXPECT_EQ(EntriesInFolder(), 3u);
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ TEST_F(InstallTest, AFailureAtEachStepLeavesTheOldOrTheNewCompleteFile) {
 TEST_F(InstallTest, FirstInstallRemovesSqliteLeftoversAndEarlierStagingFiles) {
   fs::remove(root_.InstalledCatalogue());
   const std::string target = root_.InstalledCatalogue().string();
-  for (const char* suffix : {"-wal", "-shm", ".new"}) WriteFile(target + suffix, "stale");
+  // ".bak": a backup that a crash between the two renames of an earlier install left without a target.
+  for (const char* suffix : {"-wal", "-shm", ".new", ".bak"}) WriteFile(target + suffix, "stale");
   std::string error;
   ASSERT_TRUE(InstallFileStaged(Download(), root_.InstalledCatalogue(), &error)) << error;
   EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);

@@ -196,6 +196,13 @@ TEST_F(WriterTest, ApplyIsAllOrNothing) {
        "Failed to apply change [projectors/insert]: IdProjector 5 differs from the key 9100"},
       {R"([{"table":"projectors","action":"update","pk":1,"fields":{"MatrixH":1.5}}])",
        "Failed to apply change [projectors/update]: JSON: "},
+      // Rows that do not exist: the fields are checked all the same.
+      {R"([{"table":"lenses","action":"update","pk":77,"fields":{"Ref":4}}])",
+       "Failed to apply change [lenses/update]: JSON: "},
+      {R"([{"table":"relations","action":"update","pk":{"IdProjector":77,"IdLens":77},"fields":{"IsDefault":"yes"}}])",
+       "Failed to apply change [relations/update]: JSON: "},
+      {R"([{"table":"accessories","action":"update","pk":77,"fields":{"Label":false}}])",
+       "Failed to apply change [accessories/update]: JSON: "},
   };
   const std::string before = CatalogueRowsText(file);
   for (const Case& c : cases) {
@@ -205,6 +212,16 @@ TEST_F(WriterTest, ApplyIsAllOrNothing) {
       EXPECT_EQ(error, c.text);
     }
   }
+  EXPECT_EQ(CatalogueRowsText(file), before);
+
+  // Well-formed updates and deletes of rows that are not there are applied and write nothing.
+  const std::string absent = R"([
+    {"table":"lenses","action":"update","pk":77,"fields":{"Ref":"L77"}},
+    {"table":"relations","action":"update","pk":{"IdProjector":77,"IdLens":77},"fields":{"IsDefault":1}},
+    {"table":"accessories","action":"update","pk":77,"fields":{"Label":"A77"}},
+    {"table":"lenses","action":"delete","pk":77}
+  ])";
+  EXPECT_EQ(vellum_core::ApplyDeltaChanges(Changes(absent), file, &error), 4) << error;
   EXPECT_EQ(CatalogueRowsText(file), before);
 }
 

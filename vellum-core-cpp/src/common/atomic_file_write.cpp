@@ -50,6 +50,37 @@ bool SyncFile(const std::filesystem::path& path) {
 #endif
 }
 
+// A chain of symbolic links to a saved file is one or two links long; a longer chain is a loop or a
+// mistake, and following it further would never end.
+constexpr int kMaxLinksFollowed = 40;
+
+// The file a save of `path` replaces: a symbolic link is followed (link by link, a relative link taken
+// from its own folder) to the file it names, so the save lands in that file and the link stays a link,
+// as a plain write through the link would. A link to nothing yet names the file the save creates.
+bool ResolveSaveTarget(const std::filesystem::path& path, std::filesystem::path& target, std::string* error) {
+  target = path;
+  for (int followed = 0;; ++followed) {
+    std::error_code code;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, code))) return true;
+    if (followed == kMaxLinksFollowed) return Fail(error, "the file's symbolic links lead round in a loop");
+    const std::filesystem::path next = std::filesystem::read_symlink(target, code);
+    if (code) return Fail(error, "the file's symbolic link could not be read");
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+}
+
+// Gives the temporary file the permission bits of the file it will replace, so that a private file
+// stays private; a new file keeps the default the temporary file was created with.
+bool KeepPermissionsOf(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                       std::string* error) {
+  std::error_code code;
+  const std::filesystem::file_status status = std::filesystem::status(target, code);
+  if (code || !std::filesystem::is_regular_file(status)) return true;
+  std::filesystem::permissions(temporary, status.permissions() & std::filesystem::perms::all,
+                               std::filesystem::perm_options::replace, code);
+  return !code || Fail(error, "the file's permissions could not be kept");
+}
+
 bool RenameOver(const std::filesystem::path& temporary, const std::filesystem::path& target, std::string* error) {
   std::error_code code;
   std::filesystem::rename(temporary, target, code);
@@ -61,9 +92,17 @@ bool RenameOver(const std::filesystem::path& temporary, const std::filesystem::p
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+  std::filesystem::path target;
+  if (!ResolveSaveTarget(path, target, error)) return false;
   std::filesystem::path temporary;
-  std::FILE* file = CreateTemporaryBeside(path, temporary);
+  std::FILE* file = CreateTemporaryBeside(target, temporary);
   if (!file) return Fail(error, "no temporary file could be created beside the file");
+  if (!KeepPermissionsOf(target, temporary, error)) {
+    std::fclose(file);
+    std::error_code code;
+    std::filesystem::remove(temporary, code);
+    return false;
+  }
 
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   written = std::fflush(file) == 0 && written;
@@ -76,23 +115,31 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     std::filesystem::remove(temporary, code);
     return Fail(error, "the file could not be written");
   }
-  return RenameOver(temporary, path, error);
+  return RenameOver(temporary, target, error);
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path,
                          const std::function<bool(const std::filesystem::path& temporary)>& writeTemporary,
                          std::string* error) {
+  std::filesystem::path target;
+  if (!ResolveSaveTarget(path, target, error)) return false;
   std::filesystem::path temporary;
-  std::FILE* file = CreateTemporaryBeside(path, temporary);
+  std::FILE* file = CreateTemporaryBeside(target, temporary);
   if (!file) return Fail(error, "no temporary file could be created beside the file");
   std::fclose(file);
 
-  if (!writeTemporary || !writeTemporary(temporary) || !SyncFile(temporary)) {
+  // The permissions are set before the writer fills the file and again after it, in case the writer
+  // made the file anew.
+  std::string failure = "the file could not be written";
+  bool written = KeepPermissionsOf(target, temporary, &failure);
+  written = written && writeTemporary && writeTemporary(temporary);
+  written = written && KeepPermissionsOf(target, temporary, &failure) && SyncFile(temporary);
+  if (!written) {
     std::error_code code;
     std::filesystem::remove(temporary, code);
-    return Fail(error, "the file could not be written");
+    return Fail(error, failure.c_str());
   }
-  return RenameOver(temporary, path, error);
+  return RenameOver(temporary, target, error);
 }
 
 }  // namespace vellum_core

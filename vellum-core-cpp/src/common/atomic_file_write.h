@@ -13,6 +13,8 @@ namespace vellum_core {
 // Writes `bytes` to `path` through a temporary file beside it and a rename. Returns false when any
 // step fails, with one English phrase in `error` when given; the temporary file is then removed and
 // the old file is untouched. Any thread; two writers of one target leave one complete version.
+// A replaced file keeps its permission bits; when `path` is a symbolic link, the file it points at is
+// replaced (the temporary file then lies beside that file) and the link stays.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error);
 
 // The same for contents that another writer produces (for example a host's picture saver): the

@@ -235,7 +235,8 @@ bool InstallFileStaged(const std::filesystem::path& source, const std::filesyste
     SetError(error, "unable to promote staged database");
     return false;
   }
-  if (targetExists) RemoveQuietly(backup);
+  // The backup goes whether this install made it or an earlier one that crashed left it behind.
+  RemoveQuietly(backup);
   RemoveQuietly(WithSuffix(target, "-wal"));
   RemoveQuietly(WithSuffix(target, "-shm"));
   SyncFolder(folder);

@@ -14,13 +14,13 @@ namespace vellum_core {
 std::string Sha256File(const std::filesystem::path& path);
 
 // Puts the bytes of `source` at `target` through `target`.new and `target`.bak: copy to the staging
-// file (synced to disk), move the current file aside, move the staging file in, remove the backup and
-// any "-wal"/"-shm" leftovers. With `expectedSha256` the copy is hashed as it is written and promoted
-// only when it matches, so what is installed is exactly what was verified. False with one of "unable
-// to create target directory", "unable to copy update package to staging path", "staged copy does
-// not match the verified download", "unable to inspect current database", "unable to backup current
-// database" or "unable to promote staged database"; the old file is then back at `target` and no
-// staging file is left. `error` may be null.
+// file (synced to disk), move the current file aside, move the staging file in, remove the backup
+// (also one an earlier crash left) and any "-wal"/"-shm" leftovers. With `expectedSha256` the copy is
+// hashed as it is written and promoted only when it matches, so what is installed is exactly what was
+// verified. False with one of "unable to create target directory", "unable to copy update package
+// to staging path", "staged copy does not match the verified download", "unable to inspect current
+// database", "unable to backup current database" or "unable to promote staged database"; the old file
+// is then back at `target` and no staging file is left. `error` may be null.
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
                        const std::string& expectedSha256 = {});
 

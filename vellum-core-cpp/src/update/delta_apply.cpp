@@ -211,6 +211,8 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
   }
   static const json kEmpty = json::object();
   const json& o = object ? *object : kEmpty;
+  // An update of a row that is not there reads its fields all the same (a malformed change fails
+  // either way) and then writes nothing: its UPDATE matches no row.
 
   if (table == "brands") {
     const int32_t id = KeyValue(change);
@@ -228,7 +230,6 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
     LensRecord record;
     bool found = false;
     if (!insert && !writer.LoadLens(id, record, found, out)) return false;
-    if (!insert && !found) return true;
     ReadLens(o, record);
     record.IdLens = id;
     return insert ? writer.AddLens(record, out) >= 0 : writer.UpdateLens(id, record, out);
@@ -256,7 +257,6 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
     RelationRecord record;
     bool found = false;
     if (!insert && !writer.LoadRelation(projector, lens, record, found, out)) return false;
-    if (!insert && !found) return true;
     ReadRelation(o, record);
     record.IdProjector = projector;
     record.IdLens = lens;
@@ -268,7 +268,6 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
     AccessoryRecord record;
     bool found = false;
     if (!insert && !writer.LoadAccessory(id, record, found, out)) return false;
-    if (!insert && !found) return true;
     ReadAccessory(o, record);
     return insert ? writer.UpsertAccessory(id, record, out) : writer.UpdateAccessory(id, record, out);
   }

@@ -1,6 +1,6 @@
 // The installation report's PDF export from the open dialog: the proposed file, the save dialog,
-// the question after writing and the open request, queued frames, a cancelled dialog and a writer
-// that fails.
+// the question after writing and the open request, queued frames, a cancelled dialog, a writer
+// that fails, and a file replaced with its permissions and through a link.
 
 #include <array>
 #include <cstdio>
@@ -230,6 +230,32 @@ TEST_F(ReportExportTest, WriterFailureIsShownAndKeepsTheOldFile) {
   Modals::Clear();
   Export(file.string());
   EXPECT_EQ(ReadFile(file).rfind("%PDF-1.4", 0), 0u);
+}
+
+TEST_F(ReportExportTest, OverAnExistingFileKeepsItsPermissionsAndWritesThroughALink) {
+  const fs::path archive = folder / "archive";
+  fs::create_directories(archive);
+  const fs::path kept = archive / "plan.pdf";
+  WriteFile(kept, "old contents");
+  const fs::perms privateFile = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(kept, privateFile, fs::perm_options::replace);
+  const fs::path link = folder / "latest.pdf";
+  fs::create_symlink("archive/plan.pdf", link);
+
+  for (const fs::path& chosen : {kept, link}) {
+    SCOPED_TRACE(chosen.string());
+    Modals::Clear();
+    WriteFile(kept, "old contents");
+    Export(chosen.string());
+    ASSERT_EQ(Modals::Records().size(), 1u);
+    EXPECT_EQ(Modals::Records()[0].flags, 36);
+    EXPECT_EQ(ReadFile(kept).rfind("%PDF-1.4", 0), 0u);
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, privateFile);
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+  // The link and its folder, the written file alone in that folder: no temporary file anywhere.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(archive), fs::directory_iterator()), 1);
 }
 
 TEST_F(ReportExportTest, ATextBeingEditedEndsAndItsTypedTextIsInThePdf) {
