@@ -63,6 +63,30 @@ TEST_F(ConnectionTest, EveryConnectionIsDefensiveWithoutTrustedSchema) {
   }
 }
 
+TEST_F(ConnectionTest, EveryConnectionCapsTheLengthOfAValue) {
+  catalogue_test::WriteDatabaseFromSql(folder_ / "plain.db", "CREATE TABLE t(x);");
+  catalogue_test::MakeSampleCatalogue(folder_ / "packed.enc", CatalogueFileForm::PackedEnciphered, &key_.Keys());
+  const std::string cap = std::to_string(kCatalogueMaxValueBytes), pastCap = std::to_string(kCatalogueMaxValueBytes + 1ll);
+  for (const char* name : {"plain.db", "packed.enc"}) {
+    auto connection = ProjectorDatabase::OpenConnection(folder_ / name);
+    ASSERT_TRUE(connection) << name;
+    sqlite3* db = connection->Handle();
+    EXPECT_EQ(QueryInt(db, ("SELECT length(zeroblob(" + cap + "))").c_str()), kCatalogueMaxValueBytes) << name;
+    // One byte more fails as too big; a text that a few bytes of SQL would build past it is not built.
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, ("SELECT length(zeroblob(" + pastCap + "))").c_str(), -1, &statement, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_TOOBIG) << name;
+    sqlite3_finalize(statement);
+    ASSERT_EQ(sqlite3_prepare_v2(db, ("SELECT printf('%.*c', " + pastCap + ", 'x') IS NULL").c_str(), -1, &statement,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW) << name;
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 1) << name;
+    sqlite3_finalize(statement);
+  }
+}
+
 TEST_F(ConnectionTest, ShortOrEmptyFilesGiveNoConnection) {
   catalogue_maker::WriteFileBytes(folder_ / "short.bin", {'S', 'Q', 'L'});
   EXPECT_FALSE(IsPlainSqliteFile(folder_ / "short.bin"));

@@ -135,32 +135,54 @@ TEST_F(DatabaseTest, CorruptPageIsAFailedLoadNotAnEmptyCatalogue) {
   }
 }
 
-TEST_F(DatabaseTest, RecordTablesThatAreNotPlainTablesAreRefusedWithAConsoleLine) {
+TEST_F(DatabaseTest, RecordTablesThatAreNotPlainTablesOfStoredColumnsAreRefusedWithAConsoleLine) {
+  // A few bytes of schema that would build a 100 MB label on every read of a row.
+  const std::string hugeLabel = "Label TEXT GENERATED ALWAYS AS (printf('%.*c', 100000000, 'x'))";
   const struct {
-    const char* sql;
-    const char* table;
+    std::string sql;
+    std::string reason;
   } cases[] = {
       // Endless: every read of it would run and grow temporary storage forever.
       {"CREATE VIEW Brands AS WITH RECURSIVE c(IdBrand, Label) AS (SELECT 1, 'x' UNION ALL "
        "SELECT IdBrand + 1, Label || 'x' FROM c) SELECT IdBrand, Label FROM c;",
-       "Brands"},
-      {"CREATE TABLE t(a, b); CREATE VIEW relations AS SELECT a AS IdProjector FROM t;", "relations"},
-      {"CREATE VIRTUAL TABLE Lenses USING fts5(Label);", "Lenses"},
+       "its record table Brands is not a plain table"},
+      {"CREATE TABLE t(a, b); CREATE VIEW relations AS SELECT a AS IdProjector FROM t;",
+       "its record table relations is not a plain table"},
+      {"CREATE VIRTUAL TABLE Lenses USING fts5(Label);", "its record table Lenses is not a plain table"},
+      {"CREATE TABLE Brands (IdBrand INTEGER, " + hugeLabel + " VIRTUAL); INSERT INTO Brands (IdBrand) VALUES (1);",
+       "its record table Brands has generated or hidden columns"},
+      {"CREATE TABLE lenstype (IdLensType INTEGER, Label TEXT, Extra GENERATED ALWAYS AS (Label || Label) STORED);",
+       "its record table lenstype has generated or hidden columns"},
+      // Tables read on demand count too.
+      {"CREATE TABLE Model3D (Model3DName TEXT, FileFormat TEXT, ModelFile GENERATED ALWAYS AS "
+       "(zeroblob(100000000)) VIRTUAL);",
+       "its record table Model3D has generated or hidden columns"},
+      {"CREATE TABLE t(a); CREATE VIEW Texture AS SELECT a AS IdTexture FROM t;",
+       "its record table Texture is not a plain table"},
   };
   for (const auto& c : cases) {
     const auto path = Plain(std::string("CREATE TABLE Unrelated (x); ") + c.sql);
-    catalogue_test::CapturedCatalogueLog log;
-    bool loaded = true;
-    auto database = catalogue_test::LoadSnapshot(path, &loaded);
-    EXPECT_FALSE(loaded) << c.sql;
-    EXPECT_EQ(database->GetStatus(), kDatabaseStatusUnreadable) << c.sql;
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{"[Projector] database " + path.string() +
-                                                    " cannot be read: its record table " + c.table +
-                                                    " is not a plain table"});
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(catalogue_maker::ReadFileBytes(path, image));
+    const auto enciphered = folder_ / ("db" + std::to_string(counter_++) + ".enc");
+    catalogue_test::WriteEnciphered(enciphered, image, key_.Keys());
+    for (const auto& file : {path, enciphered}) {
+      catalogue_test::CapturedCatalogueLog log;
+      bool loaded = true;
+      auto database = catalogue_test::LoadSnapshot(file, &loaded);
+      EXPECT_FALSE(loaded) << c.sql;
+      EXPECT_EQ(database->GetStatus(), kDatabaseStatusUnreadable) << c.sql;
+      EXPECT_TRUE(database->GetBrands().empty()) << c.sql;
+      EXPECT_EQ(log.Lines(), std::vector<std::string>{"[Projector] database " + file.string() + " cannot be read: " +
+                                                      c.reason});
+      EXPECT_TRUE(std::filesystem::exists(file));  // refused, not removed
+    }
   }
-  // An unrelated view is none of the snapshot's business.
+  // An unrelated view or generated column is none of the snapshot's business.
   bool loaded = false;
-  catalogue_test::LoadSnapshot(Plain("CREATE TABLE Brands (IdBrand, Label); CREATE VIEW Extra AS SELECT 1;"), &loaded);
+  catalogue_test::LoadSnapshot(Plain("CREATE TABLE Brands (IdBrand, Label); CREATE VIEW Extra AS SELECT 1; "
+                                     "CREATE TABLE Notes (a, b GENERATED ALWAYS AS (a || a));"),
+                               &loaded);
   EXPECT_TRUE(loaded);
 }
 

@@ -94,6 +94,7 @@ CatalogueConnection::~CatalogueConnection() {
 void ApplyCatalogueConnectionSafety(sqlite3* handle) {
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, kCatalogueMaxValueBytes);
 }
 
 uint64_t CatalogueDecryptionCount() { return g_decryptionCount.load(); }

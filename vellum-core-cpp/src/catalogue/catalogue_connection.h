@@ -43,7 +43,8 @@ bool IsPlainSqliteFile(const std::filesystem::path& path);
 // Text of a result column up to its first zero byte; NULL gives an empty text.
 std::string ReadTextColumn(sqlite3_stmt* statement, int column);
 
-// Switches on SQLite's defensive mode and switches off trusted schema for a catalogue connection.
+// Switches on SQLite's defensive mode, switches off trusted schema and caps the length of a value
+// (kCatalogueMaxValueBytes) for a catalogue connection.
 void ApplyCatalogueConnectionSafety(sqlite3* handle);
 
 // Number of decryptions the connection opener has run in this process (each cache miss of an

@@ -1,8 +1,8 @@
 // ProjectorDatabase::LoadAll: reads every catalogue table through one connection, with the fallback
 // statements of older schema generations. A missing table or column reads as empty; a database that
 // cannot be read (not a database, a corrupt page, a step error) fails the whole load, and so does one
-// whose record tables are not plain tables or whose reading runs past the connection's work limits
-// (those two with a console line saying why).
+// whose record tables are not plain tables of stored columns or whose reading runs past the
+// connection's work limits (those two with a console line saying why).
 #include <sqlite3.h>
 
 #include <cmath>
@@ -146,33 +146,49 @@ ProjectorRecord ReadProjectorRow(sqlite3_stmt* s, size_t columnSet) {
 
 using LensLossTable = std::unordered_map<int32_t, std::pair<double, double>>;
 
-// Every table the snapshot reads. Each must be a plain table: a view or a virtual table runs code of
-// the file's choosing on every read (a recursive view never ends).
+// Every table the snapshot reads, at load or on demand. Each must be a plain table of stored
+// columns: a view or a virtual table runs code of the file's choosing on every read (a recursive view
+// never ends), and so does a generated column (one printf can build a gigabyte per row).
 const char* const kRecordTables[] = {
     "Brands",       "ChassisColor",        "LensMounting",         "Series",         "ChipTechnology",
     "LampType",     "LensType",            "AccessoryType",        "Projectors",     "Lenses",
     "Relations",    "Accessories",         "RelationAccessories",  "ProjectorAccessories",
-    "FrameType",    "AccessoryFrame",      "RelationAccessoryConflict", "PbrMaterial", "Model3DMaterial"};
+    "FrameType",    "AccessoryFrame",      "RelationAccessoryConflict", "PbrMaterial", "Model3DMaterial",
+    "Model3D",      "Texture"};
 
 enum class TableCheck { Ok, Refused, Unreadable };
 
-// Looks the record tables up in the schema (names compare without case, as SQLite's do); `refused`
-// receives the first that exists but is not a plain table.
-TableCheck CheckRecordTables(sqlite3* db, std::string& refused) {
-  std::string sql = "SELECT name FROM sqlite_schema WHERE lower(name) IN (";
-  for (const char* table : kRecordTables) {
-    if (sql.back() != '(') sql += ", ";
-    sql += "lower('" + std::string(table) + "')";
-  }
-  sql += ") AND (type <> 'table' OR sql LIKE 'CREATE VIRTUAL%') ORDER BY name LIMIT 1";
+// The first name (in name order) the query gives into `name`; Refused when there is one.
+TableCheck FirstNamed(sqlite3* db, const std::string& sql, std::string& name) {
   Statement statement;
   if (Prepare(db, sql, statement) != Prepared::Ok) return TableCheck::Unreadable;
   const int rc = sqlite3_step(statement.get());
   if (rc == SQLITE_ROW) {
-    refused = ReadTextColumn(statement.get(), 0);
+    name = ReadTextColumn(statement.get(), 0);
     return TableCheck::Refused;
   }
   return rc == SQLITE_DONE ? TableCheck::Ok : TableCheck::Unreadable;
+}
+
+// Looks the record tables up in the schema (names compare without case, as SQLite's do); `why`
+// receives what is wrong with the first that exists but is not a plain table of stored columns.
+TableCheck CheckRecordTables(sqlite3* db, std::string& why) {
+  std::string names;
+  for (const char* table : kRecordTables) names += std::string(names.empty() ? "" : ", ") + "lower('" + table + "')";
+  std::string table;
+  TableCheck check = FirstNamed(db,
+                                "SELECT name FROM sqlite_schema WHERE lower(name) IN (" + names +
+                                    ") AND (type <> 'table' OR sql LIKE 'CREATE VIRTUAL%') ORDER BY name LIMIT 1",
+                                table);
+  if (check == TableCheck::Refused) why = "its record table " + table + " is not a plain table";
+  if (check != TableCheck::Ok) return check;
+  // Generated columns are hidden from table_info but listed by table_xinfo with a hidden kind.
+  check = FirstNamed(db,
+                     "SELECT m.name FROM sqlite_schema AS m, pragma_table_xinfo(m.name) AS c WHERE lower(m.name) IN (" +
+                         names + ") AND m.type = 'table' AND c.hidden <> 0 ORDER BY m.name LIMIT 1",
+                     table);
+  if (check == TableCheck::Refused) why = "its record table " + table + " has generated or hidden columns";
+  return check;
 }
 
 }  // namespace
@@ -212,12 +228,12 @@ bool ProjectorDatabase::LoadAll() {
     return false;
   }
   {
-    std::string refused;
-    switch (CheckRecordTables(db, refused)) {
+    std::string why;
+    switch (CheckRecordTables(db, why)) {
       case TableCheck::Ok:
         break;
       case TableCheck::Refused:
-        return refuse("its record table " + refused + " is not a plain table");
+        return refuse(why);
       case TableCheck::Unreadable:
         return unreadable();
     }

@@ -18,6 +18,11 @@ constexpr uint64_t kCatalogueWorkStepsPerByte = 32;
 // transient tables): twice the largest packed image, far beyond what sorting a real table takes.
 constexpr uint64_t kCatalogueTempFileLimit = 1024ull * 1024 * 1024;
 
+// Longest text or blob any value on a catalogue connection may have (SQLITE_LIMIT_LENGTH): a
+// catalogue's largest values, model documents and texture pictures, are a few megabytes, so only a
+// crafted expression comes near it, and it then fails at once instead of building gigabytes.
+constexpr int kCatalogueMaxValueBytes = 128 * 1024 * 1024;
+
 // The step budget of a connection over a database of `databaseBytes` bytes.
 uint64_t CatalogueWorkBudget(uint64_t databaseBytes);
 
