@@ -9,7 +9,9 @@
 // (d) a full editor repaint at 1332 x 1212, / 16 ms; goal <= 0.25 each: the demo report's edit
 //     view with its Render frames block selected; the long report's edit view scrolled to its
 //     middle with its rig table selected; the page view with its page pictures made; a repaint
-//     after a hover-only change. The same memset floor stands beside them.
+//     after a hover-only change. The same memset floor stands beside them;
+// (e) RbEditor::WrapText of a word of 100,000 characters at the edit view's text width, against
+//     measuring each of the lines it gives once (what any wrapping must measure at least); goal <= 16.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -287,6 +289,32 @@ void EditorRepaints() {
   }
 }
 
+// (e): a stored report whose title is one long word opens with this wrapping.
+void WrapLongWord() {
+  RbCanvas canvas;
+  RbEditor editor;
+  if (!canvas.BeginDraw(kWidth, kHeight)) {
+    std::printf("long word: no surface\n");
+    return;
+  }
+  editor.Paint(canvas, kWidth, kHeight, 1);  // no report bound: the editor only takes the canvas
+  std::string word;
+  for (int i = 0; i < 100000; ++i) word += static_cast<char>('a' + (i * 7) % 26);
+  const double width = 640, size = 13;
+  const RbTextLines lines = editor.WrapText(word, width, RbFontRole::Ui, size);
+  const double floor = BestSeconds([&] {
+    for (const auto& [begin, end] : lines) canvas.TextWidth(word.substr(begin, end - begin), RbFontRole::Ui, size);
+  }, kRepeats);
+  int round = 0;
+  // A width that differs in the last bits each round, so that the editor's wrap cache never answers.
+  const double seconds = BestSeconds([&] { editor.WrapText(word, width + 1e-9 * ++round, RbFontRole::Ui, size); },
+                                     kRepeats);
+  canvas.EndDraw();
+  std::printf("wrapping a word of 100,000 characters (%zu lines): %.3f ms = %.2f x measuring each line once "
+              "(%.3f ms; goal <= 16)\n",
+              lines.size(), seconds * 1e3, seconds / floor, floor * 1e3);
+}
+
 }  // namespace
 
 int main() {
@@ -295,5 +323,6 @@ int main() {
   CanvasRedraw();
   TypingRelayoutPaint();
   EditorRepaints();
+  WrapLongWord();
   return 0;
 }

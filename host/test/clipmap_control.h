@@ -30,6 +30,10 @@ class ClipMaps {
   // wholly outside the clip region is dropped before rasterising and is not listed; a text later
   // painted over stays listed. Our choice: at most 65536 entries, the list starting afresh beyond.
   static std::vector<ClipMapText> Texts(const cinema::GeClipMap& map);
+  // Characters measured by GeClipMap::GetTextWidth so far, by every clip map on every thread. Our
+  // choice: one process-wide count that nothing resets, so a test compares two readings to learn
+  // how much text a call measured (the cost of text fitting, without timing it).
+  static cinema::UInt64 MeasuredCharacters();
   // The first listed text equal to `text`, or null.
   static const ClipMapText* FindText(const std::vector<ClipMapText>& texts, const std::string& text);
   // The texts a user area's last paint showed by DrawBitmap of a clip map's own bitmap (a

@@ -3,6 +3,7 @@
 #include "cinema/clipmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -358,7 +359,14 @@ void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
   });
 }
 
-Int32 GeClipMap::GetTextWidth(const String& text) const { return host::TextWidthPx({Face(), fontSize_}, text.Chars()); }
+namespace {
+std::atomic<UInt64> g_measuredCharacters{0};
+}  // namespace
+
+Int32 GeClipMap::GetTextWidth(const String& text) const {
+  g_measuredCharacters.fetch_add(text.Chars().size(), std::memory_order_relaxed);
+  return host::TextWidthPx({Face(), fontSize_}, text.Chars());
+}
 
 Int32 GeClipMap::GetTextHeight() const { return host::TextHeightPx({Face(), fontSize_}); }
 
@@ -396,6 +404,8 @@ std::vector<ClipMapText> ClipMaps::Texts(const cinema::GeClipMap& map) {
   const cinema::host::ClipMapTextList* list = cinema::host::ClipMapAccess::Texts(map);
   return list ? list->texts : std::vector<ClipMapText>();
 }
+
+cinema::UInt64 ClipMaps::MeasuredCharacters() { return cinema::g_measuredCharacters.load(std::memory_order_relaxed); }
 
 const ClipMapText* ClipMaps::FindText(const std::vector<ClipMapText>& texts, const std::string& text) {
   for (const auto& t : texts)

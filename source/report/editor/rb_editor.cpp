@@ -210,7 +210,15 @@ std::string* RbEditor::FieldText(const RbFieldKey& key) const {
 
 namespace {
 
-// The wrapping itself, with widths from the canvas (none without one).
+// Bytes looked at beyond the measured part of a line before the next measurement: more than a
+// word, so ordinary text is measured once per candidate end, as a line's fitting asks.
+constexpr size_t kWrapProbeBytes = 64;
+
+// The wrapping itself, with widths from the canvas (none without one). A text grows no narrower as
+// characters are added, so a stretch whose beginning does not fit does not fit either: the search
+// for a line's end measures prefixes that grow by at least their own length and stops at the first
+// that does not fit, and a word cut into lines is cut by bisection. A line so costs about its own
+// length a few times over, however long the word or paragraph it is taken from.
 RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth, int role, double size) {
   RbTextLines lines;
   // A stretch of text fits when its width is at most the maximum; a NaN width or maximum never fits.
@@ -223,15 +231,26 @@ RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth
     size_t pe = text.find('\n', paragraph);
     if (pe == std::string::npos) pe = text.size();
     if (paragraph == pe) lines.emplace_back(pe, pe);
+    // The next candidate end at or after `from` (the first space, or the paragraph's end) when the
+    // stretch from `start` to it fits, else npos; the stretch up to `known` is known to fit.
+    auto fittingCandidate = [&](size_t start, size_t known, size_t from) {
+      size_t at = from;
+      while (true) {
+        const size_t stop = known + std::max(known - start, kWrapProbeBytes);
+        while (at < pe && text[at] != ' ' && at < stop) at += RbCharLength(text, at, pe);
+        if (at >= pe || text[at] == ' ') return fits(start, at) ? at : std::string::npos;
+        if (!fits(start, at)) return std::string::npos;
+        known = at;
+      }
+    };
     size_t pos = paragraph;
     while (pos < pe) {
       const size_t start = pos;
       size_t last = std::string::npos;
       size_t from = pos;
       while (true) {
-        size_t candidate = text.find(' ', from);
-        if (candidate == std::string::npos || candidate > pe) candidate = pe;
-        if (!fits(start, candidate)) break;
+        const size_t candidate = fittingCandidate(start, last == std::string::npos ? start : last, from);
+        if (candidate == std::string::npos) break;
         last = candidate;
         if (candidate >= pe) break;
         from = candidate + 1;
@@ -241,12 +260,32 @@ RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth
         pos = last >= pe ? pe : last + 1;
         continue;
       }
-      // Not even the first word fits: break inside it by whole characters, at least one.
+      // Not even the first word fits: break inside it by whole characters, at least one, and as many
+      // more as fit before a space or the paragraph's end. Steps of 1, 2, 4 ... characters find a
+      // boundary that does not fit; bisection then finds the last that does before it.
       size_t end = start + RbCharLength(text, start, pe);
-      while (end < pe && text[end] != ' ') {
-        const size_t next = end + RbCharLength(text, end, pe);
-        if (!fits(start, next)) break;
-        end = next;
+      size_t tooFar = std::string::npos;
+      for (size_t step = 1; tooFar == std::string::npos; step *= 2) {
+        size_t probe = end;
+        for (size_t n = 0; n < step && probe < pe && text[probe] != ' '; ++n) probe += RbCharLength(text, probe, pe);
+        if (probe == end) break;
+        if (!fits(start, probe)) {
+          tooFar = probe;
+        } else {
+          end = probe;
+          if (probe >= pe || text[probe] == ' ') break;
+        }
+      }
+      if (tooFar != std::string::npos) {
+        std::vector<size_t> between;
+        for (size_t b = end + RbCharLength(text, end, pe); b < tooFar; b += RbCharLength(text, b, pe)) between.push_back(b);
+        size_t fitting = 0, failing = between.size();  // between[0, fitting) fit, between[failing, ...) do not
+        while (fitting < failing) {
+          const size_t mid = fitting + (failing - fitting) / 2;
+          if (fits(start, between[mid])) fitting = mid + 1;
+          else failing = mid;
+        }
+        if (fitting > 0) end = between[fitting - 1];
       }
       lines.emplace_back(start, end);
       pos = end < pe && text[end] == ' ' ? end + 1 : end;

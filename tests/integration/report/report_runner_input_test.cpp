@@ -240,6 +240,45 @@ TEST_F(RunnerInput, ClicksDragsWheelKeysAndMenusReachTheEditor) {
   EXPECT_TRUE(HoldsText(report, "Xning clock tower, with floor projection")) << report.dump();
 }
 
+// Replaces every string equal to `from` inside the JSON value by `to`; how many it replaced.
+int ReplaceText(nlohmann::json& value, const std::string& from, const std::string& to) {
+  if (value.is_string()) {
+    if (value.get<std::string>() != from) return 0;
+    value = to;
+    return 1;
+  }
+  int replaced = 0;
+  if (value.is_array() || value.is_object())
+    for (auto& item : value) replaced += ReplaceText(item, from, to);
+  return replaced;
+}
+
+TEST_F(RunnerInput, AStoredReportWhoseTitleIsOneLongWordOpensAndShowsItsPages) {
+  std::string output;
+  ASSERT_EQ(Run("click \"Demo content\"\nwait 200\nclose\nsave demo.scene.json\n", Stage::Scene, output), 0) << output;
+  // The stored title becomes one word of 100,000 characters, as a paste without a blank leaves it.
+  std::string word;
+  for (int i = 0; i < 100000; ++i) word += static_cast<char>('a' + (i * 7) % 26);
+  nlohmann::json scene = nlohmann::json::parse(ReadFile(root_ / "demo.scene.json"));
+  int replaced = 0;
+  for (auto& entry : scene["data"]["entries"])
+    if (entry[0] == kReportCommand)
+      replaced += ReplaceText(entry[2], "Lights on the Hall \xE2\x80\x94 Sound & Light Show 2026", word);
+  ASSERT_EQ(replaced, 1) << scene["data"].dump().substr(0, 2000);
+  std::ofstream(root_ / "long_title.scene.json") << scene.dump();
+
+  // Opened, the editor and its page view lay the title out; the report is saved back whole.
+  ASSERT_EQ(Run("click \"Pages\"\nwait 200\nclose\nsave again.scene.json\n", Stage::Scene, output,
+                (root_ / "long_title.scene.json").string()),
+            0)
+      << output.substr(0, 4000);
+  const nlohmann::json again = nlohmann::json::parse(ReadFile(root_ / "again.scene.json"));
+  bool kept = false;
+  for (const auto& entry : again["data"]["entries"])
+    if (entry[0] == kReportCommand) kept = HoldsText(entry[2], word) && HoldsText(entry[2], kCaption);
+  EXPECT_TRUE(kept);
+}
+
 TEST_F(RunnerInput, AStepThatCannotRunNamesItsLineAndFailsTheRun) {
   struct Case {
     std::string script;

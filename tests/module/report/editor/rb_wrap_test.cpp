@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "clipmap_control.h"
 #include "rb_editor_state_fixture.h"
 
 using namespace cinema;
@@ -69,4 +70,124 @@ TEST_F(WrapTest, CaretStandsInTheLastLineThatBeginsAtOrBeforeIt) {
         << "caret " << c.caret;
     EXPECT_EQ(line, c.line) << "caret " << c.caret;
   }
+}
+
+namespace {
+
+// The wrapping rule as first written: every candidate end and every character of a cut word measured
+// from the line's start. The editor must break exactly where it does.
+RbTextLines WrapByEveryPrefix(RbCanvas& canvas, const std::string& text, double maxWidth, int role, double size) {
+  RbTextLines lines;
+  auto fits = [&](size_t begin, size_t end) {
+    return (end > begin ? canvas.TextWidth(text.substr(begin, end - begin), role, size) : 0) <= maxWidth;
+  };
+  size_t paragraph = 0;
+  while (true) {
+    size_t pe = text.find('\n', paragraph);
+    if (pe == std::string::npos) pe = text.size();
+    if (paragraph == pe) lines.emplace_back(pe, pe);
+    size_t pos = paragraph;
+    while (pos < pe) {
+      const size_t start = pos;
+      size_t last = std::string::npos, from = pos;
+      while (true) {
+        size_t candidate = text.find(' ', from);
+        if (candidate == std::string::npos || candidate > pe) candidate = pe;
+        if (!fits(start, candidate)) break;
+        last = candidate;
+        if (candidate >= pe) break;
+        from = candidate + 1;
+      }
+      if (last != std::string::npos) {
+        lines.emplace_back(start, last);
+        pos = last >= pe ? pe : last + 1;
+        continue;
+      }
+      size_t end = start + RbCharLength(text, start, pe);
+      while (end < pe && text[end] != ' ') {
+        const size_t next = end + RbCharLength(text, end, pe);
+        if (!fits(start, next)) break;
+        end = next;
+      }
+      lines.emplace_back(start, end);
+      pos = end < pe && text[end] == ' ' ? end + 1 : end;
+    }
+    if (pe >= text.size()) break;
+    paragraph = pe + 1;
+  }
+  if (lines.empty()) lines.emplace_back(0, 0);
+  return lines;
+}
+
+// The installed proportional font, with its kerning.
+class ProportionalWrapTest : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    cinema_test::Fonts::SetMode(cinema_test::FontMode::Normal);
+  }
+};
+
+}  // namespace
+
+TEST_F(ProportionalWrapTest, BreaksFallWhereEveryPrefixMeasuredPutsThem) {
+  RbEditor editor;
+  Begin(editor, 400, 100);
+  // Longer than the wrapping's first look ahead, with kerning pairs and two-byte characters.
+  const char* const pieces[] = {"A", "V", "W", "a", "T", "o", "\xC3\xA9"};
+  std::string longWord;
+  for (int i = 0; i < 300; ++i) longWord += pieces[i % 7];
+  const std::string texts[] = {
+      "",
+      "To AVA, Wally: LT. Type 7 \"quoted\" - yes.",
+      "The projector stands 12.5 m from the screen; its lens shift reaches 50 % up.",
+      "  two  spaces  between   words and a trailing one ",
+      "first paragraph\n\nthird after an empty one\n",
+      "Sch\xC3\xB6n \xE2\x82\xAC 5 \xE2\x80\x94 caf\xC3\xA9 na\xC3\xAFve \xF0\x9F\x8E\xA5 \xD0\x96\xD0\xB8\xD0\xB2\xD0\xBE",
+      longWord,
+      "short " + longWord + " short again " + longWord.substr(0, 90),
+      "e\xCC\x81\xCC\x81\xCC\x81 combining marks and \xFF stray \xC3 bytes",
+      std::string(200, ' ') + "x",
+      std::string(150, 'i') + " " + std::string(150, 'W'),
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double widths[] = {nan, -3, 0, 4, 9, 33.5, 80, 141, 260, 1000};
+  for (const int role : {static_cast<int>(RbFontRole::Ui), static_cast<int>(RbFontRole::UiSemibold)}) {
+    for (const double size : {9.0, 13.0, 24.0}) {
+      for (const std::string& text : texts) {
+        for (const double width : widths) {
+          EXPECT_EQ(editor.WrapText(text, width, role, size), WrapByEveryPrefix(canvas, text, width, role, size))
+              << "role " << role << " size " << size << " width " << width << " text '" << text.substr(0, 40) << "'";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ProportionalWrapTest, AWordOfAHundredThousandCharactersIsMeasuredAboutOnce) {
+  RbEditor editor;
+  Begin(editor, 400, 100);
+  std::string word;
+  for (int i = 0; i < 100000; ++i) word += static_cast<char>('a' + (i * 7) % 26);
+  const double width = 260, size = 13;
+  const cinema::UInt64 before = cinema_test::ClipMaps::MeasuredCharacters();
+  const RbTextLines lines = editor.WrapText(word, width, RbFontRole::Ui, size);
+  const cinema::UInt64 measured = cinema_test::ClipMaps::MeasuredCharacters() - before;
+  // Measuring each line a few dozen times over at most; every prefix from every line start would
+  // measure the rest of the word once per line (about 100,000 x 2,500 / 2 characters).
+  EXPECT_LE(measured, 40u * word.size());
+  // The lines cover the word in order; each fits and could take no further character.
+  ASSERT_GT(lines.size(), 100u);
+  size_t at = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].first, at) << i;
+    ASSERT_GT(lines[i].second, lines[i].first) << i;
+    const std::string line = word.substr(lines[i].first, lines[i].second - lines[i].first);
+    EXPECT_LE(canvas.TextWidth(line, RbFontRole::Ui, size), width) << i;
+    if (i + 1 < lines.size()) {
+      EXPECT_GT(canvas.TextWidth(line + word[lines[i].second], RbFontRole::Ui, size), width) << i;
+    }
+    at = lines[i].second;
+  }
+  EXPECT_EQ(at, word.size());
 }
