@@ -18,6 +18,11 @@ namespace {
 constexpr unsigned char kBackground[3] = {38, 39, 47};
 constexpr Int32 kMaxBitmapSide = 4096;
 constexpr Int32 kMaxFitRounds = 128;
+// Characters of a name that take part in fitting its label. The fit drops at most 127 from the front,
+// and a label strip (a heads-up tile's title row) shows a few dozen at a readable size; a longer name
+// is fitted from its last characters, as the fit would keep them, instead of rasterising all of it
+// up to 128 times.
+constexpr size_t kMaxLabelCharacters = 256;
 constexpr Int32 kInkCoverage = 16;
 
 // The smallest power of two that is at least 8 and at least min(size, 4096).
@@ -33,6 +38,17 @@ void DropFirstCharacter(std::string& text) {
   size_t n = 1;
   while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
   text.erase(0, n);
+}
+
+// The text from its `count`-th character before the end (whole characters: a character is a byte
+// that is no continuation byte and the continuation bytes after it); the whole text when shorter.
+std::string LastCharacters(const std::string& text, size_t count) {
+  size_t begin = text.size();
+  while (begin > 0 && count > 0) {
+    --begin;
+    if ((static_cast<unsigned char>(text[begin]) & 0xC0) != 0x80) --count;
+  }
+  return count > 0 ? text : text.substr(begin);
 }
 
 // The number of rows from the first to the last that hold fill coverage above 16; 0 for none.
@@ -79,7 +95,7 @@ Int32 LabelStripWidth(Int32 width, Int32 margin) {
 
 LabelTextFit FitLabelText(const std::string& utf8, Int32 stripWidth, Int32 height, const std::vector<std::uint8_t>& font) {
   LabelTextFit fit;
-  fit.text = utf8;
+  fit.text = LastCharacters(utf8, kMaxLabelCharacters);
   vellum_core::TextLabelStyle style;
   style.sizeFraction = 0.75 * height / stripWidth;
   style.inkFraction = 0;
@@ -95,7 +111,8 @@ LabelTextFit FitLabelText(const std::string& utf8, Int32 stripWidth, Int32 heigh
     style.text = fit.text;
     fit.label = vellum_core::RenderTextLabel(style, stripWidth, height, font.data(), static_cast<int32_t>(font.size()));
     if (!fit.label.valid || InkRows(fit.label) >= minInk) break;
-    if (fit.text.size() < 2) break;
+    // The last round's text is the one rendered: no character goes after it.
+    if (fit.text.size() < 2 || round + 1 == kMaxFitRounds) break;
     std::string shorter = fit.text;
     DropFirstCharacter(shorter);
     // The last character stays, also when it is one multi-byte character.

@@ -2,11 +2,12 @@
 // projector is opened, the projector selected and the active view drawn by the host's draw driver;
 // the view's display list holds the projector's frustum from its body origin to the image corners.
 // Its width handle, dragged through the host's drag driver, changes the image width and leaves one
-// undo step; a hover over it changes nothing.
+// undo step; a hover over it changes nothing. A name of 100,000 characters still draws its label.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "booted_module.h"
@@ -28,12 +29,12 @@ class ViewportThroughModule : public integration_test::BootedModuleTest {
 
   // Saves a document with one projector at `position` and opens the file again as the active
   // document, the projector selected.
-  BaseObject* OpenSavedProjector(const Vector& position) {
+  BaseObject* OpenSavedProjector(const Vector& position, const std::string& name = "Stage left") {
     BaseDocument* made = BaseDocument::Alloc();
     InsertBaseDocument(made);
     BaseObject* created = BaseObject::Alloc(kProjector);
     if (!created) return nullptr;
-    created->SetName("Stage left");
+    created->SetName(String(name));
     made->InsertObject(created);
     created->SetRelPos(position);
     const std::string path = (folder_ / "stage.scene.json").string();
@@ -148,3 +149,26 @@ TEST_F(ViewportThroughModule, HoverOverTheWidthHandleChangesNothing) {
 }
 
 }  // namespace
+
+TEST_F(ViewportThroughModule, AProjectorNamedWithAHundredThousandCharactersDrawsItsLabel) {
+  std::string name;
+  for (int i = 0; i < 10000; ++i) name += "Projector ";
+  BaseObject* op = OpenSavedProjector(Vector(0, 0, 2000), name);
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(op->GetName().ToUtf8(), name);
+  BaseDraw* view = doc_->GetActiveBaseDraw();
+  ASSERT_NE(view, nullptr);
+  EXPECT_GT(cinema_test::Viewport::Draw(doc_, view), 0);
+  // The name's label: an opaque picture of the dark label background with lighter letters on it.
+  int labels = 0;
+  for (const cinema_test::DrawOp& texture : cinema_test::Viewport::DisplayList(view)) {
+    if (texture.kind != "texture" || texture.alphaMode != 10 || texture.rgba.empty()) continue;
+    bool background = false, letters = false;
+    for (size_t i = 0; i + 3 < texture.rgba.size(); i += 4) {
+      background = background || (texture.rgba[i] == 38 && texture.rgba[i + 1] == 39 && texture.rgba[i + 2] == 47);
+      letters = letters || (texture.rgba[i] > 60 && texture.rgba[i + 1] > 60 && texture.rgba[i + 2] > 60);
+    }
+    labels += background && letters ? 1 : 0;
+  }
+  EXPECT_GE(labels, 1);
+}

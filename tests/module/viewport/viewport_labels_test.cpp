@@ -89,6 +89,90 @@ TEST_F(LabelTest, LongNamesLoseWholeLeadingCharacters) {
   EXPECT_TRUE(WholeUtf8(fit.text));
 }
 
+// The fit as first written: every round renders the whole remaining name.
+LabelTextFit FitEveryCharacter(std::string text, Int32 stripWidth, Int32 height, const std::vector<std::uint8_t>& font) {
+  LabelTextFit fit;
+  vellum_core::TextLabelStyle style;
+  style.sizeFraction = 0.75 * height / stripWidth;
+  style.verticalAlign = 0.5;
+  for (Int32 round = 0; round < 128; ++round) {
+    fit.text = text;
+    style.text = text;
+    fit.label = vellum_core::RenderTextLabel(style, stripWidth, height, font.data(), static_cast<int32_t>(font.size()));
+    Int32 first = -1, last = -1;
+    for (Int32 row = 0; row < fit.label.height; ++row)
+      for (Int32 x = 0; x < fit.label.width; ++x)
+        if (fit.label.coverage[static_cast<size_t>(row) * fit.label.width + x] > 16) {
+          if (first < 0) first = row;
+          last = row;
+        }
+    if (!fit.label.valid || (first >= 0 && last - first + 1 >= LabelMinInk(height)) || text.size() < 2) break;
+    size_t n = 1;
+    while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
+    if (n >= text.size()) break;
+    text.erase(0, n);
+  }
+  return fit;
+}
+
+TEST_F(LabelTest, NamesUpToWhatALabelShowsFitAsWhenEveryCharacterIsRendered) {
+  const std::vector<std::uint8_t>& font = LabelFontBytes();
+  ASSERT_FALSE(font.empty());
+  std::string longest;
+  for (int i = 0; i < 255; ++i) longest += i % 9 == 4 ? "\xE2\x82\xAC" : std::string(1, static_cast<char>('a' + i % 26));
+  const std::string names[] = {
+      "P",
+      "Stage left",
+      "\xC3\x89" "cran de projection principal, salle des f\xC3\xAAtes, niveau 2",
+      std::string(140, 'W') + " east",
+      "\x80\x80 stray continuation bytes first",
+      longest + "Z",  // 256 characters
+  };
+  const struct {
+    Int32 strip, height;
+  } sizes[] = {{92, 20}, {60, 25}, {300, 25}, {8, 6}};
+  for (const std::string& name : names) {
+    for (const auto& size : sizes) {
+      const LabelTextFit fit = FitLabelText(name, size.strip, size.height, font);
+      const LabelTextFit expected = FitEveryCharacter(name, size.strip, size.height, font);
+      EXPECT_EQ(fit.text, expected.text) << name << " in " << size.strip;
+      EXPECT_EQ(fit.label.valid, expected.label.valid) << name;
+      EXPECT_EQ(fit.label.x, expected.label.x) << name;
+      EXPECT_EQ(fit.label.y, expected.label.y) << name;
+      EXPECT_EQ(fit.label.coverage, expected.label.coverage) << name << " in " << size.strip;
+    }
+  }
+}
+
+TEST_F(LabelTest, ANameOfAHundredThousandCharactersDrawsItsEnd) {
+  const std::vector<std::uint8_t>& font = LabelFontBytes();
+  ASSERT_FALSE(font.empty());
+  // 100,000 characters of one byte, and of four and two bytes.
+  const struct {
+    const char* piece;
+    int repeats;
+  } names[] = {{"Projector ", 10000}, {"\xF0\x9F\x8E\xA5\xC3\xA9", 50000}};
+  for (const auto& n : names) {
+    std::string name;
+    for (int i = 0; i < n.repeats; ++i) name += n.piece;
+    name += "END";
+    const LabelTextFit fit = FitLabelText(name, 92, 20, font);
+    // No more than the last 256 characters were fitted, whole, and the name's end is among them.
+    EXPECT_LE(fit.text.size(), 256u * 4);
+    EXPECT_TRUE(WholeUtf8(fit.text));
+    ASSERT_GE(fit.text.size(), 3u);
+    EXPECT_EQ(name.compare(name.size() - fit.text.size(), fit.text.size(), fit.text), 0);
+    EXPECT_TRUE(fit.label.valid);
+    LabelBitmapCache cache;
+    BaseBitmap* bmp = RenderLabelBitmap(cache, String(name), 100, 20, 4, font);
+    ASSERT_NE(bmp, nullptr);
+    bool ink = false;
+    for (Int32 y = 0; y < 20 && !ink; ++y)
+      for (Int32 x = 4; x < 96 && !ink; ++x) ink = !IsBackground(bmp, x, y);
+    EXPECT_TRUE(ink);
+  }
+}
+
 TEST_F(LabelTest, WithoutAFontTheLabelIsABackgroundBox) {
   LabelBitmapCache cache;
   BaseBitmap* bmp = RenderLabelBitmap(cache, String("Projector"), 100, 20, 4, {});
