@@ -1,8 +1,10 @@
 // Custom presets through the module loaded with dlopen: the save button writes the file named by
-// QV_PRESET_FILE, the load button of another projector in a scene loaded from a file applies it as
-// one undo step, and a refused file leaves the projector as it was.
+// QV_PRESET_FILE (removing what a killed save left beside it), the load button of another projector
+// in a scene loaded from a file applies it as one undo step, and a refused file leaves the projector
+// as it was with the reason shown.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,8 +73,17 @@ TEST_F(CustomPresetButtons, SavedMachineLoadsOntoAnotherProjectorAsOneUndoStep) 
   ASSERT_TRUE(cinema_test::Am::Set(first, kLumens, GeData(Float(12000))));
   ASSERT_TRUE(cinema_test::Am::Set(first, kShiftUp, GeData(Float(50))));
 
+  // A save killed mid-write long ago left an empty temporary file; one of a save still running stays.
+  namespace fs = std::filesystem;
+  const fs::path killed = folder_ / ".vellum-00000000deadbeef.tmp", running = folder_ / ".vellum-00000000cafe0001.tmp";
+  std::ofstream(killed).close();
+  std::ofstream(running).close();
+  fs::last_write_time(killed, fs::file_time_type::clock::now() - std::chrono::hours(2));
+
   cinema_test::Am::Press(first, kSaveButton);
   ASSERT_TRUE(std::filesystem::is_regular_file(preset_));
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(running));
   std::ifstream in(preset_);
   const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_NE(saved.find("\"orvex.customprojector\""), std::string::npos);
@@ -97,14 +108,21 @@ TEST_F(CustomPresetButtons, RefusedFileLeavesTheProjectorAsItWas) {
   BaseDocument* doc = LoadedScene();
   ASSERT_NE(doc, nullptr);
   BaseObject* op = doc->GetFirstObject();
-  std::ofstream(preset_) << "{\"format\": \"orvex.customprojector\", \"body\": {\"width\": 1e307}}";
-  const BaseContainer before = *op->GetDataInstance();
-  cinema_test::Am::Press(op, kLoadButton);
-  EXPECT_TRUE(*op->GetDataInstance() == before);
-  const auto boxes = cinema_test::Modals::Records();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "The preset was not loaded: body.width must be a finite number.\n\n" + preset_.string() +
-                               "\n\nThe projector was left as it was.");
+  const std::pair<const char*, const char*> cases[] = {
+      {"1e307", "body.width must be a finite number"},
+      {"0", "body.width must be > 0"},  // the bound as a person writes it
+  };
+  for (const auto& [width, reason] : cases) {
+    std::ofstream(preset_) << "{\"format\": \"orvex.customprojector\", \"body\": {\"width\": " << width << "}}";
+    const BaseContainer before = *op->GetDataInstance();
+    const size_t shown = cinema_test::Modals::Records().size();
+    cinema_test::Am::Press(op, kLoadButton);
+    EXPECT_TRUE(*op->GetDataInstance() == before);
+    const auto boxes = cinema_test::Modals::Records();
+    ASSERT_EQ(boxes.size(), shown + 1);
+    EXPECT_EQ(boxes.back().text, std::string("The preset was not loaded: ") + reason + ".\n\n" + preset_.string() +
+                                     "\n\nThe projector was left as it was.");
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <random>
 #include <system_error>
 
+#include "common/writer_leftovers.h"
+
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +23,8 @@ bool Fail(std::string* error, const char* text) {
 }
 
 std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary) {
+  // What a writer killed before its rename left in this folder goes first.
+  RemoveWriterLeftovers(target.parent_path());
   static thread_local std::mt19937_64 random{std::random_device{}()};
   for (int attempt = 0; attempt < 8; ++attempt) {
     char name[40];

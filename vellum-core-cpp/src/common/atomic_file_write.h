@@ -1,6 +1,7 @@
 // Safe replacement of a user's file: the new contents go to a temporary file in the target's folder,
 // which is renamed over the target only once it is completely written and closed, so a failed save
-// leaves an existing file exactly as it was.
+// leaves an existing file exactly as it was. Each write first removes the temporary files that
+// killed writers left in that folder (writer_leftovers.h).
 #pragma once
 
 #include <filesystem>
