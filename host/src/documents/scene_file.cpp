@@ -519,8 +519,14 @@ bool CreateObjects(const json& list, BaseDocument* doc, BaseObject* parent, std:
     else doc->InsertObject(op, parent, nullptr);
     last = op;
     ReadIdentity(op, j);
-    Matrix ml;
-    if (j.contains("ml") && ReadMatrix(j["ml"], ml)) op->SetMl(ml);
+    if (j.contains("ml")) {
+      Matrix ml;
+      if (!ReadMatrix(j["ml"], ml)) {
+        error = "malformed object matrix";
+        return false;
+      }
+      op->SetMl(ml);
+    }
     if (j.contains("editorMode") && j["editorMode"].is_number_integer())
       op->SetEditorMode(j["editorMode"].get<Int32>());
     if (j.contains("renderMode") && j["renderMode"].is_number_integer())
