@@ -188,7 +188,23 @@ TEST_F(WriterTest, ApplyIsAllOrNothing) {
            {"table":"lenses","action":"update","pk":1,"fields":{"Ref":5}},
            {"table":"projectors","action":"delete","pk":1}])",
        "Failed to apply change [lenses/update]: JSON: "},
-      {R"([{"table":"Brands","action":"insert","pk":91,"row":{}}])", "Failed to apply change [Brands/insert]: "},
+      {R"([{"table":"Brands","action":"insert","pk":91,"row":{}}])",
+       "Failed to apply change [Brands/insert]: unknown table"},
+      {R"([{"table":"nosuchtable","action":"update","pk":1,"fields":{"Label":"x"}}])",
+       "Failed to apply change [nosuchtable/update]: unknown table"},
+      // An update must name columns it writes, in an object.
+      {R"([{"table":"brands","action":"update","pk":1,"fields":["Label","x"]}])",
+       "Failed to apply change [brands/update]: fields must be an object, not array"},
+      {R"([{"table":"brands","action":"update","pk":1,"fields":null}])",
+       "Failed to apply change [brands/update]: fields must be an object, not null"},
+      {R"([{"table":"brands","action":"update","pk":1,"fields":{"rowid":5}}])",
+       "Failed to apply change [brands/update]: fields name rowid, which an update of brands cannot write"},
+      {R"([{"table":"projectors","action":"update","pk":1,"fields":{"LumensNormalISO":5,"Lumens":7}}])",
+       "Failed to apply change [projectors/update]: fields name Lumens, which an update of projectors cannot write"},
+      {R"([{"table":"relation_accessories","action":"update","pk":{"IdProjector":1,"IdLens":1,"IdAccessory":1},
+           "fields":{"IdLens":2}}])",
+       "Failed to apply change [relation_accessories/update]: fields name IdLens, which an update of "
+       "relation_accessories cannot write"},
       {R"([{"table":"brands","action":"insert","pk":92}])", "Failed to apply change [brands/insert]: JSON: "},
       {R"([{"table":"relations","action":"delete","pk":{"IdProjector":1}}])",
        "Failed to apply change [relations/delete]: the key has no column IdLens"},
@@ -208,7 +224,7 @@ TEST_F(WriterTest, ApplyIsAllOrNothing) {
   for (const Case& c : cases) {
     EXPECT_EQ(vellum_core::ApplyDeltaChanges(Changes(c.changes), file, &error), -1) << c.changes;
     EXPECT_EQ(error.substr(0, c.text.size()), c.text) << error;
-    if (c.text.back() == ' ' && c.text.find("JSON") == std::string::npos) {
+    if (c.text.find("JSON: ") == std::string::npos) {
       EXPECT_EQ(error, c.text);
     }
   }

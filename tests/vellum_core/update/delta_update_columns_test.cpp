@@ -81,7 +81,6 @@ TEST_F(UpdateColumnsTest, AnUpdateLeavesEveryColumnItDoesNotCarryAsStored) {
       {R"({"Label":"Renamed"})", "Label", "Renamed"},
       {R"({"LumensNormalISO":12345})", "LumensNormalISO", "12345.0"},
       {R"({"IdSerie":null})", "IdSerie", nullptr},  // a null optional id keeps the stored one
-      {R"({"NoSuchColumn":1})", "", nullptr},
   };
   for (const auto& c : cases) {
     const std::string before = ProjectorRowWithout(file, c.column);
@@ -98,6 +97,15 @@ TEST_F(UpdateColumnsTest, AnUpdateLeavesEveryColumnItDoesNotCarryAsStored) {
           << c.fields;
     }
   }
+  // A column the update cannot write refuses the change: it would change nothing.
+  const std::string before = ProjectorRowWithout(file, "");
+  std::string error;
+  EXPECT_EQ(Apply(file, R"([{"table":"projectors","action":"update","pk":1,"fields":{"Label":"X","NoSuchColumn":1}}])",
+                  &error),
+            -1);
+  EXPECT_EQ(error, "Failed to apply change [projectors/update]: fields name NoSuchColumn, which an update of "
+                   "projectors cannot write");
+  EXPECT_EQ(ProjectorRowWithout(file, ""), before);
 }
 
 TEST_F(UpdateColumnsTest, ManyDifferentColumnSetsInOneApplyAreAllWritten) {

@@ -158,6 +158,19 @@ const std::vector<FailureCase>& FailureCases() {
          s.Serve(kDeltaPath, Route{200, Package("2025.1", "2025.2", "1.10",
              R"([{"table":"relation_accessory_conflicts","action":"insert","pk":{"IdProjector":1,"IdLens":1,"IdAccessory":999999},"row":{}}])")});
        }, "Failed to apply change [relation_accessory_conflicts/insert]: FOREIGN KEY constraint failed"},
+      // Signed changes that would change nothing while the version moves on.
+      {"fields a list", [](auto&, auto&, UpdateServer& s) {
+         s.Serve(kDeltaPath, Route{200, Package("2025.1", "2025.2", "1.10",
+             R"([{"table":"brands","action":"update","pk":1,"fields":["Label","Renamed"]}])")});
+       }, "Failed to apply change [brands/update]: fields must be an object, not array"},
+      {"fields rowid", [](auto&, auto&, UpdateServer& s) {
+         s.Serve(kDeltaPath, Route{200, Package("2025.1", "2025.2", "1.10",
+             R"([{"table":"projectors","action":"update","pk":1,"fields":{"rowid":77}}])")});
+       }, "Failed to apply change [projectors/update]: fields name rowid, which an update of projectors cannot write"},
+      {"fields unknown", [](auto&, auto&, UpdateServer& s) {
+         s.Serve(kDeltaPath, Route{200, Package("2025.1", "2025.2", "1.10",
+             R"([{"table":"lenses","action":"update","pk":1,"fields":{"Label":"L","Colour":"red"}}])")});
+       }, "Failed to apply change [lenses/update]: fields name Colour, which an update of lenses cannot write"},
       {"signed from 2024.9", [](auto&, auto&, UpdateServer& s) {
          s.Serve(kDeltaPath, Route{200, Package("2024.9", "2025.2", "1.10")});
        }, "Signed delta versions (2024.9 to 2025.2) are not the requested 2025.1 to 2025.2."},

@@ -189,6 +189,50 @@ void ReadAccessoryFrame(const json& o, AccessoryFrameRecord& r) {
   TakeNumericReal(o, "StackHeight", r.StackHeight);
 }
 
+// The tables a change may name, with the columns an update's fields may name: those its reading
+// takes, each written to the table (or, for the ids, checked against the key).
+struct ChangeTable {
+  const char* name;
+  std::vector<const char*> fields;
+};
+const std::vector<ChangeTable>& ChangeTables() {
+  static const std::vector<ChangeTable> tables = {
+      {"brands", {"Label"}},
+      {"lenses",
+       {"IdLens", "Ref", "Label", "Model3DName", "IdBrand", "Weight", "IdPbrMaterial", "IdLensType", "MinFValue",
+        "MaxFValue"}},
+      {"projectors",
+       {"IdProjector", "IdBrand", "Label", "Ref", "Model3DName", "MatrixH", "MatrixV", "Width", "Height", "Depth",
+        "StackMaxWNF", "StackHeightWNF", "IdChipTechnology", "ChipSizeD", "ChipSizeL", "IdLampType",
+        "LumensNormalISO", "LumensNormalANSI", "LumensEcoISO", "LumensEcoANSI", "ImageRatioH", "ImageRatioV",
+        "Weight", "HasQuadPixelDrive", "IdChassisColor", "IdLensMounting", "PowerNormal220", "PowerEco220",
+        "RefreshRate", "VInclination", "HInclination", "PowerStrike220", "ContrastRatio", "IdPbrMaterial",
+        "IdSerie"}},
+      {"relations",
+       {"CommercialRatioMin", "CommercialRatioMax", "FormulaRatioLWSW", "FormulaRatioLTSW", "FormulaRatioLWL",
+        "FormulaRatioLTL", "ImageCirclePolygon", "IsDefault", "CenterLensX", "CenterLensY", "PriorityLensesRange",
+        "LuminosityLossW", "LuminosityLossT"}},
+      {"accessories", {"Label", "Ref", "IdAccessoryType", "IdBrand", "Model3DName", "IdPbrMaterial", "Weight"}},
+      {"accessory_frames", {"IdFrameType", "StackMax", "StackMaxTableMount", "StackMaxCeilingMount", "StackHeight"}},
+      {"relation_accessories", {}},
+      {"projector_accessories", {}},
+      {"relation_accessory_conflicts", {"ConflictType"}},
+  };
+  return tables;
+}
+
+// An update must say what it changes: its fields are an object whose every member is a column the
+// table's update writes. Anything else would leave the row as it was while the catalogue's version
+// moves on.
+void CheckUpdateFields(const ChangeTable& table, const json& fields) {
+  if (!fields.is_object()) throw ChangeFault{std::string("fields must be an object, not ") + fields.type_name()};
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    const auto& names = table.fields;
+    if (std::none_of(names.begin(), names.end(), [&](const char* name) { return it.key() == name; }))
+      throw ChangeFault{"fields name " + it.key() + ", which an update of " + table.name + " cannot write"};
+  }
+}
+
 // Applies one change; false with the operation's text in `detail`. Throws json exceptions and
 // ChangeFault for values and keys that do not read.
 bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string& detail) {
@@ -196,6 +240,9 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
   const bool remove = change.action == "delete";
   const bool insert = change.action == "insert";
   std::string* out = &detail;
+  const auto& tables = ChangeTables();
+  const auto known = std::find_if(tables.begin(), tables.end(), [&](const ChangeTable& t) { return table == t.name; });
+  if (known == tables.end()) throw ChangeFault{"unknown table"};
   // An insert reads its "row", an update its "fields", as the document reader kept them; one that
   // lacks it fails. A body that is no object carries no columns.
   const json* object = nullptr;
@@ -207,6 +254,7 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
       body = &bodyRead;
     }
     if (!body) throw json::out_of_range::create(403, std::string("key '") + (insert ? "row" : "fields") + "' not found", nullptr);
+    if (!insert) CheckUpdateFields(*known, *body);
     if (body->is_object()) object = body;
   }
   static const json kEmpty = json::object();
@@ -307,7 +355,7 @@ bool ApplyChange(DatabaseWriter& writer, const DeltaChange& change, std::string&
     TakeInteger(o, "ConflictType", record.ConflictType);
     return writer.UpsertAccessoryConflict(record, out);
   }
-  return false;  // no such table: the detail stays empty
+  return false;  // not reached: every table of ChangeTables is handled above
 }
 
 }  // namespace
