@@ -209,6 +209,11 @@ TEST_F(UpdateClientTest, FaultyDownloadsNeverReplaceTheInstalledCatalogue) {
        "published for encrypted-at-rest clients",
        false},
       {"manifest missing", "", {200, good}, "Failed to download remote manifest for full-DB verify (HTTP 404): ", false},
+      // The version text would reach the installed manifest: refused as the delta path refuses it.
+      {"version climbs folders", WithManifestValue(ReleaseB().manifest, "version", "2026.0/../../evil"), {200, good},
+       std::string("Server manifest refused: its version is not ") + kVersionTextRule + ".", false},
+      {"version with a blank", WithManifestValue(ReleaseB().manifest, "version", "2026 1"), {200, good},
+       std::string("Server manifest refused: its version is not ") + kVersionTextRule + ".", false},
   };
   for (const Case& c : cases) {
     InstallRelease(root_, ReleaseA());
@@ -424,4 +429,12 @@ TEST_F(UpdateClientTest, WorkFoldersThatAreLinksOrForeignAreNotUsed) {
   }
   EXPECT_TRUE(server_.Requests().empty());
   ExpectReleaseAStillInstalled();
+}
+
+TEST(VersionText, PartsBetweenSlashesAreNeverDotOrDotDot) {
+  const std::string usable[] = {"2025.2", "2026/1", "a_b-c.d", "1..2", "2026.0/x..y", std::string(64, '9')};
+  for (const std::string& text : usable) EXPECT_TRUE(IsUsableVersionText(text)) << text;
+  const std::string refused[] = {"",    ".x",  "../x", "2026.0/../../evil", "a/./b", "a/..", "a\\..\\b",
+                                 "a/.", "a b", "1:2",  std::string(65, '9')};
+  for (const std::string& text : refused) EXPECT_FALSE(IsUsableVersionText(text)) << text;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "common/atomic_file_write.h"
+#include "common/writer_leftovers.h"
 
 #include "update/catalogue_install.h"
 #include "update/update_work_folder.h"
@@ -68,9 +69,17 @@ std::string ReadReleaseHash(const std::filesystem::path& manifestPath) {
 
 bool IsUsableVersionText(const std::string& text) {
   if (text.empty() || text.size() > 64 || text[0] == '.') return false;
-  for (const char c : text) {
-    const bool allowed = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
-                         c == '_' || c == '-' || c == '/' || c == '\\';
+  size_t part = 0;  // where the current part between slashes begins
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : '/';
+    if (c == '/' || c == '\\') {
+      const std::string_view piece(text.data() + part, i - part);
+      if (piece == "." || piece == "..") return false;
+      part = i + 1;
+      continue;
+    }
+    const bool allowed =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_' || c == '-';
     if (!allowed) return false;
   }
   return true;
@@ -259,6 +268,11 @@ UpdateResult DatabaseUpdateChecker::FullUpdate() {
     }
     DatabaseManifest remote;
     const bool remoteRead = ReadManifest(manifestFile, remote, nullptr);
+    // The version goes into the installed manifest: checked as the delta path checks it.
+    if (remoteRead && !IsUsableVersionText(remote.version)) {
+      result.message = std::string("Server manifest refused: its version is not ") + kVersionTextRule + ".";
+      return;
+    }
     if (remoteRead && remote.schema.major > kClientSchemaVersion.major) {
       result.newerClientRequired = true;
       result.message = "The server database uses schema " + FormatSchemaVersion(remote.schema) +
@@ -274,6 +288,8 @@ UpdateResult DatabaseUpdateChecker::FullUpdate() {
       result.message = "Failed to download full DB (HTTP " + std::to_string(status) + "): " + fetchError;
       return;
     }
+    // The install is the next write to the catalogue's folder: what killed writers left there goes.
+    RemoveWriterLeftovers(localDatabasePath_.parent_path());
     std::string installError;
     if (payloadKey_.empty()) {
       if (!InstallEncryptedDownload(catalogueFile, manifestFile, localDatabasePath_, localManifestPath_,

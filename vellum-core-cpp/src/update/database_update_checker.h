@@ -62,9 +62,13 @@ bool IsUpdateAvailable(const DatabaseManifest& local, const DatabaseManifest& re
 // The "release_hash" value of the manifest at `manifestPath` in lower case; empty when absent.
 std::string ReadReleaseHash(const std::filesystem::path& manifestPath);
 
-// True when `text` may name a version in a package name, address or manifest: after "/" and "\"
-// become "_", 1 to 64 characters of [0-9A-Za-z._-], not starting with ".".
+// True when `text` may name a version in a package name, address or manifest: 1 to 64 characters
+// of [0-9A-Za-z._-], "/" and "\" (which package names turn into "_") allowed between parts that are
+// not "." or "..", not starting with ".".
 bool IsUsableVersionText(const std::string& text);
+// That rule in words, for the texts that refuse a version.
+inline constexpr const char* kVersionTextRule =
+    "1 to 64 characters of [0-9A-Za-z._-] and slashes, not starting with . and with no . or .. between slashes";
 
 // Reads a delta's schema_to strictly: "major" or "major.minor", decimal digits only. False for any
 // other text.

@@ -166,7 +166,7 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
     const std::string toName = Sanitized(toVersion);
     if (!IsUsableVersionText(fromVersion) || !IsUsableVersionText(toVersion) || fromName[0] == '.' ||
         toName[0] == '.') {
-      result.message = "Delta refused: a version text is not 1 to 64 characters of [0-9A-Za-z._-].";
+      result.message = std::string("Delta refused: a version text is not ") + kVersionTextRule + ".";
       return result;
     }
     // Leftovers of a run that was killed are removed before anything else.
