@@ -43,13 +43,28 @@ TEST(UpdateUrl, SplitsSchemeHostPortAndPathAsTheClientConnects) {
   }
 }
 
-TEST(UpdateUrl, RefusesMalformedUrls) {
-  for (const char* text : {"https://:443/x", "https:///x", "http://h:/x", "http://h:99999/x", "http://h:8o/x",
-                           "https://user:pw@h/x", "https://h/a b", "https://h/a\r\nX-Injected: 1", "http://[::1/x"}) {
+TEST(UpdateUrl, RefusesMalformedUrlsSayingWhatIsWrong) {
+  const std::string port = "URL port is not a decimal number from 1 to 65535";
+  const std::string user = "URL must not carry user information (user@ or user:password@)";
+  const std::pair<const char*, std::string> refused[] = {
+      {"https://:443/x", "URL has no host"},
+      {"https:///x", "URL has no host"},
+      {"http://h:/x", port},
+      {"http://h:99999/x", port},
+      {"http://h:8o/x", port},
+      {"https://user:pw@h/x", user},
+      {"https://user@h/x", user},
+      {"https://user:pw@h:8443", user},
+      {"https://user:pw@[::1]:8443/x", user},
+      {"https://h/a b", "URL contains a blank or control character"},
+      {"https://h/a\r\nX-Injected: 1", "URL contains a blank or control character"},
+      {"http://[::1/x", "URL has an unterminated IPv6 address"},
+  };
+  for (const auto& [text, expected] : refused) {
     UpdateUrl url;
     std::string error;
     EXPECT_FALSE(SplitUpdateUrl(text, url, &error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
+    EXPECT_EQ(error, expected) << text;
   }
 }
 
@@ -104,6 +119,8 @@ TEST(UpdateUrl, ServerOriginMustBeHttpsOrLoopbackHttpWithoutPath) {
       {"ftp://updates.example", "the update server must be an https origin"},
       {"https://updates.example/api", "the update server must be an origin without a path"},
       {"https://updates.example:0", "the update server is not a valid origin: URL port is not a decimal number from 1 to 65535"},
+      {"https://user:pw@updates.example",
+       "the update server is not a valid origin: URL must not carry user information (user@ or user:password@)"},
   };
   for (const auto& [origin, text] : refused) {
     std::string error;

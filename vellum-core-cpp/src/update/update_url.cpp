@@ -63,6 +63,11 @@ bool SplitUpdateUrl(std::string_view url, UpdateUrl& out, std::string* error) {
   const std::string_view hostPart = slash == std::string_view::npos ? rest : rest.substr(0, slash);
   out.path = slash == std::string_view::npos ? std::string() : std::string(rest.substr(slash));
 
+  // User information ("user:password@") would otherwise read as a host and a port.
+  if (hostPart.find('@') != std::string_view::npos) {
+    SetError(error, "URL must not carry user information (user@ or user:password@)");
+    return false;
+  }
   std::string_view host = hostPart;
   std::string_view portText;
   bool hasPort = false;
@@ -93,10 +98,6 @@ bool SplitUpdateUrl(std::string_view url, UpdateUrl& out, std::string* error) {
   }
   if (host.empty() || host == "[]") {
     SetError(error, "URL has no host");
-    return false;
-  }
-  if (host.find('@') != std::string_view::npos) {
-    SetError(error, "URL must not carry user information");
     return false;
   }
   if (hasPort && !ParsePort(portText, out.port)) {
