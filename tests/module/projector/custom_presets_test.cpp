@@ -184,7 +184,7 @@ TEST_F(CustomPresetTest, RefusedPresetsShowTheReasonAndChangeNothing) {
     const char* reason;
   } cases[] = {
       {"[1, 2]", "not a JSON object"},
-      {"{\"format\": \"orvex.customprojector\", \"body\": {\"width\": -1}}", "body.width must be > 0.000000"},
+      {"{\"format\": \"orvex.customprojector\", \"body\": {\"width\": -1}}", "body.width must be > 0"},
       // Taken by the reader in metres, but not finite in centimetres.
       {"{\"format\": \"orvex.customprojector\", \"body\": {\"width\": 1e307}}", "body.width must be a finite number"},
       {"{\"format\": \"orvex.customprojector\", \"frame\": {\"tubeDiameter\": 1.5e307}}",

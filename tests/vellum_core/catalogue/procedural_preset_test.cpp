@@ -37,14 +37,14 @@ TEST(ProceduralPreset, RefusalsGiveExactlyOneMessageAndKeepTheRecord) {
       {R"({"format": "orvex.procedural3d", "kind": 1})", "\"kind\" must be \"projector\" or \"lens\""},
       {R"({"format": "orvex.procedural3d", "kind": "projector"})", "a projector preset needs a \"body\" object"},
       {R"({"format": "orvex.procedural3d", "kind": "lens", "lens": 3})", "a lens preset needs a \"lens\" object"},
-      {bodyHead + R"({"width": 0}})", "body.width must be > 0.000000"},
+      {bodyHead + R"({"width": 0}})", "body.width must be > 0"},
       {bodyHead + R"({"width": "1"}})", "body.width must be a number"},
-      {bodyHead + R"({"depth": -1}})", "body.depth must be > 0.000000"},
+      {bodyHead + R"({"depth": -1}})", "body.depth must be > 0"},
       {bodyHead + R"({}, "lensMount": {"offsetX": "a"}})", "lensMount.offsetX must be a finite number"},
       {lensHead + R"({"type": 2}})", "lens.type must be \"straight\", \"bent90\" or \"bent180\""},
       {lensHead + R"({"type": "bent45"}})", "lens.type must be \"straight\", \"bent90\" or \"bent180\""},
-      {lensHead + R"({"l1": -0.01}})", "lens.l1 must be >= 0.000000"},
-      {lensHead + R"({"diameter": 0}})", "lens.diameter must be > 0.000000"},
+      {lensHead + R"({"l1": -0.01}})", "lens.l1 must be >= 0"},
+      {lensHead + R"({"diameter": 0}})", "lens.diameter must be > 0"},
       {lensHead + R"({"rotationDeg": true}})", "lens.rotationDeg must be a finite number"},
   };
   for (const auto& c : cases) {
@@ -63,14 +63,14 @@ TEST(ProceduralPreset, BoundsKeepTheirDecimalPointUnderACommaLocale) {
   locale_test::ScopedCommaLocale comma;
   ASSERT_TRUE(comma.Active()) << comma.Why();
   const std::string head = R"({"format": "orvex.procedural3d", "kind": "lens", "lens": )";
-  for (const auto& [member, error] : {std::pair{R"({"diameter": 0})", "lens.diameter must be > 0.000000"},
-                                      std::pair{R"({"l1": -0.01})", "lens.l1 must be >= 0.000000"}}) {
+  for (const auto& [member, error] : {std::pair{R"({"diameter": 0})", "lens.diameter must be > 0"},
+                                      std::pair{R"({"l1": -0.01})", "lens.l1 must be >= 0"}}) {
     Procedural3DPreset preset;
     std::string got;
     EXPECT_FALSE(ReadProcedural3DPreset(head + member + "}", preset, &got));
     EXPECT_EQ(got, error);
   }
-  EXPECT_EQ(PresetBoundText(0.25), "0.250000");
+  EXPECT_EQ(PresetBoundText(0.25), "0.25");
 }
 
 TEST(ProceduralPreset, AcceptedVariants) {

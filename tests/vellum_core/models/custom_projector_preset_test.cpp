@@ -52,13 +52,13 @@ TEST(CustomProjectorPreset, RefusalsGiveExactlyOneMessageAndKeepTheRecord) {
       {Document(R"("body": 3)"), "\"body\" must be an object"},
       {Document(R"("throwRatio": "x", "body": {"width": 0})"), "\"throwRatio\" must be an object"},
       {Document(R"("body": {"width": "1"})"), "body.width must be a finite number"},
-      {Document(R"("body": {"width": 0})"), "body.width must be > 0.000000"},
-      {Document(R"("body": {"depth": -2})"), "body.depth must be > 0.000000"},
+      {Document(R"("body": {"width": 0})"), "body.width must be > 0"},
+      {Document(R"("body": {"depth": -2})"), "body.depth must be > 0"},
       {Document(R"("lensMount": {"offsetY": true})"), "lensMount.offsetY must be a finite number"},
       {Document(R"("lens": {"type": 1})"), lensType},
       {Document(R"("lens": {"type": "bent45"})"), lensType},
-      {Document(R"("lens": {"l1": -0.001})"), "lens.l1 must be >= 0.000000"},
-      {Document(R"("lens": {"diameter": 0})"), "lens.diameter must be > 0.000000"},
+      {Document(R"("lens": {"l1": -0.001})"), "lens.l1 must be >= 0"},
+      {Document(R"("lens": {"diameter": 0})"), "lens.diameter must be > 0"},
       {Document(R"("lens": {"rotationDeg": "90"})"), "lens.rotationDeg must be a finite number"},
       {Document(R"("matrix": {"width": 1920.0})"), "matrix.width must be a whole number of pixels"},
       {Document(R"("matrix": {"height": 0})"), "matrix.height must be between 1 and 1000000"},
@@ -67,12 +67,12 @@ TEST(CustomProjectorPreset, RefusalsGiveExactlyOneMessageAndKeepTheRecord) {
       {Document(R"("matrix": {"width": -5})"), "matrix.width must be between 1 and 1000000"},
       {Document(R"("lumens": -1)"), "\"lumens\" must be a number >= 0"},
       {Document(R"("lumens": "5000")"), "\"lumens\" must be a number >= 0"},
-      {Document(R"("shift": {"left": -0.1})"), "shift.left must be >= 0.000000"},
-      {Document(R"("throwRatio": {"min": 0})"), "throwRatio.min must be > 0.000000"},
+      {Document(R"("shift": {"left": -0.1})"), "shift.left must be >= 0"},
+      {Document(R"("throwRatio": {"min": 0})"), "throwRatio.min must be > 0"},
       {Document(R"("throwRatio": {"min": 2})"), "throwRatio.max must be >= throwRatio.min"},
-      {Document(R"("frame": {"enabled": false, "width": 0})"), "frame.width must be > 0.000000"},
+      {Document(R"("frame": {"enabled": false, "width": 0})"), "frame.width must be > 0"},
       {Document(R"("frame": {"enabled": 1})"), "frame.enabled must be true or false"},
-      {Document(R"("frame": {"tubeDiameter": -1})"), "frame.tubeDiameter must be > 0.000000"},
+      {Document(R"("frame": {"tubeDiameter": -1})"), "frame.tubeDiameter must be > 0"},
   };
   for (const auto& c : cases) {
     CustomProjectorPreset preset;
@@ -94,7 +94,7 @@ TEST(CustomProjectorPreset, BoundsKeepTheirDecimalPointUnderACommaLocale) {
   CustomProjectorPreset preset;
   std::string error;
   EXPECT_FALSE(ReadCustomProjectorPreset(Document(R"("shift": {"left": -0.1})"), preset, &error));
-  EXPECT_EQ(error, "shift.left must be >= 0.000000");
+  EXPECT_EQ(error, "shift.left must be >= 0");
 }
 
 TEST(CustomProjectorPreset, AcceptedDocumentsAndTheirDefaults) {

@@ -41,9 +41,10 @@ bool CheckPresetUnits(const nlohmann::json& root, std::string* error) {
 }
 
 std::string PresetBoundText(double bound) {
-  // to_chars never reads the process locale: the messages keep their decimal point everywhere.
-  char buffer[400];  // the largest double in fixed notation with six decimals takes 316 bytes
-  const std::to_chars_result made = std::to_chars(buffer, buffer + sizeof buffer, bound, std::chars_format::fixed, 6);
+  // As a person writes the number, in its shortest form ("0", "0.5", "1e-07", never "0.000000");
+  // to_chars never reads the process locale, so the decimal point stays a point everywhere.
+  char buffer[64];
+  const std::to_chars_result made = std::to_chars(buffer, buffer + sizeof buffer, bound);
   return made.ec == std::errc() ? std::string(buffer, made.ptr) : std::string();
 }
 

@@ -18,8 +18,8 @@ bool CheckPresetVersion(const nlohmann::json& root, std::string* error);
 // "units": absent or null passes; otherwise only the string "m".
 bool CheckPresetUnits(const nlohmann::json& root, std::string* error);
 
-// A bound as the messages print it (printf's "%f" in the C locale: 0 gives "0.000000", whatever
-// the process's numeric locale).
+// A bound as the messages print it, in its shortest form whatever the process's numeric locale: 0
+// gives "0", 0.5 gives "0.5".
 std::string PresetBoundText(double bound);
 
 // The document text: keys in ascending byte order at every level, an indent of two spaces,
