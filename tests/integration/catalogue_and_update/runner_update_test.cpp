@@ -2,10 +2,17 @@
 // their own, against an HTTPS server on 127.0.0.1 whose certificate comes from a test authority.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 
+#include "catalogue/catalogue_key_source.h"
+#include "catalogue_file_forms.h"
+#include "catalogue_key_file.h"
+#include "manifest_writer.h"
 #include "update_test_support.h"
 #include "shell_command.h"
 
@@ -46,6 +53,31 @@ class RunnerUpdate : public ::testing::Test {
   }
   std::string InstalledHash() const { return Sha256Hex(ReadFile(root_.InstalledCatalogue())); }
 
+  // Installs a plain database made from `sql`, enciphered with the releases' key, as version 2025.2.
+  void InstallCatalogueFromSql(const std::string& sql) {
+    const fs::path plain = root_.Path() / "made.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(plain.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    const std::string why = message ? message : "";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << why;
+    vellum_core::CatalogueKeyMaterial keys;
+    std::string error;
+    ASSERT_TRUE(catalogue_maker::LoadOrCreateKeyFile(std::getenv(vellum_core::kCatalogueKeyFileVariable), false, keys,
+                                                     &error))
+        << error;
+    fs::create_directories(root_.InstalledCatalogue().parent_path());
+    ASSERT_TRUE(catalogue_maker::WriteCatalogueFile(plain, catalogue_maker::CatalogueFileForm::Enciphered, &keys,
+                                                    root_.InstalledCatalogue(), &error))
+        << error;
+    ASSERT_TRUE(catalogue_maker::WriteCatalogueManifest(root_.InstalledManifest(), plain, root_.InstalledCatalogue(),
+                                                        "2025.2", true, &error))
+        << error;
+  }
+
   TestRoot root_;
   TestCertificates certificates_{root_.Path()};
   ScopedEnv caSetting_{"KESTROVE_UPDATE_CA_FILE", certificates_.CaFile().string()};
@@ -79,6 +111,75 @@ TEST_F(RunnerUpdate, StartUpInstallsTheServedCatalogueAndAFailedRunKeepsIt) {
   EXPECT_EQ(output.find("[message box]"), std::string::npos) << output;  // not a first run: no dialog
   EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
   EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
+}
+
+TEST_F(RunnerUpdate, TheNextInstallRemovesOldTemporaryFilesThatKilledWritersLeft) {
+  InstallRelease(root_, ReleaseA());
+  const fs::path folder = root_.InstalledCatalogue().parent_path();
+  const fs::path killed = folder / ".vellum-0123456789abcdef.tmp", running = folder / ".vellum-00000000000000aa.tmp";
+  WriteFile(killed, "half a manifest");
+  WriteFile(running, "");
+  fs::last_write_time(killed, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  UpdateServer server(&certificates_);
+  server.ServeRelease(ReleaseB());
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  std::string output;
+  ASSERT_EQ(Run("", output), 0) << output;
+  EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(running));
+}
+
+TEST_F(RunnerUpdate, ServerSettingsAndManifestsThatCannotBeUsedSayWhyAndKeepTheInstalledPair) {
+  InstallRelease(root_, ReleaseA());
+  UpdateServer server(&certificates_);
+  Release evil = ReleaseB();
+  evil.manifest = WithManifestValue(evil.manifest, "version", "2026.0/../../evil");
+  server.ServeRelease(evil);
+  const struct {
+    std::string origin;
+    std::string line;
+  } cases[] = {
+      {server.Origin(),
+       "[Projector] db sync failed: Server manifest refused: its version is not 1 to 64 characters of "
+       "[0-9A-Za-z._-] and slashes, not starting with . and with no . or .. between slashes.\n"},
+      {"https://user:pw@127.0.0.1:" + std::to_string(server.Port()), "user information (user@ or user:password@)"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", c.origin);
+    std::string output;
+    EXPECT_EQ(Run("", output), 0) << output;
+    EXPECT_NE(output.find(c.line), std::string::npos) << output;
+    EXPECT_EQ(output.find("port is not"), std::string::npos) << output;
+    EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseA().catalogue));
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
+  }
+  const auto paths = server.RequestedPaths();
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), kCataloguePath), 0);
+}
+
+TEST_F(RunnerUpdate, AnInstalledCatalogueThatComputesItsLabelsIsRefusedAndStays) {
+  // A few hundred bytes of schema that would build a 100 MB brand label per row on every read.
+  InstallCatalogueFromSql(
+      "PRAGMA user_version = 1010;"
+      "CREATE TABLE Brands (IdBrand INTEGER PRIMARY KEY, "
+      "Label TEXT GENERATED ALWAYS AS (printf('%.*c', 100000000, 'x')) VIRTUAL);"
+      "INSERT INTO Brands (IdBrand) VALUES (1), (2);");
+  const std::string installed = InstalledHash();
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", "https://127.0.0.1:" + std::to_string(ClosedPort()));
+  std::string output;
+  // The example stage's projectors read the catalogue when the plan is shown.
+  ASSERT_EQ(Run("--scene '" + std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json' --output '" +
+                    (root_.Path() / "run").string() + "'",
+                output),
+            0)
+      << output;
+  EXPECT_NE(output.find("[Projector] database " + root_.InstalledCatalogue().string() +
+                        " cannot be read: its record table Brands has generated or hidden columns\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(InstalledHash(), installed);
+  EXPECT_TRUE(fs::exists(root_.Path() / "run" / "viewport.png"));
 }
 
 TEST_F(RunnerUpdate, FirstRunWithoutAServerShowsTheDownloadFailedMessage) {
