@@ -1,5 +1,8 @@
 // The host runner's catalogue update end to end: the built runner and module on a plugin root of
-// their own, against an HTTPS server on 127.0.0.1 whose certificate comes from a test authority.
+// their own, against an HTTPS server on 127.0.0.1 whose certificate comes from a test authority;
+// old leftovers of killed writers removed by the next install, a server setting with user
+// information and a manifest version that climbs folders refused with the reason, and an installed
+// catalogue whose labels are generated columns refused with a console line and left in place.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sqlite3.h>

@@ -1,7 +1,8 @@
 // The built runner with an --input script on the example stage, as a new user works: the
 // "Installation Report..." dialog, demo content, an edited paragraph, a moved block, every frame
 // rendered (the audience view as the plan's render shows the stage), snapshots, the PDF export and
-// the saved scene; and scripts whose steps cannot run.
+// the saved scene; a stored report whose title is one word of 100,000 characters opened, paged and
+// saved back; and scripts whose steps cannot run.
 #include <gtest/gtest.h>
 
 #include <algorithm>

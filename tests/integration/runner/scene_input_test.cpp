@@ -1,5 +1,6 @@
 // Scene files given to the built runner from outside: a file it cannot use is refused with
-// "cannot open scene <path>: <reason>" and exit status 1, never a crash.
+// "cannot open scene <path>: <reason>" and exit status 1, never a crash (an object matrix that is
+// not a matrix included).
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,5 +1,6 @@
 // The viewport label: bitmap size and extents, the legibility rule, the cache, the font fallback and
-// labels whose strip would reach past their bitmap.
+// labels whose strip would reach past their bitmap; names up to 256 characters fitted as when every
+// character is rendered, and a name of 100,000 characters drawing its end.
 #include <gtest/gtest.h>
 
 #include <random>

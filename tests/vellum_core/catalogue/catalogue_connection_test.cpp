@@ -1,5 +1,6 @@
 // Catalogue connections: plain files read-only in place, enciphered files decrypted once into the
-// shared image, connection safety settings, and the text column reader.
+// shared image, connection safety settings with the cap on a value's length, and the text column
+// reader.
 #include "catalogue/catalogue_connection.h"
 
 #include <gtest/gtest.h>

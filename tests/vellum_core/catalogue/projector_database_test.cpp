@@ -1,5 +1,6 @@
 // Loading a catalogue snapshot: the three file forms, load statuses, schema versions, the statements
-// of older schema generations, image-circle points and the column rules.
+// of older schema generations, record tables refused for being views, virtual tables or tables
+// with generated columns, image-circle points and the column rules.
 #include "catalogue/projector_database.h"
 
 #include <gtest/gtest.h>

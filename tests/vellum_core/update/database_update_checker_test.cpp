@@ -1,6 +1,7 @@
 // The update client against a local server: version and schema comparison, each result text,
 // download faults (404, closed port, short, wrong hash, dropped, stalled, oversized), the headers the
-// server receives, redirects, HTTPS trust and host names, plain http rules and the work folders.
+// server receives, redirects, HTTPS trust and host names, plain http rules, the work folders, and the
+// version texts a manifest may carry.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 // Catalogue writer and change application on small files: migrations of a new and an old schema,
-// binding rules, record checks, all-or-nothing application, kept ids and kept columns, upserts that
-// keep an accessory's frame and conflicts.
+// binding rules, record checks, all-or-nothing application with a reason for every refused change
+// (an unknown table, update fields that are no object or name no writable column), kept ids and
+// kept columns, upserts that keep an accessory's frame and conflicts.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // Updates through the change application write the columns they carry and leave every stored value
-// of the others exactly as it was (negative measures, empty texts, ids kept as text); statements
-// are reused across changes, also past the writer's cache of them; opening an up-to-date catalogue
-// writes nothing.
+// of the others exactly as it was (negative measures, empty texts, ids kept as text), and one that
+// names a column it cannot write is refused; statements are reused across changes, also past the
+// writer's cache of them; opening an up-to-date catalogue writes nothing.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 

@@ -1,6 +1,7 @@
 // The delta update end to end: a payload-key client against the HTTPS test server, 2025.1 installed
 // as plain SQLite, the server at 2025.2 with its delta package; every failure once with the full
-// download answering 404 and once with a good one; a run killed half-way through the changes.
+// download answering 404 and once with a good one (signed updates whose fields change nothing
+// among them); a run killed half-way through the changes.
 #include <gtest/gtest.h>
 #include <signal.h>
 

@@ -1,5 +1,6 @@
-// URL rules of the update client: splitting and the client's address, origins, loopback hosts,
-// redirect targets and the check of a configured server origin.
+// URL rules of the update client: splitting and the client's address, each refusal's reason (user
+// information named as such), origins, loopback hosts, redirect targets and the check of a
+// configured server origin.
 #include <gtest/gtest.h>
 
 #include "update/update_url.h"

@@ -1,5 +1,7 @@
 // Wrapping of UI texts and the caret's place in wrapped lines: paragraphs, word breaks, breaks
-// inside a word by whole UTF-8 characters, and widths of 0, below 0 and NaN.
+// inside a word by whole UTF-8 characters, and widths of 0, below 0 and NaN; in the proportional
+// font, the same breaks as measuring every prefix, and a word of 100,000 characters measured only a
+// few dozen times over.
 #include <cmath>
 #include <limits>
 
