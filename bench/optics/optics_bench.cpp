@@ -1,7 +1,8 @@
 // Optics speed. Illuminance at a point (the lux meter, the probe and the luma map call it per
 // point) is printed as a ratio against a bare matrix-vector multiply per source, measured in the
 // same run, for 1, 8 and 32 sources. The lens-shift searches run while the user drags a shift or a
-// stack in the viewport, so each is printed as a fraction of a 16 ms frame.
+// stack in the viewport, so each is printed as a fraction of a 16 ms frame; the clamp on long
+// image circles also against the clamp on a custom octagon.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -178,6 +179,61 @@ void BM_FindReachableShiftOnAxis(benchmark::State& state) {
   state.counters["fraction_of_16ms"] = total / static_cast<double>(state.iterations()) / kFrameSeconds;
 }
 BENCHMARK(BM_FindReachableShiftOnAxis)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+
+// A saw-tooth rim: every other point of an ellipse pulled in by a tenth, so the outline is concave
+// at every point and the reach search intersects every pair of edge copies.
+Polygon SawTooth(size_t n, double rx, double ry) {
+  Polygon p;
+  for (size_t i = 0; i < n; ++i) {
+    const double a = 2 * kPi * static_cast<double>(i) / static_cast<double>(n);
+    const double r = i % 2 ? 0.9 : 1.0;
+    p.push_back({rx * r * std::cos(a), ry * r * std::sin(a)});
+  }
+  return p;
+}
+
+// One shift clamp as a projector makes it while the user drags: the envelope built from a
+// catalogue's image circle of n points (saw-tooth, 2 x 2 stack, request outside), against the same
+// clamp on a custom projector's octagon measured in the same run. At the bound
+// (kMaxImageCirclePoints) the search must stay within a frame; longer rims are refused when the
+// envelope is built, so their clamp costs nothing.
+void BM_ClampShiftOnALongImageCircle(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<std::array<double, 2>> circle;
+  for (const Point2& p : SawTooth(n, 1.2, 0.9)) circle.push_back({p.x, p.y});
+  const Polygon offsets = CornerOffsets(20, 30);
+  const Point2 request{1.1, 0.7};
+  const ShiftEnvelope octagon = CustomShiftOctagon(1920, 1080, 1, 1, 1, 1);
+  state.SetLabel(n > kMaxImageCirclePoints ? "refused" : "used");
+  double total = 0, reference = 0, axis = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    const ShiftEnvelope envelope = ShiftEnvelopeFromImageCircle(circle, 0.5625);
+    benchmark::DoNotOptimize(ClampShiftToEnvelope(request.x, request.y, envelope, &offsets, {0, 0}));
+    total += Seconds(std::chrono::steady_clock::now() - start);
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(ClampShiftToEnvelope(request.x, request.y, octagon, &offsets, {0, 0}));
+    reference += Seconds(std::chrono::steady_clock::now() - start);
+    // A typed shift on one axis (the edit rules) on the same envelope.
+    start = std::chrono::steady_clock::now();
+    double x = 0, y = 0;
+    if (ShiftEnvelope::IsUsable(envelope)) {
+      benchmark::DoNotOptimize(FindReachableShiftOnAxis(true, request.x, request.y, 0.5, 0.28125, envelope.points,
+                                                        1e-6, &offsets, x, y));
+    }
+    axis += Seconds(std::chrono::steady_clock::now() - start);
+  }
+  const double calls = static_cast<double>(state.iterations());
+  state.counters["fraction_of_16ms"] = total / calls / kFrameSeconds;
+  state.counters["ratio_to_octagon"] = total / reference;
+  state.counters["axis_edit_fraction_of_16ms"] = axis / calls / kFrameSeconds;
+}
+BENCHMARK(BM_ClampShiftOnALongImageCircle)
+    ->Arg(32)
+    ->Arg(static_cast<int64_t>(kMaxImageCirclePoints))
+    ->Arg(4096)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.2);
 
 // The stack checks of one derived-values pass: the column pitch that fits (32 feasibility tests)
 // and the layout of an 8 x 8 stack whose outer machines run out of shift.

@@ -373,7 +373,10 @@ class Am {
   static AmSnapshot Show(cinema::BaseList2D* node);
   // A button press: Message(18) with the button's description id; the node's answer.
   static bool Press(cinema::BaseList2D* node, Int32 id);
-  // A user edit: SetParameter as a user interaction, then Message(19) with the id.
+  // A user edit: SetParameter as a user interaction, then Message(19) with the id. As the Attribute
+  // Manager's field does, an Int32 or Float value is first held to the element's DESC_MIN and
+  // DESC_MAX when the node's description (GetDDescription) gives them (our choice: a bound of the
+  // other numeric type is converted; a NaN is left as it is).
   static bool Set(cinema::BaseList2D* node, Int32 id, const cinema::GeData& value);
   // Runs the node data's GetDDescription; the element's hide flag (15), or nullopt when the
   // description failed or lacks the element.

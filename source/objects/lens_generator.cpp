@@ -2,6 +2,9 @@
 // the parameter coupling after an edit and the mesh output with its "Glass" selection.
 #include "objects/lens_generator.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "core/command_icons.h"
 #include "core/registration.h"
 #include "models/lens_mesh.h"
@@ -61,7 +64,15 @@ BaseObject* LensGeneratorObject::GetVirtualObjects(BaseObject* op, const Hierarc
   if (!vellum_core::LensParametersValid(p)) return nullptr;
   vellum_core::SceneMesh mesh;
   Int32 glassStart = -1;
-  if (!vellum_core::BuildLensGeneratorMesh(p, mesh, glassStart)) return nullptr;
+  // The counts are bounded, so the mesh is small; should its lists still fail to grow, the object
+  // builds nothing, as when the host cannot allocate it.
+  try {
+    if (!vellum_core::BuildLensGeneratorMesh(p, mesh, glassStart)) return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  } catch (const std::length_error&) {
+    return nullptr;
+  }
   PolygonObject* poly = BuildPolygonObject(mesh);
   if (!poly) return nullptr;
   if (BaseTag* phong = poly->MakeTag(Tphong)) {

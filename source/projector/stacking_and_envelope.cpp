@@ -94,6 +94,15 @@ std::shared_ptr<const vellum_core::ShiftEnvelope> SharedShiftEnvelope(const Base
 void ProjectorGenerator::UpdateShiftEnvelopeFromRecord() {
   shiftEnvelope = vellum_core::ShiftEnvelope{{}, {}, 0, shiftEnvelope.aspect};
   if (!cachedRecord || cachedRecord->imageCircle.size() < 3) return;
+  if (vellum_core::ImageCircleTooLong(cachedRecord->imageCircle)) {
+    // Once per resolve of the model: the outline is refused, as if the lens published none.
+    ApplicationOutputLine("[Projector] image circle of projector @ with lens @ ignored: @ points, more than @; "
+                          "the lens shift is not limited",
+                          {cachedRecord->projectorId, cachedRecord->lensId,
+                           static_cast<UInt64>(cachedRecord->imageCircle.size()),
+                           static_cast<UInt64>(vellum_core::kMaxImageCirclePoints)});
+    return;
+  }
   shiftEnvelope = vellum_core::ShiftEnvelopeFromImageCircle(cachedRecord->imageCircle, cachedRecord->aspect);
   shiftEnvelope.aspect = cachedRecord->aspect;
 }

@@ -118,8 +118,8 @@ Bool TestPatternShader::BakePreview(BaseShader* sh, BaseDocument* doc, BaseThrea
 Bool TestPatternShader::GetPreviewSize(BaseShader* sh, Int32 sizeCode, Bool keepFullSize, Int32& width,
                                        Int32& height) {
   const BaseContainer* bc = sh ? sh->GetDataInstance() : nullptr;
-  const Int32 W = bc ? std::max(1, bc->GetInt32(TESTPATTERN_WIDTH, 1920)) : 1920;
-  const Int32 H = bc ? std::max(1, bc->GetInt32(TESTPATTERN_HEIGHT, 1080)) : 1080;
+  const Int32 W = bc ? ReadCardSide(*bc, TESTPATTERN_WIDTH, 1920) : 1920;
+  const Int32 H = bc ? ReadCardSide(*bc, TESTPATTERN_HEIGHT, 1080) : 1080;
   // The owning material: parent links up to eight steps.
   const BaseList2D* material = nullptr;
   const GeListNode* node = sh;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <numeric>
+#include <stdexcept>
 
 #include "shader/test_pattern_caches.h"
 #include "shader/test_pattern_ids.h"
@@ -46,11 +48,13 @@ void ComputeCoveredBox(TextMask& mask) {
 // premultiplying red, green and blue by alpha. 0 x 0 when the file does not load.
 std::shared_ptr<TestPatternPicture> DecodePicture(const Filename& file, Int32 keyWidth) {
   auto picture = std::make_shared<TestPatternPicture>();
-  BaseBitmap* bitmap = BaseBitmap::Alloc();
-  if (!bitmap || bitmap->Init(file) != IMAGERESULT_OK || bitmap->GetBw() <= 0 || bitmap->GetBh() <= 0) {
-    BaseBitmap::Free(bitmap);
-    return picture;
-  }
+  // Freed on every way out, a failed allocation of the pixels included.
+  struct Owned {
+    BaseBitmap* bitmap = BaseBitmap::Alloc();
+    ~Owned() { BaseBitmap::Free(bitmap); }
+  } owned;
+  BaseBitmap* bitmap = owned.bitmap;
+  if (!bitmap || bitmap->Init(file) != IMAGERESULT_OK || bitmap->GetBw() <= 0 || bitmap->GetBh() <= 0) return picture;
   const Int32 sw = bitmap->GetBw(), sh = bitmap->GetBh();
   const Int32 r = keyWidth < 1 ? 1 : std::max(1, sw / keyWidth);
   const Int32 ow = std::max(1, sw / r), oh = std::max(1, sh / r);
@@ -76,7 +80,6 @@ std::shared_ptr<TestPatternPicture> DecodePicture(const Filename& file, Int32 ke
     }
   picture->pictureWidth = ow;
   picture->pictureHeight = oh;
-  BaseBitmap::Free(bitmap);
   return picture;
 }
 
@@ -107,10 +110,14 @@ String AspectText(Int32 a, Int32 b, Int32 W, Int32 H) {
   return String(std::to_string(W / g) + ":" + std::to_string(H / g));
 }
 
+Int32 ReadCardSide(const BaseContainer& bc, Int32 id, Int32 fallback) {
+  return std::clamp(bc.GetInt32(id, fallback), 1, kMaxCardSide);
+}
+
 void TestPatternShader::ReadRenderState(const BaseContainer& bc, BaseDocument* document, Bool linearWorkflow) {
   TestPatternParams& p = state_.params;
-  const Int32 W = std::max(1, bc.GetInt32(TESTPATTERN_WIDTH, 1920));
-  const Int32 H = std::max(1, bc.GetInt32(TESTPATTERN_HEIGHT, 1080));
+  const Int32 W = ReadCardSide(bc, TESTPATTERN_WIDTH, 1920);
+  const Int32 H = ReadCardSide(bc, TESTPATTERN_HEIGHT, 1080);
   const Int32 k = std::clamp(bc.GetInt32(TESTPATTERN_SCALE, 1), 1, 4);
   const Int32 g = bc.GetInt32(TESTPATTERN_GRID_SPACING, 100);
   const Int32 m = bc.GetInt32(TESTPATTERN_MARK_SIZE, 60);
@@ -218,15 +225,23 @@ void TestPatternShader::BuildTextElement(Int32 slot, const String& text, Float s
 
   auto mask = std::static_pointer_cast<const TextMask>(TextMaskCache().Find(key));
   if (!mask) {
-    const auto font = LoadTestPatternFont();
-    if (!font || font->empty()) return;
-    auto made = std::make_shared<TextMask>();
-    made->label = vellum_core::RenderTextLabel(style, W, H, font->data(), static_cast<int32_t>(font->size()));
-    CountTextMaskRender();
-    if (made->label.valid) ComputeCoveredBox(*made);
-    const uint64_t charge = key.size() + made->label.coverage.size() + made->label.outlineMask.size();
-    mask = made;
-    TextMaskCache().Insert(key, mask, charge);
+    // A font or a mask the memory cannot hold leaves this text out and caches nothing; the render
+    // goes on.
+    try {
+      const auto font = LoadTestPatternFont();
+      if (!font || font->empty()) return;
+      auto made = std::make_shared<TextMask>();
+      made->label = vellum_core::RenderTextLabel(style, W, H, font->data(), static_cast<int32_t>(font->size()));
+      CountTextMaskRender();
+      if (made->label.valid) ComputeCoveredBox(*made);
+      const uint64_t charge = key.size() + made->label.coverage.size() + made->label.outlineMask.size();
+      TextMaskCache().Insert(key, made, charge);
+      mask = std::move(made);
+    } catch (const std::bad_alloc&) {
+      return;
+    } catch (const std::length_error&) {
+      return;
+    }
   }
   if (!mask->label.valid || mask->maxX < mask->minX) return;
   element.active = true;
@@ -261,11 +276,19 @@ void TestPatternShader::BuildPictureLayers(const BaseContainer& bc, BaseDocument
     const std::string key = file.GetString().ToUtf8() + suffix;
     auto picture = std::static_pointer_cast<const TestPatternPicture>(PictureCache().Find(key));
     if (!picture) {
-      auto decoded = DecodePicture(file, keyWidth);
-      CountPictureDecode();
-      const uint64_t charge = decoded->pixels.size() + key.size();
-      picture = decoded;
-      PictureCache().Insert(key, picture, charge);
+      // A picture the memory cannot hold leaves this layer out and caches nothing (unlike a file
+      // that fails to decode); the render goes on.
+      try {
+        auto decoded = DecodePicture(file, keyWidth);
+        CountPictureDecode();
+        const uint64_t charge = decoded->pixels.size() + key.size();
+        PictureCache().Insert(key, decoded, charge);
+        picture = std::move(decoded);
+      } catch (const std::bad_alloc&) {
+        continue;
+      } catch (const std::length_error&) {
+        continue;
+      }
     }
     if (picture->pictureWidth <= 0 || picture->pictureHeight <= 0) continue;
     layer.active = true;

@@ -13,6 +13,15 @@ namespace cinema {
 
 inline constexpr Int32 kTestPatternShaderId = 1069758;
 
+// The longest card side read from 1077 and 1078: the panels of real projectors, pixel shift
+// included, stay well below 16384 pixels, while the text masks of a card grow with its area (a
+// 65536-pixel square took gigabytes and a minute in one InitRender).
+inline constexpr Int32 kMaxCardSide = 16384;
+
+// A card side from the container (`fallback` when absent): below 1 reads as 1, above kMaxCardSide
+// as kMaxCardSide.
+Int32 ReadCardSide(const BaseContainer& data, Int32 id, Int32 fallback);
+
 class TestPatternShader : public ShaderData {
  public:
   // The host's allocator: every text element and picture layer in its reset state.
@@ -42,7 +51,8 @@ class TestPatternShader : public ShaderData {
   void BuildTextElements(const BaseContainer& data, Int32 W, Int32 H);
   void BuildPictureLayers(const BaseContainer& data, BaseDocument* document, Int32 W, Int32 H);
   // One overlay: the mask from TextMaskCache (rendered on a miss when the font is there). The slot
-  // stays inactive for an empty text, a fill opacity of 0 or less, no font or a text without ink.
+  // stays inactive for an empty text, a fill opacity of 0 or less, no font, a text without ink or a
+  // mask that cannot be allocated (then nothing is cached).
   void BuildTextElement(Int32 slot, const String& text, Float size, Float x, Float y, Float outlineWidth,
                         const PatternColour& fillColour, const PatternColour& outlineColour, Float fillOpacity,
                         Int32 W, Int32 H, Float heightFraction, Float outlineFraction, Float outlineOpacity);

@@ -8,7 +8,9 @@
 //   "default" 3 (true/false: Bool; an integer: Int32, Float for type 19; a fraction: Float; a
 //   string: String; [x, y, z]: Vector), "step" 9 (Float), "animate" 10 (Int32), "unit" 12 (a four-character code such as "fpct", or an Int32),
 //   "cycle" 14 ([[id, "label"], ...] in order: a sub-container of Int32 id -> String label), "hide"
-//   15 (Bool), "customGui" 21 (Int32), "columns" 22 (Int32), "scaleH" 30 (Bool). Unknown keys are
+//   15 (Bool), "customGui" 21 (Int32), "columns" 22 (Int32), "scaleH" 30 (Bool), "min" 4 and
+//   "max" 5 (the range an Attribute-Manager edit is held to: Int32 for an integer on a non-Float
+//   element, else Float; see cinema_test::Am::Set). Unknown keys are
 //   ignored; a malformed element fails the load. Every loaded element also holds
 //   DESC_PARENTGROUP (40) = its parent id.
 #pragma once
@@ -24,6 +26,8 @@ enum : Int32 {
   DESC_NAME = 1,
   DESC_SHORT_NAME = 2,
   DESC_DEFAULT = 3,
+  DESC_MIN = 4,
+  DESC_MAX = 5,
   DESC_STEP = 9,
   DESC_ANIMATE = 10,
   DESC_UNIT = 12,

@@ -57,6 +57,11 @@ bool ReadElement(const json& e, Description::Element& el) {
       else if (value.is_array() && value.size() == 3 && value[0].is_number() && value[1].is_number() && value[2].is_number())
         bc.SetVector(DESC_DEFAULT, Vector(value[0].get<Float>(), value[1].get<Float>(), value[2].get<Float>()));
       else return false;
+    } else if (key == "min" || key == "max") {
+      const Int32 setting = key == "min" ? DESC_MIN : DESC_MAX;
+      if (value.is_number_integer() && dtype != DA_REAL) bc.SetInt32(setting, value.get<Int32>());
+      else if (value.is_number()) bc.SetFloat(setting, value.get<Float>());
+      else return false;
     } else if (key == "step") {
       if (!value.is_number()) return false;
       bc.SetFloat(DESC_STEP, value.get<Float>());

@@ -20,10 +20,44 @@ bool Am::Press(cinema::BaseList2D* node, Int32 id) {
   return node->Message(cinema::MSG_DESCRIPTION_COMMAND, &cmd);
 }
 
+namespace {
+
+// An Int32 or Float edit held to the element's DESC_MIN and DESC_MAX, as the Attribute Manager's
+// field holds what is typed; other values, and elements without a range, pass unchanged.
+cinema::GeData HeldToRange(cinema::BaseList2D* node, Int32 id, const cinema::GeData& value) {
+  const Int32 type = value.GetType();
+  if ((type != cinema::DA_LONG && type != cinema::DA_REAL) || !node->GetNodeData()) return value;
+  cinema::Description desc;
+  cinema::Int32 flags = 0;
+  try {
+    if (!node->GetNodeData()->GetDDescription(node, &desc, flags)) return value;
+  } catch (...) {
+    cinema::host::LogEvent("fatal", "exception escaped GetDDescription", node->GetType());
+    return value;
+  }
+  const cinema::BaseContainer* settings = desc.GetParameterI(cinema::DescID(id));
+  if (!settings) return value;
+  const cinema::GeData* low = settings->GetData(cinema::DESC_MIN);
+  const cinema::GeData* high = settings->GetData(cinema::DESC_MAX);
+  if (!low && !high) return value;
+  if (type == cinema::DA_LONG) {
+    cinema::Int32 v = value.GetInt32();
+    if (low && v < low->GetInt32()) v = low->GetInt32();
+    if (high && v > high->GetInt32()) v = high->GetInt32();
+    return cinema::GeData(v);
+  }
+  cinema::Float v = value.GetFloat();
+  if (low && v < low->GetFloat()) v = low->GetFloat();
+  if (high && v > high->GetFloat()) v = high->GetFloat();
+  return cinema::GeData(v);
+}
+
+}  // namespace
+
 bool Am::Set(cinema::BaseList2D* node, Int32 id, const cinema::GeData& value) {
   if (!node) return false;
   const cinema::DescID descId(id);
-  if (!node->SetParameter(descId, value, cinema::DESCFLAGS_SET_USERINTERACTION)) return false;
+  if (!node->SetParameter(descId, HeldToRange(node, id, value), cinema::DESCFLAGS_SET_USERINTERACTION)) return false;
   cinema::DescriptionPostSetValue post;
   post.descid = &descId;
   return node->Message(cinema::MSG_DESCRIPTION_POSTSETPARAMETER, &post);

@@ -24,8 +24,9 @@ constexpr Int32 kPercent = 1718641524;  // 'fpct'
 const char* kProbeDescription = R"({"elements": [
   {"id": 2000, "type": 1, "parent": 0, "name": "Optics", "columns": 2, "scaleH": true},
   {"id": 2002, "type": 19, "parent": 2000, "name": "Width", "shortName": "W", "default": 500, "step": 0.5,
-   "unit": "fpct", "animate": 0, "customGui": 19},
-  {"id": 2001, "type": 15, "parent": 2000, "name": "Mode", "default": 2, "cycle": [[3, "Pixel"], [1, "Width"]]},
+   "unit": "fpct", "animate": 0, "customGui": 19, "min": 0, "max": 1000.5},
+  {"id": 2001, "type": 15, "parent": 2000, "name": "Mode", "default": 2, "cycle": [[3, "Pixel"], [1, "Width"]],
+   "min": 1},
   {"id": 4010, "type": 23, "parent": 0, "name": "Colour", "default": [1, 0.5, 0], "hide": true},
   {"id": 4012, "type": 130, "name": "Label", "default": "none"}
 ]})";
@@ -107,11 +108,15 @@ TEST_F(Descriptions, FilesCarryEverySetting) {
   EXPECT_EQ(width->GetInt32(DESC_ANIMATE, 1), 0);
   EXPECT_EQ(width->GetInt32(DESC_CUSTOMGUI), 19);
   EXPECT_EQ(width->GetInt32(DESC_PARENTGROUP), 2000);
+  EXPECT_EQ(width->GetType(DESC_MIN), DA_REAL);  // the range has the element's numeric type
+  EXPECT_EQ(width->GetFloat(DESC_MAX), 1000.5);
   const BaseContainer* group = desc.GetParameterI(DescID(2000));
   EXPECT_EQ(group->GetInt32(DESC_COLUMNS), 2);
   EXPECT_TRUE(group->GetBool(DESC_SCALEH));
   const BaseContainer* mode = desc.GetParameterI(DescID(2001));
   EXPECT_EQ(mode->GetType(DESC_DEFAULT), DA_LONG);
+  EXPECT_EQ(mode->GetType(DESC_MIN), DA_LONG);
+  EXPECT_EQ(mode->GetData(DESC_MAX), nullptr);
   const BaseContainer cycle = mode->GetContainer(DESC_CYCLE);
   ASSERT_EQ(cycle.GetCount(), 2);
   EXPECT_EQ(cycle.GetIndexId(0), 3);  // file order, not id order
@@ -226,4 +231,27 @@ TEST_F(Descriptions, AmSnapshotOfAFailedOrUnloadedDescription) {
   BaseObject::Free(refusing);
   BaseObject::Free(unloaded);
   BaseObject::Free(plain);
+}
+
+TEST_F(Descriptions, AmEditsAreHeldToTheElementsRange) {
+  BaseObject* op = BaseObject::Alloc(kProbe);
+  const BaseContainer& bc = *op->GetDataInstance();
+  struct Case { Int32 id; GeData typed; GeData stored; };
+  const Case cases[] = {
+      {2002, GeData(5000.0), GeData(1000.5)},    // above the Float maximum
+      {2002, GeData(-3.0), GeData(0.0)},         // below the minimum
+      {2002, GeData(12.25), GeData(12.25)},      // inside
+      {2001, GeData(Int32(-4)), GeData(Int32(1))},
+      {2001, GeData(Int32(90)), GeData(Int32(90))},  // no maximum
+      {4012, GeData(String("x")), GeData(String("x"))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Am::Set(op, c.id, c.typed)) << c.id;
+    ASSERT_NE(bc.GetData(c.id), nullptr) << c.id;
+    EXPECT_TRUE(*bc.GetData(c.id) == c.stored) << c.id;
+  }
+  // A direct write (a file, a script) is not an Attribute-Manager edit and keeps its value.
+  op->SetParameter(DescID(2002), GeData(5000.0));
+  EXPECT_EQ(bc.GetFloat(2002), 5000.0);
+  BaseObject::Free(op);
 }

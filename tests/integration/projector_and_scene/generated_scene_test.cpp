@@ -1,6 +1,7 @@
 // The projector's generated scene through the module loaded with dlopen and booted as the host boots
 // it: a scene file with a custom projector is loaded, evaluated, and its generated tree is there,
-// rebuilt only when the projector changes; under Redshift its lights carry their gobo and shape.
+// rebuilt only when the projector changes; under Redshift its lights carry their gobo and shape. A
+// file with a million-pixel projector and a lens of fifty million segments builds within bounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,6 +147,52 @@ TEST_F(GeneratedScene, UnderRedshiftTheLoadedProjectorGetsItsGoboLight) {
   Host::Evaluate(doc);
   EXPECT_EQ(ChildOfType(op->GetCache(), 1036751), nullptr);
   EXPECT_EQ(ChildOfType(op->GetCache(), 5102)->GetRenderMode(), MODE_ON);
+  EXPECT_EQ(Host::Log("fatal").size(), 0u);
+}
+
+TEST_F(GeneratedScene, AFileWithAMillionPixelProjectorAndAHugeLensBuildsWithinBounds) {
+  constexpr Int32 kLensGenerator = 1068748;
+  BaseDocument* saved = BaseDocument::Alloc();
+  InsertBaseDocument(saved);
+  BaseObject* projector = BaseObject::Alloc(kProjector);
+  ASSERT_NE(projector, nullptr);
+  projector->SetName(String());  // no label: the label's mask grows with the card's area
+  BaseContainer* data = projector->GetDataInstance();
+  data->SetInt32(5000, 1);
+  data->SetInt32(5001, 1000000);
+  data->SetInt32(5002, 1000000);
+  data->SetBool(9021, true);
+  saved->InsertObject(projector);
+  BaseObject* lens = BaseObject::Alloc(kLensGenerator);
+  ASSERT_NE(lens, nullptr);
+  lens->GetDataInstance()->SetInt32(1000, 2);
+  lens->GetDataInstance()->SetInt32(1005, 50000000);
+  lens->GetDataInstance()->SetInt32(1006, 1000000);
+  saved->InsertObject(lens);
+  const std::string path = (folder_ / "huge.scene.json").string();
+  ASSERT_TRUE(SaveDocument(saved, Filename(path)));
+  KillDocument(saved);
+
+  BaseDocument* doc = LoadDocument(Filename(path), 3, nullptr, nullptr);
+  ASSERT_NE(doc, nullptr);
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  doc->GetActiveRenderData()->GetDataInstance()->SetInt32(5300, 1036219);
+  // The slide's card is made with 1,000,000 x 1,000,000 pixels and baked into the viewport gobo.
+  for (int i = 0; i < 3; ++i) Host::Evaluate(doc);
+  BaseObject* loadedLens = doc->GetFirstObject();
+  BaseObject* loadedProjector = loadedLens ? loadedLens->GetNext() : nullptr;
+  ASSERT_NE(loadedProjector, nullptr);
+  ASSERT_EQ(loadedProjector->GetType(), kProjector);
+  BaseObject* redshift = ChildOfType(loadedProjector->GetCache(), 1036751);
+  ASSERT_NE(redshift, nullptr);
+  EXPECT_FALSE(
+      redshift->GetDataInstance()->GetContainerInstance(11001)->GetFilename(1000).GetString().ToUtf8().empty());
+  // The lens builds with 256 segments and 64 steps per rounded bend: 1 + 2 x 65 + 7 rings.
+  ASSERT_EQ(loadedLens->GetType(), kLensGenerator);
+  ASSERT_NE(loadedLens->GetCache(), nullptr);
+  ASSERT_TRUE(loadedLens->GetCache()->IsInstanceOf(Opolygon));
+  EXPECT_EQ(static_cast<PolygonObject*>(loadedLens->GetCache())->GetPointCount(), (1 + 2 * 65 + 7) * 256 + 2);
   EXPECT_EQ(Host::Log("fatal").size(), 0u);
 }
 

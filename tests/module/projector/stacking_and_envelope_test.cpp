@@ -1,7 +1,12 @@
-// Stacking and the lens-shift envelope read from a projector's parameters and record, and the
-// generator's envelope copy, slot offsets and shift clamping.
+// Stacking and the lens-shift envelope read from a projector's parameters and record, the
+// generator's envelope copy, slot offsets and shift clamping, and image circles too long to use.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
+#include "host_control.h"
+#include "optics/projector_shift_envelope.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/stacking_and_envelope.h"
@@ -176,6 +181,51 @@ TEST_F(StackingTest, NoEnvelopeMeansNoConstraint) {
   EXPECT_EQ(generator->ClampShiftToEnvelope(3.123456789, -2), (Point2{3.123456789, -2}));
   // Rounding alone snaps to the steps (toward zero).
   EXPECT_EQ(generator->RoundShift(0.123456, 0).x, 0.12345);
+}
+
+// A saw-tooth rim of `count` points around an ellipse of 1.2 x 0.9 image widths, as JSON.
+std::string SawToothImageCircle(size_t count) {
+  std::string json = "[";
+  for (size_t i = 0; i < count; ++i) {
+    const double a = 2 * M_PI * static_cast<double>(i) / static_cast<double>(count);
+    const double r = i % 2 ? 0.9 : 1.0;
+    json += (i ? ",{\"x\":" : "{\"x\":") + std::to_string(1.2 * r * std::cos(a)) +
+            ",\"y\":" + std::to_string(0.9 * r * std::sin(a)) + "}";
+  }
+  return json + "]";
+}
+
+TEST_F(StackingTest, AnImageCircleOfTooManyPointsIsRefusedWithOneLogLine) {
+  InstallCatalogue();
+  Int32 projectorId = 0, lensId = 0;
+  ASSERT_TRUE(projector_test::FindProjectorLens(
+      *ReadCatalogue(), [](const auto&, const auto& r) { return r.ImageCirclePoints.size() >= 3; }, projectorId,
+      lensId));
+  catalogue_test::ExecuteSql(CataloguePath(), "UPDATE Relations SET ImageCirclePolygon = '" +
+                                                  SawToothImageCircle(4096) + "' WHERE IdProjector = " +
+                                                  std::to_string(projectorId) + " AND IdLens = " +
+                                                  std::to_string(lensId) + ";");
+  BaseObject* op = NewCatalogueProjector(projectorId, lensId);
+  ProjectorGenerator* generator = ProjectorGenerator::From(op);
+  const auto record = generator->GetModelRecord(op);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->imageCircle.size(), 4096u);
+  // No envelope: the drawing, the stack checks and the shift edits take it as no limit.
+  ASSERT_TRUE(generator->GetShiftEnvelope().points.empty());
+  EXPECT_TRUE(BuildShiftEnvelope(op, record.get()).points.empty());
+  generator->GetModelRecord(op);  // the cached record: nothing is logged again
+  const auto lines = cinema_test::Host::Log("console");
+  int refusals = 0;
+  for (const auto& line : lines) refusals += line.text.find("image circle of projector") != std::string::npos;
+  EXPECT_EQ(refusals, 1);
+  const std::string expected = "[Projector] image circle of projector " + std::to_string(projectorId) + " with lens " +
+                               std::to_string(lensId) + " ignored: 4096 points, more than " +
+                               std::to_string(vellum_core::kMaxImageCirclePoints) + "; the lens shift is not limited";
+  bool found = false;
+  for (const auto& line : lines) found = found || line.text == expected;
+  EXPECT_TRUE(found);
+  ASSERT_TRUE(cinema_test::Am::Set(op, PROJECTOR_SHIFT_X, GeData(1.6)));  // half-image units: 0.8 widths
+  EXPECT_NEAR(op->GetDataInstance()->GetFloat(PROJECTOR_SHIFT_X), 0.8, 1e-12);  // outside the rim: kept
 }
 
 TEST_F(StackingTest, UnchangedCustomEnvelopeIsLeftAlone) {

@@ -1,5 +1,6 @@
 // The slide's Test Pattern kept in step with its projector: resolution and pixel shift, labels,
-// the move of older card layouts, update messages only after a change, and the defaults.
+// the move of older card layouts, update messages only after a change, the defaults, and a huge
+// custom resolution held to the card's range.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,6 +13,7 @@
 #include "projector/projector_names.h"
 #include "projector/projector_params.h"
 #include "projector/test_pattern_proxies.h"
+#include "scene/gobo_cache.h"
 #include "scene/slide_material.h"
 #include "scene/test_pattern_sync.h"
 #include "scene_fixture.h"
@@ -99,6 +101,43 @@ TEST_F(TestPatternSyncTest, ACustomProjectorWithoutResolutionWritesOnePixelAndNo
   EXPECT_EQ(card.GetString(TESTPATTERN_LINE_TEXT), String());
   EXPECT_EQ(card.GetVector(TESTPATTERN_BACKGROUND), Vector(0.2, 0.4, 0.6));
   EXPECT_EQ(Slide(op)->GetName(), String("Diapositive_Booth"));
+}
+
+TEST_F(TestPatternSyncTest, AHugeCustomResolutionIsHeldToTheCardsRangeAndTheBuildAndRenderGoOn) {
+  Host::SetPluginPath(KESTROVE_PLUGIN_ROOT);  // the descriptions and the Test Pattern's font
+  SetCameraMapping(false);
+  SetRedshift(true);  // the build bakes the card into the light's gobo
+  BaseObject* op = AddCustomProjector();
+  // Typed in the Attribute Manager, the resolution is held to the description's range.
+  cinema_test::Am::Set(op, PROJECTOR_CUSTOM_PIXELS_H, GeData(Int32(1000000)));
+  cinema_test::Am::Set(op, PROJECTOR_CUSTOM_PIXELS_V, GeData(Int32(-3)));
+  EXPECT_EQ(op->GetDataInstance()->GetInt32(PROJECTOR_CUSTOM_PIXELS_H), kMaxCardSide);
+  EXPECT_EQ(op->GetDataInstance()->GetInt32(PROJECTOR_CUSTOM_PIXELS_V), 1);
+
+  // A preset or a scene file may hold a million pixels per side: the card is written with them
+  // and reads them as the largest panel. (Its label is off: the label's mask grows with the area.)
+  op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_PIXELS_H, 1000000);
+  op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_PIXELS_V, 1000000);
+  Sync(op);
+  Card(op).SetBool(TESTPATTERN_LABEL_SHOW, false);
+  EXPECT_EQ(Card(op).GetInt32(TESTPATTERN_WIDTH), 1000000);
+  Evaluate();
+  EXPECT_NE(op->GetCache(), nullptr);
+  EXPECT_GE(GoboCache::FileCounter(), 1);
+  BaseShader* pattern = FindSlideTestPattern(op);
+  ASSERT_NE(pattern, nullptr);
+  const cinema_test::SampledGrid grid = cinema_test::Shaders::SampleGrid(pattern, 4, 4);
+  EXPECT_EQ(grid.initResult, INITRENDERRESULT_OK);
+  BaseBitmap* preview = BaseBitmap::Alloc();
+  ASSERT_EQ(preview->Init(32, 32, 24), IMAGERESULT_OK);
+  EXPECT_TRUE(cinema_test::Shaders::ShaderToBitmap(pattern, doc_, nullptr, preview, true));
+  BaseBitmap::Free(preview);
+  auto* card = dynamic_cast<TestPatternShader*>(pattern->GetNodeData());
+  ASSERT_NE(card, nullptr);
+  card->ReadRenderState(*pattern->GetDataInstance(), doc_, true);
+  EXPECT_EQ(card->RenderState().params.width, kMaxCardSide);
+  EXPECT_EQ(card->RenderState().params.height, kMaxCardSide);
+  EXPECT_TRUE(Host::Log("fatal").empty());
 }
 
 TEST_F(TestPatternSyncTest, PixelShiftDoublesTheResolutionOnlyWhileSwitchedOn) {

@@ -1,6 +1,8 @@
 // Baking the card: the gobo window with its black frame, parallel and fallback bytes, refusals,
 // the preview with its break test, and the preview size rule. Writes the pictures people check.
+#include "failing_allocations.h"
 #include "host_control.h"
+#include "shader/test_pattern_caches.h"
 #include "shader/test_pattern_ids.h"
 #include "shader_fixture.h"
 
@@ -65,6 +67,74 @@ TEST_F(ShaderTest, ParallelAndFallbackBakesGiveTheSequentialBytes) {
   EXPECT_FALSE(cinema_test::Host::Log("parallelForJob").empty());
   EXPECT_EQ(cinema_test::Host::Log("parallelForJob").front().text, "ParallelForJob");
   BaseBitmap::Free(reference);
+}
+
+// The card as a render samples it, as the gobo bake and as the material preview bake it.
+struct CardOutputs {
+  std::vector<cinema::Vector> rendered;
+  std::vector<UInt16> gobo, preview;
+  Int32 initResult = -1;
+  bool goboBaked = false, previewBaked = false;
+};
+
+CardOutputs RenderAndBake(BaseShader* shader) {
+  CardOutputs out;
+  const cinema_test::SampledGrid grid = cinema_test::Shaders::SampleGrid(shader, 32, 18);
+  out.initResult = grid.initResult;
+  out.rendered = grid.colours;
+  BaseBitmap* gobo = NewBitmap(64, 64);
+  out.goboBaked = BakeTestPattern(shader, gobo, 0, 0, 1, 1);
+  out.gobo = Bytes(gobo);
+  BaseBitmap* preview = NewBitmap(64, 36);
+  out.previewBaked = cinema_test::Shaders::ShaderToBitmap(shader, nullptr, nullptr, preview, true);
+  out.preview = Bytes(preview);
+  BaseBitmap::Free(gobo);
+  BaseBitmap::Free(preview);
+  return out;
+}
+
+TEST_F(ShaderTest, TextsAndPicturesTheMemoryCannotHoldAreLeftOutAndTheRenderGoesOn) {
+  // A 512 x 512 picture at half the card's width: the host holds its 768 KiB of colour, the
+  // reduced copy needs 1 MiB. The label's outline field needs over 2 MB; the small texts fit.
+  std::vector<unsigned char> rgba(512 * 512 * 4, 200);
+  WritePng((folder_.Path() / "logo.png").string(), 512, 512, rgba, false);
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  BaseContainer& bc = *shader->GetDataInstance();
+  bc.SetFilename(TESTPATTERN_PICTURE_FILE, Filename((folder_.Path() / "logo.png").string()));
+  bc.SetFloat(TESTPATTERN_PICTURE_WIDTH, 0.5);
+  {
+    // The font (about 740 KiB) cannot be read: no text, and it is read again later.
+    allocation_test::FailLargeAllocations heap(500000);
+    PatternOf(shader)->ReadRenderState(bc, nullptr, false);
+    for (const auto& element : PatternOf(shader)->RenderState().textElements) EXPECT_FALSE(element.active);
+  }
+  ASSERT_FALSE(LoadTestPatternFont()->empty());
+  CardOutputs starved;
+  {
+    allocation_test::FailLargeAllocations heap(1000000);
+    starved = RenderAndBake(shader);
+    EXPECT_GT(allocation_test::FailLargeAllocations::Refused(), 0u);
+  }
+  EXPECT_EQ(starved.initResult, INITRENDERRESULT_OK);
+  EXPECT_TRUE(starved.goboBaked);
+  EXPECT_TRUE(starved.previewBaked);
+  EXPECT_EQ(PictureDecodeCount(), 0u);  // nothing was kept of the failed attempts
+
+  // What was drawn is the card without its label and picture.
+  BaseShader* plain = NewShader(kTestPatternShaderId);
+  plain->GetDataInstance()->SetBool(TESTPATTERN_LABEL_SHOW, false);
+  const CardOutputs expected = RenderAndBake(plain);
+  EXPECT_EQ(starved.rendered.size(), expected.rendered.size());
+  EXPECT_TRUE(starved.rendered == expected.rendered);
+  EXPECT_EQ(starved.gobo, expected.gobo);
+  EXPECT_EQ(starved.preview, expected.preview);
+
+  // With memory to spare the same card has both.
+  PatternOf(shader)->ReadRenderState(bc, nullptr, false);
+  EXPECT_TRUE(PatternOf(shader)->RenderState().textElements[1].active);
+  EXPECT_TRUE(PatternOf(shader)->RenderState().pictureLayers[0].active);
+  EXPECT_EQ(PictureDecodeCount(), 1u);
+  EXPECT_TRUE(cinema_test::Host::Log("fatal").empty());
 }
 
 TEST_F(ShaderTest, BakeRefusesAnEmptyBitmapAndAnotherShaderType) {

@@ -34,6 +34,42 @@ TEST_F(ShaderTest, ScaleAndSpacingAreReadWithTheirLimits) {
   }
 }
 
+TEST_F(ShaderTest, CardSidesAreReadFromOneToTheLargestPanel) {
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  TestPatternShader* data = PatternOf(shader);
+  BaseContainer& bc = *shader->GetDataInstance();
+  bc.SetBool(TESTPATTERN_LABEL_SHOW, false);  // the label's mask grows with the card's area
+  struct Case { Int32 width, height, readWidth, readHeight; };
+  const Case cases[] = {
+      {1000000, 1080, kMaxCardSide, 1080},
+      {40000, 40000, kMaxCardSide, kMaxCardSide},
+      {1920, 16385, 1920, kMaxCardSide},
+      {16384, 2, 16384, 2},
+      {0, -7, 1, 1},
+  };
+  for (const Case& c : cases) {
+    bc.SetInt32(TESTPATTERN_WIDTH, c.width);
+    bc.SetInt32(TESTPATTERN_HEIGHT, c.height);
+    data->ReadRenderState(bc, nullptr, false);
+    EXPECT_EQ(data->RenderState().params.width, c.readWidth) << c.width;
+    EXPECT_EQ(data->RenderState().params.height, c.readHeight) << c.width;
+    if (c.readHeight >= 100) {
+      EXPECT_TRUE(data->RenderState().textElements[3].active) << c.width;  // the resolution text
+    }
+    // A render and the material preview read the same card.
+    EXPECT_EQ(cinema_test::Shaders::SampleGrid(shader, 4, 4).initResult, INITRENDERRESULT_OK) << c.width;
+    Int32 w = 0, h = 0;
+    ASSERT_TRUE(cinema_test::Shaders::BitmapSize(shader, 14, true, w, h));
+    EXPECT_EQ(w, c.readWidth) << c.width;
+    EXPECT_EQ(h, c.readHeight) << c.width;
+  }
+  // Typed in the Attribute Manager, a side is held to the same range.
+  cinema_test::Am::Set(shader, TESTPATTERN_WIDTH, GeData(Int32(70000)));
+  cinema_test::Am::Set(shader, TESTPATTERN_HEIGHT, GeData(Int32(0)));
+  EXPECT_EQ(bc.GetInt32(TESTPATTERN_WIDTH), kMaxCardSide);
+  EXPECT_EQ(bc.GetInt32(TESTPATTERN_HEIGHT), 1);
+}
+
 TEST_F(ShaderTest, StandardStyleDrawsBlackLettersWithAWhiteHalo) {
   BaseShader* shader = NewShader(kTestPatternShaderId);
   TestPatternShader* data = PatternOf(shader);

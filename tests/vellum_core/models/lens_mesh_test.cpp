@@ -80,6 +80,13 @@ TEST(LensMesh, RingCountsOfBendsAndLip) {
   ASSERT_TRUE(BuildLensMesh(1, 10, 20, 20, 15, 3, 1, three, glassStart));
   EXPECT_EQ(few.points, three.points);
   EXPECT_EQ(few.polygons, three.polygons);
+  // Counts above their bounds build as the bounds.
+  SceneMesh many, bounded;
+  ASSERT_TRUE(BuildLensMesh(2, 10, 20, 20, 15, 50000000, 1000000, many, glassStart));
+  ASSERT_TRUE(BuildLensMesh(2, 10, 20, 20, 15, kMaxLensSegments, kMaxLensBendSteps, bounded, glassStart));
+  EXPECT_EQ(many.points.size(), (1u + 2 * (kMaxLensBendSteps + 1) + 7) * kMaxLensSegments + 2);
+  EXPECT_EQ(many.points, bounded.points);
+  EXPECT_EQ(many.polygons, bounded.polygons);
 }
 
 TEST(LensMesh, ValidityRules) {

@@ -42,6 +42,31 @@ TEST(ProjectorShiftEnvelope, ImageCircleNeedsThreePoints) {
   EXPECT_FALSE(ShiftEnvelope::IsUsable(e));
 }
 
+TEST(ProjectorShiftEnvelope, ImageCircleOfMoreThanTheBoundIsRefused) {
+  // Rims of n points on a circle of radius 1: up to the bound they are the envelope.
+  auto rim = [](size_t n) {
+    std::vector<std::array<double, 2>> points;
+    for (size_t i = 0; i < n; ++i) {
+      const double a = 2 * M_PI * static_cast<double>(i) / static_cast<double>(n);
+      points.push_back({std::cos(a), std::sin(a)});
+    }
+    return points;
+  };
+  const ShiftEnvelope atBound = ShiftEnvelopeFromImageCircle(rim(kMaxImageCirclePoints), 0.5625);
+  EXPECT_EQ(atBound.points.size(), kMaxImageCirclePoints);
+  EXPECT_EQ(atBound.edges.size(), kMaxImageCirclePoints);
+  EXPECT_FALSE(ImageCircleTooLong(rim(kMaxImageCirclePoints)));
+  EXPECT_NE(ClampShiftToEnvelope(2, 0, atBound, nullptr, {0, 0}), (Point2{2, 0}));
+  for (size_t n : {kMaxImageCirclePoints + 1, size_t(100000)}) {
+    EXPECT_TRUE(ImageCircleTooLong(rim(n))) << n;
+    const ShiftEnvelope refused = ShiftEnvelopeFromImageCircle(rim(n), 0.5625);
+    EXPECT_TRUE(refused.points.empty()) << n;
+    EXPECT_TRUE(refused.edges.empty()) << n;
+    EXPECT_FALSE(ShiftEnvelope::IsUsable(refused)) << n;
+    EXPECT_EQ(ClampShiftToEnvelope(2, 0, refused, nullptr, {0, 0}), (Point2{2, 0})) << n;
+  }
+}
+
 TEST(ProjectorShiftEnvelope, ClampKeepsFittingShiftsAndPullsOthersToTheNearestFit) {
   const ShiftEnvelope e = CustomShiftOctagon(1920, 1080, 1, 1, 1, 1);
   // Fits: only snapped to the steps (toward zero).

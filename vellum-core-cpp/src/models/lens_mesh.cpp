@@ -152,8 +152,8 @@ bool BuildLensMesh(int32_t type, double D, double L1, double L2, double L3, int3
   mesh = SceneMesh{};
   glassStart = -1;
   if (type < 0 || type > 2) return false;
-  const int32_t n = std::max(segments, 3);
-  const int32_t steps = std::max(bendSteps, 1);
+  const int32_t n = std::clamp(segments, 3, kMaxLensSegments);
+  const int32_t steps = std::clamp(bendSteps, 1, kMaxLensBendSteps);
   const double r = D / 2;
   const double pi = std::numbers::pi;
   LensBuilder lens(mesh, n);

@@ -40,9 +40,13 @@ ShiftEnvelope CustomShiftOctagon(int32_t pixelsH, int32_t pixelsV, double up, do
   return envelope;
 }
 
+bool ImageCircleTooLong(const std::vector<std::array<double, 2>>& imageCircle) {
+  return imageCircle.size() > kMaxImageCirclePoints;
+}
+
 ShiftEnvelope ShiftEnvelopeFromImageCircle(const std::vector<std::array<double, 2>>& imageCircle, double aspect) {
   ShiftEnvelope envelope;
-  if (imageCircle.size() < 3) return envelope;
+  if (imageCircle.size() < 3 || ImageCircleTooLong(imageCircle)) return envelope;
   envelope.points.reserve(imageCircle.size());
   for (const auto& p : imageCircle) envelope.points.push_back({p[0], p[1]});
   AddClosingEdges(envelope);

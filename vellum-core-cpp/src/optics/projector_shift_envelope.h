@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,8 +25,19 @@ double CustomAspect(int32_t pixelsH, int32_t pixelsV);
 // aspect V / H.
 ShiftEnvelope CustomShiftOctagon(int32_t pixelsH, int32_t pixelsV, double up, double down, double left, double right);
 
+// The most image-circle points an envelope is built from. 64 points follow a circle to within 0.12 %
+// of its radius, finer than a lens datasheet gives it (the sample catalogue's outlines have 8); the
+// reach search on a concave outline intersects every pair of edge copies, so its time grows with
+// the square of the count and more (one search took 16 s at 4096 points), and it runs per drag step
+// and per draw. A longer outline is refused.
+constexpr size_t kMaxImageCirclePoints = 64;
+
+// True when the image circle has more points than an envelope is built from.
+bool ImageCircleTooLong(const std::vector<std::array<double, 2>>& imageCircle);
+
 // A catalogue projector's envelope: the image-circle points with their closing edges when there are
-// at least three (aspect as given when above 1e-6, else 1); otherwise no points. Reference width 1.
+// at least three and at most kMaxImageCirclePoints (aspect as given when above 1e-6, else 1);
+// otherwise no points, which every reader takes as no limit. Reference width 1.
 ShiftEnvelope ShiftEnvelopeFromImageCircle(const std::vector<std::array<double, 2>>& imageCircle, double aspect);
 
 // Snaps a shift to the stored steps: x to 5e-5, y to aspect x 5e-5 (5e-5 when the aspect is not

@@ -1,0 +1,23 @@
+// Allocation failure on demand, for tests of code that must survive a heap that cannot meet a
+// request. While a FailLargeAllocations scope lives, every operator new of at least its size throws
+// std::bad_alloc on any thread. The test executable that links failing_allocations.cpp replaces the
+// global operator new and delete (malloc and free underneath); with no scope alive they behave as
+// the standard ones.
+#pragma once
+
+#include <cstddef>
+
+namespace allocation_test {
+
+class FailLargeAllocations {
+ public:
+  explicit FailLargeAllocations(std::size_t bytes);
+  ~FailLargeAllocations();
+  FailLargeAllocations(const FailLargeAllocations&) = delete;
+  FailLargeAllocations& operator=(const FailLargeAllocations&) = delete;
+
+  // How many requests were refused since the scope began.
+  static std::size_t Refused();
+};
+
+}  // namespace allocation_test
