@@ -97,7 +97,8 @@ class EditReactions {
 
   void CasingAndFrameReactions(Int32 id);
   void FrameChoiceReactions();
-  // Step 4; false when a non-driving throw value was edited (the edit ends there).
+  // The custom throw range, a driving throw value and a new model; false when a value that does not
+  // drive was edited (the edit ends there).
   Bool ThrowReactions(Int32 id, Bool& widthEdit, Bool& distanceEdit);
   void LensAndTargetReactions(Int32 id);
   void DerivedValueChecks(Int32 id, Float gapBefore);

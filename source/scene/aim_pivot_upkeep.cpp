@@ -45,7 +45,7 @@ void TurnObjectTowards(BaseObject* object, ProjectorGenerator& generator, const 
   if (state.rotationSnapshotValid) StoreSnapshot(state, ComputeGlobalMatrix(object));
 }
 
-// Step A: the pivot of a projector instance taken back from its container on its first build.
+// The first build of a projector instance takes its pivot back from its container.
 void RestorePivot(BaseObject* object, ProjectorGenerator& generator, BaseContainer* data) {
   PivotUpkeepState& state = generator.PivotUpkeep();
   state.firstBuildDone = true;
@@ -66,7 +66,7 @@ void RestorePivot(BaseObject* object, ProjectorGenerator& generator, BaseContain
   generator.StoreLastBodyOrigin(ComputeGlobalMatrix(object).off, true);
 }
 
-// Step B: the target and anchor follow a move of the object by the user.
+// The target and anchor follow a move of the object by the user.
 void FollowMove(BaseObject* object, ProjectorGenerator& generator, const BaseContainer* data) {
   const Vector position = ComputeGlobalMatrix(object).off;
   if (!generator.IsBodyOriginKnown()) {
@@ -108,7 +108,7 @@ void FollowMove(BaseObject* object, ProjectorGenerator& generator, const BaseCon
   }
 }
 
-// Step D: a turn of the object turns the target (and the anchor) about the object's position.
+// A turn of the object turns the target (and the anchor) about the object's position.
 void TurnTargetWithObject(BaseObject* object, ProjectorGenerator& generator, const BaseContainer* data) {
   PivotUpkeepState& state = generator.PivotUpkeep();
   if (!AimMode(data) || !generator.HasTargetPoint()) {

@@ -34,7 +34,7 @@ constexpr Float kBodyPhongDegrees = 80;
 constexpr Float kLensPhongDegrees = 70;
 const Vector kWhite(1, 1, 1);
 
-// The Part's default for a value at or below 0; a value that is not a number takes it too.
+// `fallback` (the default size) for a value at or below 0 or one that is not a number.
 Float PositiveOr(Float value, Float fallback) { return std::isfinite(value) && value > 0 ? value : fallback; }
 Float AtLeast(Float value, Float minimum) { return std::isfinite(value) ? std::max(value, minimum) : minimum; }
 
@@ -114,7 +114,8 @@ Vector StandInLensExit(const BaseContainer& data) {
   }
 }
 
-// The lens of step 9; `procedural` tells that it came from CreateLensObject and is finished.
+// The lens in front of the body: the model's procedural lens, else its mesh, else a Lens Generator;
+// `procedural` tells that it came from CreateLensObject and is finished.
 BaseObject* BuildLens(const BaseContainer& data, const ModelRecord* model, const BodyBox& box, const Vector& origin,
                       Bool& procedural) {
   procedural = false;

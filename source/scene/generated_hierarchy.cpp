@@ -85,7 +85,7 @@ struct BodyOrientation {
   Matrix frameWithoutBanking;
 };
 
-// Step 10: the body's frame in the object's frame from the aim, the banking and the pivot.
+// The body's frame in the object's frame from the aim, the banking and the pivot.
 BodyOrientation OrientBody(ProjectorGenerator& generator, BaseContainer* data, const Matrix& global, Bool aiming,
                            Float banking, const Vector& body) {
   Vector direction(0, 0, 1);
@@ -112,7 +112,7 @@ BodyOrientation OrientBody(ProjectorGenerator& generator, BaseContainer* data, c
   return out;
 }
 
-// Step 17: the light set-up of the root, or of every stack unit with its map camera.
+// The light set-up of the root, or of every stack unit with its map camera.
 void SetupMachines(BaseObject* object, BaseContainer* data, BaseObject* root, const ModelRecord* model,
                    const Vector& lensAxis, const HierarchyHelp* hh) {
   const Float ratioParam = Finite(data->GetFloat(PROJECTOR_THROW_RATIO));

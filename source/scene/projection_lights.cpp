@@ -35,7 +35,8 @@ BaseObject* FirstChildOfType(BaseObject* parent, Int32 type) {
 
 void Set(BaseObject* op, const DescID& id, const GeData& value) { op->SetParameter(id, value); }
 
-// Steps 5 to 9 of the Redshift light once the gobo exists; false when the light cannot be made.
+// The Redshift spot light with the gobo picture, in place of the standard light and volume for
+// rendering; false when the light cannot be made.
 Bool AddRedshiftLight(BaseObject* parent, BaseObject* light, BaseObject* volume, const GoboFrame& frame,
                       const GoboAddress& address, const Matrix& lensRotation) {
   BaseObject* redshift = BaseObject::Alloc(kRedshiftLightId);

@@ -20,7 +20,7 @@ BaseObject* FindViewedProjector(ProjectorInteractionHook* hook, BaseObject* scen
 // it differs; true when it wrote one. Main thread.
 Bool ApplyProjectorResolution(RenderData* renderSettings, Int32 width, Int32 height);
 
-// Step 1 of the hook's execution pass. On the main thread it applies or restores the render
+// Runs first in the hook's execution pass. On the main thread it applies or restores the render
 // settings and updates the follow state; elsewhere it writes nothing and, when the follow state
 // differs from what it sees, posts the hook's tracking job.
 void SyncRenderResolution(ProjectorInteractionHook* hook, BaseDocument* document);

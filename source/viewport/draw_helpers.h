@@ -68,8 +68,8 @@ void UpdateCameraInsideBoxFlag(BaseObject* object, BaseDraw* view);
 // through the projector's generated camera; false otherwise and for other handles.
 Bool HandleIconPositionInProjectorView(BaseObject* object, BaseDraw* view, Int32 handleId, Vector& point);
 
-// The banking ring in object space: centre, unit axes u and v, normal n and radius (Part of the
-// drawing and of the banking handle). False without object or data, or when the banking frame's
+// The banking ring in object space: centre, unit axes u and v, normal n and radius (shared by the
+// drawing and the banking handle). False without object or data, or when the banking frame's
 // first or second axis point is at the origin.
 Bool BankingRingGeometry(BaseObject* object, const BaseContainer& data, Vector& centre, Vector& u, Vector& v,
                          Vector& n, Float& radius);

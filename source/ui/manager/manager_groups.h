@@ -1,5 +1,5 @@
 // Group handling of the Projector Manager shared with the row actions: membership moves in one undo
-// step and the stored-list edits that go with them. The dialog's group members (10.125 actions,
+// step and the stored-list edits that go with them. The dialog's group members (group actions,
 // context menus) are defined in manager_groups.cpp against manager_dialog.h. Main thread only.
 #pragma once
 

@@ -62,7 +62,7 @@ class ProjectorSearchDialog : public GeDialog {
   // search memos) is emptied first; the settings that survive an opening are carried over.
   void ReplaceSnapshot(std::unique_ptr<vellum_core::ProjectorDatabase> fresh);
 
-  // What a panel posted (Part of the actions file).
+  // What a panel posted (defined in the actions file).
   void HandlePanelAction(Int32 gadgetId, Int32 action, Int32 value, Int32 value2, Bool doubleClick, Bool rightButton);
 
   // Runs the query text of gadget 1000 (empty when it cannot be read) and shows the outcome.
