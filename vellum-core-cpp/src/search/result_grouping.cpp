@@ -1,7 +1,7 @@
-// The results tree. One pass over the results gathers each model's sort keys and the memoised ids of
-// its column and group texts; each level then buckets its models by group key id (stable, so each
-// group keeps the results order; a group takes its order from its first member), sorts its few
-// groups, and the leaves sort model indices on the gathered keys. Rows, group paths and their
+// The results tree. One pass over the results gathers each model's sort key and its group key at
+// every level; each level then buckets its models by group key (stable, so each group keeps the
+// results order; a group takes its order from its first member), sorts its few groups, and the
+// leaves sort model indices with CompareResultRows on the gathered keys. Rows, group paths and their
 // strings reuse the storage of the previous build.
 #include "search/result_grouping.h"
 
@@ -19,54 +19,10 @@ constexpr double kMissingGroupOrder = 1e18;
 const char kPathSeparator = '\x1F';
 const char kMissingGroupKey[] = "(N.C)";
 
-// The sort keys of one model under the sort column.
-struct SortKeys {
-  const ProjectorRecord* model = nullptr;
-  bool numeric = false;
-  double value = -1;                  // numeric columns
-  const std::string* text = nullptr;  // text columns
-  const std::string* name = nullptr;  // display name
-  int32_t nameRank = -1;              // SearchCatalogue::NameRank, -1 when unknown
-};
-
-SortKeys MakeSortKeys(SearchState& state, const ProjectorRecord& model) {
-  SortKeys keys;
-  keys.model = &model;
-  const SpecRowId k = state.sortRowId;
-  keys.numeric = k >= 1 && k < kSpecRowCount && GetSpecRow(k).numeric;
-  if (keys.numeric) keys.value = SpecRowValue(state.catalogue, model, k);
-  else keys.text = &state.catalogue.CachedRowText(model, k);
-  keys.name = &state.catalogue.CachedRowText(model, kSpecRowModel);
-  keys.nameRank = state.catalogue.NameRank(model);
-  return keys;
-}
-
 // CompareNoCase of the display names, through their ranks when both have one.
-int CompareNames(const SortKeys& a, const SortKeys& b) {
+int CompareNames(const ResultSortKey& a, const ResultSortKey& b) {
   if (a.nameRank >= 0 && b.nameRank >= 0) return a.nameRank < b.nameRank ? -1 : a.nameRank > b.nameRank ? 1 : 0;
   return CompareNoCase(*a.name, *b.name);
-}
-
-// A strict weak order: present numbers by value in the sort direction, missing numbers after them
-// in both directions, ties by display name ascending.
-bool SortsBefore(const SortKeys& a, const SortKeys& b, bool ascending) {
-  int d = 0;
-  bool directed = true;
-  if (a.numeric) {
-    const bool aMissing = a.value < 0;
-    const bool bMissing = b.value < 0;
-    if (aMissing != bMissing) {
-      d = aMissing ? 1 : -1;
-      directed = false;
-    } else if (!aMissing) {
-      d = a.value < b.value ? -1 : a.value > b.value ? 1 : 0;
-    }
-  } else {
-    d = CompareNoCase(*a.text, *b.text);
-  }
-  if (directed && !ascending) d = -d;
-  if (d != 0) return d < 0;
-  return CompareNames(a, b) < 0;
 }
 
 // The group order of a model whose cell text at row `id` is not empty: bands by their order,
@@ -78,7 +34,7 @@ double PresentGroupOrder(SearchState& state, const ProjectorRecord& model, SpecR
   return GetSpecRow(id).numeric && id != 0 && value >= 0 ? -value : 0;
 }
 
-void AppendPathElement(std::string& path, const std::string& key) {
+void AppendPathElement(std::string& path, std::string_view key) {
   for (char c : key) {
     if (c == '\x1B') path += "\x1B\x1B";
     else if (c == kPathSeparator) path += "\x1B\x20";
@@ -91,23 +47,6 @@ void AppendPathElement(std::string& path, const std::string& key) {
 ResultTreeRow& NextRow(std::vector<ResultTreeRow>& rows, size_t& used) {
   if (used == rows.size()) rows.emplace_back();
   return rows[used++];
-}
-
-// Every field of a model row but its cell texts, which the caller assigns.
-void FillModelRow(SearchState& state, ResultTreeRow& row, const ProjectorRecord& model, const std::string& name,
-                  size_t cellCount) {
-  row.kind = ResultRowKind::Model;
-  row.level = 0;
-  row.collapsed = false;
-  row.pathIndex = -1;
-  row.memberCount = 0;
-  row.key.clear();
-  row.modelId = model.IdProjector;
-  row.name.assign(name);
-  row.cells.resize(cellCount);
-  row.indent = 0;
-  row.pinned = std::find(state.pinnedModels.begin(), state.pinnedModels.end(), model.IdProjector) != state.pinnedModels.end();
-  row.selected = model.IdProjector == state.selectedModelId;
 }
 
 // A column of state.resultColumns without its widest text.
@@ -126,53 +65,25 @@ class TreeBuilder {
  public:
   explicit TreeBuilder(SearchState& state) : state_(state), levels_(state.groupLevels.size()) {}
 
-  // Gathers the sort keys, column text ids and group key ids of every result, and the columns with
-  // their widest texts. Only the compact id memos are read per model; texts are reached through
-  // their ids, so each distinct text is read once.
-  std::vector<ResultColumn> Gather() {
-    SearchCatalogue& catalogue = state_.catalogue;
+  // Gathers the sort key of every result and its group key at every level.
+  void Gather() {
     const size_t count = state_.results.size();
-    const size_t columns = state_.resultColumns.size();
     keys_.resize(count);
-    cells_.resize(count * columns);
     groupKeys_.resize(count * levels_);
+    size_t slots = 1;
     for (size_t m = 0; m < count; ++m) {
       const ProjectorRecord& model = *state_.results[m];
-      keys_[m] = MakeSortKeys(state_, model);
-      for (size_t c = 0; c < columns; ++c) cells_[m * columns + c] = catalogue.CellTextId(model, state_.resultColumns[c]);
+      keys_[m] = MakeResultSortKey(state_, model);
       for (size_t level = 0; level < levels_; ++level) {
-        groupKeys_[m * levels_ + level] = catalogue.CellTextId(model, state_.groupLevels[level]);
+        GroupKey& key = groupKeys_[m * levels_ + level];
+        key = SpecRowGroupKey(state_, model, state_.groupLevels[level]);
+        slots = std::max(slots, static_cast<size_t>(key.bucket) + 1);
       }
-    }
-    // An empty text and a literal "(N.C)" name one group, given the id after the row's last one.
-    size_t slots = 0;
-    emptyKeys_.resize(levels_);
-    literalKeys_.resize(levels_);
-    missingKeys_.resize(levels_);
-    for (size_t level = 0; level < levels_; ++level) {
-      const SpecRowId id = state_.groupLevels[level];
-      emptyKeys_[level] = catalogue.FindCellTextId(id, "");
-      literalKeys_[level] = catalogue.FindCellTextId(id, kMissingGroupKey);
-      missingKeys_[level] = catalogue.CellTextCount(id);
-      slots = std::max(slots, static_cast<size_t>(missingKeys_[level]) + 1);
     }
     slot_.assign(slots, -1);
     members_.resize(count);
     for (size_t m = 0; m < count; ++m) members_[m] = static_cast<int32_t>(m);
     scratch_.resize(count);
-
-    std::vector<ResultColumn> result;
-    result.reserve(columns);
-    for (size_t c = 0; c < columns; ++c) {
-      result.push_back(ColumnHeader(state_, c));
-      const std::string* widest = nullptr;
-      for (size_t m = 0; m < count; ++m) {
-        const std::string& text = catalogue.CellTextOf(result.back().id, cells_[m * columns + c]);
-        if (text.size() > (widest ? widest->size() : 0)) widest = &text;
-      }
-      if (widest) result.back().widest = *widest;
-    }
-    return result;
   }
 
   void Build() {
@@ -189,32 +100,14 @@ class TreeBuilder {
   }
 
  private:
+  // A group of one level: its first member's key, and where its members go while bucketing.
   struct Group {
-    int32_t key = 0;
-    double order = 0;
+    GroupKey key;
     int32_t count = 0;  // members
-    int32_t next = 0;   // where its next member goes while bucketing
+    int32_t next = 0;   // where its next member goes
   };
 
-  // The group key of a result at a level: its cell text id, or the missing key for an empty text
-  // and a literal "(N.C)".
-  int32_t GroupKeyOf(size_t m, size_t level) const {
-    const int32_t key = groupKeys_[m * levels_ + level];
-    return key < 0 || key == emptyKeys_[level] || key == literalKeys_[level] ? missingKeys_[level] : key;
-  }
-
-  // The group order of result m at a level (SpecRowGroupKey's order).
-  double GroupOrderOf(size_t m, size_t level) const {
-    const int32_t key = groupKeys_[m * levels_ + level];
-    if (key < 0 || key == emptyKeys_[level]) return kMissingGroupOrder;
-    return PresentGroupOrder(state_, *state_.results[m], state_.groupLevels[level]);
-  }
-
-  const std::string& GroupText(size_t level, int32_t key) const {
-    static const std::string kMissing = kMissingGroupKey;
-    if (key == missingKeys_[level]) return kMissing;
-    return state_.catalogue.CellTextOf(state_.groupLevels[level], key);
-  }
+  const GroupKey& GroupKeyOf(size_t m, size_t level) const { return groupKeys_[m * levels_ + level]; }
 
   // The models members_[begin, end) at `level`: its groups in order, each followed by what it holds
   // unless it is collapsed; the models sorted after the last level.
@@ -226,40 +119,38 @@ class TreeBuilder {
     // Groups in order of first member; the first member gives the group its order.
     const size_t base = groups_.size();
     for (size_t i = begin; i < end; ++i) {
-      const size_t m = static_cast<size_t>(members_[i]);
-      const int32_t key = GroupKeyOf(m, level);
-      int32_t& slot = slot_[static_cast<size_t>(key)];
+      const GroupKey& key = GroupKeyOf(static_cast<size_t>(members_[i]), level);
+      int32_t& slot = slot_[static_cast<size_t>(key.bucket)];
       if (slot < 0) {
         slot = static_cast<int32_t>(groups_.size() - base);
-        groups_.push_back(Group{key, GroupOrderOf(m, level), 0, 0});
+        groups_.push_back(Group{key, 0, 0});
       }
       ++groups_[base + static_cast<size_t>(slot)].count;
     }
-    std::sort(groups_.begin() + static_cast<long>(base), groups_.end(), [this, level](const Group& a, const Group& b) {
-      if (a.order != b.order) return a.order < b.order;
-      return CompareNoCase(GroupText(level, a.key), GroupText(level, b.key)) < 0;
+    std::sort(groups_.begin() + static_cast<long>(base), groups_.end(), [](const Group& a, const Group& b) {
+      if (a.key.order != b.key.order) return a.key.order < b.key.order;
+      return CompareNoCase(a.key.key, b.key.key) < 0;
     });
     // Each group's members together, in group order, each group keeping the results order.
     int32_t at = static_cast<int32_t>(begin);
     for (size_t g = base; g < groups_.size(); ++g) {
-      slot_[static_cast<size_t>(groups_[g].key)] = static_cast<int32_t>(g - base);
+      slot_[static_cast<size_t>(groups_[g].key.bucket)] = static_cast<int32_t>(g - base);
       groups_[g].next = at;
       at += groups_[g].count;
     }
     for (size_t i = begin; i < end; ++i) {
-      const size_t m = static_cast<size_t>(members_[i]);
-      Group& group = groups_[base + static_cast<size_t>(slot_[static_cast<size_t>(GroupKeyOf(m, level))])];
+      const size_t bucket = static_cast<size_t>(GroupKeyOf(static_cast<size_t>(members_[i]), level).bucket);
+      Group& group = groups_[base + static_cast<size_t>(slot_[bucket])];
       scratch_[static_cast<size_t>(group.next++)] = members_[i];
     }
     std::copy(scratch_.begin() + static_cast<long>(begin), scratch_.begin() + static_cast<long>(end),
               members_.begin() + static_cast<long>(begin));
-    for (size_t g = base; g < groups_.size(); ++g) slot_[static_cast<size_t>(groups_[g].key)] = -1;
+    for (size_t g = base; g < groups_.size(); ++g) slot_[static_cast<size_t>(groups_[g].key.bucket)] = -1;
     const size_t groupEnd = groups_.size();
     size_t first = begin;
     for (size_t g = base; g < groupEnd; ++g) {
-      const int32_t key = groups_[g].key;  // by value: deeper levels add to groups_
+      const std::string_view text = groups_[g].key.key;  // by value: deeper levels add to groups_
       const size_t count = static_cast<size_t>(groups_[g].count);
-      const std::string& text = GroupText(level, key);
       const size_t mark = path_.size();
       path_ += kPathSeparator;
       AppendPathElement(path_, text);
@@ -290,19 +181,13 @@ class TreeBuilder {
     const bool ascending = state_.sortAscending;
     std::sort(members_.begin() + static_cast<long>(begin), members_.begin() + static_cast<long>(end),
               [this, ascending](int32_t a, int32_t b) {
-                return SortsBefore(keys_[static_cast<size_t>(a)], keys_[static_cast<size_t>(b)], ascending);
+                return CompareResultRows(keys_[static_cast<size_t>(a)], keys_[static_cast<size_t>(b)], ascending);
               });
     const int32_t indent = kIndentPerLevel * static_cast<int32_t>(levels_);
-    const size_t columns = state_.resultColumns.size();
     for (size_t i = begin; i < end; ++i) {
-      const size_t m = static_cast<size_t>(members_[i]);
-      const SortKeys& keys = keys_[m];
       const size_t index = rowsUsed_;
       ResultTreeRow& row = NextRow(state_.tree.rows, rowsUsed_);
-      FillModelRow(state_, row, *keys.model, *keys.name, columns);
-      for (size_t c = 0; c < columns; ++c) {
-        row.cells[c].assign(state_.catalogue.CellTextOf(state_.resultColumns[c], cells_[m * columns + c]));
-      }
+      MakeResultRow(state_, *keys_[static_cast<size_t>(members_[i])].model, row);
       row.indent = indent;
       if (firstModelId_ == 0) firstModelId_ = row.modelId;
       if (row.name.size() > widestNameSize_) {
@@ -314,15 +199,11 @@ class TreeBuilder {
 
   SearchState& state_;
   const size_t levels_;
-  std::vector<SortKeys> keys_;                // per result
-  std::vector<int32_t> cells_;                // per result and column: cell text id
-  std::vector<int32_t> groupKeys_;            // per result and level: cell text id
-  std::vector<int32_t> emptyKeys_;            // per level: the id of "", -1 when none
-  std::vector<int32_t> literalKeys_;          // per level: the id of "(N.C)", -1 when none
-  std::vector<int32_t> missingKeys_;          // per level: the key of the "(N.C)" group
+  std::vector<ResultSortKey> keys_;           // per result
+  std::vector<GroupKey> groupKeys_;           // per result and level
   std::vector<int32_t> members_;              // result indices; each group's are contiguous
   std::vector<int32_t> scratch_;
-  std::vector<int32_t> slot_;                 // per key id: index among the current level's groups
+  std::vector<int32_t> slot_;                 // per bucket: index among the current level's groups
   std::vector<Group> groups_;                 // the groups of the levels being built, outermost first
   std::string path_;
   size_t rowsUsed_ = 0;
@@ -342,30 +223,78 @@ std::string GroupPathElement(const std::string& key) {
 }
 
 GroupKey SpecRowGroupKey(SearchState& state, const ProjectorRecord& model, SpecRowId id) {
+  static const std::string kMissing = kMissingGroupKey;
+  const int32_t textId = state.catalogue.CellTextId(model, id);
+  const std::string& text = state.catalogue.CellTextOf(id, textId);
   GroupKey group;
-  group.key = SpecRowCellText(state.catalogue, model, id);
-  if (group.key.empty()) {
-    group.key = kMissingGroupKey;
+  if (text.empty()) {
+    group.key = kMissing;
     group.order = kMissingGroupOrder;
     return group;
   }
   group.order = PresentGroupOrder(state, model, id);
+  if (text == kMissing) {
+    group.key = kMissing;
+    return group;
+  }
+  group.key = text;
+  group.bucket = textId + 1;
   return group;
 }
 
-bool CompareResultRows(SearchState& state, const ProjectorRecord& a, const ProjectorRecord& b) {
-  return SortsBefore(MakeSortKeys(state, a), MakeSortKeys(state, b), state.sortAscending);
+ResultSortKey MakeResultSortKey(SearchState& state, const ProjectorRecord& model) {
+  ResultSortKey key;
+  key.model = &model;
+  const SpecRowId k = state.sortRowId;
+  key.numeric = k >= 1 && k < kSpecRowCount && GetSpecRow(k).numeric;
+  if (key.numeric) key.value = SpecRowValue(state.catalogue, model, k);
+  else key.text = &state.catalogue.CachedRowText(model, k);
+  key.name = &state.catalogue.CachedRowText(model, kSpecRowModel);
+  key.nameRank = state.catalogue.NameRank(model);
+  return key;
 }
 
-ResultTreeRow MakeResultRow(SearchState& state, const ProjectorRecord& model) {
-  ResultTreeRow row;
-  FillModelRow(state, row, model, state.catalogue.CachedRowText(model, kSpecRowModel), state.resultColumns.size());
-  for (size_t i = 0; i < state.resultColumns.size(); ++i) row.cells[i] = state.catalogue.CachedCellText(model, state.resultColumns[i]);
-  return row;
+bool CompareResultRows(const ResultSortKey& a, const ResultSortKey& b, bool ascending) {
+  int d = 0;
+  bool directed = true;
+  if (a.numeric) {
+    const bool aMissing = a.value < 0;
+    const bool bMissing = b.value < 0;
+    if (aMissing != bMissing) {
+      d = aMissing ? 1 : -1;
+      directed = false;  // missing numbers go last in both directions
+    } else if (!aMissing) {
+      d = a.value < b.value ? -1 : a.value > b.value ? 1 : 0;
+    }
+  } else {
+    d = CompareNoCase(*a.text, *b.text);
+  }
+  if (directed && !ascending) d = -d;
+  if (d != 0) return d < 0;
+  return CompareNames(a, b) < 0;
+}
+
+void MakeResultRow(SearchState& state, const ProjectorRecord& model, ResultTreeRow& row) {
+  row.kind = ResultRowKind::Model;
+  row.level = 0;
+  row.collapsed = false;
+  row.pathIndex = -1;
+  row.memberCount = 0;
+  row.key.clear();
+  row.modelId = model.IdProjector;
+  row.name.assign(state.catalogue.CachedRowText(model, kSpecRowModel));
+  row.cells.resize(state.resultColumns.size());
+  for (size_t c = 0; c < state.resultColumns.size(); ++c) {
+    row.cells[c].assign(state.catalogue.CachedCellText(model, state.resultColumns[c]));
+  }
+  row.indent = 0;
+  row.pinned = std::find(state.pinnedModels.begin(), state.pinnedModels.end(), model.IdProjector) != state.pinnedModels.end();
+  row.selected = model.IdProjector == state.selectedModelId;
 }
 
 std::vector<ResultColumn> BuildResultColumns(SearchState& state) {
   std::vector<ResultColumn> columns;
+  columns.reserve(state.resultColumns.size());
   for (size_t i = 0; i < state.resultColumns.size(); ++i) {
     ResultColumn column = ColumnHeader(state, i);
     const std::string* widest = nullptr;
@@ -381,8 +310,9 @@ std::vector<ResultColumn> BuildResultColumns(SearchState& state) {
 
 GroupingOutcome RebuildGrouping(SearchState& state, bool keepScroll) {
   GroupingOutcome outcome;
+  state.tree.columns = BuildResultColumns(state);
   TreeBuilder builder(state);
-  state.tree.columns = builder.Gather();
+  builder.Gather();
   builder.Build();
   outcome.firstModelId = builder.firstModelId();
   state.tree.widestName.assign(builder.widestName());

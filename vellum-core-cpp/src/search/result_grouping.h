@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/catalogue_records.h"
@@ -69,23 +70,41 @@ GroupingOutcome RebuildGrouping(SearchState& state, bool keepScroll);
 // keeping the scroll position; false, and nothing rebuilt, for an index outside the last build.
 bool ToggleGroup(SearchState& state, int32_t pathIndex, GroupingOutcome* outcome = nullptr);
 
-// The columns of state.resultColumns with labels, widths and widest texts.
+// The columns of state.resultColumns, in order: the row's label and numeric flag, the stored width
+// at the same position (0 beyond the width list) and the widest cell text over state.results.
 std::vector<ResultColumn> BuildResultColumns(SearchState& state);
 
-// The key text and order of a model at a level of row `id`: "(N.C)" with order 1e18 for an empty
-// text; bands by their order; numeric rows by minus their value; text rows 0.
+// The group of a model at a level of row `id`: the key is its cell text, "(N.C)" for an empty one;
+// the order puts bands by their band order, numeric rows by minus their value and text rows at 0,
+// and an empty text at 1e18, after every other group. `bucket` is equal for two models of one row
+// exactly when their keys are (0 for "(N.C)"), so grouping compares integers. `key` points into the
+// state's catalogue memos (or a constant text) and stays valid as long as the catalogue.
 struct GroupKey {
-  std::string key;
+  std::string_view key;
   double order = 0;
+  int32_t bucket = 0;
 };
 GroupKey SpecRowGroupKey(SearchState& state, const ProjectorRecord& model, SpecRowId id);
 
-// True when model `a` comes before `b` under state.sortRowId and state.sortAscending: missing numbers
-// last in both directions, ties by display name ascending.
-bool CompareResultRows(SearchState& state, const ProjectorRecord& a, const ProjectorRecord& b);
+// What the row order reads of a model under state.sortRowId, gathered once per model.
+struct ResultSortKey {
+  const ProjectorRecord* model = nullptr;
+  bool numeric = false;
+  double value = -1;                  // numeric sort rows; below 0 when missing
+  const std::string* text = nullptr;  // text sort rows
+  const std::string* name = nullptr;  // display name
+  int32_t nameRank = -1;              // SearchCatalogue::NameRank, -1 when unknown
+};
+ResultSortKey MakeResultSortKey(SearchState& state, const ProjectorRecord& model);
 
-// The model row of a model.
-ResultTreeRow MakeResultRow(SearchState& state, const ProjectorRecord& model);
+// True when the model of `a` comes before that of `b` (keys made under the same sort row):
+// numbers in the sort direction with missing ones last in both directions, texts by CompareNoCase
+// in the sort direction, ties by display name ascending. A strict weak order.
+bool CompareResultRows(const ResultSortKey& a, const ResultSortKey& b, bool ascending);
+
+// Fills `row` (reusing its storage) with the model row of a model: its id and display name, the
+// cell text of every shown column, and whether it is pinned and selected; indent 0.
+void MakeResultRow(SearchState& state, const ProjectorRecord& model, ResultTreeRow& row);
 
 // A group path element: the key with 0x1B and 0x1F escaped (0x1B 0x1B and 0x1B 0x20), so the 0x1F
 // separators of a path are never part of a key and two different groups never share a path.
