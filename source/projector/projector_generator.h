@@ -150,7 +150,10 @@ class ProjectorGenerator : public ObjectData {
   Bool GetDEnabling(const GeListNode* node, const DescID& id, const GeData& data, Int32 flags) override;
   // The Attribute-Manager description built from the static one and the current parameters.
   Bool GetDDescription(const GeListNode* node, Description* description, Int32& flags) override;
-  // Marks the object's data dirty when its global matrix moved away from the last build's.
+  // Marks the object's data dirty when its global matrix moved away from the last build's: a
+  // squared distance of the positions above 1e-8, else a squared change of the X or the Z axis
+  // above 1e-10 (the Y axis alone, a scale along Y, does not count). The scene build's change test
+  // sees a move or turn only through this. Nothing before the first build.
   void CheckDirty(BaseObject* op, BaseDocument* doc) override;
   // The generated hierarchy (BuildGeneratedHierarchy): a new root, the current cache when nothing
   // changed, or null. Evaluation threads, one projector per thread.

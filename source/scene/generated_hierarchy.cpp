@@ -46,18 +46,11 @@ Matrix FrameFromDirection(const Vector& direction, const Vector& up, Float roll)
   return RotationPart(ToHostMatrix(vellum_core::MatrixFromDirection(ToVec3(direction), ToVec3(up), roll)));
 }
 
-// The change test: true when the cache must be built again. Stores the render mode and the Test
-// Pattern's change count in every case.
+// The change test: true when the cache must be built again. A move or turn of the object since the
+// last build counts through its data: the host asks CheckDirty right before this build, and it marks
+// the data dirty then. Stores the render mode and the Test Pattern's change count in every case.
 Bool CacheIsStale(BaseObject* object, ProjectorGenerator& generator, const HierarchyHelp* hh) {
   Bool stale = object->CheckCache(hh) || object->IsDirty(DIRTYFLAGS_DATA);
-  if (generator.IsBuildMatrixValid()) {
-    const Matrix now = ComputeGlobalMatrix(object);
-    const Matrix& last = generator.GetBuildMatrix();
-    if ((now.off - last.off).GetSquaredLength() > 1e-8 || (now.v1 - last.v1).GetSquaredLength() > 1e-10 ||
-        (now.v3 - last.v3).GetSquaredLength() > 1e-10) {
-      stale = true;
-    }
-  }
   BaseDocument* document = object->GetDocument();
   GeneratedBuildState& state = generator.BuildState();
   const Int32 mode = CurrentRenderMode(document, hh);

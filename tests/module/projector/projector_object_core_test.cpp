@@ -215,6 +215,11 @@ TEST_F(ProjectorObjectTest, CheckDirtySeesMovesAndTurnsButNotAYScale) {
       {"bank", [&] { op->SetMl(HPBToMatrix(Vector(0, 0, 0.1))); }, true},
       {"parent move", [&] { Matrix m = parent->GetMl(); m.off.z += 2; parent->SetMl(m); }, true},
       {"Y-only scale", [&] { Matrix m = op->GetMl(); m.v2 = m.v2 * 3; op->SetMl(m); }, false},
+      // The limits: a squared distance above 1e-8, a squared axis change above 1e-10.
+      {"move 9e-5", [&] { op->SetRelPos(op->GetRelPos() + Vector(9e-5, 0, 0)); }, false},
+      {"move 1.1e-4", [&] { op->SetRelPos(op->GetRelPos() + Vector(0, 1.1e-4, 0)); }, true},
+      {"turn 8e-6", [&] { op->SetRelRot(op->GetRelRot() + Vector(8e-6, 0, 0)); }, false},
+      {"turn 1.2e-5", [&] { op->SetRelRot(op->GetRelRot() + Vector(1.2e-5, 0, 0)); }, true},
   };
   for (const Case& c : cases) {
     generator->SetBuildMatrix(ComputeGlobalMatrix(op));
