@@ -6,6 +6,7 @@
 
 #include "projector/datasheet_texts.h"
 #include "projector/projector_params.h"
+#include "scene/active_view_redraw.h"
 #include "scene/body_materials.h"
 
 namespace cinema {
@@ -47,7 +48,7 @@ void CasingSettle(BaseObject* object, BaseDocument* document) {
   if (!GetOrCreateCasingMaterial(document, wanted)) return;
   StoreSettledCasing(*data, wanted);
   object->SetDirty(DIRTYFLAGS_DATA);
-  DrawViews(DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD | DRAWFLAGS_FORCEFULLREDRAW);
+  DrawViews(kActiveViewRedrawFlags);
   EventAdd();
 }
 

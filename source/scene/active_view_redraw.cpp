@@ -27,7 +27,7 @@ struct PendingRedraw {
 
 void RunActiveViewRedraw() {
   redrawPending.store(false);
-  DrawViews(DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD);
+  DrawViews(kActiveViewRedrawFlags);
 }
 
 void RequestActiveViewRedraw() {

@@ -18,6 +18,7 @@
 #include "projector/projector_params.h"
 #include "scenehook/projector_scenehook.h"
 #include "projector/projector_state.h"
+#include "scene/active_view_redraw.h"
 #include "scene/cache_lookups.h"
 #include "scene/slide_material.h"
 #include "scene/test_pattern_sync.h"
@@ -586,7 +587,7 @@ void RunCameraMappingJob(ProjectorInteractionHook* hook, BaseDocument* document)
 void RunRedrawJob(ProjectorInteractionHook* hook, BaseDocument* document) {
   if (!hook) return;
   hook->jobs->redrawJobPending.store(false);
-  if (document && document == GetActiveDocument()) DrawViews(DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD);
+  if (document && document == GetActiveDocument()) DrawViews(kActiveViewRedrawFlags);
 }
 
 }  // namespace cinema

@@ -31,8 +31,6 @@ inline constexpr Int32 kTextureTagProjection = 1004;   // 8: through a camera
 inline constexpr Int32 kTextureTagCamera = 1017;       // link to the map camera
 inline constexpr Int32 kTextureTagAspect = 1018;       // image aspect (Float)
 inline constexpr Int32 kProjectionThroughCamera = 8;
-// Draw flags of the redraw job.
-inline constexpr Int32 kCameraMappingRedrawFlags = 1026;
 
 // Bounds of a candidate (by its serial), valid while its change stamp holds. The entry keeps what
 // the stamp is made of rather than the stamp: equal inputs mean an equal stamp, and comparing them

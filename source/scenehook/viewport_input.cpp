@@ -10,13 +10,13 @@
 #include "viewport/hud_operations.h"
 #include "projector/projector_access.h"
 #include "scenehook/projector_scenehook.h"
+#include "scene/active_view_redraw.h"
 #include "tools/luma_map_overlay.h"
 
 namespace cinema {
 
 namespace {
 
-constexpr Int32 kSyncRedrawFlags = 1282;
 constexpr Int32 kDragFlags = MOUSEDRAGFLAGS_DONTHIDEMOUSE | MOUSEDRAGFLAGS_NOMOVE;
 constexpr Int32 kResetQualifierBit = 1 << 15;
 constexpr Float64 kFastUpdateMs = 100.0;
@@ -222,7 +222,7 @@ Bool ShiftMapDragLoop(BaseDocument* document, BaseDraw* view, EditorWindow* wind
     const Bool full =
         lastDuration <= kFastUpdateMs || t - lastStart >= std::max(4 * lastDuration, kSlowUpdateMinimumMs);
     SetLensShiftClamped(projector, shiftX + gain * (currentX - startX), shiftY + gain * (currentY - startY), full);
-    DrawViews(kSyncRedrawFlags);
+    DrawViews(kInteractiveRedrawFlags);
     drawn = true;
     if (full) {
       lastDuration = GeGetMilliSeconds() - t;
@@ -267,7 +267,7 @@ Bool BodyDragLoop(BaseDocument* document, BaseDraw* view, EditorWindow* window, 
     px -= dx;
     py -= dy;
     DragBody(projector, view, px, py, shift);
-    DrawViews(kSyncRedrawFlags);
+    DrawViews(kInteractiveRedrawFlags);
     bodyMoved = true;
   }
   const Bool escaped = window->MouseDragEnd() == MOUSEDRAGRESULT_ESCAPE;
@@ -315,7 +315,7 @@ Bool PanelDragLoop(BaseDraw* view, EditorWindow* window, const BaseContainer& me
       next.y = startLayout.bounds.FractionY(startLayout.y + totalY);
     }
     setter(next);
-    DrawViews(kSyncRedrawFlags);
+    DrawViews(kInteractiveRedrawFlags);
     panelMoved = true;
   }
   const Bool escaped = window->MouseDragEnd() == MOUSEDRAGRESULT_ESCAPE;

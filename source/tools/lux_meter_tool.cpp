@@ -6,12 +6,11 @@
 
 #include "core/command_icons.h"
 #include "objects/sonde_generator.h"
+#include "scene/active_view_redraw.h"
 
 namespace cinema {
 
 namespace {
-
-constexpr Int32 kSyncRedrawFlags = 1282;
 
 // A setting that older tool settings lack counts as on.
 Bool ReadOption(const BaseContainer& data, Int32 id) { return data.GetBool(id, true); }
@@ -38,7 +37,7 @@ Bool LuxMeterTool::GetCursorInfo(BaseDocument* doc, BaseContainer& data, BaseDra
     measure_.MeasureAt(doc, hoverPoint_, true, nullptr);
   }
   // One more redraw after leaving the surfaces clears the readout.
-  if (hover_ || wasHovering) DrawViews(kSyncRedrawFlags);
+  if (hover_ || wasHovering) DrawViews(kInteractiveRedrawFlags);
   return true;
 }
 

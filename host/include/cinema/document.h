@@ -327,13 +327,14 @@ Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags = 0);
 // Global change notification (counted; marks evaluation pending).
 void EventAdd(Int32 flags = 0);
 
-// Redraw flags of DrawViews (our values; recorded, otherwise without effect).
+// Redraw flags of DrawViews, bits with the host's values, so that a test reads the numbers a host
+// gets (only the active view without a thread is 1026; without animation too, 1282). Recorded,
+// otherwise without effect.
 enum : Int32 {
   DRAWFLAGS_NONE = 0,
   DRAWFLAGS_NO_THREAD = 2,
-  DRAWFLAGS_NO_ANIMATION = 4,
-  DRAWFLAGS_ONLY_ACTIVE_VIEW = 8,
-  DRAWFLAGS_FORCEFULLREDRAW = 16,
+  DRAWFLAGS_NO_ANIMATION = 256,
+  DRAWFLAGS_ONLY_ACTIVE_VIEW = 1024,
 };
 
 // Redraws the views of the active document. Each call is counted with its flags (test control

@@ -37,11 +37,13 @@ class CasingSettleTest : public SceneTest, public ::testing::WithParamInterface<
     node->SetSettleStartTime(GeGetTimer());
     node->ScheduleCasingSettle(op);
   }
-  // The host clock (32 bits) of every settle that stored a casing: each redraws with a full redraw.
+  // The host clock (32 bits) of every settle that stored a casing: each redraws the active view
+  // (1026), and nothing else here redraws.
   static std::vector<Int32> SettleTimes() {
     std::vector<Int32> times;
     for (const cinema_test::LogEntry& e : Host::Log("drawViews")) {
-      if (e.id & DRAWFLAGS_FORCEFULLREDRAW) times.push_back(e.timeMs);
+      EXPECT_EQ(e.id, 1026);
+      times.push_back(e.timeMs);
     }
     return times;
   }

@@ -101,7 +101,7 @@ TEST_F(CasingSettleTimerTest, ConcurrentRedrawRequestsPostOneJob) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(Host::DrainJobs(), 1);
   ASSERT_EQ(Host::DrawViewsCalls().size(), 1u);
-  EXPECT_EQ(Host::DrawViewsCalls()[0], DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD);
+  EXPECT_EQ(Host::DrawViewsCalls()[0], 1026);
   RequestActiveViewRedraw();  // after it ran, a new request posts again
   EXPECT_EQ(Host::DrainJobs(), 1);
 }

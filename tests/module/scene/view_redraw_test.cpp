@@ -31,7 +31,7 @@ class ViewRedrawTest : public ::testing::Test {
 TEST_F(ViewRedrawTest, EightThreadsAskingAtOncePostOneJobAndALaterAskPostsAnother) {
   AskFromThreads(8);
   EXPECT_EQ(Host::DrainJobs(), 1);
-  EXPECT_EQ(Host::DrawViewsCalls(), std::vector<Int32>{DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD});
+  EXPECT_EQ(Host::DrawViewsCalls(), std::vector<Int32>{1026});  // only the active view, no thread
   AskFromThreads(8);
   EXPECT_EQ(Host::DrainJobs(), 1);
   EXPECT_EQ(Host::DrawViewsCalls().size(), 2u);

@@ -439,6 +439,7 @@ TEST_F(CameraMappingTest, JobsClearTheirFlagAndWorkOnlyForTheActiveDocument) {
   SetActiveDocument(doc_);
   RunRedrawJob(hook_, doc_);
   ASSERT_EQ(Host::DrawViewsCalls().size(), draws + 1);
+  EXPECT_EQ(Host::DrawViewsCalls().back(), 1026);
 }
 
 }  // namespace

@@ -267,7 +267,7 @@ TEST_F(ScenehookTest, TwoEvaluationPassesWithAChangedSignaturePostOneRedrawJob) 
   EXPECT_EQ(Host::DrainJobs(), 1);
   EXPECT_FALSE(hook_->jobs->redrawJobPending.load());
   ASSERT_EQ(Host::DrawViewsCalls().size(), drawsBefore + 1);
-  EXPECT_EQ(Host::DrawViewsCalls().back(), DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD);
+  EXPECT_EQ(Host::DrawViewsCalls().back(), 1026);
 }
 
 // The signature follows a projector's matrix, data and cache counters and its selection, and no
