@@ -4,11 +4,14 @@
 // changed something ends with EventAdd and a refresh.
 #include "ui/manager/manager_actions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "projector/pivot_handles.h"
 #include "projector/projector_access.h"
 #include "projector/projector_state.h"
+#include "scene/active_view_redraw.h"
 #include "ui/manager/manager_dialog.h"
 #include "ui/manager/manager_drag_math.h"
 #include "ui/manager/manager_groups.h"
@@ -25,10 +28,10 @@ constexpr Int32 kBanking = 2013;
 constexpr Int32 kColour = 4010;
 constexpr Float kPi = 3.14159265358979323846;
 
-// The active view only, without animation and without a thread.
-void RedrawActiveView() { DrawViews(DRAWFLAGS_ONLY_ACTIVE_VIEW | DRAWFLAGS_NO_THREAD | DRAWFLAGS_NO_ANIMATION); }
+// The views follow a drag step at once.
+void RedrawActiveView() { DrawViews(kInteractiveRedrawFlags); }
 
-BaseObject* RowProjector(const ManagerRow* row, BaseDocument* doc) {
+BaseObject* RowProjector(const std::optional<ManagerRow>& row, BaseDocument* doc) {
   if (!row || row->kind != ManagerRowKind::Projector) return nullptr;
   return ResolveManagerLink(row->projector, doc);
 }
@@ -58,6 +61,37 @@ LockRule LockRuleFor(int32_t action, int32_t column) {
                                                                                 : LockRule::NotConsulted;
     default: return LockRule::NotConsulted;
   }
+}
+
+LockVerdict JudgeLocks(LockRule rule, bool clickedLocked, const std::vector<bool>& targetsLocked) {
+  LockVerdict verdict;
+  verdict.keep.assign(targetsLocked.size(), true);
+  const auto keepUnlocked = [&] {
+    for (size_t i = 0; i < targetsLocked.size(); ++i) verdict.keep[i] = !targetsLocked[i];
+  };
+  switch (rule) {
+    case LockRule::SkipSilently:
+    case LockRule::SkipNoMessage:
+      keepUnlocked();
+      break;
+    case LockRule::SkipWithMessage:
+      keepUnlocked();
+      verdict.refused = !targetsLocked.empty() &&
+                        std::none_of(verdict.keep.begin(), verdict.keep.end(), [](bool keep) { return keep; });
+      break;
+    case LockRule::MessageOnClickedRow:
+      keepUnlocked();
+      verdict.refused = clickedLocked;
+      break;
+    case LockRule::RefuseRow:
+      verdict.refused = clickedLocked;
+      break;
+    case LockRule::ChangeLikeAny:
+    case LockRule::NotConsulted:
+      break;
+  }
+  if (verdict.refused) verdict.keep.assign(targetsLocked.size(), false);
+  return verdict;
 }
 
 std::vector<int32_t> ActionTargetRows(const std::vector<ManagerRow>& rows, int32_t row) {
@@ -91,22 +125,33 @@ std::vector<BaseObject*> ProjectorManagerDialog::SelectedProjectors() {
   return out;
 }
 
-std::vector<BaseObject*> ProjectorManagerDialog::ActionTargets(const ManagerRow& row) {
+std::optional<ManagerRow> ProjectorManagerDialog::RowCopy(Int32 index) const {
+  if (index < 0 || index >= static_cast<Int32>(rows.size())) return std::nullopt;
+  return rows[static_cast<size_t>(index)];
+}
+
+std::vector<BaseObject*> ProjectorManagerDialog::ActionTargets(Int32 index) {
   std::vector<BaseObject*> out;
   BaseDocument* doc = GetActiveDocument();
-  if (row.kind == ManagerRowKind::GroupHeader) {
-    for (const ManagerRow& r : rows) {
-      if (r.kind != ManagerRowKind::Projector || r.state.group != row.label) continue;
-      if (BaseObject* p = ResolveManagerLink(r.projector, doc)) out.push_back(p);
-    }
-    return out;
+  if (!doc) return out;
+  for (int32_t i : ActionTargetRows(rows, index)) {
+    if (BaseObject* p = ResolveManagerLink(rows[static_cast<size_t>(i)].projector, doc)) out.push_back(p);
   }
-  if (row.selected) {
-    std::vector<BaseObject*> selection = SelectedProjectors();
-    if (selection.size() > 1) return selection;
-  }
-  if (BaseObject* p = ResolveManagerLink(row.projector, doc)) out.push_back(p);
   return out;
+}
+
+Bool ProjectorManagerDialog::KeepChangeable(ManagerAction action, Int32 column, Bool clickedLocked,
+                                            std::vector<BaseObject*>& targets) {
+  std::vector<bool> locked;
+  locked.reserve(targets.size());
+  for (BaseObject* p : targets) locked.push_back(ReadProjectorState(p).locked);
+  const LockVerdict verdict = JudgeLocks(LockRuleFor(static_cast<int32_t>(action), column), clickedLocked, locked);
+  std::vector<BaseObject*> kept;
+  for (size_t i = 0; i < targets.size(); ++i)
+    if (verdict.keep[i]) kept.push_back(targets[i]);
+  targets = std::move(kept);
+  if (verdict.refused) ShowLockedStatus();
+  return !verdict.refused;
 }
 
 void ProjectorManagerDialog::CutAll(BaseDocument* doc) {
@@ -116,9 +161,10 @@ void ProjectorManagerDialog::CutAll(BaseDocument* doc) {
     const ProjectorStateInfo s = ReadProjectorState(p);
     if (s.active && s.lampOn && !s.mutedBySolo) anyOn = true;
   }
+  std::vector<BaseObject*> changing = projectors;
+  KeepChangeable(ManagerAction::CutAll, 0, false, changing);
   doc->StartUndo();
-  for (BaseObject* p : projectors) {
-    if (ReadProjectorState(p).locked) continue;
+  for (BaseObject* p : changing) {
     doc->AddUndo(UNDOTYPE_CHANGE_SMALL, p);
     SetProjectorFlag(p, kActive, !anyOn);
   }
@@ -157,36 +203,33 @@ void ProjectorManagerDialog::SelectRow(BaseDocument* doc, Int32 index, Bool doub
   Refresh();
 }
 
-void ProjectorManagerDialog::ToggleFlag(BaseDocument* doc, const ManagerRow* row, Int32 id) {
+void ProjectorManagerDialog::ToggleFlag(BaseDocument* doc, Int32 index, Int32 id) {
+  const std::optional<ManagerRow> row = RowCopy(index);
   if (!row) return;
-  const std::vector<BaseObject*> targets = ActionTargets(*row);
+  std::vector<BaseObject*> targets = ActionTargets(index);
   if (targets.empty()) return;
   Bool value = false;
   for (BaseObject* p : targets) {
     const ProjectorStateInfo s = ReadProjectorState(p);
     if (!(id == kActive ? s.active : s.lampOn)) value = true;
   }
+  const ManagerAction action = id == kActive ? ManagerAction::ToggleActive : ManagerAction::ToggleLamp;
+  if (!KeepChangeable(action, 0, row->state.locked, targets)) return;
   if (!batchMode) doc->StartUndo();
-  Bool changed = false;
   for (BaseObject* p : targets) {
-    if (ReadProjectorState(p).locked) continue;
     doc->AddUndo(UNDOTYPE_CHANGE_SMALL, p);
     SetProjectorFlag(p, id, value);
-    changed = true;
   }
   if (!batchMode) doc->EndUndo();
-  if (changed) {
-    EventAdd();
-    Refresh();
-  } else {
-    ShowLockedStatus();
-  }
+  EventAdd();
+  Refresh();
 }
 
-void ProjectorManagerDialog::ToggleLock(BaseDocument* doc, const ManagerRow* row) {
+void ProjectorManagerDialog::ToggleLock(BaseDocument* doc, Int32 index) {
+  const std::optional<ManagerRow> row = RowCopy(index);
   if (!row || row->kind != ManagerRowKind::Projector) return;
-  const std::vector<BaseObject*> targets = ActionTargets(*row);
-  if (targets.empty()) return;
+  std::vector<BaseObject*> targets = ActionTargets(index);
+  if (!KeepChangeable(ManagerAction::ToggleLock, 0, row->state.locked, targets) || targets.empty()) return;
   if (!batchMode) doc->StartUndo();
   for (BaseObject* p : targets) {
     const Bool locked = ReadProjectorState(p).locked;
@@ -198,10 +241,11 @@ void ProjectorManagerDialog::ToggleLock(BaseDocument* doc, const ManagerRow* row
   Refresh();
 }
 
-void ProjectorManagerDialog::ToggleSolo(BaseDocument* doc, const ManagerRow* row) {
+void ProjectorManagerDialog::ToggleSolo(BaseDocument* doc, Int32 index) {
+  const std::optional<ManagerRow> row = RowCopy(index);
   if (!row || row->kind != ManagerRowKind::Projector) return;
-  const std::vector<BaseObject*> targets = ActionTargets(*row);
-  if (targets.empty()) return;
+  std::vector<BaseObject*> targets = ActionTargets(index);
+  if (!KeepChangeable(ManagerAction::ToggleSolo, 0, row->state.locked, targets) || targets.empty()) return;
   const Bool value = !row->state.solo;
   if (!batchMode) {
     doc->StartUndo();
@@ -216,18 +260,15 @@ void ProjectorManagerDialog::ToggleSolo(BaseDocument* doc, const ManagerRow* row
   Refresh();
 }
 
-void ProjectorManagerDialog::PickColour(BaseDocument* doc, const ManagerRow* row) {
+void ProjectorManagerDialog::PickColour(BaseDocument* doc, Int32 index) {
+  const std::optional<ManagerRow> row = RowCopy(index);
   if (!RowProjector(row, doc)) return;
-  if (row->state.locked) {
-    ShowLockedStatus();
-    return;
-  }
+  std::vector<BaseObject*> targets = ActionTargets(index);
+  if (!KeepChangeable(ManagerAction::PickColour, 0, row->state.locked, targets)) return;
   Vector colour(row->colour[0], row->colour[1], row->colour[2]);
   if (!GeChooseColor(&colour, 0)) return;
-  const std::vector<BaseObject*> targets = ActionTargets(*row);
   doc->StartUndo();
   for (BaseObject* p : targets) {
-    if (ReadProjectorState(p).locked) continue;
     doc->AddUndo(UNDOTYPE_CHANGE_SMALL, p);
     const DescID id(kColour);
     p->SetParameter(id, GeData(colour), DESCFLAGS_SET_USERINTERACTION);
@@ -240,15 +281,15 @@ void ProjectorManagerDialog::PickColour(BaseDocument* doc, const ManagerRow* row
   Refresh();
 }
 
-void ProjectorManagerDialog::BeginValueDrag(BaseDocument* doc, const ManagerRow* row) {
+void ProjectorManagerDialog::BeginValueDrag(BaseDocument* doc, Int32 index) {
   dragActive = false;
   valueDragColumn = 0;
   valueDragUndoOpen = false;
-  if (!RowProjector(row, doc)) return;
-  if (row->state.locked) {
-    ShowLockedStatus();
-    return;
-  }
+  const std::optional<ManagerRow> row = RowCopy(index);
+  BaseObject* p = RowProjector(row, doc);
+  if (!p) return;
+  std::vector<BaseObject*> targets{p};
+  if (!KeepChangeable(ManagerAction::ValueDragBegin, 0, row->state.locked, targets)) return;
   // The undo step opens with the first value that changes something, so a click leaves none.
   dragActive = true;
 }
@@ -274,8 +315,8 @@ Bool OpenValueStep(ProjectorManagerDialog& dialog, BaseDocument* doc, BaseObject
 
 }  // namespace
 
-void ProjectorManagerDialog::SetSize(BaseDocument* doc, const ManagerRow* row, Float width) {
-  BaseObject* p = RowProjector(row, doc);
+void ProjectorManagerDialog::SetSize(BaseDocument* doc, Int32 index, Float width) {
+  BaseObject* p = RowProjector(RowCopy(index), doc);
   if (!dragActive || !p) return;
   const Float current = ReadProjectorState(p).imageWidth;
   const Float start = valueDragColumn == 11 ? valueDragStart : current;
@@ -286,8 +327,8 @@ void ProjectorManagerDialog::SetSize(BaseDocument* doc, const ManagerRow* row, F
   Refresh();
 }
 
-void ProjectorManagerDialog::SetBanking(BaseDocument* doc, const ManagerRow* row, Float radians) {
-  BaseObject* p = RowProjector(row, doc);
+void ProjectorManagerDialog::SetBanking(BaseDocument* doc, Int32 index, Float radians) {
+  BaseObject* p = RowProjector(RowCopy(index), doc);
   if (!dragActive || !p) return;
   const Float current = ReadProjectorState(p).banking;
   const Float start = valueDragColumn == 12 ? valueDragStart : current;
@@ -309,13 +350,12 @@ void ProjectorManagerDialog::EndValueDrag() {
   Refresh();
 }
 
-void ProjectorManagerDialog::ResetBanking(BaseDocument* doc, const ManagerRow* row) {
+void ProjectorManagerDialog::ResetBanking(BaseDocument* doc, Int32 index) {
+  const std::optional<ManagerRow> row = RowCopy(index);
   BaseObject* p = RowProjector(row, doc);
   if (!p) return;
-  if (row->state.locked) {
-    ShowLockedStatus();
-    return;
-  }
+  std::vector<BaseObject*> targets{p};
+  if (!KeepChangeable(ManagerAction::ResetBanking, 0, row->state.locked, targets)) return;
   doc->StartUndo();
   doc->AddUndo(UNDOTYPE_CHANGE, p);
   SetProjectorFloat(p, kBanking, 0);
@@ -324,16 +364,15 @@ void ProjectorManagerDialog::ResetBanking(BaseDocument* doc, const ManagerRow* r
   Refresh();
 }
 
-void ProjectorManagerDialog::BeginTargetDrag(BaseDocument* doc, const ManagerRow* row) {
+void ProjectorManagerDialog::BeginTargetDrag(BaseDocument* doc, Int32 index) {
   targetMoved = false;
   targetUndoDone = false;
   dragActive = false;
+  const std::optional<ManagerRow> row = RowCopy(index);
   BaseObject* p = RowProjector(row, doc);
   if (!p) return;
-  if (row->state.locked) {
-    ShowLockedStatus();
-    return;
-  }
+  std::vector<BaseObject*> targets{p};
+  if (!KeepChangeable(ManagerAction::TargetDragBegin, 0, row->state.locked, targets)) return;
   dragActive = true;
   doc->SetActiveObject(p, SELECTION_NEW);
   ActivateTargetHandle(p);
@@ -350,8 +389,8 @@ void ProjectorManagerDialog::BeginTargetDrag(BaseDocument* doc, const ManagerRow
   targetStart[2] = screen.z;
 }
 
-void ProjectorManagerDialog::MoveTarget(BaseDocument* doc, const ManagerRow* row, Int32 dx, Int32 dy) {
-  BaseObject* p = RowProjector(row, doc);
+void ProjectorManagerDialog::MoveTarget(BaseDocument* doc, Int32 index, Int32 dx, Int32 dy) {
+  BaseObject* p = RowProjector(RowCopy(index), doc);
   BaseDraw* view = doc->GetActiveBaseDraw();
   if (!dragActive || !p || !view) return;
   if (!targetUndoDone) {
@@ -370,10 +409,7 @@ void ProjectorManagerDialog::MoveTarget(BaseDocument* doc, const ManagerRow* row
   Refresh();
 }
 
-void ProjectorManagerDialog::EndTargetDrag(BaseDocument* doc, const ManagerRow* row, Bool moved) {
-  (void)doc;
-  (void)row;
-  (void)moved;
+void ProjectorManagerDialog::EndTargetDrag() {
   const Bool wasActive = dragActive;
   dragActive = false;
   targetUndoDone = false;
@@ -382,7 +418,8 @@ void ProjectorManagerDialog::EndTargetDrag(BaseDocument* doc, const ManagerRow* 
   Refresh();
 }
 
-void ProjectorManagerDialog::LookThrough(BaseDocument* doc, const ManagerRow* row) {
+void ProjectorManagerDialog::LookThrough(BaseDocument* doc, Int32 index) {
+  const std::optional<ManagerRow> row = RowCopy(index);
   BaseObject* p = RowProjector(row, doc);
   BaseDraw* view = doc->GetActiveBaseDraw();
   if (!p || !view) return;
@@ -426,31 +463,31 @@ void ProjectorManagerDialog::ApplyRename(BaseDocument* doc, const ManagerRow& ro
   Refresh();
 }
 
-void ProjectorManagerDialog::PaintBegin(BaseDocument* doc, const ManagerRow* row, Int32 column) {
-  if (!row || FlagForColumn(column) == 0) return;
+void ProjectorManagerDialog::PaintBegin(BaseDocument* doc, Int32 index, Int32 column) {
+  if (!RowCopy(index) || FlagForColumn(column) == 0) return;
   doc->StartUndo();
   for (BaseObject* p : ListDocumentProjectors(doc)) doc->AddUndo(UNDOTYPE_CHANGE_SMALL, p);
   batchMode = true;
-  if (column == 4 || column == 5) ToggleFlag(doc, row, FlagForColumn(column));
-  else if (column == 6) ToggleLock(doc, row);
-  else ToggleSolo(doc, row);
+  if (column == 4 || column == 5) ToggleFlag(doc, index, FlagForColumn(column));
+  else if (column == 6) ToggleLock(doc, index);
+  else ToggleSolo(doc, index);
   batchMode = false;
   doc->EndUndo();
 }
 
-void ProjectorManagerDialog::PaintSet(BaseDocument* doc, const ManagerRow* row, Int32 column, Bool value) {
+void ProjectorManagerDialog::PaintSet(BaseDocument* doc, Int32 index, Int32 column, Bool value) {
   const Int32 id = FlagForColumn(column);
+  const std::optional<ManagerRow> row = RowCopy(index);
   if (!row || id == 0) return;
+  // A and L paint over a group header's members; every column paints a projector row's own projector
+  // (not the selection).
   std::vector<BaseObject*> targets;
-  if (column >= 6) {
-    if (BaseObject* p = RowProjector(row, doc)) targets.push_back(p);
-  } else if (row->kind == ManagerRowKind::GroupHeader) {
-    for (BaseObject* p : ActionTargets(*row))
-      if (!ReadProjectorState(p).locked) targets.push_back(p);
+  if (row->kind == ManagerRowKind::GroupHeader) {
+    if (column == 4 || column == 5) targets = ActionTargets(index);
   } else if (BaseObject* p = RowProjector(row, doc)) {
-    if (!ReadProjectorState(p).locked) targets.push_back(p);
+    targets.push_back(p);
   }
-  if (targets.empty()) return;
+  if (!KeepChangeable(ManagerAction::PaintSet, column, row->state.locked, targets) || targets.empty()) return;
   for (BaseObject* p : targets) SetProjectorFlag(p, id, value);
   if (column == 7) ApplySoloRuleToDocument(doc);
   RedrawActiveView();

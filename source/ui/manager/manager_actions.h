@@ -22,9 +22,21 @@ enum class LockRule : int32_t {
   RefuseRow,            // size, banking and target drags, banking reset: the message, nothing changes
 };
 
-// The lock rule of a ManagerAction number (1 to 27); for 26 (`PaintSet`) the painted column
-// decides, passed in `column`. Unknown numbers are NotConsulted.
+// The lock rule of a ManagerAction number (1 to 27); for 25 and 26 (`PaintBegin`, `PaintSet`) the
+// painted column decides, passed in `column`. Unknown numbers are NotConsulted.
 LockRule LockRuleFor(int32_t action, int32_t column = 0);
+
+// What a lock rule lets an action change, given whether the clicked row's projector and each of the
+// action's targets are locked.
+struct LockVerdict {
+  bool refused = false;    // nothing changes and the locked status is shown
+  std::vector<bool> keep;  // per target: it may change (all false when refused)
+};
+// SkipSilently and SkipNoMessage keep the unlocked targets; SkipWithMessage too, and refuses when
+// there are targets and every one is locked; MessageOnClickedRow refuses when the clicked row is
+// locked, else keeps the unlocked targets; RefuseRow refuses when the clicked row is locked, else
+// keeps every target; ChangeLikeAny and NotConsulted keep every target.
+LockVerdict JudgeLocks(LockRule rule, bool clickedLocked, const std::vector<bool>& targetsLocked);
 
 // The row indices an action on rows[row] reaches: for a group header the projector rows listed under
 // it (group name equal to its label) in row order; for a selected projector row while more than one

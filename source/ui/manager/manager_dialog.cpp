@@ -100,13 +100,13 @@ Bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
     toolbarArea.Redraw();
   }
 
-  // The row is copied: the handlers refresh, which replaces the rows under it.
-  ManagerRow resolved;
-  const ManagerRow* row = nullptr;
+  // The posted row, handed on as its index; a projector row whose projector left the document
+  // refreshes the list instead.
+  Int32 index = -1;
   if (id == kManagerListArea && value >= 0 && value < static_cast<Int32>(rows.size())) {
-    resolved = rows[static_cast<size_t>(value)];
-    if (resolved.kind == ManagerRowKind::Projector) {
-      BaseObject* projector = ResolveManagerLink(resolved.projector, doc);
+    const ManagerRow& posted = rows[static_cast<size_t>(value)];
+    if (posted.kind == ManagerRowKind::Projector) {
+      BaseObject* projector = ResolveManagerLink(posted.projector, doc);
       const std::vector<BaseObject*> present = ListDocumentProjectors(doc);
       if (!projector || std::find(present.begin(), present.end(), projector) == present.end()) {
         Refresh();
@@ -114,43 +114,46 @@ Bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
       }
     }
     if (rightButton) {
-      ShowContextMenu(doc, resolved);
+      ShowContextMenu(doc, value);
       return true;
     }
-    row = &resolved;
+    index = value;
   } else if (id == kManagerListArea && rightButton) {
     return true;
   }
 
-  if (!row && NeedsRow(action)) return true;
+  if (index < 0 && NeedsRow(action)) return true;
 
   switch (static_cast<ManagerAction>(action)) {
     case ManagerAction::CutAll: CutAll(doc); break;
     case ManagerAction::ToggleCollapse:
-      if (row->kind == ManagerRowKind::GroupHeader) ToggleCollapsed(doc, row->label);
+      if (rows[static_cast<size_t>(index)].kind == ManagerRowKind::GroupHeader) {
+        const std::string name = rows[static_cast<size_t>(index)].label;  // the refresh replaces the rows
+        ToggleCollapsed(doc, name);
+      }
       break;
     case ManagerAction::SelectRow: SelectRow(doc, value, doubleClick); break;
-    case ManagerAction::ToggleActive: ToggleFlag(doc, row, 9100); break;
-    case ManagerAction::ToggleLamp: ToggleFlag(doc, row, 9101); break;
-    case ManagerAction::ToggleLock: ToggleLock(doc, row); break;
-    case ManagerAction::ToggleSolo: ToggleSolo(doc, row); break;
-    case ManagerAction::PickColour: PickColour(doc, row); break;
-    case ManagerAction::ValueDragBegin: BeginValueDrag(doc, row); break;
-    case ManagerAction::SetSize: SetSize(doc, row, static_cast<Float>(value2)); break;
-    case ManagerAction::SetBanking: SetBanking(doc, row, value2 / 100.0 * M_PI / 180.0); break;
+    case ManagerAction::ToggleActive: ToggleFlag(doc, index, 9100); break;
+    case ManagerAction::ToggleLamp: ToggleFlag(doc, index, 9101); break;
+    case ManagerAction::ToggleLock: ToggleLock(doc, index); break;
+    case ManagerAction::ToggleSolo: ToggleSolo(doc, index); break;
+    case ManagerAction::PickColour: PickColour(doc, index); break;
+    case ManagerAction::ValueDragBegin: BeginValueDrag(doc, index); break;
+    case ManagerAction::SetSize: SetSize(doc, index, static_cast<Float>(value2)); break;
+    case ManagerAction::SetBanking: SetBanking(doc, index, value2 / 100.0 * M_PI / 180.0); break;
     case ManagerAction::ValueDragEnd: EndValueDrag(); break;
-    case ManagerAction::ResetBanking: ResetBanking(doc, row); break;
-    case ManagerAction::TargetDragBegin: BeginTargetDrag(doc, row); break;
-    case ManagerAction::TargetDragMove: MoveTarget(doc, row, value2, value3); break;
-    case ManagerAction::TargetDragEnd: EndTargetDrag(doc, row, value2 != 0); break;
-    case ManagerAction::LookThrough: LookThrough(doc, row); break;
+    case ManagerAction::ResetBanking: ResetBanking(doc, index); break;
+    case ManagerAction::TargetDragBegin: BeginTargetDrag(doc, index); break;
+    case ManagerAction::TargetDragMove: MoveTarget(doc, index, value2, value3); break;
+    case ManagerAction::TargetDragEnd: EndTargetDrag(); break;
+    case ManagerAction::LookThrough: LookThrough(doc, index); break;
     case ManagerAction::MoveView: MoveView(doc); break;
     case ManagerAction::GroupSelected: GroupSelected(doc); break;
     case ManagerAction::UngroupSelected: UngroupSelected(doc); break;
     case ManagerAction::CommitRename: CommitRename(doc, value); break;
-    case ManagerAction::DropIntoGroup: DropIntoGroup(doc, row, value2); break;
-    case ManagerAction::PaintBegin: PaintBegin(doc, row, value2); break;
-    case ManagerAction::PaintSet: PaintSet(doc, row, value2, value3 != 0); break;
+    case ManagerAction::DropIntoGroup: DropIntoGroup(doc, index, value2); break;
+    case ManagerAction::PaintBegin: PaintBegin(doc, index, value2); break;
+    case ManagerAction::PaintSet: PaintSet(doc, index, value2, value3 != 0); break;
     case ManagerAction::PaintEnd: PaintEnd(); break;
     default: break;
   }

@@ -6,6 +6,7 @@
 // context menus in manager_groups.cpp. Host GUI thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,37 +95,47 @@ class ProjectorManagerDialog : public GeDialog {
   ManagerRow BuildProjectorRow(BaseObject* projector, const ProjectorStateInfo& state);
   void UpdateToolbar();
 
-  // ---- Row actions (manager_actions.cpp); `row` is null when the action came with no row ----
-  std::vector<BaseObject*> ActionTargets(const ManagerRow& row);
+  // ---- Row actions (manager_actions.cpp). `index` is the posted row, an index into rows that the
+  // command handler checked. A handler copies what it needs of the row first: it refreshes, which
+  // replaces the rows. ----
+  // A copy of rows[index]; none for an index outside the rows.
+  std::optional<ManagerRow> RowCopy(Int32 index) const;
+  // The projectors of ActionTargetRows(rows, index) that are in the active document, in row order.
+  std::vector<BaseObject*> ActionTargets(Int32 index);
   std::vector<BaseObject*> SelectedProjectors();
+  // Keeps the targets that the lock rule of `action` (LockRuleFor, `column` for the paints) lets
+  // change (JudgeLocks, with `clickedLocked` for the clicked row). False, with the locked status
+  // shown and `targets` emptied, when the rule refuses.
+  Bool KeepChangeable(ManagerAction action, Int32 column, Bool clickedLocked, std::vector<BaseObject*>& targets);
   void CutAll(BaseDocument* doc);
   void SelectRow(BaseDocument* doc, Int32 index, Bool doubleClick);
-  void ToggleFlag(BaseDocument* doc, const ManagerRow* row, Int32 id);
-  void ToggleLock(BaseDocument* doc, const ManagerRow* row);
-  void ToggleSolo(BaseDocument* doc, const ManagerRow* row);
-  void PickColour(BaseDocument* doc, const ManagerRow* row);
-  void BeginValueDrag(BaseDocument* doc, const ManagerRow* row);
-  void SetSize(BaseDocument* doc, const ManagerRow* row, Float width);
-  void SetBanking(BaseDocument* doc, const ManagerRow* row, Float radians);
+  void ToggleFlag(BaseDocument* doc, Int32 index, Int32 id);
+  void ToggleLock(BaseDocument* doc, Int32 index);
+  void ToggleSolo(BaseDocument* doc, Int32 index);
+  void PickColour(BaseDocument* doc, Int32 index);
+  void BeginValueDrag(BaseDocument* doc, Int32 index);
+  void SetSize(BaseDocument* doc, Int32 index, Float width);
+  void SetBanking(BaseDocument* doc, Int32 index, Float radians);
   void EndValueDrag();
-  void ResetBanking(BaseDocument* doc, const ManagerRow* row);
-  void BeginTargetDrag(BaseDocument* doc, const ManagerRow* row);
-  void MoveTarget(BaseDocument* doc, const ManagerRow* row, Int32 dx, Int32 dy);
-  void EndTargetDrag(BaseDocument* doc, const ManagerRow* row, Bool moved);
-  void LookThrough(BaseDocument* doc, const ManagerRow* row);
+  void ResetBanking(BaseDocument* doc, Int32 index);
+  void BeginTargetDrag(BaseDocument* doc, Int32 index);
+  void MoveTarget(BaseDocument* doc, Int32 index, Int32 dx, Int32 dy);
+  void EndTargetDrag();
+  void LookThrough(BaseDocument* doc, Int32 index);
   void MoveView(BaseDocument* doc);
   void CommitRename(BaseDocument* doc, Int32 index);
   void ApplyRename(BaseDocument* doc, const ManagerRow& row, const std::string& text);
-  void PaintBegin(BaseDocument* doc, const ManagerRow* row, Int32 column);
-  void PaintSet(BaseDocument* doc, const ManagerRow* row, Int32 column, Bool value);
+  void PaintBegin(BaseDocument* doc, Int32 index, Int32 column);
+  void PaintSet(BaseDocument* doc, Int32 index, Int32 column, Bool value);
   void PaintEnd();
 
   // ---- Groups and context menus (manager_groups.cpp) ----
-  void ShowContextMenu(BaseDocument* doc, const ManagerRow& row);
+  // The row's menu (a group header's or a projector row's) at the pointer, and the chosen entry.
+  void ShowContextMenu(BaseDocument* doc, Int32 index);
   void ToggleCollapsed(BaseDocument* doc, const std::string& name);
   void GroupSelected(BaseDocument* doc);
   void UngroupSelected(BaseDocument* doc);
-  void DropIntoGroup(BaseDocument* doc, const ManagerRow* row, Int32 targetIndex);
+  void DropIntoGroup(BaseDocument* doc, Int32 index, Int32 targetIndex);
   void DeleteGroup(BaseDocument* doc, const std::string& name);
   void MoveGroup(BaseDocument* doc, const std::string& name, Int32 delta);
   void PruneEmptyGroups(BaseDocument* doc);

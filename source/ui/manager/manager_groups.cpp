@@ -78,14 +78,11 @@ void RenameGroup(BaseDocument* doc, const std::string& from, const std::string& 
   doc->EndUndo();
 }
 
-void ProjectorManagerDialog::ShowContextMenu(BaseDocument* doc, const ManagerRow& clicked) {
-  if (doc == nullptr) return;
-  Int32 index = -1;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (&rows[i] == &clicked) index = static_cast<Int32>(i);
-  }
-  // A copy: the actions below refresh the rows the reference may point into.
-  const ManagerRow row = clicked;
+void ProjectorManagerDialog::ShowContextMenu(BaseDocument* doc, Int32 index) {
+  // A copy: the actions below refresh the rows.
+  const std::optional<ManagerRow> clicked = RowCopy(index);
+  if (doc == nullptr || !clicked) return;
+  const ManagerRow& row = *clicked;
   const std::vector<ProjectorGroup> groups = ListedGroups(doc);
 
   BaseContainer menu;
@@ -110,14 +107,14 @@ void ProjectorManagerDialog::ShowContextMenu(BaseDocument* doc, const ManagerRow
 
   // The menu's answer names an entry of this menu only; a row action needs the row to be a projector row.
   auto moveTargets = [&](const std::string& name) {
-    SetGroupOfProjectors(doc, ActionTargets(row), name);
+    SetGroupOfProjectors(doc, ActionTargets(index), name);
     PruneEmptyGroups(doc);
     EventAdd();
     Refresh();
   };
   switch (chosen) {
     case kMenuRename:
-      if (index >= 0) listArea.BeginRename(index);
+      listArea.BeginRename(index);
       return;
     case kMenuViewFrom:
       if (!header) {
@@ -128,7 +125,7 @@ void ProjectorManagerDialog::ShowContextMenu(BaseDocument* doc, const ManagerRow
       }
       return;
     case kMenuSelectMembers:
-      if (index >= 0) SelectRow(doc, index, false);
+      SelectRow(doc, index, false);
       return;
     case kMenuRemoveFromGroup:
       if (!header) moveTargets(std::string());
@@ -180,15 +177,16 @@ void ProjectorManagerDialog::UngroupSelected(BaseDocument* doc) {
   Refresh();
 }
 
-void ProjectorManagerDialog::DropIntoGroup(BaseDocument* doc, const ManagerRow* row, Int32 targetIndex) {
-  if (doc == nullptr || row == nullptr || row->kind != ManagerRowKind::Projector) return;
+void ProjectorManagerDialog::DropIntoGroup(BaseDocument* doc, Int32 index, Int32 targetIndex) {
+  const std::optional<ManagerRow> row = RowCopy(index);
+  if (doc == nullptr || !row || row->kind != ManagerRowKind::Projector) return;
   if (ResolveManagerLink(row->projector, doc) == nullptr) return;
   std::string name;
   if (targetIndex >= 0 && targetIndex < static_cast<Int32>(rows.size())) {
     const ManagerRow& target = rows[static_cast<size_t>(targetIndex)];
     name = target.kind == ManagerRowKind::GroupHeader ? target.label : target.state.group;
   }
-  SetGroupOfProjectors(doc, ActionTargets(*row), name);
+  SetGroupOfProjectors(doc, ActionTargets(index), name);
   PruneEmptyGroups(doc);
   EventAdd();
   Refresh();

@@ -1,7 +1,8 @@
 // The Projector Manager through the module loaded with dlopen: command 1069967 opens the floating
 // dialog, the header counts follow the scene at the next refresh tick, CUT ALL (right button too)
 // switches every projector off and on again, a left click on the empty list clears the selection,
-// "Group" asks for a name prefilled "Group", and pictures of the dialog in both themes go to
+// "Group" asks for a name prefilled "Group", a right click on a group's row offers its menu (rename
+// in place, select the members), and pictures of the dialog in both themes go to
 // <build>/test-output/manager/.
 #include <gtest/gtest.h>
 
@@ -50,6 +51,18 @@ class ManagerThroughModule : public DocumentBootedModule {
   void Tick() {
     Host::Pump();
     Host::Advance(140);
+  }
+  // A right click in the list on the middle of the shown text `text`, as painted now.
+  bool RightClickText(GeDialog& dialog, const std::string& text) {
+    GeUserArea* area = Dialogs::Gadget(dialog, 2001)->area;
+    if (!area || !UserAreas::Paint(*area)) return false;
+    for (const UserAreaOp& op : UserAreas::DisplayList(*area)) {
+      if (op.kind != "text" || op.text != text) continue;
+      AreaClickOptions right;
+      right.right = true;
+      return Dialogs::ClickArea(dialog, 2001, (op.x1 + op.x2) / 2, (op.y1 + op.y2) / 2, right);
+    }
+    return false;
   }
 };
 
@@ -121,4 +134,33 @@ TEST_F(ManagerThroughModule, DialogPictures) {
     ASSERT_TRUE(Dialogs::SavePng(dialog, (folder / name).string()));
     EXPECT_GT(fs::file_size(folder / name), 1000u);
   }
+}
+
+TEST_F(ManagerThroughModule, RightClickOnAGroupRenamesItInPlaceAndSelectsItsMembers) {
+  BaseObject* a = AddProjector("A", 1);
+  BaseObject* b = AddProjector("B", 1);
+  BaseObject* loose = AddProjector("Loose", 1);
+  a->GetDataInstance()->SetString(9106, String("Truss"));
+  b->GetDataInstance()->SetString(9106, String("Truss"));
+  doc_->SetActiveObject(loose, SELECTION_NEW);
+  GeDialog& dialog = Open();
+
+  // "Rename group..." (900100): the name is edited in the row; typed text and Enter rename the group.
+  Menus::ScriptAnswers({900100});
+  ASSERT_TRUE(RightClickText(dialog, "Truss"));
+  ASSERT_EQ(Menus::Records().size(), 1u);
+  EXPECT_EQ(Dialogs::Type(dialog, "Rig"), 3);
+  Dialogs::Key(dialog, KEY_ENTER);
+  EXPECT_EQ(a->GetDataInstance()->GetString(9106).ToUtf8(), "Rig");
+  EXPECT_EQ(b->GetDataInstance()->GetString(9106).ToUtf8(), "Rig");
+  EXPECT_TRUE(Shows(dialog, 2001, "Rig"));
+  EXPECT_FALSE(Shows(dialog, 2001, "Truss"));
+
+  // "Select members" (900102): the group's projectors become the selection.
+  Menus::ScriptAnswers({900102});
+  ASSERT_TRUE(RightClickText(dialog, "Rig"));
+  EXPECT_TRUE(a->GetBit(BIT_ACTIVE));
+  EXPECT_TRUE(b->GetBit(BIT_ACTIVE));
+  EXPECT_FALSE(loose->GetBit(BIT_ACTIVE));
+  EXPECT_EQ(Host::CountOf("unexpectedModal"), 0);
 }

@@ -245,6 +245,8 @@ TEST_F(ManagerActionsTest, ValueDragsRestoreTheExactStartAndAClickLeavesNoStep) 
   Post(ManagerAction::SetSize, row, 250);
   Post(ManagerAction::ValueDragEnd, row);
   EXPECT_DOUBLE_EQ(ReadProjectorState(p).imageWidth, width);
+  // Each step redraws the active view at once, without animation or thread.
+  EXPECT_EQ(Host::DrawViewsCalls(), std::vector<Int32>(2, 1282));
   EXPECT_EQ(Undo::StepCount(doc_), steps + 1);
   Post(ManagerAction::ValueDragBegin, row, 12);
   Post(ManagerAction::SetBanking, row, 1384);
@@ -362,6 +364,35 @@ TEST(ManagerLockRules, TableOfActions) {
       {26, 7, LockRule::ChangeLikeAny},   {3, 0, LockRule::NotConsulted},    {99, 0, LockRule::NotConsulted},
   };
   for (const Case& c : cases) EXPECT_EQ(LockRuleFor(c.action, c.column), c.rule) << c.action;
+}
+
+TEST(ManagerLockRules, VerdictsOfEachRule) {
+  const std::vector<bool> mixed{true, false}, allLocked{true, true};
+  using Keep = std::vector<bool>;
+  struct Case {
+    LockRule rule;
+    bool clickedLocked;
+    std::vector<bool> locked;
+    bool refused;
+    Keep keep;
+  } cases[] = {
+      {LockRule::SkipSilently, false, allLocked, false, Keep{false, false}},
+      {LockRule::SkipNoMessage, true, mixed, false, Keep{false, true}},
+      {LockRule::SkipWithMessage, true, mixed, false, Keep{false, true}},
+      {LockRule::SkipWithMessage, false, allLocked, true, Keep{false, false}},
+      {LockRule::SkipWithMessage, false, {}, false, Keep{}},
+      {LockRule::MessageOnClickedRow, false, mixed, false, Keep{false, true}},
+      {LockRule::MessageOnClickedRow, true, {false}, true, Keep{false}},
+      {LockRule::RefuseRow, false, {true}, false, Keep{true}},
+      {LockRule::RefuseRow, true, {false}, true, Keep{false}},
+      {LockRule::ChangeLikeAny, true, allLocked, false, Keep{true, true}},
+      {LockRule::NotConsulted, true, allLocked, false, Keep{true, true}},
+  };
+  for (const Case& c : cases) {
+    const LockVerdict verdict = JudgeLocks(c.rule, c.clickedLocked, c.locked);
+    EXPECT_EQ(verdict.refused, c.refused) << static_cast<int>(c.rule);
+    EXPECT_EQ(verdict.keep, c.keep) << static_cast<int>(c.rule);
+  }
 }
 
 TEST(ManagerActionTargets, HeaderMembersOrSelectionOrTheRow) {

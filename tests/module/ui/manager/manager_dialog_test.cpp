@@ -6,6 +6,8 @@
 
 #include "config_panel_fixture.h"
 #include "host_control.h"
+#include "projector/projector_state.h"
+#include "scenehook/projector_scenehook.h"
 #include "ui/manager/manager_dialog.h"
 #include "ui/panel/panel_list_area.h"
 #include "ui/manager/projector_manager_command.h"
@@ -41,6 +43,19 @@ class ManagerDialogTest : public config_panel_test::PanelHostTest {
     for (size_t i = 0; i < dialog_.rows.size(); ++i)
       if (ResolveManagerLink(dialog_.rows[i].projector, doc_) == op) return static_cast<Int32>(i);
     return -1;
+  }
+  // A right click, through the dialog, on the middle of the name of rows[row] as painted now.
+  bool RightClickRow(Int32 row) {
+    if (!UserAreas::Paint(dialog_.listArea)) return false;
+    for (const HitRegion& r : dialog_.listArea.hitRegions) {
+      if (r.value != row || (r.action != static_cast<Int32>(ManagerAction::SelectRow) &&
+                             r.action != static_cast<Int32>(ManagerAction::ToggleCollapse)))
+        continue;
+      AreaClickOptions right;
+      right.right = true;
+      return Dialogs::ClickArea(dialog_, kManagerListArea, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2, right);
+    }
+    return false;
   }
   ProjectorManagerDialog dialog_;
 };
@@ -186,4 +201,43 @@ TEST_F(ManagerDialogTest, WithoutDocumentEveryActionIsIgnored) {
   EXPECT_FALSE(dialog_.toolbarArea.statusText.empty());  // not even the text is cleared
   SetActiveDocument(doc_);
   EXPECT_EQ(Undo::StepCount(doc_), steps);
+}
+
+TEST_F(ManagerDialogTest, RightClickMenusRenameAndSelectThroughTheList) {
+  ASSERT_TRUE(RegisterProjectorInteractionHook());
+  BaseObject* a = AddProjector("A");
+  BaseObject* b = AddProjector("B");
+  BaseObject* loose = AddProjector("Loose");
+  SetProjectorGroup(a, "Truss");
+  SetProjectorGroup(b, "Truss");
+  OpenDialog();
+  ASSERT_EQ(dialog_.rows.size(), 4u);
+  ASSERT_EQ(dialog_.rows[0].kind, ManagerRowKind::GroupHeader);
+
+  // "Rename group...": the header's name is edited in place; typed text and Enter rename the group.
+  Menus::ScriptAnswers({900100});
+  ASSERT_TRUE(RightClickRow(0));
+  EXPECT_TRUE(dialog_.listArea.editor.active);
+  EXPECT_EQ(Dialogs::Type(dialog_, "Rig"), 3);
+  Dialogs::Key(dialog_, KEY_ENTER);
+  EXPECT_EQ(ReadProjectorState(a).group, "Rig");
+  EXPECT_EQ(ReadProjectorState(b).group, "Rig");
+  ASSERT_EQ(ListProjectorGroups(doc_).size(), 1u);
+  EXPECT_EQ(ListProjectorGroups(doc_)[0].name, "Rig");
+
+  // "Select members" selects the group's projectors and nothing else.
+  Select({loose});
+  Menus::ScriptAnswers({900102});
+  ASSERT_TRUE(RightClickRow(0));
+  EXPECT_TRUE(a->GetBit(BIT_ACTIVE));
+  EXPECT_TRUE(b->GetBit(BIT_ACTIVE));
+  EXPECT_FALSE(loose->GetBit(BIT_ACTIVE));
+
+  // "Rename..." on a projector row renames that projector.
+  Menus::ScriptAnswers({900100});
+  ASSERT_TRUE(RightClickRow(RowOf(loose)));
+  EXPECT_EQ(Dialogs::Type(dialog_, "Balcony"), 7);
+  Dialogs::Key(dialog_, KEY_ENTER);
+  EXPECT_EQ(loose->GetName().ToUtf8(), "Balcony");
+  EXPECT_EQ(Menus::Records().size(), 3u);
 }

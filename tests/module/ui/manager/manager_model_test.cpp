@@ -258,7 +258,7 @@ TEST_F(ManagerModelTest, RemovingTheLastMemberDropsTheStoredGroupAndUndoBringsIt
   EXPECT_FALSE(Host::Log("documentChanged").empty());
   ASSERT_EQ(Dialog().rows[1].label, "Only");
   cinema_test::Menus::ScriptAnswers({900103});
-  Dialog().ShowContextMenu(doc_, Dialog().rows[1]);
+  Dialog().ShowContextMenu(doc_, 1);
   EXPECT_EQ(cinema_test::Menus::Records().at(0).structure,
             "900100 \"Rename...\" | 900101 \"View from projector\" | --- | 900107 \"Move to \"Solo\"\" | "
             "900108 \"Move to \"Other\"\" | 900103 \"Remove from group\"");
@@ -275,26 +275,27 @@ TEST_F(ManagerModelTest, MenuAnswersMoveReorderAndDelete) {
   Add("B2", "B");
   OpenDialog();
   Dialog().Refresh();
-  const ManagerRow* row = nullptr;
-  for (const ManagerRow& r : Dialog().rows) row = r.label == "P" ? &r : row;
-  ASSERT_NE(row, nullptr);
+  Int32 row = -1;
+  for (size_t i = 0; i < Dialog().rows.size(); ++i)
+    if (Dialog().rows[i].label == "P") row = static_cast<Int32>(i);
+  ASSERT_GE(row, 0);
   cinema_test::Menus::ScriptAnswers({900108, 0});
-  Dialog().ShowContextMenu(doc_, *row);
+  Dialog().ShowContextMenu(doc_, row);
   EXPECT_EQ(ReadProjectorState(p).group, "B");
-  Dialog().ShowContextMenu(doc_, Dialog().rows[0]);  // closed without a choice
+  Dialog().ShowContextMenu(doc_, 0);  // closed without a choice
   EXPECT_EQ(Groups(), "B(c) ");                      // "A" had no member and was pruned
   // Move up and down without undo; deleting a collapsed group ungroups every member in one step.
   StoreProjectorGroups(doc_, {{"A", false}, {"B", true}});
   Dialog().Refresh();
   Host::ClearLog();
   cinema_test::Menus::ScriptAnswers({900105});
-  Dialog().ShowContextMenu(doc_, Dialog().rows[1]);
+  Dialog().ShowContextMenu(doc_, 1);
   EXPECT_EQ(Groups(), "B(c) A ");
   Dialog().MoveGroup(doc_, "B", -1);
   EXPECT_EQ(Groups(), "B(c) A ");
   EXPECT_EQ(UndoSteps(), 0u);
   cinema_test::Menus::ScriptAnswers({900104});
-  Dialog().ShowContextMenu(doc_, Dialog().rows[0]);
+  Dialog().ShowContextMenu(doc_, 0);
   EXPECT_EQ(UndoSteps(), 1u);
   EXPECT_EQ(Groups(), "A ");
   for (BaseObject* op : ListDocumentProjectors(doc_)) EXPECT_EQ(ReadProjectorState(op).group, "");
@@ -328,10 +329,10 @@ TEST_F(ManagerModelTest, DropTakesTheTargetsGroupOrNoneBelowTheRows) {
   Select({p, q});
   Dialog().Refresh();
   EXPECT_EQ(Rows(), "[G 1 11]   G1. P (s) Q (s) ");
-  Dialog().DropIntoGroup(doc_, &Dialog().rows[2], 1);  // onto the member row: its group, both move
+  Dialog().DropIntoGroup(doc_, 2, 1);  // onto the member row: its group, both move
   EXPECT_EQ(ReadProjectorState(p).group, "G");
   EXPECT_EQ(ReadProjectorState(q).group, "G");
-  Dialog().DropIntoGroup(doc_, &Dialog().rows[2], 99);  // below the rows: out of groups
+  Dialog().DropIntoGroup(doc_, 2, 99);  // below the rows: out of groups
   EXPECT_EQ(ReadProjectorState(p).group, "");
   EXPECT_EQ(ReadProjectorState(q).group, "");
   EXPECT_EQ(Groups(), "G ");
