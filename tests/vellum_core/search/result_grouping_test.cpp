@@ -112,6 +112,49 @@ TEST_F(ResultGrouping, TwoLevelsColumnsAndWidestTexts) {
   EXPECT_EQ(s.groupPaths[static_cast<size_t>(s.tree.rows[4].pathIndex)], "\x1F" "Alpha\x1F" "12 000 ISO");
 }
 
+TEST_F(ResultGrouping, ModelRowsCarryCellTextsPinsAndTheSelection) {
+  SearchState& s = *state_;
+  s.groupLevels.clear();
+  s.pinnedModels = {2};
+  s.selectedModelId = 3;
+  RebuildGrouping(s, true);
+  ASSERT_EQ(Names(s), (std::vector<std::string>{"Three", "two", "One", "Five", "Four"}));
+  const ResultTreeRow& three = s.tree.rows[0];
+  const ResultTreeRow& two = s.tree.rows[1];
+  EXPECT_EQ(three.modelId, 3);
+  ASSERT_EQ(three.cells.size(), 2u);
+  EXPECT_EQ(three.cells[0], "12 000 ISO");  // the cell text carries the unit
+  EXPECT_EQ(s.tree.rows[4].cells[0], "");
+  EXPECT_TRUE(three.selected);
+  EXPECT_FALSE(three.pinned);
+  EXPECT_TRUE(two.pinned);
+  EXPECT_FALSE(two.selected);
+}
+
+// Brands "Zetas", "Betas" and one whose label is "(N.C)" itself, all five bytes; P4 has no brand.
+TEST(ResultGroupingTexts, ALiteralNcJoinsTheMissingGroupAndTheFirstOfEqualWidthsIsTheWidest) {
+  search_test::SmallCatalogue c;
+  c.Brand(1, "Zetas");
+  c.Brand(2, "Betas");
+  c.Brand(3, "(N.C)");
+  c.Projector(1, "P1", 1);
+  c.Projector(2, "P2", 2);
+  c.Projector(3, "P3", 3);
+  c.Projector(4, "P4", 0);
+  SearchState s(c.Load(), 20000);
+  RunSearch(s, "");
+  s.groupLevels = {kSpecRowBrand};
+  s.resultColumns = {kSpecRowBrand};
+  s.columnWidths = {0};
+  RebuildGrouping(s, false);
+  // One "(N.C)" group for the literal text and the missing brand; its first member (P3, a text
+  // group's order 0) places it, before "Betas" by its key.
+  EXPECT_EQ(Keys(s, 0), (std::vector<std::string>{"(N.C)", "Betas", "Zetas"}));
+  EXPECT_EQ(s.tree.rows[0].memberCount, 2);
+  ASSERT_EQ(s.tree.columns.size(), 1u);
+  EXPECT_EQ(s.tree.columns[0].widest, "Zetas");  // the first result's of the equally long texts
+}
+
 TEST_F(ResultGrouping, PathsKeepKeysWithTheSeparatorApart) {
   EXPECT_NE("\x1F" + GroupPathElement("A\x1F" "B"), "\x1F" + GroupPathElement("A") + "\x1F" + GroupPathElement("B"));
   EXPECT_NE(GroupPathElement("\x1B "), GroupPathElement("\x1F"));
