@@ -332,6 +332,25 @@ TEST_F(ManagerActionsTest, HeaderToggleTurnsEveryMemberOn) {
   EXPECT_TRUE(ReadProjectorState(m2).active);
 }
 
+TEST_F(ManagerActionsTest, PaintingSkipsLockedProjectorsForAAndLOnly) {
+  BaseObject* locked = AddProjector("Locked");
+  BaseObject* loose = AddProjector("Loose");
+  SetProjectorFlag(locked, 9104, true);
+  SetProjectorGroup(locked, "G");
+  SetProjectorGroup(loose, "G");
+  Open();
+  // A over the header reaches the unlocked member only.
+  Post(ManagerAction::PaintSet, HeaderRow("G"), 4, 0);
+  EXPECT_TRUE(ReadProjectorState(locked).active);
+  EXPECT_FALSE(ReadProjectorState(loose).active);
+  // On the locked row: L passes it by, LK changes it; painting shows no message.
+  Post(ManagerAction::PaintSet, RowOf(locked), 5, 0);
+  EXPECT_TRUE(ReadProjectorState(locked).lampOn);
+  Post(ManagerAction::PaintSet, RowOf(locked), 6, 0);
+  EXPECT_FALSE(ReadProjectorState(locked).locked);
+  EXPECT_TRUE(dialog_.toolbarArea.statusText.empty());
+}
+
 TEST_F(ManagerActionsTest, DoubleClickSelectsExclusivelyAndStartsTheRenameShiftAdds) {
   BaseObject* a = AddProjector("A");
   BaseObject* b = AddProjector("B");
