@@ -34,6 +34,12 @@ double PresentGroupOrder(SearchState& state, const ProjectorRecord& model, SpecR
   return GetSpecRow(id).numeric && id != 0 && value >= 0 ? -value : 0;
 }
 
+// SpecRowCellText of a model through the memoised text ids: a model's id is one of a few dense
+// integers, and a text shared by many models is read from one place.
+const std::string& CellText(SearchState& state, const ProjectorRecord& model, SpecRowId id) {
+  return state.catalogue.CellTextOf(id, state.catalogue.CellTextId(model, id));
+}
+
 void AppendPathElement(std::string& path, std::string_view key) {
   for (char c : key) {
     if (c == '\x1B') path += "\x1B\x1B";
@@ -225,7 +231,7 @@ std::string GroupPathElement(const std::string& key) {
 GroupKey SpecRowGroupKey(SearchState& state, const ProjectorRecord& model, SpecRowId id) {
   static const std::string kMissing = kMissingGroupKey;
   const int32_t textId = state.catalogue.CellTextId(model, id);
-  const std::string& text = state.catalogue.CellTextOf(id, textId);
+  const std::string& text = state.catalogue.CellTextOf(id, textId);  // CellText, keeping the id
   GroupKey group;
   if (text.empty()) {
     group.key = kMissing;
@@ -284,9 +290,7 @@ void MakeResultRow(SearchState& state, const ProjectorRecord& model, ResultTreeR
   row.modelId = model.IdProjector;
   row.name.assign(state.catalogue.CachedRowText(model, kSpecRowModel));
   row.cells.resize(state.resultColumns.size());
-  for (size_t c = 0; c < state.resultColumns.size(); ++c) {
-    row.cells[c].assign(state.catalogue.CachedCellText(model, state.resultColumns[c]));
-  }
+  for (size_t c = 0; c < state.resultColumns.size(); ++c) row.cells[c].assign(CellText(state, model, state.resultColumns[c]));
   row.indent = 0;
   row.pinned = std::find(state.pinnedModels.begin(), state.pinnedModels.end(), model.IdProjector) != state.pinnedModels.end();
   row.selected = model.IdProjector == state.selectedModelId;
@@ -299,7 +303,7 @@ std::vector<ResultColumn> BuildResultColumns(SearchState& state) {
     ResultColumn column = ColumnHeader(state, i);
     const std::string* widest = nullptr;
     for (const ProjectorRecord* model : state.results) {
-      const std::string& text = state.catalogue.CachedCellText(*model, column.id);
+      const std::string& text = CellText(state, *model, column.id);
       if (text.size() > (widest ? widest->size() : 0)) widest = &text;
     }
     if (widest) column.widest = *widest;
