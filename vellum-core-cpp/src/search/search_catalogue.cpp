@@ -202,16 +202,6 @@ const std::string& SearchCatalogue::CellTextOf(int32_t id, int32_t textId) const
   return *cellTexts_[id][static_cast<size_t>(textId)];
 }
 
-int32_t SearchCatalogue::CellTextCount(int32_t id) const {
-  return id >= 0 && id < kRowCount ? static_cast<int32_t>(cellTexts_[id].size()) : 0;
-}
-
-int32_t SearchCatalogue::FindCellTextId(int32_t id, std::string_view text) const {
-  if (id < 0 || id >= kRowCount) return -1;
-  const auto found = cellTextIdOf_[id].find(text);
-  return found == cellTextIdOf_[id].end() ? -1 : found->second;
-}
-
 int32_t SearchCatalogue::NameRank(const ProjectorRecord& model) {
   const auto& projectors = snapshot_->GetProjectors();
   const long index = IndexIn(projectors, model);

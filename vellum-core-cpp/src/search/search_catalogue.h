@@ -77,11 +77,8 @@ class SearchCatalogue {
   // Ids of the distinct cell texts of row `id` (0..26), counted from 0 in order of first use and
   // memoised per model, so grouping compares integers instead of texts; -1 for other row ids.
   int32_t CellTextId(const ProjectorRecord& model, int32_t id);
-  // The text of an id CellTextId gave, the number of ids given so far for row `id`, and the id of a
-  // text if one was given (-1 otherwise).
+  // The text of an id CellTextId gave for row `id`; empty for any other id.
   const std::string& CellTextOf(int32_t id, int32_t textId) const;
-  int32_t CellTextCount(int32_t id) const;
-  int32_t FindCellTextId(int32_t id, std::string_view text) const;
 
   // The position of the model's display name among all the snapshot's display names ordered by
   // CompareNoCase, equal names sharing one; -1 for a record of another snapshot. Comparing two ranks
