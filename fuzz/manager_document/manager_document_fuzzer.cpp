@@ -138,10 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string first = dialog.rows.empty() ? std::string() : dialog.rows[0].label;
   dialog.ToggleCollapsed(doc, first);
   dialog.MoveGroup(doc, first, 1);
-  if (dialog.rows.size() > 1) {
-    const ManagerRow row = dialog.rows[1];
-    dialog.DropIntoGroup(doc, &row, 0);
-  }
+  if (dialog.rows.size() > 1) dialog.DropIntoGroup(doc, 1, 0);
   CheckRows(dialog);
   RenameGroup(doc, first, "Renamed");
   dialog.PruneEmptyGroups(doc);
