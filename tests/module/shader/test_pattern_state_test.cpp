@@ -1,8 +1,10 @@
 // The Test Pattern's render state: reading rules, texts and their styles, the shared masks,
 // pictures found beside the document, their reduction, the caches' budgets and failed decodes.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/plugin_main.h"
 #include "host_control.h"
@@ -98,6 +100,37 @@ int HaloMargin(const TestPatternTextElement& e) {
     for (int x = 0; x < label.width; ++x)
       if (label.coverage[size_t(y) * label.width + x]) fillMin = std::min(fillMin, x);
   return fillMin - e.mask->minX;
+}
+
+// Each mask's covered box is the box of its non-zero outline bytes (fill bytes without an outline),
+// for texts with and without a halo.
+TEST_F(ShaderTest, CoveredBoxIsTheBoxOfTheNonZeroBytes) {
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  BaseContainer& bc = *shader->GetDataInstance();
+  bc.SetString(TESTPATTERN_TITLE_TEXT, String("Tj, |q"));
+  for (Float outline : {5.0, 0.0}) {
+    bc.SetFloat(TESTPATTERN_TEXT_OUTLINE_WIDTH, outline);
+    bc.SetBool(TESTPATTERN_STANDARD_STYLE, outline == 0);
+    PatternOf(shader)->ReadRenderState(bc, nullptr, false);
+    int checked = 0;
+    for (const TestPatternTextElement& e : PatternOf(shader)->RenderState().textElements) {
+      if (!e.active) continue;
+      const auto& label = e.mask->label;
+      const std::vector<uint8_t>& bytes = label.outlineMask.empty() ? label.coverage : label.outlineMask;
+      int minX = label.width, maxX = -1, minY = label.height, maxY = -1;
+      for (int y = 0; y < label.height; ++y)
+        for (int x = 0; x < label.width; ++x)
+          if (bytes[size_t(y) * label.width + x]) {
+            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+          }
+      EXPECT_EQ(e.mask->minX, minX) << outline;
+      EXPECT_EQ(e.mask->maxX, maxX) << outline;
+      EXPECT_EQ(e.mask->minY, minY) << outline;
+      EXPECT_EQ(e.mask->maxY, maxY) << outline;
+      ++checked;
+    }
+    EXPECT_GE(checked, 3) << outline;
+  }
 }
 
 TEST_F(ShaderTest, HaloWidthDependsOnStyleAndOutlineWidth) {
