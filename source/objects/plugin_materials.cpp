@@ -3,13 +3,16 @@
 #include "objects/plugin_materials.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "catalogue/catalogue_handle.h"
 #include "core/projector_prefs.h"
@@ -104,7 +107,125 @@ void InsertPluginMaterial(BaseDocument* doc, BaseMaterial* mat, PluginMaterialKi
   IndexHeadMaterial(doc, mat);
 }
 
+// Off the main thread (the projectors' body builds, on evaluation threads), inside a lookup scope:
+// one document's materials by name, with what the list looked like when it was read: its head, its
+// length and a hash over each material's address and data change count from the head on.
+struct MaterialNameIndex {
+  UInt64 documentSerial = 0;
+  const BaseMaterial* head = nullptr;
+  size_t count = 0;
+  UInt64 hash = 0;
+  std::unordered_map<std::u32string, std::vector<BaseMaterial*>> byName;
+  UInt64 lastUse = 0;
+};
+
+constexpr UInt64 kHashSeed = 0xcbf29ce484222325ULL;
+UInt64 MixMaterial(UInt64 h, const BaseMaterial* mat) {
+  h = (h ^ reinterpret_cast<uintptr_t>(mat)) * 0x100000001b3ULL;
+  return (h ^ mat->GetDirty(DIRTYFLAGS_DATA)) * 0x100000001b3ULL + 0x9e3779b97f4a7c15ULL;
+}
+
+void AddToIndex(MaterialNameIndex& index, BaseMaterial* mat) {
+  std::vector<BaseMaterial*>& named = index.byName[mat->GetName().Chars()];
+  if (std::find(named.begin(), named.end(), mat) == named.end()) named.push_back(mat);
+}
+
+// Brings the index in line with the document's list. When the list read from the old head on is
+// unchanged, only the materials in front of it (inserted since) are read; otherwise every one.
+void Refresh(MaterialNameIndex& index, BaseDocument* doc) {
+  UInt64 full = kHashSeed, rest = kHashSeed;
+  size_t count = 0;
+  bool reachedOldHead = false;
+  std::vector<BaseMaterial*> added;
+  for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext()) {
+    if (mat == index.head && index.head) reachedOldHead = true;
+    if (reachedOldHead) {
+      rest = MixMaterial(rest, mat);
+    } else {
+      added.push_back(mat);
+    }
+    full = MixMaterial(full, mat);
+    ++count;
+  }
+  const BaseMaterial* head = doc->GetFirstMaterial();
+  if (head == index.head && count == index.count && full == index.hash) return;
+  const bool onlyAdded = index.head && reachedOldHead && rest == index.hash && count == index.count + added.size();
+  if (!onlyAdded) {
+    index.byName.clear();
+    added.clear();
+    for (BaseMaterial* mat = doc->GetFirstMaterial(); mat; mat = mat->GetNext()) added.push_back(mat);
+  }
+  for (BaseMaterial* mat : added) AddToIndex(index, mat);
+  index.head = head;
+  index.count = count;
+  index.hash = full;
+}
+
+// The scoped indexes of the few documents looked up last (the active one and its render copies),
+// shared by the evaluation threads under one mutex.
+class ScopedMaterialIndexes {
+ public:
+  // Refreshes the document's index (made when absent) at the opening of a scope.
+  void Open(BaseDocument* doc) {
+    std::lock_guard lock(mutex_);
+    Refresh(Slot(doc), doc);
+  }
+
+  // The answer of the index, or null when the list must be read.
+  BaseMaterial* Find(BaseDocument* doc, const String& name) {
+    std::lock_guard lock(mutex_);
+    MaterialNameIndex& index = Slot(doc);
+    if (doc->GetFirstMaterial() != index.head) Refresh(index, doc);
+    const auto named = index.byName.find(name.Chars());
+    if (named == index.byName.end()) return nullptr;
+    BaseMaterial* found = nullptr;
+    for (BaseMaterial* mat : named->second) {
+      if (GetPluginMaterialKind(mat) <= 0 || !(mat->GetName() == name)) continue;
+      if (found) return nullptr;  // several marked materials: the first in the list is wanted
+      found = mat;
+    }
+    return found;
+  }
+
+ private:
+  static constexpr size_t kDocuments = 4;
+  MaterialNameIndex& Slot(BaseDocument* doc) {
+    MaterialNameIndex* oldest = &indexes_[0];
+    for (MaterialNameIndex& index : indexes_) {
+      if (index.documentSerial == doc->GetSerial()) {
+        index.lastUse = ++uses_;
+        return index;
+      }
+      if (index.lastUse < oldest->lastUse) oldest = &index;
+    }
+    *oldest = MaterialNameIndex();
+    oldest->documentSerial = doc->GetSerial();
+    oldest->lastUse = ++uses_;
+    return *oldest;
+  }
+
+  std::mutex mutex_;
+  std::array<MaterialNameIndex, kDocuments> indexes_;
+  UInt64 uses_ = 0;
+};
+
+ScopedMaterialIndexes& ScopedIndexes() {
+  static ScopedMaterialIndexes indexes;
+  return indexes;
+}
+
+// The document of the innermost lookup scope open on this thread (never set on the main thread).
+thread_local BaseDocument* t_scopeDocument = nullptr;
+
 }  // namespace
+
+PluginMaterialLookupScope::PluginMaterialLookupScope(BaseDocument* doc) : previous_(t_scopeDocument) {
+  if (GeIsMainThread()) return;
+  if (doc && doc != previous_) ScopedIndexes().Open(doc);
+  t_scopeDocument = doc;
+}
+
+PluginMaterialLookupScope::~PluginMaterialLookupScope() { t_scopeDocument = previous_; }
 
 CasingKey GetCasingKey(const BaseContainer* data) {
   CasingKey key;
@@ -192,7 +313,12 @@ Int32 GetPluginMaterialKind(const BaseList2D* mat) {
 
 BaseMaterial* FindPluginMaterial(BaseDocument* doc, const String& name) {
   if (!doc) return nullptr;
-  if (!GeIsMainThread()) return ScanPluginMaterial(doc, name);
+  if (!GeIsMainThread()) {
+    if (doc == t_scopeDocument) {
+      if (BaseMaterial* found = ScopedIndexes().Find(doc, name)) return found;
+    }
+    return ScanPluginMaterial(doc, name);
+  }
   PluginMaterialIndex& index = MainThreadIndex();
   const std::string key = name.ToUtf8();
   if (BaseMaterial* mat = IndexedPluginMaterial(index, doc, key, name)) return mat;

@@ -62,6 +62,27 @@ Int32 GetPluginMaterialKind(const BaseList2D* mat);
 // materials of one name is not noticed until then.
 BaseMaterial* FindPluginMaterial(BaseDocument* doc, const String& name);
 
+// While one is open on a thread other than the main thread, FindPluginMaterial on its document
+// answers from an index of the document's materials by name instead of reading every material's
+// name: every projector's body build asks for its materials, and every projector adds materials of
+// its own (its slide and lens-on copies), so reading them all per lookup grows with the square of the
+// projectors. (The main thread keeps an index of its own, above.) The scoped index is checked against
+// the material list (order, addresses and data change counts) when the scope opens and again when
+// the list's head changed; a name that has several marked materials, or none in the index, is looked
+// up by reading the list, so the answer is the one the full read gives. Open it around a batch of
+// lookups made while the materials do not change: a projector's body build. Scopes nest; on the main
+// thread a scope does nothing.
+class PluginMaterialLookupScope {
+ public:
+  explicit PluginMaterialLookupScope(BaseDocument* doc);
+  ~PluginMaterialLookupScope();
+  PluginMaterialLookupScope(const PluginMaterialLookupScope&) = delete;
+  PluginMaterialLookupScope& operator=(const PluginMaterialLookupScope&) = delete;
+
+ private:
+  BaseDocument* previous_;
+};
+
 // The casing material of the key: found by name and marker, else made on the main thread (two
 // Projector DB Texture shaders in the colour and luminance links, marker Body, hidden in the
 // managers, inserted at the head). Null for a null document, or when none exists and the caller is

@@ -204,20 +204,30 @@ Bool FillSpecFromCatalogue(const BaseObject* object, ModelRecord& modelRecord) {
   return FillSpecFromCatalogue(object, db.get(), modelRecord);
 }
 
+ModelRecordFillKey ReadModelRecordFillKey(const BaseContainer& data) {
+  ModelRecordFillKey key;
+  key.projectorId = data.GetInt32(PROJECTOR_CATALOGUE_ID);
+  key.lensId = data.GetInt32(PROJECTOR_LENS_ID);
+  key.frameChoice = data.GetInt32(PROJECTOR_FRAME_CHOICE);
+  key.colour = data.GetVector(PROJECTOR_COLOUR, Vector(1, 1, 1));
+  return key;
+}
+
 Bool FillSpecFromCatalogue(const BaseObject* object, const vellum_core::ProjectorDatabase* db, ModelRecord& modelRecord) {
   const BaseContainer* data = ProjectorData(object);
   if (!data || !db) return false;
-  const Int32 projectorId = data->GetInt32(PROJECTOR_CATALOGUE_ID);
+  const ModelRecordFillKey key = ReadModelRecordFillKey(*data);
+  const Int32 projectorId = key.projectorId;
   if (projectorId < 1) return false;
   const vellum_core::ProjectorRecord* row = db->FindProjector(projectorId);
   if (!row) return false;
 
   modelRecord.projectorId = projectorId;
-  const Int32 askedLens = data->GetInt32(PROJECTOR_LENS_ID);
+  const Int32 askedLens = key.lensId;
   const vellum_core::ProjectorLensModelInfo info = vellum_core::GetProjectorLensModelInfo(*db, projectorId, askedLens, false);
   modelRecord.projectorMaterialId = info.projectorAsset.materialId;
 
-  modelRecord.colour = data->GetVector(PROJECTOR_COLOUR, Vector(1, 1, 1));
+  modelRecord.colour = key.colour;
   modelRecord.resolutionH = std::max(row->MatrixH, 1);
   modelRecord.resolutionV = std::max(row->MatrixV, 1);
   modelRecord.nativeRatioH = RoundedRatio(row->ImageRatioH);
@@ -289,7 +299,7 @@ void ResolveFrame(const BaseObject* object, const vellum_core::ProjectorDatabase
   modelRecord.hasFrameMesh = false;
   const BaseContainer* data = ProjectorData(object);
   if (!data) return;
-  const Int32 choice = data->GetInt32(PROJECTOR_FRAME_CHOICE);
+  const Int32 choice = data->GetInt32(PROJECTOR_FRAME_CHOICE);  // part of ModelRecordFillKey
   if (choice <= 1000) return;
   const Int32 accessoryId = choice - 1000;
   bool listed = false;

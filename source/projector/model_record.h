@@ -107,6 +107,17 @@ struct ModelRecord {
 Bool FillSpecFromCatalogue(const BaseObject* object, ModelRecord& modelRecord);
 Bool FillSpecFromCatalogue(const BaseObject* object, const vellum_core::ProjectorDatabase* snapshot, ModelRecord& modelRecord);
 
+// Everything a fill reads from the projector: with the snapshot it decides the whole record, so
+// projectors with equal keys can share one filled record.
+struct ModelRecordFillKey {
+  Int32 projectorId = 0;   // 1002
+  Int32 lensId = 0;        // 1003
+  Int32 frameChoice = 0;   // 7030 as stored
+  Vector colour{1, 1, 1};  // 4010
+  bool operator==(const ModelRecordFillKey& other) const = default;
+};
+ModelRecordFillKey ReadModelRecordFillKey(const BaseContainer& data);
+
 // Fills only what the stacking texts and the report need (limits, brightness, range, losses, image
 // circle, frame without its mesh). Nothing in custom mode, without a catalogue or without the
 // projector's row; the caller tests `valid`.

@@ -219,12 +219,17 @@ class ProjectorGenerator : public ObjectData {
   // The projector's model record, rebuilt when its key (projector, lens, colour, frame choice,
   // catalogue path and write time) changed; null for a null object, a custom projector or without a
   // catalogue. The record is shared and immutable: a caller may keep it across later calls, which
-  // hand out a new record after a rebuild. A record may have `valid` false; callers test it.
+  // hand out another record after a rebuild with a changed key. Projectors whose key reads the same
+  // on the same catalogue snapshot share one record. A record may have `valid` false; callers test it.
   std::shared_ptr<const ModelRecord> GetModelRecord(BaseObject* object);
   // The record of the last GetModelRecord without resolving again; null when none is cached.
   std::shared_ptr<const ModelRecord> CachedModelRecord() const { return cacheValid ? cachedRecord : nullptr; }
-  // Makes the next GetModelRecord rebuild (after the configuration panel applied changes, a lens change).
-  void InvalidateModelRecord() { cacheValid = false; }
+  // Makes the next GetModelRecord rebuild (after the configuration panel applied changes, a lens
+  // change), with a fresh fill that the projectors sharing the old record then share too.
+  void InvalidateModelRecord() {
+    cacheValid = false;
+    freshRecordWanted = true;
+  }
 
   // The projector's copy of its lens-shift envelope and of its outermost machines' shift offsets.
   const vellum_core::ShiftEnvelope& GetShiftEnvelope() const { return shiftEnvelope; }
@@ -381,6 +386,7 @@ class ProjectorGenerator : public ObjectData {
   Int32 cachedProjectorId = 0;
   Int32 cachedLensId = 0;
   Int32 rebuildRequested = 1;  // the first call resolves the model
+  Bool freshRecordWanted = false;  // the next rebuild fills anew instead of taking a shared record
   std::filesystem::path cachedPath;
   Int64 cachedWriteTime = 0;
   Vector cachedColour{1, 1, 1};

@@ -246,17 +246,17 @@ BaseObject* BuildCatalogueBody(BaseObject* generator, const ModelRecord* modelRe
     return BuildCustomBody(generator, lensReference ? &lensReference->direction : nullptr);
   }
 
-  ModelRecord record;
-  if (modelRecord) {
-    record = *modelRecord;
-  } else if (!FillSpecFromCatalogue(generator, record)) {
-    record.valid = false;
-  }
+  // The given record is read in place (it is shared by every projector of the model); only a
+  // build without one fills its own.
+  ModelRecord filled;
+  if (!modelRecord && !FillSpecFromCatalogue(generator, filled)) filled.valid = false;
+  const ModelRecord& record = modelRecord ? *modelRecord : filled;
   const ModelRecord* model = record.valid ? &record : nullptr;
 
   BaseObject* root = MakeRoot();
   if (!root) return nullptr;
   BaseDocument* document = generator->GetDocument();
+  const PluginMaterialLookupScope materialLookups(document);
   if (lensReference) {
     lensReference->direction = model && model->hasLensDirection ? model->lensDirection : Vector(0, 0, -1);
   }

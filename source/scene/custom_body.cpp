@@ -90,6 +90,7 @@ BaseObject* BuildCustomBody(BaseObject* generator, Vector* lensDirection) {
     *lensDirection = Vector(direction[0], direction[1], direction[2]);
   }
   BaseDocument* document = generator->GetDocument();
+  const PluginMaterialLookupScope materialLookups(document);
   const Vector colour = data->GetVector(kProjectorColour, kWhite);
 
   BaseObject* body = CreateProceduralBodyObject(model, offset);

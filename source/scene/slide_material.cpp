@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/projector_prefs.h"
 #include "projector/projector_generator.h"
@@ -44,8 +45,11 @@ BaseList2D* OwnerOf(const BaseMaterial* material, const BaseDocument* document) 
 }
 
 Bool IsAdoptableName(const String& name) {
-  for (const char* adoptable : kAdoptableNames) {
-    if (name == String(adoptable)) return true;
+  // Made once: a new projector compares every material of the document with them.
+  static const String adoptableNames[] = {String(kAdoptableNames[0]), String(kAdoptableNames[1])};
+  static_assert(std::size(kAdoptableNames) == std::size(adoptableNames));
+  for (const String& adoptable : adoptableNames) {
+    if (name == adoptable) return true;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 #include "shader/test_pattern_caches.h"
 
 #include <atomic>
+#include <iterator>
 
 #include "cinema/cinema.h"
 #include "core/plugin_main.h"
@@ -43,31 +44,36 @@ std::vector<uint8_t> ReadFontBytes() {
 
 std::shared_ptr<const void> SharedValueCache::Find(const std::string& key) {
   std::lock_guard guard(lock_);
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->key.size() == key.size() && it->key == key) {
-      entries_.splice(entries_.begin(), entries_, it);
-      return entries_.front().value;
-    }
-  }
-  return nullptr;
+  const auto found = index_.find(key);
+  if (found == index_.end()) return nullptr;
+  // Splicing keeps the node, so the index's key view and position stay valid.
+  entries_.splice(entries_.begin(), entries_, found->second);
+  return entries_.front().value;
 }
 
 void SharedValueCache::Insert(const std::string& key, std::shared_ptr<const void> value, uint64_t charge) {
   std::lock_guard guard(lock_);
   entries_.push_front(Entry{key, std::move(value), charge});
+  // The newer entry wins lookups: its view replaces the one of an older entry of the same key.
+  index_.erase(key);
+  index_.emplace(std::string_view(entries_.front().key), entries_.begin());
   bytes_ += charge;
   TrimLocked();
 }
 
 void SharedValueCache::TrimLocked() {
   while (bytes_ > budget_ && entries_.size() >= 2) {
-    bytes_ -= entries_.back().charge;
+    const Position last = std::prev(entries_.end());
+    const auto indexed = index_.find(last->key);
+    if (indexed != index_.end() && indexed->second == last) index_.erase(indexed);
+    bytes_ -= last->charge;
     entries_.pop_back();
   }
 }
 
 void SharedValueCache::Clear() {
   std::lock_guard guard(lock_);
+  index_.clear();
   entries_.clear();
   bytes_ = 0;
 }

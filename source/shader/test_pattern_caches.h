@@ -8,13 +8,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace cinema {
 
 // Keys to shared values with a charge in bytes. The front is the most recently used entry. The
 // lock is held only to search, reorder, insert and trim; holders of a value keep it alive after
-// its entry is removed.
+// its entry is removed. An index from each key to its front-most entry makes a lookup one hash
+// probe however many entries there are (a scene of many projectors holds one label per card).
 class SharedValueCache {
  public:
   explicit SharedValueCache(uint64_t budget) : budget_(budget) {}
@@ -34,9 +37,13 @@ class SharedValueCache {
     std::shared_ptr<const void> value;
     uint64_t charge = 0;
   };
+  using Position = std::list<Entry>::iterator;
   void TrimLocked();
   mutable std::mutex lock_;
   std::list<Entry> entries_;
+  // Key (viewing the entry's own key) to the front-most entry holding it: a walk from the front
+  // would meet that one first. Older entries of the same key sit behind it and leave first.
+  std::unordered_map<std::string_view, Position> index_;
   uint64_t bytes_ = 0;
   uint64_t budget_;
 };

@@ -29,19 +29,26 @@ enum : Int32 { SLOT_TITLE = 0, SLOT_LABEL, SLOT_LINE, SLOT_RESOLUTION, SLOT_ASPE
 void ComputeCoveredBox(TextMask& mask) {
   const auto& label = mask.label;
   const std::vector<uint8_t>& bytes = label.outlineMask.empty() ? label.coverage : label.outlineMask;
-  for (int32_t y = 0; y < label.height; ++y)
-    for (int32_t x = 0; x < label.width; ++x) {
-      if (!bytes[static_cast<size_t>(y) * label.width + x]) continue;
-      if (mask.maxX < mask.minX) {
-        mask.minX = mask.maxX = x;
-        mask.minY = mask.maxY = y;
-      } else {
-        mask.minX = std::min(mask.minX, x);
-        mask.maxX = std::max(mask.maxX, x);
-        mask.minY = std::min(mask.minY, y);
-        mask.maxY = std::max(mask.maxY, y);
-      }
-    }
+  // Kept in locals: every card's label is scanned once per pixel, and the mask's fields would be
+  // written back on each covered pixel.
+  int32_t minX = label.width, maxX = -1, minY = -1, maxY = -1;
+  for (int32_t y = 0; y < label.height; ++y) {
+    const uint8_t* row = bytes.data() + static_cast<size_t>(y) * label.width;
+    int32_t first = 0;
+    while (first < label.width && !row[first]) ++first;
+    if (first == label.width) continue;
+    int32_t last = label.width - 1;
+    while (!row[last]) --last;
+    if (minY < 0) minY = y;
+    maxY = y;
+    minX = std::min(minX, first);
+    maxX = std::max(maxX, last);
+  }
+  if (maxY < 0) return;
+  mask.minX = minX;
+  mask.maxX = maxX;
+  mask.minY = minY;
+  mask.maxY = maxY;
 }
 
 // Decodes a picture file and reduces it by whole-number boxes to about `keyWidth` pixels wide,

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "catalogue_fixture.h"
 #include "comma_locale.h"
@@ -397,6 +399,78 @@ TEST_F(PluginMaterials, EachProjectorGetsItsOwnLensOnCopy) {
   ASSERT_NE(copyC, nullptr);
   EXPECT_NE(copyC, copyA);
   EXPECT_EQ(copyA->GetDataInstance()->GetLink(kLensOnOwnerLinkId), a);
+}
+
+// Off the main thread (a body build on an evaluation thread), inside a lookup scope the index answers
+// as reading the whole list does, through every change the list may see: a material made while the
+// scope is open (at the head), and between scopes renames, removals, a marked duplicate further down,
+// a marker cleared in place, a material moved.
+TEST_F(PluginMaterials, LookupScopeOffTheMainThreadAnswersAsReadingTheWholeList) {
+  const auto casing = [](Float lensX) { return CasingName(Key(lensX, 0, Vector(1, 1, 1))); };
+  const auto make = [&](Float lensX) {
+    cinema_test::Host::SetMainThreadAnswer(true);
+    BaseMaterial* made = GetOrCreateCasingMaterial(doc_, Key(lensX, 0, Vector(1, 1, 1)));
+    cinema_test::Host::SetMainThreadAnswer(false);
+    return made;
+  };
+  BaseMaterial* a = make(1);
+  BaseMaterial* b = make(2);
+  Material* user = Material::Alloc();  // unmarked, with a's name
+  user->SetName(casing(1));
+  doc_->InsertMaterial(user);
+  ASSERT_TRUE(a && b);
+  const String names[] = {casing(1), casing(2), casing(3), String("Renamed"), String("")};
+  // Every name, in a scope and by a plain read of the list outside any scope.
+  const auto expectSameAnswers = [&](const char* when) {
+    std::vector<BaseMaterial*> read;
+    for (const String& name : names) read.push_back(FindPluginMaterial(doc_, name));
+    const PluginMaterialLookupScope scope(doc_);
+    for (size_t i = 0; i < std::size(names); ++i)
+      EXPECT_EQ(FindPluginMaterial(doc_, names[i]), read[i]) << when << ": " << names[i].ToUtf8();
+  };
+  expectSameAnswers("start");
+  BaseMaterial* c = nullptr;
+  {
+    const PluginMaterialLookupScope scope(doc_);
+    EXPECT_EQ(FindPluginMaterial(doc_, casing(1)), a);
+    EXPECT_EQ(FindPluginMaterial(doc_, casing(3)), nullptr);
+    c = make(3);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(FindPluginMaterial(doc_, casing(3)), c);
+    EXPECT_EQ(GetOrCreateCasingMaterial(doc_, Key(3, 0, Vector(1, 1, 1))), c);  // found, nothing made
+    EXPECT_EQ(MaterialCount(), 4);
+  }
+  b->SetName(String("Renamed"));
+  expectSameAnswers("renamed");
+  EXPECT_EQ(FindPluginMaterial(doc_, String("Renamed")), b);
+  c->SetName(casing(1));  // c, first in the list, now has a's name: c answers
+  expectSameAnswers("renamed to a marked name");
+  EXPECT_EQ(FindPluginMaterial(doc_, casing(1)), c);
+  c->GetDataInstance()->SetInt32(kPluginMaterialMarkerId, 0);
+  expectSameAnswers("marker of the first cleared");
+  EXPECT_EQ(FindPluginMaterial(doc_, casing(1)), a);
+  a->Remove();
+  BaseMaterial::Free(a);
+  expectSameAnswers("removed");
+  b->GetDataInstance()->SetInt32(kPluginMaterialMarkerId, 0);
+  expectSameAnswers("marker of the only one cleared");
+  EXPECT_EQ(FindPluginMaterial(doc_, String("Renamed")), nullptr);
+  b->GetDataInstance()->SetInt32(kPluginMaterialMarkerId, 1);
+  // A marked copy of b at the end of the list, then b's marker cleared in place: the copy answers.
+  BaseMaterial* copy = b->GetClone(0);
+  BaseMaterial* last = doc_->GetFirstMaterial();
+  while (last->GetNext()) last = last->GetNext();
+  doc_->InsertMaterial(copy, last);
+  expectSameAnswers("marked duplicate");
+  EXPECT_EQ(FindPluginMaterial(doc_, String("Renamed")), b);
+  b->GetDataInstance()->SetInt32(kPluginMaterialMarkerId, 0);
+  expectSameAnswers("marker cleared");
+  EXPECT_EQ(FindPluginMaterial(doc_, String("Renamed")), copy);
+  b->GetDataInstance()->SetInt32(kPluginMaterialMarkerId, 1);
+  b->Remove();
+  doc_->InsertMaterial(b, copy);  // moved behind its copy: the copy is now first
+  expectSameAnswers("moved");
+  EXPECT_EQ(FindPluginMaterial(doc_, String("Renamed")), copy);
 }
 
 TEST_F(PluginMaterials, TextureTagsAndDisplayColours) {

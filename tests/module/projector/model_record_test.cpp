@@ -288,6 +288,60 @@ TEST_F(ModelRecordTest, CacheRebuildsExactlyWhenItsKeyChanges) {
   EXPECT_EQ(generator->GetModelRecord(op), previous);
 }
 
+// Projectors of one model, lens, colour and frame hold one record (its meshes are the bulk of it)
+// instead of a copy each; any part of that key, a new catalogue snapshot or an invalidation parts them.
+TEST_F(ModelRecordTest, ProjectorsOfOneModelShareOneRecord) {
+  InstallCatalogue();
+  auto db = ReadCatalogue();
+  Int32 projectorId = 0, lensId = 0, otherLens = 0;
+  ASSERT_TRUE(FindProjectorLens(*db, [](const auto& p, const auto&) { return StartsWith(p.Model3DName, "body_"); },
+                                projectorId, lensId));
+  for (const auto& r : db->GetRelations()) {
+    if (r.IdProjector == projectorId && r.IdLens != lensId) otherLens = r.IdLens;
+  }
+  ASSERT_NE(otherLens, 0);
+  BaseObject* first = NewCatalogueProjector(projectorId, lensId);
+  BaseObject* second = NewCatalogueProjector(projectorId, lensId);
+  const auto shared = SpecOf(first);
+  ASSERT_NE(shared, nullptr);
+  ASSERT_TRUE(shared->hasBodyMesh);
+  EXPECT_EQ(SpecOf(second), shared);
+
+  struct Step {
+    const char* what;
+    std::function<void(BaseContainer&)> change;
+  };
+  const Step steps[] = {
+      {"colour", [](BaseContainer& d) { d.SetVector(PROJECTOR_COLOUR, Vector(1, 0, 0)); }},
+      {"lens", [&](BaseContainer& d) { d.SetInt32(PROJECTOR_LENS_ID, otherLens); }},
+      {"frame choice", [](BaseContainer& d) { d.SetInt32(PROJECTOR_FRAME_CHOICE, 1); }},
+  };
+  for (const Step& step : steps) {
+    BaseObject* a = NewCatalogueProjector(projectorId, lensId);
+    BaseObject* b = NewCatalogueProjector(projectorId, lensId);
+    step.change(*a->GetDataInstance());
+    step.change(*b->GetDataInstance());
+    const auto changed = SpecOf(a);
+    ASSERT_NE(changed, nullptr) << step.what;
+    EXPECT_NE(changed, shared) << step.what;
+    EXPECT_EQ(SpecOf(b), changed) << step.what;
+  }
+
+  // An invalidated projector fills anew; the one that did not keeps the record it had.
+  ProjectorGenerator::From(first)->InvalidateModelRecord();
+  const auto fresh = SpecOf(first);
+  EXPECT_NE(fresh, shared);
+  EXPECT_EQ(SpecOf(second), shared);
+  EXPECT_EQ(SpecOf(NewCatalogueProjector(projectorId, lensId)), fresh);
+
+  // A replaced catalogue file is a new snapshot: the records of the old one are not handed out.
+  catalogue_test::BumpWriteTime(CataloguePath());
+  const auto renewed = SpecOf(first);
+  EXPECT_NE(renewed, fresh);
+  EXPECT_NE(renewed, shared);
+  EXPECT_EQ(SpecOf(second), renewed);
+}
+
 TEST_F(ModelRecordTest, EarlierRecordsStayIntactAfterARebuild) {
   InstallCatalogue();
   BaseObject* op = NewCatalogueProjector(1, 0);

@@ -1,6 +1,10 @@
 // The Test Pattern's render state: reading rules, texts and their styles, the shared masks,
 // pictures found beside the document, their reduction, the caches' budgets and failed decodes.
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/plugin_main.h"
 #include "host_control.h"
@@ -96,6 +100,37 @@ int HaloMargin(const TestPatternTextElement& e) {
     for (int x = 0; x < label.width; ++x)
       if (label.coverage[size_t(y) * label.width + x]) fillMin = std::min(fillMin, x);
   return fillMin - e.mask->minX;
+}
+
+// Each mask's covered box is the box of its non-zero outline bytes (fill bytes without an outline),
+// for texts with and without a halo.
+TEST_F(ShaderTest, CoveredBoxIsTheBoxOfTheNonZeroBytes) {
+  BaseShader* shader = NewShader(kTestPatternShaderId);
+  BaseContainer& bc = *shader->GetDataInstance();
+  bc.SetString(TESTPATTERN_TITLE_TEXT, String("Tj, |q"));
+  for (Float outline : {5.0, 0.0}) {
+    bc.SetFloat(TESTPATTERN_TEXT_OUTLINE_WIDTH, outline);
+    bc.SetBool(TESTPATTERN_STANDARD_STYLE, outline == 0);
+    PatternOf(shader)->ReadRenderState(bc, nullptr, false);
+    int checked = 0;
+    for (const TestPatternTextElement& e : PatternOf(shader)->RenderState().textElements) {
+      if (!e.active) continue;
+      const auto& label = e.mask->label;
+      const std::vector<uint8_t>& bytes = label.outlineMask.empty() ? label.coverage : label.outlineMask;
+      int minX = label.width, maxX = -1, minY = label.height, maxY = -1;
+      for (int y = 0; y < label.height; ++y)
+        for (int x = 0; x < label.width; ++x)
+          if (bytes[size_t(y) * label.width + x]) {
+            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+          }
+      EXPECT_EQ(e.mask->minX, minX) << outline;
+      EXPECT_EQ(e.mask->maxX, maxX) << outline;
+      EXPECT_EQ(e.mask->minY, minY) << outline;
+      EXPECT_EQ(e.mask->maxY, maxY) << outline;
+      ++checked;
+    }
+    EXPECT_GE(checked, 3) << outline;
+  }
 }
 
 TEST_F(ShaderTest, HaloWidthDependsOnStyleAndOutlineWidth) {
@@ -214,6 +249,49 @@ TEST_F(ShaderTest, CacheEvictsTheOldestUnderALoweredBudgetWhileAHeldShareStaysVa
   cache.Insert("c", std::make_shared<const int>(3), 500);  // alone above the budget: kept
   EXPECT_EQ(cache.Count(), 1u);
   EXPECT_NE(cache.Find("c"), nullptr);
+}
+
+// Two threads that missed together leave two entries of one key: lookups find the newer, which
+// stays in front of the older, so trimming drops the older first and the key still answers.
+TEST_F(ShaderTest, CacheKeepsTheNewerOfTwoEntriesOfOneKeyThroughFindsAndTrims) {
+  SharedValueCache cache(100);
+  cache.Insert("k", std::make_shared<const int>(1), 40);
+  cache.Insert("k", std::make_shared<const int>(2), 40);
+  EXPECT_EQ(cache.Count(), 2u);
+  EXPECT_EQ(*std::static_pointer_cast<const int>(cache.Find("k")), 2);
+  cache.Insert("j", std::make_shared<const int>(3), 40);  // 120 > 100: the older "k" leaves
+  EXPECT_EQ(cache.Count(), 2u);
+  EXPECT_EQ(*std::static_pointer_cast<const int>(cache.Find("k")), 2);
+  cache.Insert("i", std::make_shared<const int>(4), 40);  // "j" is now the least recently used
+  EXPECT_EQ(cache.Find("j"), nullptr);
+  EXPECT_EQ(*std::static_pointer_cast<const int>(cache.Find("k")), 2);
+  cache.SetBudget(40);
+  EXPECT_EQ(cache.Count(), 1u);
+  EXPECT_EQ(cache.Find("i"), nullptr);
+  EXPECT_EQ(*std::static_pointer_cast<const int>(cache.Find("k")), 2);
+  cache.Clear();
+  EXPECT_EQ(cache.Find("k"), nullptr);
+  cache.Insert("k", std::make_shared<const int>(5), 10);
+  EXPECT_EQ(*std::static_pointer_cast<const int>(cache.Find("k")), 5);
+}
+
+// A scene of many projectors holds one label per card: every key of thousands still answers its own
+// value, and the least recently used leave first.
+TEST_F(ShaderTest, CacheAnswersEveryKeyAmongThousandsAndTrimsTheLeastRecentlyUsed) {
+  constexpr int kKeys = 5000;
+  SharedValueCache cache(uint64_t(kKeys) * 10);
+  for (int i = 0; i < kKeys; ++i) cache.Insert("label " + std::to_string(i), std::make_shared<const int>(i), 10);
+  for (int i = kKeys - 1; i >= 0; --i) {
+    const auto found = cache.Find("label " + std::to_string(i));
+    ASSERT_NE(found, nullptr) << i;
+    EXPECT_EQ(*std::static_pointer_cast<const int>(found), i);
+  }
+  cache.SetBudget(uint64_t(kKeys / 2) * 10);  // the found order left the low keys in front
+  EXPECT_EQ(cache.Count(), size_t(kKeys / 2));
+  EXPECT_NE(cache.Find("label 0"), nullptr);
+  EXPECT_NE(cache.Find("label " + std::to_string(kKeys / 2 - 1)), nullptr);
+  EXPECT_EQ(cache.Find("label " + std::to_string(kKeys / 2)), nullptr);
+  EXPECT_EQ(cache.Bytes(), uint64_t(kKeys / 2) * 10);
 }
 
 TEST_F(ShaderTest, FailedDecodeStaysCachedUntilTheFileTimeChanges) {

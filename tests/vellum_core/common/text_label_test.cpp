@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 #include "common/text_label.h"
 
@@ -164,6 +165,78 @@ TEST(TextLabel, OutlineRampAroundASinglePixel) {
   EXPECT_EQ(at(3, 4), 0);
   EXPECT_EQ(at(4, 5), 0);
   EXPECT_EQ(at(5, 4), 255);
+}
+
+namespace {
+
+// The outline as the two passes of the lower-envelope transform give it, down the columns and then
+// along the rows: the reference the outline is held to byte for byte.
+std::vector<uint8_t> EnvelopeOutline(const std::vector<uint8_t>& coverage, int32_t width, int32_t height, double radius,
+                                     int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<uint8_t> mask(size_t(width) * height, 0);
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width - 1);
+  y1 = std::min(y1, height - 1);
+  const int32_t rw = x1 - x0 + 1, rh = y1 - y0 + 1;
+  std::vector<float> field(size_t(rw) * rh);
+  for (int32_t y = 0; y < rh; ++y)
+    for (int32_t x = 0; x < rw; ++x) field[size_t(y) * rw + x] = coverage[size_t(y0 + y) * width + x0 + x] >= 128 ? 0.f : inf;
+  const int32_t longest = std::max(rw, rh);
+  std::vector<float> in(longest), out(longest), z(longest + 1);
+  std::vector<int32_t> v(longest);
+  for (int32_t x = 0; x < rw; ++x) {
+    for (int32_t y = 0; y < rh; ++y) in[y] = field[size_t(y) * rw + x];
+    DistanceTransform1D(in.data(), out.data(), rh, v.data(), z.data());
+    for (int32_t y = 0; y < rh; ++y) field[size_t(y) * rw + x] = out[y];
+  }
+  for (int32_t y = 0; y < rh; ++y) {
+    DistanceTransform1D(&field[size_t(y) * rw], out.data(), rw, v.data(), z.data());
+    std::copy(out.begin(), out.begin() + rw, &field[size_t(y) * rw]);
+  }
+  const float reach = static_cast<float>(radius + 0.5);
+  for (int32_t y = 0; y < rh; ++y)
+    for (int32_t x = 0; x < rw; ++x) {
+      const float q = field[size_t(y) * rw + x];
+      int32_t g = 0;
+      if (q <= 0) g = 255;
+      else if (reach * reach > q) g = static_cast<int32_t>(std::lround(std::min(1.f, std::max(0.f, reach - std::sqrt(q))) * 255.f));
+      const size_t i = size_t(y0 + y) * width + (x0 + x);
+      mask[i] = static_cast<uint8_t>(std::max<int32_t>(coverage[i], g));
+    }
+  return mask;
+}
+
+}  // namespace
+
+// Labels of every shape (sparse and dense ink, empty columns, regions cut at the picture's edges,
+// radii from a pixel to the 64-pixel cap) get the outline the envelope gives, byte for byte.
+TEST(TextLabel, OutlineEqualsTheEnvelopeTransformOnEveryShape) {
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  struct Case {
+    int32_t width, height;
+    double radius;
+    uint32_t inkPerMille;
+    int32_t x0, y0, x1, y1;
+  };
+  const Case cases[] = {
+      {40, 30, 2.0, 20, 0, 0, 39, 29},    {97, 13, 3.5, 100, 2, 1, 90, 12},  {13, 97, 7.0, 5, -3, -3, 20, 200},
+      {300, 80, 9.6, 2, 10, 5, 280, 70}, {64, 64, 64.0, 1, 0, 0, 63, 63},   {50, 40, 1.2, 600, 5, 5, 44, 34},
+      {120, 25, 4.0, 0, 0, 0, 119, 24},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> coverage(size_t(c.width) * c.height);
+    for (uint8_t& byte : coverage) byte = next() % 1000 < c.inkPerMille ? uint8_t(128 + next() % 128) : uint8_t(next() % 128);
+    std::vector<uint8_t> mask;
+    OutlineFromCoverage(coverage, c.width, c.height, c.radius, c.x0, c.y0, c.x1, c.y1, mask);
+    EXPECT_EQ(mask, EnvelopeOutline(coverage, c.width, c.height, c.radius, c.x0, c.y0, c.x1, c.y1))
+        << c.width << " x " << c.height << " radius " << c.radius;
+  }
 }
 
 TEST(TextLabel, DistanceTransformLeavesInfiniteSamplesOut) {

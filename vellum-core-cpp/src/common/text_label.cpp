@@ -139,17 +139,33 @@ void OutlineFromCoverage(const std::vector<uint8_t>& coverage, int32_t width, in
   if (x1 < x0 || y1 < y0) return;
   const int32_t rw = x1 - x0 + 1, rh = y1 - y0 + 1;
   std::vector<float> field(size_t(rw) * rh);
-  for (int32_t y = 0; y < rh; ++y)
-    for (int32_t x = 0; x < rw; ++x)
-      field[size_t(y) * rw + x] = coverage[size_t(y0 + y) * width + (x0 + x)] >= 128 ? 0.f : kInfinity;
-  const int32_t longest = std::max(rw, rh);
-  std::vector<float> in(longest), out(longest), z(longest + 1);
-  std::vector<int32_t> v(longest);
-  for (int32_t x = 0; x < rw; ++x) {
-    for (int32_t y = 0; y < rh; ++y) in[y] = field[size_t(y) * rw + x];
-    DistanceTransform1D(in.data(), out.data(), rh, v.data(), z.data());
-    for (int32_t y = 0; y < rh; ++y) field[size_t(y) * rw + x] = out[y];
+  // First pass, down the columns. Its samples are 0 (ink) or infinite, so the one-dimensional
+  // transform of a column is exactly the squared distance to the column's nearest ink row (a whole
+  // number, infinite without ink): two sweeps over the rows give the same floats as the lower
+  // envelope without reading the picture across its rows.
+  std::vector<int32_t> inkRow(rw, -1);
+  for (int32_t y = 0; y < rh; ++y) {
+    float* row = &field[size_t(y) * rw];
+    const uint8_t* source = &coverage[size_t(y0 + y) * width + x0];
+    for (int32_t x = 0; x < rw; ++x) {
+      if (source[x] >= 128) inkRow[x] = y;
+      row[x] = inkRow[x] < 0 ? kInfinity : static_cast<float>(y - inkRow[x]);
+    }
   }
+  std::fill(inkRow.begin(), inkRow.end(), -1);
+  for (int32_t y = rh - 1; y >= 0; --y) {
+    float* row = &field[size_t(y) * rw];
+    const uint8_t* source = &coverage[size_t(y0 + y) * width + x0];
+    for (int32_t x = 0; x < rw; ++x) {
+      if (source[x] >= 128) inkRow[x] = y;
+      const float below = inkRow[x] < 0 ? kInfinity : static_cast<float>(inkRow[x] - y);
+      const float nearest = std::min(row[x], below);
+      row[x] = nearest == kInfinity ? kInfinity : nearest * nearest;
+    }
+  }
+  const int32_t longest = std::max(rw, rh);
+  std::vector<float> out(longest), z(longest + 1);
+  std::vector<int32_t> v(longest);
   for (int32_t y = 0; y < rh; ++y) {
     float* row = &field[size_t(y) * rw];
     DistanceTransform1D(row, out.data(), rw, v.data(), z.data());
