@@ -258,7 +258,8 @@ int main(int argc, char** argv) {
 
   for (int count : {1, 8, 32}) {
     const double ratio = PerPointRatio(count, repeats);
-    ReportFigure("lux per point, " + std::to_string(count) + " sources", ratio, GoalAtMost(2),
+    ReportFigure("lux per point per source, " + std::to_string(count) + (count == 1 ? " source" : " sources"), ratio,
+                 GoalAtMost(2),
                  "(1) lux per point per source, %2d sources: ratio %.2f against a bare multiply", count, ratio);
   }
   Int64 samples = 0;

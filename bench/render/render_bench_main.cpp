@@ -19,8 +19,11 @@ class GoalReporter : public benchmark::ConsoleReporter {
     GetOutputStream().flush();  // the table's row before the figure lines printed through stdio
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
+      // The function and its arguments, without the run's settings ("/iterations:1", "/min_time:...").
+      const std::string benchmark =
+          run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
       if (run.error_occurred) {
-        ReportFailure(run.benchmark_name() + ": " + run.error_message);
+        ReportFailure(benchmark + ": " + run.error_message);
         continue;
       }
       for (const auto& [name, counter] : run.counters) {
@@ -30,12 +33,12 @@ class GoalReporter : public benchmark::ConsoleReporter {
           const std::string figure = name.substr(0, name.size() - tail.size());
           const auto value = run.counters.find(figure);
           if (value == run.counters.end()) {
-            ReportFailure(run.benchmark_name() + ": goal " + name + " has no counter " + figure);
+            ReportFailure(benchmark + ": goal " + name + " has no counter " + figure);
             continue;
           }
           const Goal goal = atMost ? GoalAtMost(counter.value) : GoalAtLeast(counter.value);
-          ReportFigure(run.benchmark_name() + " " + figure, value->second.value, goal, "%s: %s %.4g",
-                       run.benchmark_name().c_str(), figure.c_str(), value->second.value);
+          ReportFigure(benchmark + " " + figure, value->second.value, goal, "%s: %s %.4g", benchmark.c_str(),
+                       figure.c_str(), value->second.value);
         }
       }
     }

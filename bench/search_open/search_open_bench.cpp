@@ -7,6 +7,7 @@
 // is read from memory, and of the plain file, read through SQLite's file access. All in the same
 // run, taking turns, each the best of --runs. Goal: a ratio of at most 1.2.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "best_time.h"
 #include "catalog/projector_search_command.h"
 #include "catalogue/catalogue_handle.h"
+#include "catalogue/catalogue_connection.h"
 #include "catalogue/catalogue_key_source.h"
 #include "catalogue/projector_database.h"
 #include "catalogue_file_forms.h"
@@ -89,12 +91,14 @@ int main(int argc, char** argv) {
   // They take turns, so a busy spell of the machine meets all alike; the best of each counts. The
   // files were just written, so every load reads them from the page cache.
   double load = 1e30, open = 1e30, plainLoad = 1e30;
+  const uint64_t decryptionsBefore = vellum_core::CatalogueDecryptionCount();
   for (int run = 0; run < runs; ++run) {
     open = std::min(open, BestSeconds(openOnce, 1));
     dialog.Close();
     load = std::min(load, BestSeconds(loadOnce, 1));
     plainLoad = std::min(plainLoad, BestSeconds(loadPlainOnce, 1));
   }
+  const uint64_t decryptions = vellum_core::CatalogueDecryptionCount() - decryptionsBefore;
   failed = failed || !dialog.databaseLoaded || dialog.databaseVersion != "2025.1" || results != projectors ||
            plainProjectors != projectors;
 
@@ -103,6 +107,10 @@ int main(int argc, char** argv) {
   cinema_test::Host::Reset();
   std::filesystem::remove_all(root);
   if (failed) return ReportFailure("the catalogue did not load or the first search missed models");
+  // Both read the deciphered image from the cache, or the reference would not be the fastest load.
+  if (decryptions != 0)
+    return ReportFailure("the installed catalogue was deciphered " + std::to_string(decryptions) +
+                         " times during the timed runs");
   const double fastest = std::min(load, plainLoad);
   const double ratio = open / fastest;
   std::printf("catalogue: %zu projectors, %zu first results\n", projectors, results);
