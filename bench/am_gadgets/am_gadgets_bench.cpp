@@ -19,6 +19,7 @@
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
 #include "catalogue/projector_database.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "sample_catalogue.h"
 #include "ui/gadgets/am_gadgets.h"
@@ -103,8 +104,8 @@ ThrowRatioScaleData ScaleScene() {
 
 void PrintFraction(const char* what, double seconds) {
   const double fraction = seconds / kFrameSeconds;
-  std::printf("%-44s %8.1f us = %.4f of a 16 ms frame (goal <= %.2f)%s\n", what, seconds * 1e6, fraction, kGoal,
-              fraction <= kGoal ? "" : "  MISSED");
+  ReportFigure(what, fraction, GoalAtMost(kGoal), "%-44s %8.1f us = %.4f of a 16 ms frame", what, seconds * 1e6,
+               fraction);
 }
 
 void PrintRatio(const char* what, Int32 w, Int32 h, double seconds, double empty) {
@@ -123,24 +124,15 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path root =
       WriteCatalogueRoot("am_gadgets_bench", catalogue_maker::ScaledCatalogueOptions(scale));
-  if (root.empty()) return 1;
+  if (root.empty()) return ReportFailure("the catalogue was not written");
   cinema_test::Host::Reset();
   cinema_test::Host::SetPluginPath(KESTROVE_SOURCE_DIR);  // res/fonts
-  if (!RegisterAmGadgets()) {
-    std::fprintf(stderr, "am_gadgets_bench: registration failed\n");
-    return 1;
-  }
+  if (!RegisterAmGadgets()) return ReportFailure("registration failed");
   vellum_core::SetPluginRootFolder(root.string());
   const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase();
-  if (!db) {
-    std::fprintf(stderr, "am_gadgets_bench: catalogue did not load\n");
-    return 1;
-  }
+  if (!db) return ReportFailure("catalogue did not load");
   const std::vector<SheetChoice> sheets = PickSheets(*db, 16);
-  if (sheets.size() < 2) {
-    std::fprintf(stderr, "am_gadgets_bench: the catalogue has too few projectors with lenses\n");
-    return 1;
-  }
+  if (sheets.size() < 2) return ReportFailure("the catalogue has too few projectors with lenses");
   std::printf("catalogue: %zu projectors, %zu lenses; %zu sheets handed over in turn (%s frames)\n",
               db->GetProjectors().size(), db->GetLenses().size(), sheets.size(), sheets[0].frame ? "with" : "without");
 
@@ -148,10 +140,8 @@ int main(int argc, char** argv) {
   CalcBlockGui block(BaseContainer(), nullptr);
   CalcBlockGui editing(BaseContainer(), nullptr);
   ThrowRatioScaleGui ruler(BaseContainer(), nullptr);
-  if (!sheet.CreateLayout() || !block.CreateLayout() || !editing.CreateLayout() || !ruler.CreateLayout()) {
-    std::fprintf(stderr, "am_gadgets_bench: a gadget layout failed\n");
-    return 1;
-  }
+  if (!sheet.CreateLayout() || !block.CreateLayout() || !editing.CreateLayout() || !ruler.CreateLayout())
+    return ReportFailure("a gadget layout failed");
   const auto handOver = [&](int round) {
     const SheetChoice& c = sheets[round % sheets.size()];
     InfoSheetData value;
@@ -162,10 +152,7 @@ int main(int argc, char** argv) {
     if (sheet.Area().GetHeight() != sheet.CustomGuiHeight()) UserAreas::SetSize(sheet.Area(), 380, sheet.CustomGuiHeight());
   };
   handOver(0);
-  if (sheet.Area().Content().sections.empty()) {
-    std::fprintf(stderr, "am_gadgets_bench: the sheet stayed empty\n");
-    return 1;
-  }
+  if (sheet.Area().Content().sections.empty()) return ReportFailure("the sheet stayed empty");
   const Int32 sheetHeight = sheet.CustomGuiHeight();
 
   block.SetData(TriState<GeData>(GeData(CUSTOMDATATYPE_CALCBLOCK, BlockScene()), false));
@@ -176,10 +163,7 @@ int main(int argc, char** argv) {
   UserAreas::SetSize(editing.area, 300, 168);
   Events::Click(editing.area, 250, 40, {.doubleClick = true});
   Events::Key(editing.area, KEY_LEFT, QSHIFT);
-  if (!editing.area.editing) {
-    std::fprintf(stderr, "am_gadgets_bench: the block's editor did not open\n");
-    return 1;
-  }
+  if (!editing.area.editing) return ReportFailure("the block's editor did not open");
   ruler.SetData(TriState<GeData>(GeData(CUSTOMDATATYPE_TRSCALE, ScaleScene()), false));
   ruler.InitValues();
   UserAreas::SetSize(ruler.area, 300, 72);
@@ -224,5 +208,5 @@ int main(int argc, char** argv) {
   vellum_core::SetPluginRootFolder("");
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  return 0;
+  return FigureExitStatus();
 }

@@ -1,7 +1,7 @@
 // catalogue_load_bench: how much a snapshot load of a large packed and enciphered catalogue costs
 // above its floor, measured in the same run: the floor decrypts, inflates, attaches the image and
 // steps the loader's statements (the image-circle statement included) without building records.
-// Target: a ratio of at most 1.5.
+// Goal: a ratio of at most 1.5.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include "catalogue/catalogue_cipher.h"
 #include "catalogue_file_forms.h"
 #include "catalogue_key_file.h"
+#include "figure_report.h"
 #include "catalogue/packed_container.h"
 #include "catalogue/projector_database.h"
 #include "sample_catalogue.h"
@@ -77,8 +78,7 @@ size_t RunFloor(const std::filesystem::path& path, const vellum_core::CatalogueK
   std::vector<uint8_t> plain, image;
   if (!vellum_core::DecryptFileToMemory(path, keys.key, keys.iv, &plain, nullptr) ||
       !vellum_core::UnpackContainer(plain, &image, nullptr)) {
-    std::fprintf(stderr, "floor: cannot decrypt or unpack\n");
-    std::exit(1);
+    std::exit(ReportFailure("floor: cannot decrypt or unpack"));
   }
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
@@ -89,8 +89,7 @@ size_t RunFloor(const std::filesystem::path& path, const vellum_core::CatalogueK
   for (size_t i = 0; i < std::size(kStatements); ++i) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, kStatements[i], -1, &statement, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db));
-      std::exit(1);
+      std::exit(ReportFailure(std::string("floor: ") + sqlite3_errmsg(db)));
     }
     while (sqlite3_step(statement) == SQLITE_ROW) {
       ++rows;
@@ -132,8 +131,7 @@ int main(int argc, char** argv) {
       !catalogue_maker::WriteSampleCatalogue(plain, catalogue_maker::ScaledCatalogueOptions(scale), &error) ||
       !catalogue_maker::WriteCatalogueFile(plain, catalogue_maker::CatalogueFileForm::PackedEnciphered, &keys, packed,
                                            &error)) {
-    std::fprintf(stderr, "catalogue_load_bench: %s\n", error.c_str());
-    return 1;
+    return ReportFailure(error);
   }
   setenv(vellum_core::kCatalogueKeyFileVariable, keyFile.c_str(), 1);
 
@@ -146,10 +144,7 @@ int main(int argc, char** argv) {
     vellum_core::ProjectorDatabase database(packed);
     const bool loaded = database.Load();
     loads.push_back(Seconds(Clock::now() - loadStart));
-    if (!loaded) {
-      std::fprintf(stderr, "catalogue_load_bench: load failed with status %d\n", database.GetStatus());
-      return 1;
-    }
+    if (!loaded) return ReportFailure("load failed with status " + std::to_string(database.GetStatus()));
     projectors = database.GetProjectors().size();
     relations = database.GetRelations().size();
 
@@ -169,6 +164,6 @@ int main(int argc, char** argv) {
               relations, imageBytes / 1048576.0, fileBytes / 1048576.0, floorRows);
   std::printf("snapshot load: %.1f ms (median of %d)\n", load * 1000, runs);
   std::printf("floor (decrypt, inflate, step): %.1f ms\n", floor * 1000);
-  std::printf("ratio load/floor: %.2f (target <= 1.50) %s\n", ratio, ratio <= 1.5 ? "PASS" : "OVER");
-  return 0;
+  ReportFigure("ratio load/floor", ratio, GoalAtMost(1.5), "ratio load/floor: %.2f", ratio);
+  return FigureExitStatus();
 }

@@ -22,6 +22,7 @@
 #include "catalogue/lens_prefetch.h"
 #include "catalogue/projector_database.h"
 #include "dialog_control.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
@@ -38,11 +39,10 @@ namespace {
 
 constexpr double kFrameSeconds = 0.016;
 
-bool PrintFraction(const char* what, double seconds, double goal) {
+void PrintFraction(const char* what, double seconds, double goal) {
   const double fraction = seconds / kFrameSeconds;
-  std::printf("%-62s %8.1f us = %.4f of a 16 ms frame (goal <= %.2f)%s\n", what, seconds * 1e6, fraction, goal,
-              fraction <= goal ? "" : "  MISSED");
-  return fraction <= goal;
+  ReportFigure(what, fraction, GoalAtMost(goal), "%-62s %8.1f us = %.4f of a 16 ms frame", what, seconds * 1e6,
+               fraction);
 }
 
 // Every user area the panel has attached: header, card, both lists, the Show-all eye and the rows' eyes.
@@ -55,10 +55,7 @@ std::vector<GeUserArea*> PanelAreas(ProjectorConfigDialog& panel) {
   return areas;
 }
 
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "config_panel_bench: %s\n", why.c_str());
-  return 1;
-}
+int Fail(const std::string& why) { return ReportFailure(why); }
 
 }  // namespace
 
@@ -71,7 +68,7 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path root =
       WriteCatalogueRoot("config_panel_bench", catalogue_maker::ScaledCatalogueOptions(scale));
-  if (root.empty()) return 1;
+  if (root.empty()) return Fail("the catalogue was not written");
   Host::Reset();
   Host::SetPluginPath(KESTROVE_SOURCE_DIR);  // res/fonts
   if (!RegisterProjectorGenerator()) return Fail("registration failed");
@@ -115,16 +112,15 @@ int main(int argc, char** argv) {
 
   UserAreaHost::SetRecordOnly(true);
   std::printf("record-only (display lists and text measures, no pixels):\n");
-  bool met = true;
   const std::vector<GeUserArea*> areas = PanelAreas(panel);
-  met &= PrintFraction("full repaint, largest brand on \"All\"", MedianSeconds(rounds, [&](int) {
-                         for (GeUserArea* area : areas) UserAreas::Paint(*area);
-                       }), 0.1);
+  PrintFraction("full repaint, largest brand on \"All\"", MedianSeconds(rounds, [&](int) {
+                  for (GeUserArea* area : areas) UserAreas::Paint(*area);
+                }), 0.1);
   // Each round changes the brand, alternating between the two largest.
-  met &= PrintFraction("brand change: rebuild, sorts, card, relayout, repaint", MedianSeconds(rounds, [&](int round) {
-                         Dialogs::Choose(panel, kPanelBrand, round % 2 == 0 ? second : largest);
-                         Host::Pump();
-                       }), 0.25);
+  PrintFraction("brand change: rebuild, sorts, card, relayout, repaint", MedianSeconds(rounds, [&](int round) {
+                  Dialogs::Choose(panel, kPanelBrand, round % 2 == 0 ? second : largest);
+                  Host::Pump();
+                }), 0.25);
   const Int32 last = rounds % 2 == 1 ? second : largest;  // the brand of the last round
   if (panel.pending.Int(kPendingBrandKey) != last || panel.listData.models.size() != byBrand[last].size())
     return Fail("the brand change did not rebuild the lists");
@@ -137,5 +133,5 @@ int main(int argc, char** argv) {
   Host::Reset();
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  return met ? 0 : 1;
+  return FigureExitStatus();
 }

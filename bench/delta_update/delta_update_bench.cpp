@@ -2,12 +2,13 @@
 // change per model) against writing release 2 whole with make_catalogue, in the same run. The delta
 // runs through DatabaseUpdateChecker::DeltaUpdate from a loopback server: download, signature,
 // deciphering, base check and copy, the changes in one transaction, sync, manifest and both renames.
-// Every measured run is a child process (this program again, or make_catalogue), so no two runs
-// share a high-water mark of memory; the best of --runs counts. The apply is the time DeltaUpdate
-// takes inside its child, the reference make_catalogue's whole process. The result must equal
-// release 2 record for record. Peak memory of the same number of changes applied to a catalogue of
-// `--large-scale` models shows whether the apply grows with the catalogue. Target: ratio
-// apply/write of at most 0.20, peak memory within 10 %.
+// Every measured run is a child process (this program again), so no two runs share a high-water mark
+// of memory; the best of --runs counts. Both are timed alike, inside their child without its start:
+// the apply is the time DeltaUpdate takes, the reference the time of make_catalogue's steps for
+// "--scale N --revision 2 --form plain" (the sample writer, the plain file form, the manifest). The
+// result must equal release 2 record for record. Peak memory of the same number of changes applied
+// to a catalogue of `--large-scale` models shows whether the apply grows with the catalogue. Goals:
+// ratio apply/write of at most 0.20, peak memory within 10 %.
 #include <fcntl.h>
 #include <httplib.h>
 #include <spawn.h>
@@ -34,9 +35,11 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue_file_forms.h"
 #include "catalogue_key_file.h"
 #include "child_process.h"
 #include "delta_maker.h"
+#include "figure_report.h"
 #include "manifest_writer.h"
 #include "sample_catalogue.h"
 #include "update/database_update_checker.h"
@@ -52,7 +55,7 @@ constexpr double kMemoryTolerance = 0.10;
 
 struct ChildRun {
   double seconds = 0;         // the child process from spawn to exit
-  double applySeconds = 0;    // the apply child's own time inside DeltaUpdate
+  double workSeconds = 0;     // the child's own time of its work (DeltaUpdate, or the write)
   long peakKiB = 0;
   int status = -1;
   std::string output;
@@ -69,12 +72,11 @@ ChildRun RunChild(const std::vector<std::string>& args) {
   return run;
 }
 
-// Keeps the faster run's times and output, and the higher peak memory of both. Runs compare by the
-// apply's own time when they have one, else by process time.
+// Keeps the faster run's times and output (by the child's own time of its work), and the higher peak
+// memory of both.
 void KeepBest(ChildRun& best, const ChildRun& run, bool first) {
   const long peak = std::max(best.peakKiB, run.peakKiB);
-  const auto key = [](const ChildRun& r) { return r.applySeconds > 0 ? r.applySeconds : r.seconds; };
-  if (first || key(run) < key(best)) best = run;
+  if (first || run.workSeconds < best.workSeconds) best = run;
   best.peakKiB = peak;
 }
 
@@ -168,6 +170,34 @@ int ChildApply(char** argv) {
     return 1;
   }
   std::printf("%d %ld %.6f\n", result.changeCount, OwnPeakKiB(), seconds);
+  return 0;
+}
+
+// The reference child: what "make_catalogue --scale N --revision 2 --form plain --output FILE" does,
+// timed from its first step to its last as the apply is; prints that time.
+int ChildWrite(char** argv) {
+  const int scale = std::atoi(argv[0]);
+  const fs::path output = argv[1];
+  catalogue_maker::SampleCatalogueOptions options = catalogue_maker::ScaledCatalogueOptions(scale);
+  options.revision = 2;
+  fs::path plain = output;
+  plain += ".plain.tmp";
+  std::string error;
+  std::error_code ec;
+  fs::create_directories(output.parent_path(), ec);
+  const auto start = std::chrono::steady_clock::now();
+  const bool written =
+      catalogue_maker::WriteSampleCatalogue(plain, options, &error) &&
+      catalogue_maker::WriteCatalogueFile(plain, catalogue_maker::CatalogueFileForm::Plain, nullptr, output, &error) &&
+      catalogue_maker::WriteCatalogueManifest(output.parent_path() / "projectors.manifest", plain, output, kToVersion,
+                                              false, &error);
+  fs::remove(plain, ec);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!written) {
+    std::fprintf(stderr, "child: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%.6f\n", seconds);
   return 0;
 }
 
@@ -301,16 +331,14 @@ std::string CompareRecords(const fs::path& actual, const fs::path& expected) {
 
 double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "delta_update_bench: %s\n", message.c_str());
-  return 1;
-}
+int Fail(const std::string& message) { return ReportFailure(message); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 7 && std::strcmp(argv[1], "--child-apply") == 0) return ChildApply(argv + 2);
   if (argc == 8 && std::strcmp(argv[1], "--child-setup") == 0) return ChildSetup(argv + 2);
+  if (argc == 4 && std::strcmp(argv[1], "--child-write") == 0) return ChildWrite(argv + 2);
 
   int scale = 5000, largeScale = 20000, runs = 3;
   for (int i = 1; i < argc; ++i) {
@@ -386,7 +414,7 @@ int main(int argc, char** argv) {
     if (run.status != 0) error = "the delta update failed at scale " + std::to_string(setup.scale);
     long changes = 0;
     if (run.status == 0 &&
-        std::sscanf(run.output.c_str(), "%ld %ld %lf", &changes, &run.peakKiB, &run.applySeconds) != 3) {
+        std::sscanf(run.output.c_str(), "%ld %ld %lf", &changes, &run.peakKiB, &run.workSeconds) != 3) {
       error = "the delta update child printed no figures";
       return false;
     }
@@ -398,7 +426,7 @@ int main(int argc, char** argv) {
     return run.status == 0;
   };
 
-  // The measured size: the apply and make_catalogue's whole release 2, alternating.
+  // The measured size: the apply and the whole release 2's write, alternating.
   const Setup& measured = setups[0];
   if (!serve(measured)) return Fail("cannot serve the package");
   ChildRun apply, write;
@@ -407,9 +435,9 @@ int main(int argc, char** argv) {
     ChildRun one;
     if (!applyOnce(measured, one)) return Fail(error);
     KeepBest(apply, one, run == 0);
-    one = RunChild({KESTROVE_MAKE_CATALOGUE, "--scale", std::to_string(scale), "--revision", "2", "--form", "plain",
-                    "--output", written.string()});
-    if (one.status != 0) return Fail("make_catalogue failed");
+    one = RunChild({self, "--child-write", std::to_string(scale), written.string()});
+    if (one.status != 0 || std::sscanf(one.output.c_str(), "%lf", &one.workSeconds) != 1)
+      return Fail("writing release 2 failed");
     SyncToDisk(written);
     KeepBest(write, one, run == 0);
   }
@@ -428,22 +456,23 @@ int main(int argc, char** argv) {
   const std::string differences = CompareRecords(measured.installed, measured.release2);
   const std::string writtenDifferences = CompareRecords(written, measured.release2);
   std::error_code ec;
-  const double ratio = write.seconds > 0 ? apply.applySeconds / write.seconds : 0;
+  const double ratio = write.workSeconds > 0 ? apply.workSeconds / write.workSeconds : 0;
   const double growth = apply.peakKiB > 0 ? static_cast<double>(applyLarge.peakKiB) / apply.peakKiB - 1 : 0;
   std::printf("catalogue: %d models, %.1f MiB; package: %zu changes, %.2f MiB; best of %d runs\n", scale,
               fs::file_size(measured.release1, ec) / 1048576.0, measured.changes,
               fs::file_size(measured.installed.parent_path() / packageName, ec) / 1048576.0, runs);
-  std::printf("delta apply (DeltaUpdate):   %7.3f s (its process %.3f s, peak %6.1f MiB)\n", apply.applySeconds,
+  std::printf("delta apply (DeltaUpdate):   %7.3f s (its process %.3f s, peak %6.1f MiB)\n", apply.workSeconds,
               apply.seconds, MiB(apply.peakKiB));
-  std::printf("make_catalogue release 2:    %7.3f s (its process, peak %6.1f MiB)\n", write.seconds,
-              MiB(write.peakKiB));
-  std::printf("ratio apply/write: %.3f (goal <= %.2f) %s\n", ratio, kRatioGoal, ratio <= kRatioGoal ? "PASS" : "OVER");
+  std::printf("writing release 2 whole:     %7.3f s (its process %.3f s, peak %6.1f MiB)\n", write.workSeconds,
+              write.seconds, MiB(write.peakKiB));
+  ReportFigure("ratio apply/write", ratio, GoalAtMost(kRatioGoal), "ratio apply/write: %.3f", ratio);
   std::printf("result equals release 2 record for record: %s\n", differences.empty() ? "yes" : "NO");
   if (!differences.empty()) std::printf("%s", differences.c_str());
-  if (!writtenDifferences.empty()) std::printf("make_catalogue's own release 2 differs:\n%s", writtenDifferences.c_str());
-  std::printf("peak memory of the apply, %d -> %d models (%zu changes): %.1f -> %.1f MiB (%+.1f %%, goal within "
-              "%.0f %%) %s\n",
-              scale, largeScale, large.changes, MiB(apply.peakKiB), MiB(applyLarge.peakKiB), growth * 100,
-              kMemoryTolerance * 100, std::abs(growth) <= kMemoryTolerance ? "FLAT" : "GROWS");
-  return differences.empty() && writtenDifferences.empty() ? 0 : 1;
+  if (!writtenDifferences.empty()) std::printf("the written release 2 differs:\n%s", writtenDifferences.c_str());
+  ReportFigure("apply peak memory growth (%)", growth * 100, GoalWithin(kMemoryTolerance * 100),
+               "peak memory of the apply, %d -> %d models (%zu changes): %.1f -> %.1f MiB (%+.1f %%)", scale,
+               largeScale, large.changes, MiB(apply.peakKiB), MiB(applyLarge.peakKiB), growth * 100);
+  if (!differences.empty()) ReportFailure("the applied catalogue differs from release 2");
+  if (!writtenDifferences.empty()) ReportFailure("the written release 2 differs from the sample writer's");
+  return FigureExitStatus();
 }

@@ -18,6 +18,7 @@
 
 #include "bench_options.h"
 #include "area_control.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "modal_control.h"
 #include "panel_shaped_dialogs.h"
@@ -57,11 +58,10 @@ double MedianSeconds(int rounds, const std::function<void(int)>& setUp, const st
   return Median(times);
 }
 
-bool PrintFraction(const char* what, double seconds, double goal) {
+void PrintFraction(const char* what, double seconds, double goal) {
   const double fraction = seconds / kFrameSeconds;
-  std::printf("%-58s %9.1f us = %.4f of a 16 ms frame (goal <= %.2f)%s\n", what, seconds * 1e6, fraction, goal,
-              fraction <= goal ? "" : "  MISSED");
-  return fraction <= goal;
+  ReportFigure(what, fraction, GoalAtMost(goal), "%-58s %9.1f us = %.4f of a 16 ms frame", what, seconds * 1e6,
+               fraction);
 }
 
 // A user area that draws nothing: its paint is the host's canvas alone.
@@ -105,27 +105,24 @@ int main(int argc, char** argv) {
     if (pick->tree) UserAreas::Paint(cinema_test::TreeViews::Area(*pick->tree));
   };
   open();
-  if (!search->IsOpen() || !pick->IsOpen() || !CompletelyPainted(*search, *pick) || pick->entries.size() != 5000) {
-    std::fprintf(stderr, "dialogs_bench: the dialogs did not open completely painted\n");
-    return 1;
-  }
+  if (!search->IsOpen() || !pick->IsOpen() || !CompletelyPainted(*search, *pick) || pick->entries.size() != 5000)
+    return ReportFailure("the dialogs did not open completely painted");
   std::printf("search layout: %zu areas, BRAND with 200 children; tree view: %zu entries\n", search->areas.size(),
               pick->entries.size());
   std::printf("record-only (display lists and text measures, no pixels):\n");
-  bool met = true;
-  met &= PrintFraction("open search layout and 5,000-entry tree to first paint",
-                       MedianSeconds(rounds, [&](int) { fresh(); }, [&](int) { open(); }), 0.25);
-  met &= PrintFraction("resize relayout of the search layout", MedianSeconds(rounds, [](int) {}, [&](int round) {
-                         Dialogs::Resize(*search, kSearchW + (round % 2) * 60, kSearchH + (round % 2) * 40);
-                       }), 0.05);
-  met &= PrintFraction("tree Refresh, MakeVisible of the last entry, repaint", MedianSeconds(rounds, [&](int round) {
-                         // Every timed round scrolls: the first entry is brought back untimed.
-                         pick->tree->MakeVisible(&pick->entries.front());
-                       }, [&](int) {
-                         pick->tree->Refresh();
-                         pick->tree->MakeVisible(&pick->entries.back());
-                         UserAreas::Paint(cinema_test::TreeViews::Area(*pick->tree));
-                       }), 0.05);
+  PrintFraction("open search layout and 5,000-entry tree to first paint",
+                MedianSeconds(rounds, [&](int) { fresh(); }, [&](int) { open(); }), 0.25);
+  PrintFraction("resize relayout of the search layout", MedianSeconds(rounds, [](int) {}, [&](int round) {
+                  Dialogs::Resize(*search, kSearchW + (round % 2) * 60, kSearchH + (round % 2) * 40);
+                }), 0.05);
+  PrintFraction("tree Refresh, MakeVisible of the last entry, repaint", MedianSeconds(rounds, [&](int round) {
+                  // Every timed round scrolls: the first entry is brought back untimed.
+                  pick->tree->MakeVisible(&pick->entries.front());
+                }, [&](int) {
+                  pick->tree->Refresh();
+                  pick->tree->MakeVisible(&pick->entries.back());
+                  UserAreas::Paint(cinema_test::TreeViews::Area(*pick->tree));
+                }), 0.05);
 
   // The pixel picture of the search layout against an empty pixel paint of its size; the two
   // alternate so that both meet the same allocator and cache state.
@@ -147,5 +144,5 @@ int main(int argc, char** argv) {
   search.reset();
   pick.reset();
   Host::Reset();
-  return met ? 0 : 1;
+  return FigureExitStatus();
 }

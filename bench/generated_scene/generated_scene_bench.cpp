@@ -16,6 +16,7 @@
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
 #include "catalogue/projector_database.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "objects/frame.h"
 #include "objects/lens_generator.h"
@@ -77,24 +78,19 @@ int main(int argc, char** argv) {
   int rounds = 200;
   if (!ParseIntOptions(argc, argv, "generated_scene_bench", {{"--rounds", "N", 5, &rounds}})) return 2;
   const std::filesystem::path root = WriteCatalogueRoot("generated_scene_bench", catalogue_maker::SampleCatalogueOptions());
-  if (root.empty()) return 1;
+  if (root.empty()) return ReportFailure("the catalogue was not written");
   cinema_test::Host::Reset();
-  if (!RegisterProjectorGenerator() || !RegisterOpenBox() || !RegisterLensGenerator() || !RegisterFrame()) {
-    std::fprintf(stderr, "generated_scene_bench: registration failed\n");
-    return 1;
-  }
+  if (!RegisterProjectorGenerator() || !RegisterOpenBox() || !RegisterLensGenerator() || !RegisterFrame())
+    return ReportFailure("registration failed");
   vellum_core::SetPluginRootFolder(root.string());
   const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase();
   Int32 projectorId = 0, lensId = 0, frameId = 0;
-  if (!db || !PickMeshModel(*db, projectorId, lensId, frameId)) {
-    std::fprintf(stderr, "generated_scene_bench: no mesh model in the catalogue\n");
-    return 1;
-  }
+  if (!db || !PickMeshModel(*db, projectorId, lensId, frameId)) return ReportFailure("no mesh model in the catalogue");
 
   BaseDocument* doc = BaseDocument::Alloc();
   BaseObject* single = BaseObject::Alloc(kProjectorId);
   BaseObject* stacked = BaseObject::Alloc(kProjectorId);
-  if (!doc || !single || !stacked) return 1;
+  if (!doc || !single || !stacked) return ReportFailure("cannot allocate the scene");
   for (BaseObject* op : {single, stacked}) {
     BaseContainer* data = op->GetDataInstance();
     data->SetInt32(PROJECTOR_CUSTOM_MODE, 0);
@@ -118,10 +114,12 @@ int main(int argc, char** argv) {
   const double grid = TimeBuilds(stacked, std::max(5, rounds / 4), true);
   std::printf("scene: catalogue projector %d with mesh body, mesh lens %d and catalogue frame %d\n", projectorId, lensId,
               frameId);
-  std::printf("unchanged cache: %.3f us = %.7f of a 16 ms frame (goal <= 0.01)\n", unchanged * 1e6,
-              unchanged / kFrameSeconds);
-  std::printf("full build: %.4f ms = %.4f of a 16 ms frame (goal <= 0.25)\n", full * 1e3, full / kFrameSeconds);
-  std::printf("4 x 4 stack build: %.4f ms = %.4f of a 16 ms frame (goal <= 1.0)\n", grid * 1e3, grid / kFrameSeconds);
+  ReportFigure("unchanged cache", unchanged / kFrameSeconds, GoalAtMost(0.01),
+               "unchanged cache: %.3f us = %.7f of a 16 ms frame", unchanged * 1e6, unchanged / kFrameSeconds);
+  ReportFigure("full build", full / kFrameSeconds, GoalAtMost(0.25), "full build: %.4f ms = %.4f of a 16 ms frame",
+               full * 1e3, full / kFrameSeconds);
+  ReportFigure("4 x 4 stack build", grid / kFrameSeconds, GoalAtMost(1.0),
+               "4 x 4 stack build: %.4f ms = %.4f of a 16 ms frame", grid * 1e3, grid / kFrameSeconds);
 
   BaseDocument::Free(doc);
   vellum_core::StopLensPrefetch();
@@ -129,5 +127,5 @@ int main(int argc, char** argv) {
   cinema_test::Host::Reset();
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  return 0;
+  return FigureExitStatus();
 }

@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "best_time.h"
 #include "bench_options.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "optics/illuminance.h"
 #include "projector/derived_values.h"
@@ -251,24 +253,28 @@ int main(int argc, char** argv) {
       !RegisterVideoPostPlugin(kLumaMapVideoPostId, String("Luma Map"), 0, TimedLumaMap::Alloc, String("vplumamap"), 0,
                                kLumaMapPriority) ||
       !RegisterVideoPostPlugin(kReferencePassId, String("Reference"), 0, ReferencePass::Alloc, String(), 0, 400)) {
-    std::fprintf(stderr, "illuminance_bench: registration failed\n");
-    return 1;
+    return ReportFailure("registration failed");
   }
 
-  for (int count : {1, 8, 32})
-    std::printf("(1) lux per point per source, %2d sources: ratio %.2f against a bare multiply (goal <= 2)\n", count,
-                PerPointRatio(count, repeats));
+  for (int count : {1, 8, 32}) {
+    const double ratio = PerPointRatio(count, repeats);
+    ReportFigure("lux per point per source, " + std::to_string(count) + (count == 1 ? " source" : " sources"), ratio,
+                 GoalAtMost(2),
+                 "(1) lux per point per source, %2d sources: ratio %.2f against a bare multiply", count, ratio);
+  }
   Int64 samples = 0;
   size_t cells = 0;
   const double overlay = OverlayRatio(repeats, samples, cells);
-  std::printf("(2) overlay rebuild in a 1280x720 view, %d sources, %lld samples, %zu cells: ratio %.2f of a 16 ms "
-              "frame on all cores (goal <= 0.5)\n",
-              kSources, static_cast<long long>(samples), cells, overlay);
+  ReportFigure("overlay rebuild / 16 ms", overlay, GoalAtMost(0.5),
+               "(2) overlay rebuild in a 1280x720 view, %d sources, %lld samples, %zu cells: ratio %.2f of a 16 ms "
+               "frame on all cores",
+               kSources, static_cast<long long>(samples), cells, overlay);
   int litPercent = 0;
   const double pass = RenderPassRatio(repeats, litPercent);
-  std::printf("(3) render pass at %dx%d, %d sources, %d%% of pixels lit: ratio %.2f against reading and writing "
-              "the frame with %d bare multiplies per fragment (goal <= 2.5)\n",
-              kFrameWidth, kFrameHeight, kSources, litPercent, pass, kSources);
+  ReportFigure("render pass / bare pass", pass, GoalAtMost(2.5),
+               "(3) render pass at %dx%d, %d sources, %d%% of pixels lit: ratio %.2f against reading and writing "
+               "the frame with %d bare multiplies per fragment",
+               kFrameWidth, kFrameHeight, kSources, litPercent, pass, kSources);
   cinema_test::Host::Reset();
-  return 0;
+  return FigureExitStatus();
 }

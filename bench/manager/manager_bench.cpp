@@ -22,6 +22,7 @@
 #include "catalogue/lens_prefetch.h"
 #include "catalogue/projector_database.h"
 #include "dialog_control.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_names.h"
@@ -40,17 +41,13 @@ namespace {
 
 constexpr double kFrameSeconds = 0.016;
 
-bool PrintFraction(const char* what, double seconds, double goal) {
+void PrintFraction(const char* what, double seconds, double goal) {
   const double fraction = seconds / kFrameSeconds;
-  std::printf("%-58s %8.1f us = %.4f of a 16 ms frame (goal <= %.2f)%s\n", what, seconds * 1e6, fraction, goal,
-              fraction <= goal ? "" : "  MISSED");
-  return fraction <= goal;
+  ReportFigure(what, fraction, GoalAtMost(goal), "%-58s %8.1f us = %.4f of a 16 ms frame", what, seconds * 1e6,
+               fraction);
 }
 
-int Fail(const std::string& why) {
-  std::fprintf(stderr, "manager_bench: %s\n", why.c_str());
-  return 1;
-}
+int Fail(const std::string& why) { return ReportFailure(why); }
 
 BaseContainer PaintSetAction(Int32 row, Bool value) {
   BaseContainer msg(BFM_ACTION);
@@ -75,7 +72,7 @@ int main(int argc, char** argv) {
     return 2;
 
   const std::filesystem::path root = WriteCatalogueRoot("manager_bench", catalogue_maker::ScaledCatalogueOptions(500));
-  if (root.empty()) return 1;
+  if (root.empty()) return Fail("the catalogue was not written");
   Host::Reset();
   Host::SetPluginPath(KESTROVE_SOURCE_DIR);  // res/fonts
   if (!RegisterProjectorGenerator()) return Fail("registration failed");
@@ -110,11 +107,10 @@ int main(int argc, char** argv) {
   UserAreaHost::SetRecordOnly(true);
   std::printf("record-only (display lists and text measures, no pixels):\n");
   GeUserArea* areas[] = {&dialog.headerArea, &dialog.listArea, &dialog.toolbarArea};
-  bool met = true;
-  met &= PrintFraction("Refresh and the paint of the three areas", MedianSeconds(rounds, [&](int) {
-                         dialog.Refresh();
-                         for (GeUserArea* area : areas) UserAreas::Paint(*area);
-                       }), 0.25);
+  PrintFraction("Refresh and the paint of the three areas", MedianSeconds(rounds, [&](int) {
+                  dialog.Refresh();
+                  for (GeUserArea* area : areas) UserAreas::Paint(*area);
+                }), 0.25);
 
   // Where a refresh spends its time.
   const std::vector<BaseObject*> listed = ListDocumentProjectors(doc);
@@ -128,10 +124,10 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < dialog.rows.size() && firstProjectorRow < 0; ++i)
     if (dialog.rows[i].kind == ManagerRowKind::Projector) firstProjectorRow = static_cast<Int32>(i);
   if (firstProjectorRow < 0) return Fail("no projector row");
-  met &= PrintFraction("one paint step (toggle, refresh, paint)", MedianSeconds(rounds, [&](int round) {
-                         dialog.Command(kManagerListArea, PaintSetAction(firstProjectorRow, round % 2 == 1));
-                         for (GeUserArea* area : areas) UserAreas::Paint(*area);
-                       }), 0.25);
+  PrintFraction("one paint step (toggle, refresh, paint)", MedianSeconds(rounds, [&](int round) {
+                  dialog.Command(kManagerListArea, PaintSetAction(firstProjectorRow, round % 2 == 1));
+                  for (GeUserArea* area : areas) UserAreas::Paint(*area);
+                }), 0.25);
 
   // The list alone: every row against the first 100.
   const std::vector<ManagerRow> all = dialog.rows;
@@ -141,10 +137,10 @@ int main(int argc, char** argv) {
   dialog.listArea.SetRows(all);
   const double allSeconds = MedianSeconds(rounds, [&](int) { UserAreas::Paint(dialog.listArea); });
   const double ratio = allSeconds / std::max(fewSeconds, 1e-9);
-  std::printf("%-58s %8.1f us against %.1f us at 100 rows = %.2f (goal <= 1.5)%s\n",
-              ("list paint at " + std::to_string(all.size()) + " rows").c_str(), allSeconds * 1e6, fewSeconds * 1e6,
-              ratio, ratio <= 1.5 ? "" : "  MISSED");
-  met &= ratio <= 1.5;
+  ReportFigure("list paint, all rows / 100 rows", ratio, GoalAtMost(1.5),
+               "%-58s %8.1f us against %.1f us at 100 rows = %.2f",
+               ("list paint at " + std::to_string(all.size()) + " rows").c_str(), allSeconds * 1e6, fewSeconds * 1e6,
+               ratio);
   if (Host::CountOf("gadgetError") != 0) return Fail("the gadget tree reported errors");
 
   dialog.Close();
@@ -153,5 +149,5 @@ int main(int argc, char** argv) {
   Host::Reset();
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  return met ? 0 : 1;
+  return FigureExitStatus();
 }

@@ -22,6 +22,7 @@
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
 #include "common/atomic_file_write.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "models/custom_projector_preset.h"
 #include "projector/custom_presets.h"
@@ -53,10 +54,7 @@ double Time(int rounds, const std::function<void(int)>& body) {
   return Median(times);
 }
 
-void Fail(const char* what) {
-  std::fprintf(stderr, "projector_behaviour_bench: %s\n", what);
-  std::exit(1);
-}
+[[noreturn]] void Fail(const char* what) { std::exit(ReportFailure(what)); }
 
 BaseObject* CatalogueProjector(Int32 projectorId, Int32 lensId) {
   BaseObject* op = BaseObject::Alloc(kProjectorId);
@@ -103,7 +101,10 @@ int main(int argc, char** argv) {
   int rounds = 15;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--rounds" && i + 1 < argc) rounds = std::max(3, std::atoi(argv[++i]));
-    else Fail("usage: projector_behaviour_bench [--rounds N]");
+    else {
+      std::fprintf(stderr, "usage: projector_behaviour_bench [--rounds N]\n");
+      return 2;
+    }
   }
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("projector_behaviour_bench_" + std::to_string(::getpid()));
@@ -130,8 +131,8 @@ int main(int argc, char** argv) {
   const double edit = Time(rounds, [&](int round) {
     cinema_test::Am::Set(edited, PROJECTOR_THROW_RATIO, GeData(round % 2 ? 1.3 : 1.1));
   });
-  std::printf("AM edit of 2008, 3 x 4 stack: %.3f ms = %.4f of a 16 ms frame (goal <= 0.05)\n", edit * 1e3,
-              edit / kFrameSeconds);
+  ReportFigure("AM edit / 16 ms", edit / kFrameSeconds, GoalAtMost(0.05),
+               "AM edit of 2008, 3 x 4 stack: %.3f ms = %.4f of a 16 ms frame", edit * 1e3, edit / kFrameSeconds);
 
   // 2. The passes of 200 projectors in one evaluation (no build: the trees are given).
   BaseDocument* scene = BaseDocument::Alloc();
@@ -148,8 +149,8 @@ int main(int argc, char** argv) {
     cinema_test::Host::Advance(kSceneExtentValidMs + 1);  // each evaluation refills the extent once
     if (!scene->ExecutePasses(nullptr, false, true, false, 0)) Fail("evaluation refused");
   });
-  std::printf("passes of 200 projectors: %.3f ms = %.4f of a 16 ms frame (goal <= 0.25)\n", passes * 1e3,
-              passes / kFrameSeconds);
+  ReportFigure("passes of 200 projectors / 16 ms", passes / kFrameSeconds, GoalAtMost(0.25),
+               "passes of 200 projectors: %.3f ms = %.4f of a 16 ms frame", passes * 1e3, passes / kFrameSeconds);
 
   // 3. The extent refill of 100,000 objects (groups of 10 under 10,000 top-level Nulls).
   BaseDocument* big = BaseDocument::Alloc();
@@ -171,8 +172,9 @@ int main(int argc, char** argv) {
   });
   Vector sink;
   const double walk = Time(rounds, [&](int) { BareWalk(big->GetFirstObject(), Matrix(), sink); });
-  std::printf("scene extent of 100000 objects: %.3f ms against a bare walk of %.3f ms = %.2fx (goal <= 3)%s\n",
-              refill * 1e3, walk * 1e3, refill / walk, sink.x == -1 ? " " : "");
+  ReportFigure("scene extent / bare walk", refill / walk, GoalAtMost(3),
+               "scene extent of 100000 objects: %.3f ms against a bare walk of %.3f ms = %.2fx%s", refill * 1e3,
+               walk * 1e3, refill / walk, sink.x == -1 ? " " : "");
 
   // 4. and 5. Presets through the buttons, the file named by QV_PRESET_FILE.
   const std::filesystem::path preset = root / "machine.json";
@@ -187,8 +189,9 @@ int main(int argc, char** argv) {
     std::string e;
     if (!vellum_core::WriteFileAtomically(reference, text, &e)) Fail(e.c_str());
   });
-  std::printf("preset save: %.3f ms against WriteFileAtomically %.3f ms = %.2fx (goal <= 1.2)\n", save * 1e3,
-              atomic * 1e3, save / atomic);
+  ReportFigure("preset save / atomic write", save / atomic, GoalAtMost(1.2),
+               "preset save: %.3f ms against WriteFileAtomically %.3f ms = %.2fx", save * 1e3, atomic * 1e3,
+               save / atomic);
 
   std::string big_text = text;
   big_text.insert(big_text.size() - 2, std::string(kMaxPresetFileBytes - text.size(), ' '));
@@ -200,8 +203,9 @@ int main(int argc, char** argv) {
     if (nlohmann::json::parse(bytes, nullptr, false).is_discarded()) Fail("padded preset does not parse");
   });
   if (!cinema_test::Modals::Records().empty()) Fail("a preset button showed a failure box");
-  std::printf("preset load of %zu bytes: %.3f ms against read and parse %.3f ms = %.2fx (goal <= 1.5)\n",
-              big_text.size(), load * 1e3, parse * 1e3, load / parse);
+  ReportFigure("preset load / read and parse", load / parse, GoalAtMost(1.5),
+               "preset load of %zu bytes: %.3f ms against read and parse %.3f ms = %.2fx", big_text.size(), load * 1e3,
+               parse * 1e3, load / parse);
   unsetenv("QV_PRESET_FILE");
 
   BaseDocument::Free(big);
@@ -210,5 +214,5 @@ int main(int argc, char** argv) {
   vellum_core::SetPluginRootFolder("");
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  return 0;
+  return FigureExitStatus();
 }

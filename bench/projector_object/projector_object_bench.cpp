@@ -17,6 +17,7 @@
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
 #include "catalogue/projector_database.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "projector/derived_values.h"
 #include "projector/pass_snapshot.h"
@@ -66,26 +67,20 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path root =
       WriteCatalogueRoot("projector_object_bench", catalogue_maker::ScaledCatalogueOptions(scale));
-  if (root.empty()) return 1;
+  if (root.empty()) return ReportFailure("the catalogue was not written");
   cinema_test::Host::Reset();
   cinema_test::Host::SetPluginPath(KESTROVE_SOURCE_DIR);  // res/description/projector.json
-  if (!RegisterProjectorGenerator() || !RegisterAmGadgets()) {
-    std::fprintf(stderr, "projector_object_bench: registration failed\n");
-    return 1;
-  }
+  if (!RegisterProjectorGenerator() || !RegisterAmGadgets()) return ReportFailure("registration failed");
   vellum_core::SetPluginRootFolder(root.string());
   const std::shared_ptr<const vellum_core::ProjectorDatabase> db = vellum_core::GetDatabase();
-  if (!db) {
-    std::fprintf(stderr, "projector_object_bench: catalogue did not load\n");
-    return 1;
-  }
+  if (!db) return ReportFailure("catalogue did not load");
   size_t withFormulas = 0;
   const std::vector<std::pair<Int32, Int32>> models = PickModels(*db, 200, withFormulas);
 
   std::vector<BaseObject*> projectors;
   for (size_t i = 0; i < models.size(); ++i) {
     BaseObject* op = BaseObject::Alloc(kProjectorId);
-    if (!op) return 1;
+    if (!op) return ReportFailure("no projector");
     BaseContainer* data = op->GetDataInstance();
     data->SetInt32(PROJECTOR_CUSTOM_MODE, 0);
     data->SetInt32(PROJECTOR_CATALOGUE_ID, models[i].first);
@@ -128,8 +123,9 @@ int main(int argc, char** argv) {
   const double scene = Median(times);
   std::printf("scene: %zu catalogue projectors (%zu with formula lenses), 3 x 4 stacks, automatic lens, modes 1-4\n",
               projectors.size(), withFormulas);
-  std::printf("derived pass, whole scene: %.3f ms = %.3f of a 16 ms frame (goal <= 0.25), %.1f us per projector\n",
-              scene * 1e3, scene / kFrameSeconds, scene / projectors.size() * 1e6);
+  ReportFigure("derived pass, whole scene / 16 ms", scene / kFrameSeconds, GoalAtMost(0.25),
+               "derived pass, whole scene: %.3f ms (%.1f us per projector) = %.3f of a 16 ms frame", scene * 1e3,
+               scene / projectors.size() * 1e6, scene / kFrameSeconds);
 
   std::vector<double> descriptions;
   BaseObject* shown = projectors.front();
@@ -139,19 +135,17 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     const Bool built = ProjectorGenerator::From(shown)->GetDDescription(shown, &description, flags);
     descriptions.push_back(Seconds(Clock::now() - start));
-    if (!built) {
-      std::fprintf(stderr, "projector_object_bench: no description\n");
-      return 1;
-    }
+    if (!built) return ReportFailure("no description");
   }
   const double description = Median(descriptions);
-  std::printf("description with its cycles: %.3f ms = %.4f of a 16 ms frame (goal <= 0.05)\n", description * 1e3,
-              description / kFrameSeconds);
+  ReportFigure("description / 16 ms", description / kFrameSeconds, GoalAtMost(0.05),
+               "description with its cycles: %.3f ms = %.4f of a 16 ms frame", description * 1e3,
+               description / kFrameSeconds);
 
   for (BaseObject* op : projectors) BaseObject::Free(op);
   vellum_core::StopLensPrefetch();
   vellum_core::SetPluginRootFolder("");
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
-  return 0;
+  return FigureExitStatus();
 }

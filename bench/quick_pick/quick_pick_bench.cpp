@@ -14,6 +14,7 @@
 #include "bench_options.h"
 #include "best_time.h"
 #include "catalogue/catalogue_handle.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "sample_catalogue.h"
 #include "ui/search/quick_pick_dialog.h"
@@ -51,18 +52,14 @@ int main(int argc, char** argv) {
     return 2;
   const std::filesystem::path root =
       WriteCatalogueRoot("quick_pick_bench", catalogue_maker::ScaledCatalogueOptions(scale));
-  if (root.empty()) return 1;
+  if (root.empty()) return ReportFailure("the catalogue was not written");
   cinema_test::Host::Reset();
   vellum_core::SetPluginRootFolder(root.string());
 
   ProjectorCatalogDialog dialog;
-  if (!dialog.Open(DLG_TYPE_ASYNC, 1068745, -1, -1, 380, 460)) {
-    std::fprintf(stderr, "quick_pick_bench: the dialog did not open\n");
-    return 1;
-  }
+  if (!dialog.Open(DLG_TYPE_ASYNC, 1068745, -1, -1, 380, 460)) return ReportFailure("the dialog did not open");
   std::printf("quick pick over %zu rows\n", dialog.rows.size());
 
-  bool allMet = true;
   const BaseContainer action(BFM_ACTION);
   for (const std::string query : {"brightmoor arena 2", "st1", "zzzz"}) {
     std::vector<std::string> prefixes;
@@ -88,16 +85,15 @@ int main(int argc, char** argv) {
         repeats);
     const double perKey = typing / static_cast<double>(termsOf.size());
     const double ratio = floor > 0 ? typing / floor : 0;
-    const bool met = ratio <= kGoalRatio;
-    allMet = allMet && met;
-    std::printf("%-22s %2zu keys: %8.1f us/key, memmem %8.1f us/key, ratio %.2f (goal <= %.1f), %.4f of a 16 ms frame%s\n",
-                ("\"" + query + "\"").c_str(), termsOf.size(), perKey * 1e6, floor / termsOf.size() * 1e6, ratio,
-                kGoalRatio, perKey / kFrameSeconds, met ? "" : "  MISSED");
+    ReportFigure("\"" + query + "\" keystroke / memmem", ratio, GoalAtMost(kGoalRatio),
+                 "%-22s %2zu keys: %8.1f us/key (%.4f of a 16 ms frame), memmem %8.1f us/key, ratio %.2f",
+                 ("\"" + query + "\"").c_str(), termsOf.size(), perKey * 1e6, perKey / kFrameSeconds,
+                 floor / termsOf.size() * 1e6, ratio);
     if (sink == static_cast<size_t>(-1)) std::printf("\n");
   }
   dialog.Close();
   vellum_core::SetPluginRootFolder("");
   cinema_test::Host::Reset();
   std::filesystem::remove_all(root);
-  return allMet ? 0 : 1;
+  return FigureExitStatus();
 }

@@ -4,21 +4,24 @@
 // - BM_FrameAgainstShadingStep: frame time on one worker / (pixels x samples x lights x the bare
 //   shading step), the step being one LightArriving call (the one-light diffuse term on a fixed hit,
 //   no ray or shader) timed over 10^7 calls in the same run. Goal at most 40.
-// - BM_FrameThreadScaling/N: the same frame on N worker threads (N = 1 .. hardware threads);
-//   efficiency = (one-thread time / N-thread time) / N, both times taken in the same benchmark.
-//   Goal at least 0.7.
+// - BM_FrameThreadScaling/N: the same frame on N worker threads (N = 1 .. the CPUs this process may
+//   use, which a taskset mask narrows); efficiency = (one-thread time / N-thread time) / N, both
+//   times taken in the same benchmark. Goal at least 0.7.
+// A counter "<name>_goal_max" or "<name>_goal_min" beside a counter makes it a figure against that
+// goal (render_bench_main.cpp reports it).
 // Times are the best of several renders so a busy machine's stalls do not count.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "best_time.h"
 #include "cinema/cinema.h"
 #include "host_control.h"
 #include "render/shading.h"
+#include "shading_step.h"
 
 using namespace cinema;
 
@@ -27,7 +30,6 @@ namespace {
 constexpr Int32 kWidth = 640, kHeight = 360;
 constexpr int kSamples = 4;  // 5002 = 1: a 2 x 2 grid per pixel
 constexpr int kLights = 2;
-constexpr long long kStepCalls = 10'000'000;
 constexpr int kRepeats = 3;
 constexpr double kRatioGoal = 40;
 constexpr double kEfficiencyGoal = 0.7;
@@ -124,35 +126,19 @@ FramePair FrameTimes(int threads) {
   return best;
 }
 
-// Seconds per LightArriving call: an omni light lighting a fixed point with a fixed normal, as the
-// renderer calls it for each lit sample before shadows. The inputs go through DoNotOptimize on each
-// call so the compiler cannot hoist the call out of the loop.
-double ShadingStepSeconds() {
-  render::RenderLight light;
-  light.kind = render::LightKind::kOmni;
-  light.mg.off = Vector(-300, 400, 100);
-  light.mi = ~light.mg;
-  Vector point(10, -20, 1000);
-  Vector normal(0, 0, -1);
-  double sum = 0;
-  const double seconds = BestSeconds(
-      [&] {
-        for (long long i = 0; i < kStepCalls; ++i) {
-          benchmark::DoNotOptimize(point);
-          benchmark::DoNotOptimize(normal);
-          sum += render::LightArriving(light, point, normal, nullptr).x;
-        }
-      },
-      kRepeats);
-  benchmark::DoNotOptimize(sum);
-  return seconds / static_cast<double>(kStepCalls);
+// The CPUs this process may run on (a taskset mask narrows them); 1 when the mask cannot be read.
+int UsableCpus() {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof mask, &mask) != 0) return 1;
+  return std::max(1, CPU_COUNT(&mask));
 }
 
 void BM_FrameAgainstShadingStep(benchmark::State& state) {
   double frame = 0, step = 0;
   for (auto _ : state) {
     frame = FrameTimes(1).one;
-    step = ShadingStepSeconds();
+    step = ShadingStepSeconds(kRepeats);
   }
   const double units = static_cast<double>(kWidth) * kHeight * kSamples * kLights;
   state.counters["frame_ms"] = frame * 1e3;
@@ -176,8 +162,7 @@ void BM_FrameThreadScaling(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameThreadScaling)
     ->Apply([](benchmark::internal::Benchmark* b) {
-      const int hardware = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-      for (int n = 1; n <= hardware; ++n) b->Arg(n);
+      for (int n = 1; n <= UsableCpus(); ++n) b->Arg(n);
     })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

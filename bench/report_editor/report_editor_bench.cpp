@@ -22,6 +22,7 @@
 
 #include "best_time.h"
 #include "cinema/gui_input.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "long_report.h"
 #include "report/editor/rb_canvas.h"
@@ -64,7 +65,7 @@ void DialogRelayout() {
     for (auto& block : section.blocks)
       if (!text && block.kind == kRbBlockText && !block.text.empty()) text = &block;
   if (!text) {
-    std::printf("relayout: no text block\n");
+    ReportFailure("relayout: no text block");
     return;
   }
   int round = 0;
@@ -72,8 +73,9 @@ void DialogRelayout() {
     text->text[0] = (++round % 2) ? 'x' : 'y';
     dialog.Relayout();
   }, kRepeats);
-  std::printf("relayout after a one-character change (%zu pages): %.3f ms = %.3f of 80 ms (goal <= 0.25)\n",
-              dialog.pages.size(), seconds * 1e3, seconds / kRelayoutSeconds);
+  ReportFigure("relayout / 80 ms", seconds / kRelayoutSeconds, GoalAtMost(0.25),
+               "relayout after a one-character change (%zu pages): %.3f ms = %.3f of 80 ms", dialog.pages.size(),
+               seconds * 1e3, seconds / kRelayoutSeconds);
 }
 
 // The memset floor of (b) and (d): writing the surface's bytes once (RGB and alpha).
@@ -93,7 +95,7 @@ void CanvasRedraw() {
   RbCanvas canvas;
   GeClipMap* screen = GeClipMap::Alloc();
   if (!screen || screen->Init(kWidth, kHeight, 32) != IMAGERESULT_OK || !canvas.BeginDraw(kWidth, kHeight)) {
-    std::printf("canvas redraw: no surface\n");
+    ReportFailure("canvas redraw: no surface");
     GeClipMap::Free(screen);
     return;
   }
@@ -112,10 +114,11 @@ void CanvasRedraw() {
   redraw();  // sizes and fonts cached, as in the editor after its first paint
   const double seconds = BestSeconds(redraw, kRepeats);
   const double memsetSeconds = MemsetSeconds();
-  std::printf("canvas redraw (pages %zu and %zu of %zu): %.3f ms = %.3f of 16 ms (goal <= 0.25); "
-              "memset of the surface: %.3f ms = %.3f of 16 ms\n",
-              busiest[0] + 1, busiest[1] + 1, pages.size(), seconds * 1e3, seconds / kFrameSeconds,
-              memsetSeconds * 1e3, memsetSeconds / kFrameSeconds);
+  ReportFigure("canvas redraw / 16 ms", seconds / kFrameSeconds, GoalAtMost(0.25),
+               "canvas redraw (pages %zu and %zu of %zu): %.3f ms = %.3f of 16 ms (memset of the surface: %.3f ms = "
+               "%.3f of 16 ms)",
+               busiest[0] + 1, busiest[1] + 1, pages.size(), seconds * 1e3, seconds / kFrameSeconds,
+               memsetSeconds * 1e3, memsetSeconds / kFrameSeconds);
   GeClipMap::Free(screen);
 }
 
@@ -151,7 +154,7 @@ void TypingRelayoutPaint() {
   for (const RbHitRegion& region : editor.hits)
     if (text && region.type == kRbHitTextField && region.key.field == 8 && region.key.block == text->id) field = &region;
   if (!field) {
-    std::printf("typing: no text field\n");
+    ReportFailure("typing: no text field");
     return;
   }
   editor.BeginEdit(*field);
@@ -167,10 +170,11 @@ void TypingRelayoutPaint() {
     dialog.Timer(tick);
     PaintEditor(editor, canvas);
   }, kRepeats);
-  const bool typed = text->text.size() > before.size() && !dialog.relayoutPending;
-  std::printf("typed character, tick 80 ms later (relayout, %zu pages) and full paint: %.3f ms = %.3f of 80 ms "
-              "(goal <= 0.25)%s\n",
-              dialog.pages.size(), seconds * 1e3, seconds / kRelayoutSeconds, typed ? "" : " [NOT TYPED]");
+  ReportFigure("typed character, tick, paint / 80 ms", seconds / kRelayoutSeconds, GoalAtMost(0.25),
+               "typed character, tick 80 ms later (relayout, %zu pages) and full paint: %.3f ms = %.3f of 80 ms",
+               dialog.pages.size(), seconds * 1e3, seconds / kRelayoutSeconds);
+  if (text->text.size() <= before.size() || dialog.relayoutPending)
+    ReportFailure("typing: the character was not typed or not laid out");
 }
 
 // The long scene cut to its first three projectors and the camera choices that remain valid.
@@ -238,8 +242,9 @@ struct EditorScene {
 };
 
 void PrintFrame(const char* what, double seconds, double memsetSeconds) {
-  std::printf("%s: %.3f ms = %.3f of 16 ms (goal <= 0.25); memset floor %.3f of 16 ms\n", what, seconds * 1e3,
-              seconds / kFrameSeconds, memsetSeconds / kFrameSeconds);
+  ReportFigure(std::string(what) + " / 16 ms", seconds / kFrameSeconds, GoalAtMost(0.25),
+               "%s: %.3f ms = %.3f of 16 ms (memset floor %.3f of 16 ms)", what, seconds * 1e3,
+               seconds / kFrameSeconds, memsetSeconds / kFrameSeconds);
 }
 
 void EditorRepaints() {
@@ -274,7 +279,7 @@ void EditorRepaints() {
     const RbHitRegion* demoButton = FindRegion(editor, kRbHitAction, kRbKindDemo, 0);
     const RbHitRegion* exportButton = FindRegion(editor, kRbHitAction, kRbKindExport, 0);
     if (!demoButton || !exportButton) {
-      std::printf("hover: no buttons\n");
+      ReportFailure("hover: no buttons");
       return;
     }
     const double points[2][2] = {{demoButton->x + 4, demoButton->y + 4}, {exportButton->x + 4, exportButton->y + 4}};
@@ -285,7 +290,9 @@ void EditorRepaints() {
       if (editor.Hover(point[0], point[1])) ++changes;
     });
     PrintFrame("repaint after a hover-only change", seconds, memsetSeconds);
-    if (changes < round) std::printf("hover: only %d of %d moves changed the hovered action\n", changes, round);
+    if (changes < round)
+      ReportFailure("hover: only " + std::to_string(changes) + " of " + std::to_string(round) +
+                    " moves changed the hovered action");
   }
 }
 
@@ -294,7 +301,7 @@ void WrapLongWord() {
   RbCanvas canvas;
   RbEditor editor;
   if (!canvas.BeginDraw(kWidth, kHeight)) {
-    std::printf("long word: no surface\n");
+    ReportFailure("long word: no surface");
     return;
   }
   editor.Paint(canvas, kWidth, kHeight, 1);  // no report bound: the editor only takes the canvas
@@ -310,9 +317,10 @@ void WrapLongWord() {
   const double seconds = BestSeconds([&] { editor.WrapText(word, width + 1e-9 * ++round, RbFontRole::Ui, size); },
                                      kRepeats);
   canvas.EndDraw();
-  std::printf("wrapping a word of 100,000 characters (%zu lines): %.3f ms = %.2f x measuring each line once "
-              "(%.3f ms; goal <= 16)\n",
-              lines.size(), seconds * 1e3, seconds / floor, floor * 1e3);
+  ReportFigure("long word wrap / measuring each line once", seconds / floor, GoalAtMost(16),
+               "wrapping a word of 100,000 characters (%zu lines): %.3f ms = %.2f x measuring each line once "
+               "(%.3f ms)",
+               lines.size(), seconds * 1e3, seconds / floor, floor * 1e3);
 }
 
 }  // namespace
@@ -324,5 +332,5 @@ int main() {
   TypingRelayoutPaint();
   EditorRepaints();
   WrapLongWord();
-  return 0;
+  return FigureExitStatus();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "best_time.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "report/editor/rb_editor.h"
 #include "report/model/report_document.h"
@@ -39,10 +40,7 @@ int main() {
   RbCanvas canvas;
   RbEditor editor;
   editor.Bind(&report, &scene, nullptr, &host);
-  if (!canvas.BeginDraw(1332, 1212)) {
-    std::printf("caret: no canvas\n");
-    return 1;
-  }
+  if (!canvas.BeginDraw(1332, 1212)) return ReportFailure("caret: no canvas");
   editor.canvas = &canvas;
   const RbFieldKey title{1, 0, 0};
   auto paint = [&] {
@@ -70,14 +68,14 @@ int main() {
       editor.EndDrag();
       caret = editor.caret;
     }, kRepeats);
-    std::printf("click in a field holding a %zu-byte paste, %s (caret %zu of %zu): %.3f ms = %.3f of 16 ms "
-                "(goal < 1)\n",
-                paste.size(), where, caret, report.title.size(), seconds * 1e3, seconds / kFrameSeconds);
+    ReportFigure(std::string("click, ") + where + " / 16 ms", seconds / kFrameSeconds, GoalBelow(1),
+                 "click in a field holding a %zu-byte paste, %s (caret %zu of %zu): %.3f ms = %.3f of 16 ms",
+                 paste.size(), where, caret, report.title.size(), seconds * 1e3, seconds / kFrameSeconds);
   };
   click("scrolled to its end");
   editor.caret = editor.anchor = report.title.size() / 2;
   click("scrolled to its middle");
   std::printf("the paste: %.3f ms = %.3f of 16 ms\n", pasteSeconds * 1e3, pasteSeconds / kFrameSeconds);
   canvas.EndDraw();
-  return 0;
+  return FigureExitStatus();
 }

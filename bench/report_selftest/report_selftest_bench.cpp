@@ -3,7 +3,8 @@
 // timer, PDF) --runs times on two CPUs, each run into its own temporary folder, and prints the median
 // run's wall time against a 60 s budget (goal: ratio <= 0.5), its renders' wall time from the
 // runner's render record (--render-record) and the rest of the run, which runs on one thread (goal:
-// <= 10 s). Then it runs report_selftest_png_bench and passes its figure on.
+// <= 10 s). Then it runs report_selftest_png_bench and shows its lines; that bench's figures count
+// where scripts/bench runs it on its own, not here.
 // Pinning: this process binds itself to the first two CPUs it may use (CPUs 0 and 1 on an unconfined
 // machine) before it starts anything; the runner and the renderer's worker threads inherit the mask.
 #include <sched.h>
@@ -19,6 +20,7 @@
 
 #include "bench_options.h"
 #include "child_process.h"
+#include "figure_report.h"
 
 namespace {
 
@@ -87,21 +89,12 @@ int main(int argc, char** argv) {
   int runs = 3;
   if (!ParseIntOptions(argc, argv, "report_selftest_bench", {{"--runs", "N", 1, &runs}})) return 2;
   const std::string cpus = PinToTwoCpus();
-  if (cpus.empty()) {
-    std::fprintf(stderr, "cannot pin the runs to two CPUs\n");
-    return 1;
-  }
+  if (cpus.empty()) return ReportFailure("cannot pin the runs to two CPUs");
   // The catalogue key as scripts/run sets it; the scene's path counts from the project root.
   setenv("KESTROVE_CATALOGUE_KEY_FILE", KESTROVE_CATALOGUE_KEY, 0);
-  if (chdir(KESTROVE_SOURCE_DIR) != 0) {
-    std::fprintf(stderr, "cannot enter %s\n", KESTROVE_SOURCE_DIR);
-    return 1;
-  }
+  if (chdir(KESTROVE_SOURCE_DIR) != 0) return ReportFailure(std::string("cannot enter ") + KESTROVE_SOURCE_DIR);
   std::string pattern = (fs::temp_directory_path() / "report_selftest_bench_XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    std::fprintf(stderr, "cannot make a temporary folder\n");
-    return 1;
-  }
+  if (!mkdtemp(pattern.data())) return ReportFailure("cannot make a temporary folder");
   const fs::path temporary = pattern;
 
   std::printf("main job's report self-test on CPUs %s, %d runs\n", cpus.c_str(), runs);
@@ -122,17 +115,20 @@ int main(int argc, char** argv) {
 
   std::sort(done.begin(), done.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
   const Run& median = done[done.size() / 2];
-  std::printf("median run %.2f s against the %.0f s budget: ratio %.3f (goal <= %.1f)\n", median.seconds,
-              kBudgetSeconds, median.seconds / kBudgetSeconds, kRatioGoal);
-  std::printf("its renders %.2f s (%d renders, %.0f%% of the run), rest %.2f s (goal <= %.0f s)\n",
-              median.renderSeconds, median.renders,
-              median.seconds > 0 ? 100 * median.renderSeconds / median.seconds : 0.0,
-              median.seconds - median.renderSeconds, kRestGoalSeconds);
+  ReportFigure("median run / 60 s", median.seconds / kBudgetSeconds, GoalAtMost(kRatioGoal),
+               "median run %.2f s against the %.0f s budget: ratio %.3f", median.seconds, kBudgetSeconds,
+               median.seconds / kBudgetSeconds);
+  ReportFigure("rest of the run (s)", median.seconds - median.renderSeconds, GoalAtMost(kRestGoalSeconds),
+               "its renders %.2f s (%d renders, %.0f%% of the run), rest %.2f s", median.renderSeconds,
+               median.renders, median.seconds > 0 ? 100 * median.renderSeconds / median.seconds : 0.0,
+               median.seconds - median.renderSeconds);
   std::printf("every run exited 0 with ALL PASSED: %s\n", allPassed ? "yes" : "no");
+  if (!allPassed) ReportFailure("a self-test run did not exit 0 with ALL PASSED");
   std::fflush(stdout);
 
-  // The PNG writer's figure, as its own benchmark prints it.
+  // The PNG writer's lines, as its own benchmark prints them; it records its figures when run alone.
+  unsetenv(kBenchFiguresVariable);
   const kestrove_bench::ChildProcessRun png = kestrove_bench::RunChildProcess({KESTROVE_PNG_BENCH});
   std::printf("report_selftest_png_bench (exit %d):\n%s", png.status, png.output.c_str());
-  return allPassed && png.status == 0 ? 0 : 1;
+  return FigureExitStatus();
 }

@@ -13,6 +13,7 @@
 #include "best_time.h"
 #include "core/plugin_main.h"
 #include "bitmap_rows.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "report/editor/rb_canvas.h"
 #include "report/layout/report_pagination.h"
@@ -34,9 +35,10 @@ bool Measure(const char* what, const BaseBitmap* picture, const std::filesystem:
     uLongf length = deflated.size();
     compress2(deflated.data(), &length, rows.data(), rows.size(), 1);
   }, 5);
-  std::printf("%s %dx%d: SaveTestPng %.1f ms (%ju bytes), zlib compress2 level 1 %.1f ms, ratio %.2f (goal <= 2)\n",
-              what, picture->GetBw(), picture->GetBh(), png * 1e3, std::uintmax_t(std::filesystem::file_size(file)),
-              zlibTime * 1e3, png / zlibTime);
+  ReportFigure(std::string(what) + " PNG / compress2", png / zlibTime, GoalAtMost(2),
+               "%s %dx%d: SaveTestPng %.1f ms (%ju bytes), zlib compress2 level 1 %.1f ms, ratio %.2f", what,
+               picture->GetBw(), picture->GetBh(), png * 1e3, std::uintmax_t(std::filesystem::file_size(file)),
+               zlibTime * 1e3, png / zlibTime);
   return saved;
 }
 
@@ -53,10 +55,10 @@ int main() {
   const RbFrameState none = [](int, int) { return 0; };
   const std::vector<RbPage> pages = LayoutPages(report, scene, none);
   const RbSheet sheet = LayoutSheet(report, scene, none);
-  if (pages.size() < 2) return 1;
+  if (pages.size() < 2) return ReportFailure("the demo report has fewer than two pages");
 
   RbCanvas page;
-  if (!page.BeginDraw(1120, 1584)) return 1;
+  if (!page.BeginDraw(1120, 1584)) return ReportFailure("no page canvas");
   page.DrawPage(pages[1].ops, 0, 0, 1120 / 595.276, {});
   page.EndDraw();
 
@@ -67,11 +69,12 @@ int main() {
   editor.pages = &pages;
   editor.sheet = &sheet;
   RbCanvas canvas;
-  if (!canvas.BeginDraw(1332, 1212)) return 1;
+  if (!canvas.BeginDraw(1332, 1212)) return ReportFailure("no editor canvas");
   editor.Paint(canvas, 1332, 1212, 1.0);
   canvas.EndDraw();
 
-  const bool ok = Measure("page", page.Bitmap(), folder / "page2@2x.png") &&
-                  Measure("editor", canvas.Bitmap(), folder / "editor.png");
-  return ok ? 0 : 1;
+  if (!Measure("page", page.Bitmap(), folder / "page2@2x.png") ||
+      !Measure("editor", canvas.Bitmap(), folder / "editor.png"))
+    return ReportFailure("a picture was not saved");
+  return FigureExitStatus();
 }

@@ -12,6 +12,7 @@
 
 #include "bench_options.h"
 #include "core/projector_prefs.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "objects/frame.h"
 #include "objects/lens_generator.h"
@@ -51,31 +52,26 @@ int main(int argc, char** argv) {
   if (!ParseIntOptions(argc, argv, "scene_hook_bench", {{"--rounds", "N", 5, &rounds}})) return 2;
   cinema_test::Host::Reset();
   if (!RegisterProjectorGenerator() || !RegisterOpenBox() || !RegisterLensGenerator() || !RegisterFrame() ||
-      !RegisterProjectorInteractionHook()) {
-    std::fprintf(stderr, "scene_hook_bench: registration failed\n");
-    return 1;
-  }
+      !RegisterProjectorInteractionHook())
+    return ReportFailure("registration failed");
   BaseContainer prefs;
   prefs.SetFloat(PREF_CAMERA_MAPPED_PROJECTION, 1.0);
   prefs.SetFloat(PREF_LIGHT_BUDGET, 0);
   SetWorldPluginData(kPrefsId, prefs);
 
   BaseDocument* doc = BaseDocument::Alloc();
-  if (!doc) return 1;
+  if (!doc) return ReportFailure("no document");
   InsertBaseDocument(doc);
   SetActiveDocument(doc);
   ProjectorInteractionHook* hook = GetProjectorInteractionHook(doc);
   BaseSceneHook* hookNode = doc->FindSceneHook(kProjectorInteractionHookId);
-  if (!hook || !hookNode) {
-    std::fprintf(stderr, "scene_hook_bench: the document has no scene hook\n");
-    return 1;
-  }
+  if (!hook || !hookNode) return ReportFailure("the document has no scene hook");
 
   // 20 custom projectors in a row at z = -2000, looking along +z over the field of boxes.
   std::vector<BaseObject*> projectors;
   for (int i = 0; i < kProjectors; ++i) {
     BaseObject* op = BaseObject::Alloc(kProjectorId);
-    if (!op) return 1;
+    if (!op) return ReportFailure("no projector");
     op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_MODE, 1);
     doc->InsertObject(op);
     SetOffset(op, Vector(-9500 + 1000 * i, 0, -2000));
@@ -84,7 +80,7 @@ int main(int argc, char** argv) {
   // 10,000 boxes in a 100 x 100 grid in front of them.
   for (int i = 0; i < kBoxes; ++i) {
     BaseObject* box = PolygonObject::Alloc(0, 0);
-    if (!box) return 1;
+    if (!box) return ReportFailure("no box");
     cinema_test::Nodes::SetBoundingBox(box, Vector(0), Vector(40));
     doc->InsertObject(box);
     SetOffset(box, Vector(-10000 + 200 * (i % 100), -500 + 10 * (i / 100 % 10), 1000 + 100 * (i / 100)));
@@ -93,7 +89,7 @@ int main(int argc, char** argv) {
   std::vector<BaseMaterial*> materials;
   for (int i = 0; i < kMaterials; ++i) {
     BaseMaterial* mat = BaseMaterial::Alloc(5703);
-    if (!mat) return 1;
+    if (!mat) return ReportFailure("no material");
     mat->SetName(String(("Material " + std::to_string(i)).c_str()));
     doc->InsertMaterial(mat);
     materials.push_back(mat);
@@ -118,11 +114,9 @@ int main(int argc, char** argv) {
       if (tag->GetType() == kTextureTagId && tag->GetDataInstance()->GetInt32(kCameraMappingMarkerId) == 1) ++tags;
     }
   }
-  if (hook->mapping.units.size() != kProjectors || tags == 0) {
-    std::fprintf(stderr, "scene_hook_bench: %zu mapping units and %zu mapping tags after setup\n",
-                 hook->mapping.units.size(), tags);
-    return 1;
-  }
+  if (hook->mapping.units.size() != kProjectors || tags == 0)
+    return ReportFailure(std::to_string(hook->mapping.units.size()) + " mapping units and " + std::to_string(tags) +
+                         " mapping tags after setup");
 
   std::vector<double> moved, quiet, pass;
   int busyQuietRuns = 0;
@@ -140,10 +134,8 @@ int main(int argc, char** argv) {
     if (UpdateCameraMapping(hook, doc)) ++busyQuietRuns;
     quiet.push_back(Seconds(start));
   }
-  if (busyQuietRuns > 0) {
-    std::fprintf(stderr, "scene_hook_bench: %d of the quiet runs still had work to do\n", busyQuietRuns);
-    return 1;
-  }
+  if (busyQuietRuns > 0)
+    return ReportFailure(std::to_string(busyQuietRuns) + " of the quiet runs still had work to do");
   for (int round = 0; round < rounds; ++round) {
     hook->jobs->mappingJobPending.store(true);  // the job is already queued: the pass posts nothing
     const auto start = Clock::now();
@@ -155,11 +147,12 @@ int main(int argc, char** argv) {
   const double m = Median(moved), q = Median(quiet), p = Median(pass);
   std::printf("scene: %d projectors, %d boxes, %d materials, %zu mapping tags\n", kProjectors, kBoxes, kMaterials,
               tags);
-  std::printf("mapping run after one unit moved: %.4f ms = %.4f of a 16 ms frame (goal <= 0.5)\n", m * 1e3,
-              m / kFrameSeconds);
-  std::printf("quiet mapping run: %.4f ms = %.4f of a 16 ms frame (goal <= 0.1)\n", q * 1e3, q / kFrameSeconds);
-  std::printf("main-thread execution pass: %.4f ms = %.4f of a 16 ms frame (goal <= 0.25)\n", p * 1e3,
-              p / kFrameSeconds);
+  ReportFigure("mapping run after a move / 16 ms", m / kFrameSeconds, GoalAtMost(0.5),
+               "mapping run after one unit moved: %.4f ms = %.4f of a 16 ms frame", m * 1e3, m / kFrameSeconds);
+  ReportFigure("quiet mapping run / 16 ms", q / kFrameSeconds, GoalAtMost(0.1),
+               "quiet mapping run: %.4f ms = %.4f of a 16 ms frame", q * 1e3, q / kFrameSeconds);
+  ReportFigure("main-thread execution pass / 16 ms", p / kFrameSeconds, GoalAtMost(0.25),
+               "main-thread execution pass: %.4f ms = %.4f of a 16 ms frame", p * 1e3, p / kFrameSeconds);
   cinema_test::Host::Reset();
-  return 0;
+  return FigureExitStatus();
 }

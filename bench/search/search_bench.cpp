@@ -1,10 +1,10 @@
 // search_bench: the catalogue search on a large catalogue (--scale, default 5000 models), in one run.
 // (1) RunSearch per keystroke while typing three queries, against one full memmem pass of the typed
 //     text over each model's joined lower-cased model, brand, series, lens and accessory texts
-//     (prepared before timing). Target: a ratio of at most 5.
+//     (prepared before timing). Goal: a ratio of at most 5.
 // (2) RebuildGrouping of every model grouped by Brand, Brightness band and Resolution, sorted by
 //     Lumens and by Lenses, against the same keys computed once per model and one std::sort.
-//     Target: a ratio of at most 2.
+//     Goal: a ratio of at most 2.
 #include <string.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "figure_report.h"
 #include "sample_catalogue.h"
 #include "search/display_names.h"
 #include "search/search_run.h"
@@ -109,19 +110,15 @@ int main(int argc, char** argv) {
     if (arg == "--scale" && i + 1 < argc) scale = std::atoi(argv[++i]);
   }
   char folderTemplate[] = "/tmp/search_bench_XXXXXX";
-  if (mkdtemp(folderTemplate) == nullptr) return 1;
+  if (mkdtemp(folderTemplate) == nullptr) return ReportFailure("cannot make a temporary folder");
   const std::filesystem::path folder = folderTemplate;
   const std::filesystem::path path = folder / "projectors.db";
   std::string error;
   if (!catalogue_maker::WriteSampleCatalogue(path, catalogue_maker::ScaledCatalogueOptions(scale), &error)) {
-    std::fprintf(stderr, "cannot write the catalogue: %s\n", error.c_str());
-    return 1;
+    return ReportFailure("cannot write the catalogue: " + error);
   }
   ProjectorDatabase db(path);
-  if (!db.Load()) {
-    std::fprintf(stderr, "cannot load the catalogue\n");
-    return 1;
-  }
+  if (!db.Load()) return ReportFailure("cannot load the catalogue");
   double topLumens = 0;
   for (const ProjectorRecord& m : db.GetProjectors()) topLumens = std::max(topLumens, m.LumensNormalISO);
   const int32_t maxLumens = static_cast<int32_t>(5000 * std::ceil(std::max(5000.0, topLumens) / 5000));
@@ -159,9 +156,9 @@ int main(int argc, char** argv) {
     floorTotal += floorText;
   }
   std::printf("  first lens and accessory walk (memos cold): %.2f ms\n", cold * 1000);
-  std::printf("(1) RunSearch per keystroke: mean %.2f ms over %d keystrokes; ratio %.2f against the memmem floor "
-              "(target <= 5)%s\n",
-              searchTotal * 1000 / keystrokes, keystrokes, searchTotal / floorTotal, hits == 0 ? " " : "");
+  ReportFigure("RunSearch per keystroke / memmem", searchTotal / floorTotal, GoalAtMost(5),
+               "(1) RunSearch per keystroke: mean %.2f ms over %d keystrokes; ratio %.2f against the memmem floor%s",
+               searchTotal * 1000 / keystrokes, keystrokes, searchTotal / floorTotal, hits == 0 ? " " : "");
 
   RunSearch(state, "");
   state.groupLevels = {kSpecRowBrand, kSpecRowBrightnessBand, kSpecRowResolution};
@@ -175,12 +172,14 @@ int main(int argc, char** argv) {
       grouping.push_back(Seconds(Clock::now() - start));
       floor.push_back(GroupingFloor(state, sortId));
     }
-    std::printf("(2) RebuildGrouping of %zu results by Brand, Brightness band, Resolution, sorted by %s: %.2f ms, "
-                "floor %.2f ms, ratio %.2f (target <= 2)\n",
-                state.results.size(), GetSpecRow(sortId).label, Median(grouping) * 1000, Median(floor) * 1000,
-                Median(grouping) / Median(floor));
+    ReportFigure(std::string("grouping sorted by ") + GetSpecRow(sortId).label + " / floor",
+                 Median(grouping) / Median(floor), GoalAtMost(2),
+                 "(2) RebuildGrouping of %zu results by Brand, Brightness band, Resolution, sorted by %s: %.2f ms, "
+                 "floor %.2f ms, ratio %.2f",
+                 state.results.size(), GetSpecRow(sortId).label, Median(grouping) * 1000, Median(floor) * 1000,
+                 Median(grouping) / Median(floor));
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  return 0;
+  return FigureExitStatus();
 }

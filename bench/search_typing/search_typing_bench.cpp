@@ -17,6 +17,7 @@
 #include "bench_options.h"
 #include "best_time.h"
 #include "catalogue/catalogue_handle.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "sample_catalogue.h"
 #include "ui/search/search_dialog.h"
@@ -142,7 +143,7 @@ void TreePaintSeconds(ProjectorSearchDialog& dialog, bool pixels, int repeats, s
 bool OpenOn(ProjectorSearchDialog& dialog, const std::filesystem::path& root) {
   vellum_core::SetPluginRootFolder(root.string());
   if (!dialog.Open(DLG_TYPE_ASYNC, kSearchPluginId, -1, -1, 1240, 860) || !dialog.databaseLoaded) {
-    std::fprintf(stderr, "search_typing_bench: the dialog did not open on %s\n", root.string().c_str());
+    ReportFailure("the dialog did not open on " + root.string());
     return false;
   }
   return true;
@@ -158,11 +159,10 @@ int main(int argc, char** argv) {
     return 2;
   const std::filesystem::path large =
       WriteCatalogueRoot("search_typing_bench", catalogue_maker::ScaledCatalogueOptions(scale));
-  if (large.empty()) return 1;
+  if (large.empty()) return ReportFailure("the catalogue was not written");
   cinema_test::Host::Reset();
   cinema_test::Fonts::SetMode(cinema_test::FontMode::Normal);
 
-  bool allMet = true;
   ProjectorSearchDialog dialog;
   if (!OpenOn(dialog, large)) return 1;
   std::printf("search dialog over %zu models (lumens top %d), 1240 x 860\n", dialog.search->results.size(),
@@ -186,12 +186,11 @@ int main(int argc, char** argv) {
     if (pixels[i].emptySeconds > 0) worstRatio = std::max(worstRatio, pixels[i].seconds / pixels[i].emptySeconds);
   }
   const double mean = sum / static_cast<double>(texts.size());
-  const bool typingMet = slowest / kFrameSeconds <= kGoalFrameFraction;
-  allMet = allMet && typingMet;
-  std::printf("%zu keystrokes, record-only paint: slowest %.3f ms (\"%s\") = %.3f of a 16 ms frame (goal <= %.1f), "
-              "mean %.3f ms = %.3f of a frame%s\n",
-              texts.size(), slowest * 1e3, texts[slowestAt].c_str(), slowest / kFrameSeconds, kGoalFrameFraction,
-              mean * 1e3, mean / kFrameSeconds, typingMet ? "" : "  MISSED");
+  ReportFigure("slowest keystroke / 16 ms", slowest / kFrameSeconds, GoalAtMost(kGoalFrameFraction),
+               "%zu keystrokes, record-only paint: mean %.3f ms = %.3f of a frame, slowest %.3f ms (\"%s\") = %.3f of "
+               "a 16 ms frame",
+               texts.size(), mean * 1e3, mean / kFrameSeconds, slowest * 1e3, texts[slowestAt].c_str(),
+               slowest / kFrameSeconds);
   // The search run alone for the slowest keystroke's text (from the text before it).
   double run = 0;
   for (int r = 0; r < repeats; ++r) {
@@ -213,16 +212,17 @@ int main(int argc, char** argv) {
   TreePaintSeconds(dialog, false, repeats * 10, 48, treeAllRecord, treeFewRecord);
   const double treeRatio = treeFew > 0 ? treeAll / treeFew : 0;
   const double treeRecordRatio = treeFewRecord > 0 ? treeAllRecord / treeFewRecord : 0;
-  const bool treeMet = treeRatio <= kGoalTreeRatio && treeRecordRatio <= kGoalTreeRatio;
-  allMet = allMet && treeMet;
-  std::printf("results tree paint, %zu rows against the first 48 (the same rows in view): pixels %.3f / %.3f ms = %.2f x, "
-              "record-only %.3f / %.3f ms = %.2f x (goal <= %.1f)%s\n",
-              dialog.resultsArea.rows.size(), treeAll * 1e3, treeFew * 1e3, treeRatio, treeAllRecord * 1e3,
-              treeFewRecord * 1e3, treeRecordRatio, kGoalTreeRatio, treeMet ? "" : "  MISSED");
+  ReportFigure("results tree paint, all / 48 rows, pixels", treeRatio, GoalAtMost(kGoalTreeRatio),
+               "results tree paint, %zu rows against the first 48 (the same rows in view), pixels: %.3f / %.3f ms = "
+               "%.2f x",
+               dialog.resultsArea.rows.size(), treeAll * 1e3, treeFew * 1e3, treeRatio);
+  ReportFigure("results tree paint, all / 48 rows, record-only", treeRecordRatio, GoalAtMost(kGoalTreeRatio),
+               "results tree paint, %zu rows against the first 48, record-only: %.3f / %.3f ms = %.2f x",
+               dialog.resultsArea.rows.size(), treeAllRecord * 1e3, treeFewRecord * 1e3, treeRecordRatio);
 
   dialog.Close();
   vellum_core::SetPluginRootFolder("");
   cinema_test::Host::Reset();
   std::filesystem::remove_all(large);
-  return allMet ? 0 : 1;
+  return FigureExitStatus();
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "figure_report.h"
 #include "update/catalogue_install.h"
 #include "update/update_transfer.h"
 
@@ -149,23 +150,19 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   const fs::path big = folder / "big.bin";
   const fs::path quarter = folder / "quarter.bin";
-  if (!WritePatternFile(big, sizeMb << 20) || !WritePatternFile(quarter, (sizeMb << 20) / 4)) {
-    std::fprintf(stderr, "cannot write the test files in %s\n", folder.c_str());
-    return 1;
-  }
+  if (!WritePatternFile(big, sizeMb << 20) || !WritePatternFile(quarter, (sizeMb << 20) / 4))
+    return ReportFailure("cannot write the test files in " + folder.string());
   FileServer server(folder);
-  int failures = 0;
   std::printf("file: %llu MB on loopback, best of %d runs\n", static_cast<unsigned long long>(sizeMb), runs);
 
   const ChildRun hash = Best({self, "--child-hash", big.string()}, runs);
   const ChildRun opensslHash = Best({"openssl", "dgst", "-sha256", "-r", big.string()}, runs);
   if (hash.status != 0 || opensslHash.status != 0) {
-    std::fprintf(stderr, "hashing failed (ours %d, openssl %d)\n", hash.status, opensslHash.status);
-    ++failures;
+    ReportFailure("hashing failed (ours " + std::to_string(hash.status) + ", openssl " +
+                  std::to_string(opensslHash.status) + ")");
   } else {
     if (opensslHash.output.substr(0, 64) != hash.output.substr(0, 64)) {
-      std::fprintf(stderr, "digests differ: %s vs %s\n", hash.output.c_str(), opensslHash.output.c_str());
-      ++failures;
+      ReportFailure("digests differ: " + hash.output + " vs " + opensslHash.output);
     }
     PrintLine("sha256:", hash, "openssl dgst:", opensslHash);
   }
@@ -175,16 +172,16 @@ int main(int argc, char** argv) {
   const ChildRun download = Best({self, "--child-download", server.Url("big.bin"), oursOut.string()}, runs);
   const ChildRun curl = Best({"curl", "-s", "-o", curlOut.string(), server.Url("big.bin")}, runs);
   if (download.status != 0 || curl.status != 0) {
-    std::fprintf(stderr, "download failed (ours %d, curl %d)\n", download.status, curl.status);
-    ++failures;
+    ReportFailure("download failed (ours " + std::to_string(download.status) + ", curl " +
+                  std::to_string(curl.status) + ")");
   } else {
     if (vellum_core::Sha256File(oursOut) != vellum_core::Sha256File(big)) {
-      std::fprintf(stderr, "the downloaded file differs from the served one\n");
-      ++failures;
+      ReportFailure("the downloaded file differs from the served one");
     }
     PrintLine("download:", download, "curl -o:", curl);
-    std::printf("download throughput: %.2f of curl's (goal: at least 0.90)\n",
-                download.seconds > 0 ? curl.seconds / download.seconds : 0.0);
+    const double throughput = download.seconds > 0 ? curl.seconds / download.seconds : 0.0;
+    ReportFigure("download throughput / curl's", throughput, GoalAtLeast(0.9), "download throughput: %.2f of curl's",
+                 throughput);
   }
 
   // Flat memory: the same runs on a quarter of the size.
@@ -195,5 +192,5 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   fs::remove_all(folder, ec);
-  return failures == 0 ? 0 : 1;
+  return FigureExitStatus();
 }

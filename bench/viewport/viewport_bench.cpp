@@ -19,6 +19,7 @@
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/lens_prefetch.h"
 #include "core/plugin_main.h"
+#include "figure_report.h"
 #include "host_control.h"
 #include "viewport/draw_helpers.h"
 #include "viewport/handle_protocol.h"
@@ -50,10 +51,7 @@ double Time(int rounds, const std::function<void()>& body) {
   return Median(times);
 }
 
-void Fail(const char* what) {
-  std::fprintf(stderr, "viewport_bench: %s\n", what);
-  std::exit(1);
-}
+[[noreturn]] void Fail(const char* what) { std::exit(ReportFailure(what)); }
 
 }  // namespace
 
@@ -61,7 +59,10 @@ int main(int argc, char** argv) {
   int rounds = 15;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--rounds" && i + 1 < argc) rounds = std::max(3, std::atoi(argv[++i]));
-    else Fail("usage: viewport_bench [--rounds N]");
+    else {
+      std::fprintf(stderr, "usage: viewport_bench [--rounds N]\n");
+      return 2;
+    }
   }
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("viewport_bench_" + std::to_string(::getpid()));
@@ -116,10 +117,12 @@ int main(int argc, char** argv) {
       }
   }) / (16 * 9);
 
-  std::printf("viewport frame (50 projectors, 1280 x 720): %.3f of a 16 ms frame (goal <= 0.25), %.4f ms per projector\n",
-              frame / kFrameSeconds, frame * 1000 / kProjectors);
-  std::printf("hover detection over 50 projectors: %.4f of a 16 ms frame per position (goal <= 0.1), %d hits\n",
-              hover / kFrameSeconds, hits);
+  ReportFigure("viewport frame / 16 ms", frame / kFrameSeconds, GoalAtMost(0.25),
+               "viewport frame (50 projectors, 1280 x 720, %.4f ms per projector): %.3f of a 16 ms frame",
+               frame * 1000 / kProjectors, frame / kFrameSeconds);
+  ReportFigure("hover per position / 16 ms", hover / kFrameSeconds, GoalAtMost(0.1),
+               "hover detection over 50 projectors (%d hits): %.4f of a 16 ms frame per position", hits,
+               hover / kFrameSeconds);
 
   BaseDocument::Free(doc);
   ReleaseDrawBitmaps();
@@ -127,5 +130,5 @@ int main(int argc, char** argv) {
   PluginEnd();
   cinema_test::Host::Reset();
   std::filesystem::remove_all(root);
-  return 0;
+  return FigureExitStatus();
 }
