@@ -31,16 +31,32 @@ struct Box {
     Add(b.hi);
   }
   bool Empty() const { return lo.x > hi.x; }
+  // A box wider than the largest double (corners near -1e308 and +1e308) has an infinite area, never
+  // NaN (infinity x 0), so its split costs compare as the worst.
   Float Area() const {
     if (Empty()) return 0;
     const Vector d = hi - lo;
-    return 2 * (d.x * d.y + d.y * d.z + d.z * d.x);
+    const Float area = 2 * (d.x * d.y + d.y * d.z + d.z * d.x);
+    return std::isnan(area) ? kInfinity : area;
   }
 };
 
 Float Axis(const Vector& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The middle of [lo, hi] without overflow: lo + hi can pass the largest double even when both are finite.
+Vector Middle(const Vector& lo, const Vector& hi) { return lo * 0.5 + hi * 0.5; }
+
+// The bin (0 .. kBins - 1) of `value` in [lo, hi], hi > lo, for any finite bounds: the span is taken
+// in halves (hi - lo can overflow to infinity, and infinity makes the index NaN) and the index is
+// clamped before it becomes an int.
+int BinOf(Float value, Float lo, Float hi) {
+  const Float half = hi * 0.5 - lo * 0.5;
+  const Float t = (value * 0.5 - lo * 0.5) / half * kBins;
+  if (!(t > 0)) return 0;
+  return t >= kBins - 1 ? kBins - 1 : static_cast<int>(t);
+}
 
 // The one triangle test, on corner a and edges e1 = b - a, e2 = c - a.
 bool IntersectEdges(const Vector& origin, const Vector& direction, const Vector& a, const Vector& e1,
@@ -115,6 +131,9 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
     p.a = tri.a;
     p.e1 = tri.b - tri.a;
     p.e2 = tri.c - tri.a;
+    // Corners so far apart that an edge overflows (near +-1e308 on one axis) give no finite bounds to
+    // bin nor a finite triangle test: such a triangle is left out like a non-finite one.
+    if (!Finite(p.e1) || !Finite(p.e2) || !Finite(p.e2 - p.e1)) continue;
     p.input = static_cast<Int32>(i);
     p.id = tri.id;
     triangles_.push_back(p);
@@ -123,7 +142,7 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
     box.Add(tri.b);
     box.Add(tri.c);
     boxes.push_back(box);
-    centres.push_back((box.lo + box.hi) * 0.5);
+    centres.push_back(Middle(box.lo, box.hi));
   }
   if (triangles_.empty()) return;
 
@@ -157,14 +176,13 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
     int bestAxis = -1, bestBin = 0;
     if (count > 2) {
       for (int axis = 0; axis < 3; ++axis) {
-        const Float lo = Axis(centreBounds.lo, axis), extent = Axis(centreBounds.hi, axis) - lo;
-        if (!(extent > 0)) continue;
-        const Float scale = kBins / extent;
+        const Float lo = Axis(centreBounds.lo, axis), hi = Axis(centreBounds.hi, axis);
+        if (!(hi > lo)) continue;
         Box binBox[kBins];
         Int32 binCount[kBins] = {};
         for (Int32 i = task.begin; i < task.end; ++i) {
           const size_t t = static_cast<size_t>(order[static_cast<size_t>(i)]);
-          const int b = std::min(kBins - 1, static_cast<int>((Axis(centres[t], axis) - lo) * scale));
+          const int b = BinOf(Axis(centres[t], axis), lo, hi);
           ++binCount[b];
           binBox[b].Add(boxes[t]);
         }
@@ -201,7 +219,8 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
     Node& node = nodes_.back();
     for (int axis = 0; axis < 3; ++axis) {
       const Float l = Axis(bounds.lo, axis), h = Axis(bounds.hi, axis);
-      const Float pad = kSlack * (std::fabs(l) + std::fabs(h) + (h - l)) + 1e-300;
+      // Summed in halves, so bounds near the largest double keep a finite pad.
+      const Float pad = 2 * kSlack * (std::fabs(l) * 0.5 + std::fabs(h) * 0.5 + (h * 0.5 - l * 0.5)) + 1e-300;
       node.lo[axis] = l - pad;
       node.hi[axis] = h + pad;
     }
@@ -210,14 +229,10 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
       node.count = count;
       continue;
     }
-    const Float lo = Axis(centreBounds.lo, bestAxis);
-    const Float scale = kBins / (Axis(centreBounds.hi, bestAxis) - lo);
+    const Float lo = Axis(centreBounds.lo, bestAxis), hi = Axis(centreBounds.hi, bestAxis);
     const auto middle = std::partition(
-        order.begin() + task.begin, order.begin() + task.end, [&](Int32 t) {
-          const int b = std::min(kBins - 1,
-                                 static_cast<int>((Axis(centres[static_cast<size_t>(t)], bestAxis) - lo) * scale));
-          return b <= bestBin;
-        });
+        order.begin() + task.begin, order.begin() + task.end,
+        [&](Int32 t) { return BinOf(Axis(centres[static_cast<size_t>(t)], bestAxis), lo, hi) <= bestBin; });
     const Int32 split = static_cast<Int32>(middle - order.begin());
     // Right first, so the left child is built next and lands at index + 1.
     stack.push_back({split, task.end, index, true});

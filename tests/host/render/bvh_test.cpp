@@ -144,3 +144,40 @@ TEST(Bvh, NonFiniteTrianglesAreLeftOutAndEmptyNeverHits) {
   EXPECT_FALSE(empty.AnyHit(ray));
   EXPECT_FALSE(empty.Nearest(ray, hit));
 }
+
+TEST(Bvh, TrianglesNearTheLargestDoubleAreBinnedAndFound) {
+  // A stage near the origin and far pieces at +-1e308 and +-1e307 on x and on y (a projector placed
+  // there): the sums of their bounds overflow, yet every query agrees with the brute-force loop. (At
+  // 1e308 the triangle test itself overflows, so only the pieces at 1e307 can be hit.) A triangle whose
+  // edge overflows (from -1e308 to +1e308) is left out; the loop never hits it either.
+  std::vector<BvhTriangle> tris = Soup(3, 200);
+  std::vector<BvhRay> rays = Rays(9, 200);
+  for (int i = 0; i < 40; ++i) {
+    const double far = (i % 2 ? 1 : -1) * (i < 20 ? 1e308 : 1e307);
+    const bool onX = i % 4 < 2;
+    const Vector at = onX ? Vector(far, i, 0) : Vector(i, far, 0);
+    const Vector across = onX ? Vector(0, 1, 0) : Vector(1, 0, 0);
+    tris.push_back({at - across - Vector(0, 0, 1), at + across - Vector(0, 0, 1), at + Vector(0, 0, 1), 5000 + i});
+    BvhRay towards;
+    towards.origin = onX ? Vector(0, i, 0) : Vector(i, 0, 0);
+    towards.direction = onX ? Vector(far > 0 ? 1 : -1, 0, 0) : Vector(0, far > 0 ? 1 : -1, 0);
+    rays.push_back(towards);
+  }
+  tris.push_back({Vector(-1e308, 0, 0), Vector(1e308, 0, 0), Vector(0, 1, 0), 9000});
+  Bvh bvh;
+  bvh.Build(tris);
+  EXPECT_EQ(bvh.GetTriangleCount(), 240);
+  int farHits = 0;
+  for (const BvhRay& ray : rays) {
+    const std::vector<BvhHit> expected = BruteForce(tris, ray, nullptr);
+    std::vector<BvhHit> all;
+    bvh.AllHits(ray, all);
+    ASSERT_EQ(all.size(), expected.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+      EXPECT_EQ(all[i].triangle, expected[i].triangle);
+      EXPECT_EQ(all[i].t, expected[i].t);
+      farHits += all[i].id >= 5020 ? 1 : 0;
+    }
+  }
+  EXPECT_GE(farHits, 20) << "every piece at 1e307 is found by the ray aimed at it";
+}
