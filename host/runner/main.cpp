@@ -243,7 +243,7 @@ std::string ShownName(const cinema_test::AmSnapshot& am, cinema::Int32 id) {
 
 // Shows the plan of the active document: the viewport and the render from the scene's camera into
 // `outDir` (viewport.png, render.png, at the render settings' size), and one line per projector.
-// False when a picture could not be made.
+// False when a picture could not be made or the render settings' size is not one the host accepts.
 bool ShowPlan(cinema::BaseDocument* doc, const std::string& outDir) {
   using cinema_test::Host;
   // The host evaluates an opened scene and runs what the evaluation posted, then evaluates again.
@@ -260,6 +260,11 @@ bool ShowPlan(cinema::BaseDocument* doc, const std::string& outDir) {
   const cinema::BaseContainer settings = *rd->GetDataInstance();
   const cinema::Int32 width = settings.GetInt32(5008);
   const cinema::Int32 height = settings.GetInt32(5009);
+  // The loaded file's size was checked; the module may have written another since.
+  if (const std::string problem = cinema_test::RenderSettings::SizeProblem(width, height); !problem.empty()) {
+    std::fprintf(stderr, "cannot show the plan: %s\n", problem.c_str());
+    return false;
+  }
   if (cinema::BaseObject* camera = FindCamera(doc->GetFirstObject())) view->SetSceneCamera(camera);
   cinema_test::Views::SetFrame(view, 0, 0, width, height);
   std::error_code ec;

@@ -535,6 +535,9 @@ class RenderSettings {
   // Writes made off the main thread since the last Reset (or ClearWrites).
   static int OffMainThreadWrites();
   static void ClearWrites();
+  // Why cinema::RenderSizeAllowed refuses a render size, one phrase naming the size and the bound
+  // ("render size 0 x 360 is outside 1 to 32768 pixels a side"); empty when it is allowed.
+  static std::string SizeProblem(Int32 width, Int32 height);
 };
 
 // What a tree dump shows besides the fixed fields.
@@ -660,9 +663,11 @@ class Viewport {
   // clamped), texel x vertex colour, alpha = texel alpha / 255 (1 without an alpha channel) x
   // (1 - |t| / 255); a texture recorded without pixel copy is left out. HUD text: the font
   // registry's default face at 13 px, white, blended by coverage. False when the view is null, has
-  // no frame or the file cannot be written.
+  // no frame, a frame larger than a BaseBitmap may be (kBitmapMaxSide, kBitmapMaxPixels), the
+  // picture's memory cannot be had, or the file cannot be written.
   static bool RenderPng(const cinema::BaseDraw* view, const std::string& path);
-  // The same picture as an RGB pixel array (3 bytes per pixel, rows top first), and its size.
+  // The same picture as an RGB pixel array (3 bytes per pixel, rows top first), and its size; empty
+  // (size 0 x 0) in the cases above where RenderPng has no picture.
   static std::vector<unsigned char> Render(const cinema::BaseDraw* view, Int32& width, Int32& height);
 
   // Drives one handle drag on the main thread. steps[0] is the press: the clock advances by its ms,

@@ -213,7 +213,7 @@ class BaseVideoPost;
 //        posts are asked about the id as it is (VideoPostData::RenderEngineCheck).
 //   5002 Int32 anti-aliasing: 0 one sample per pixel, 1 a fixed 2 x 2 grid (default), 2 a fixed
 //        4 x 4 grid; other values read as 0.
-//   5008, 5009 Int32 width and height in pixels (default 640 x 360).
+//   5008, 5009 Int32 width and height in pixels (default 640 x 360), bounded (RenderSizeAllowed).
 //   6006 Float film aspect, width / height (default 640 / 360): the vertical half-angle tangent is
 //        the horizontal one / 6006.
 //   6008 Float pixel aspect (default 1.0); recorded.
@@ -252,6 +252,13 @@ class RenderData : public BaseList2D {
   friend class HostNodeAccess;
   GeListNode* videoPostRoot_ = nullptr;  // heads the video posts (made on first insert)
 };
+
+// The render sizes (5008 x 5009) the stand-in accepts, as the host's render settings bound theirs (our
+// bound): each side 1 .. kBitmapMaxSide pixels and at most kBitmapMaxPixels pixels in all, the largest
+// picture a BaseBitmap holds, which is what a render is written into. LoadDocument refuses a scene
+// whose render data holds another size (cinema_test::RenderSettings::SizeProblem gives the reason);
+// RenderDocument answers RENDERRESULT_INVALIDINPUT for one, before allocating anything.
+Bool RenderSizeAllowed(Int32 width, Int32 height);
 
 // Render settings key of the linear-workflow switch (our value).
 constexpr Int32 RENDERSETTING_LINEAR_WORKFLOW = 110305;

@@ -1,12 +1,14 @@
 // Render settings: a document's render data list with the active one, default settings, and each
 // render data's video posts.
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "cinema/threads.h"
 #include "core/host_state.h"
 #include "core/node_access.h"
 #include "host_control.h"
+#include "raster/picture_codecs.h"
 
 namespace cinema {
 
@@ -215,6 +217,8 @@ void BaseDocument::SetActiveRenderData(RenderData* rd) {
   if (rd && rd->GetDocument() == this) renderData_ = rd;
 }
 
+Bool RenderSizeAllowed(Int32 width, Int32 height) { return host::PictureSizeAllowed(width, height); }
+
 }  // namespace cinema
 
 namespace cinema_test {
@@ -242,5 +246,13 @@ int RenderSettings::OffMainThreadWrites() {
 }
 
 void RenderSettings::ClearWrites() { cinema::host::ResetRenderSettingsWrites(); }
+
+std::string RenderSettings::SizeProblem(Int32 width, Int32 height) {
+  if (cinema::RenderSizeAllowed(width, height)) return "";
+  const std::string size = "render size " + std::to_string(width) + " x " + std::to_string(height);
+  if (width < 1 || height < 1 || width > cinema::kBitmapMaxSide || height > cinema::kBitmapMaxSide)
+    return size + " is outside 1 to " + std::to_string(cinema::kBitmapMaxSide) + " pixels a side";
+  return size + " is more than " + std::to_string(cinema::kBitmapMaxPixels) + " pixels";
+}
 
 }  // namespace cinema_test

@@ -17,6 +17,7 @@
 #include "core/host_state.h"
 #include "core/node_access.h"
 #include "core/node_lookup.h"
+#include "host_control.h"
 
 namespace cinema {
 
@@ -802,7 +803,15 @@ BaseDocument* ReadDocument(const Filename& name, std::string& why) {
   }
   for (size_t i = 0; ok && i < pending.size(); ++i) ok = FillObject(pending[i], why);
   if (!ok) return nullptr;
-  for (RenderData* rd : renderData) CompleteRenderData(rd);
+  for (RenderData* rd : renderData) {
+    CompleteRenderData(rd);
+    const BaseContainer* bc = rd->GetDataInstance();
+    const Int32 width = bc ? bc->GetInt32(5008) : 0, height = bc ? bc->GetInt32(5009) : 0;
+    if (bc && !RenderSizeAllowed(width, height)) {
+      why = cinema_test::RenderSettings::SizeProblem(width, height);
+      return nullptr;
+    }
+  }
   guard.doc = nullptr;
   DocumentInfoData info;
   info.type = MSG_DOCUMENTINFO_TYPE_LOAD;

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "core/host_state.h"
 #include "documents/draw_recording.h"
 #include "raster/font_registry.h"
+#include "raster/picture_codecs.h"
 
 namespace cinema_test {
 
@@ -212,11 +214,16 @@ std::vector<unsigned char> Viewport::Render(const cinema::BaseDraw* view, Int32&
   if (!view) return {};
   Int32 l = 0, t = 0, r = 0, b = 0;
   view->GetFrame(&l, &t, &r, &b);
-  if (r - l < 1 || b - t < 1) return {};
+  const cinema::Int64 frameW = cinema::Int64{r} - l, frameH = cinema::Int64{b} - t;
+  if (!cinema::host::PictureSizeAllowed(frameW, frameH)) return {};
   Canvas canvas;
-  canvas.w = r - l;
-  canvas.h = b - t;
-  canvas.rgb.assign(static_cast<size_t>(canvas.w) * canvas.h * 3, 0);
+  canvas.w = static_cast<Int32>(frameW);
+  canvas.h = static_cast<Int32>(frameH);
+  try {
+    canvas.rgb.assign(static_cast<size_t>(canvas.w) * canvas.h * 3, 0);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
   for (size_t i = 0; i < canvas.rgb.size(); i += 3) {
     canvas.rgb[i] = 60 / 255.0;
     canvas.rgb[i + 1] = 60 / 255.0;
@@ -224,7 +231,12 @@ std::vector<unsigned char> Viewport::Render(const cinema::BaseDraw* view, Int32&
   }
   const Projector projector{view, static_cast<Float>(l), static_cast<Float>(t)};
   for (const DrawOp& op : DisplayList(view)) DrawOpPixels(canvas, projector, op);
-  std::vector<unsigned char> out(canvas.rgb.size());
+  std::vector<unsigned char> out;
+  try {
+    out.resize(canvas.rgb.size());
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
   for (size_t i = 0; i < out.size(); ++i)
     out[i] = static_cast<unsigned char>(std::lround(std::clamp<Float>(canvas.rgb[i], 0, 1) * 255));
   width = canvas.w;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "core/address_reuse.h"
 #include "core/host_state.h"
@@ -46,9 +47,13 @@ void BaseBitmap::Free(BaseBitmap*& bmp) {
 Int32 BaseBitmap::Init(Int32 w, Int32 h, Int32 bits) {
   if (host::FaultHit("BaseBitmap.Init")) return IMAGERESULT_OUTOFMEMORY;
   if (!host::PictureSizeAllowed(w, h)) return IMAGERESULT_OUTOFMEMORY;
-  std::vector<unsigned char> alpha;
-  if (bits == 32) alpha.assign(size_t(w) * h, 255);
-  return AdoptPixels(w, h, std::vector<unsigned char>(size_t(w) * h * 3, 0), std::move(alpha));
+  try {
+    std::vector<unsigned char> alpha;
+    if (bits == 32) alpha.assign(size_t(w) * h, 255);
+    return AdoptPixels(w, h, std::vector<unsigned char>(size_t(w) * h * 3, 0), std::move(alpha));
+  } catch (const std::bad_alloc&) {
+    return IMAGERESULT_OUTOFMEMORY;  // the bitmap is left as it was
+  }
 }
 
 Int32 BaseBitmap::AdoptPixels(Int32 w, Int32 h, std::vector<unsigned char> rgb, std::vector<unsigned char> alpha) {

@@ -548,7 +548,7 @@ Int32 RenderCall(BaseDocument* doc, const BaseContainer& settings, RenderProgres
                  BaseThread* thread) {
   if (!doc || !bmp) return RENDERRESULT_INVALIDINPUT;
   const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
-  if (width <= 0 || height <= 0 || bmp->GetBw() != width || bmp->GetBh() != height)
+  if (!RenderSizeAllowed(width, height) || bmp->GetBw() != width || bmp->GetBh() != height)
     return RENDERRESULT_INVALIDINPUT;
   if (host::FaultHit("RenderDocument")) return RENDERRESULT_FAILED;
   if (host::FaultHit("RenderDocument.Alloc")) return RENDERRESULT_OUTOFMEMORY;

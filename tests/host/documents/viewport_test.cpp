@@ -451,6 +451,23 @@ TEST_F(ViewportTest, KnownPrimitivesLandOnKnownPixels) {
   std::filesystem::remove(path);
 }
 
+TEST_F(ViewportTest, FramesNoBitmapCouldHoldGiveNoPictureAndAllocateNothing) {
+  // Frames from a scene's render size: beyond a bitmap's bounds, or empty.
+  const std::string path = (std::filesystem::temp_directory_path() / "viewport_too_large.png").string();
+  const Int32 frames[][4] = {{0, 0, 100000, 100000}, {0, 0, 2147483647, 2147483647}, {0, 0, 20000, 20000},
+                             {-2147483647 - 1, 0, 2147483647, 10}, {0, 0, 0, 360}, {0, 0, -1, -1}};
+  for (const auto& f : frames) {
+    Views::SetFrame(view, f[0], f[1], f[2], f[3]);
+    const Picture p = Rendered(view);
+    EXPECT_TRUE(p.rgb.empty()) << f[2] << " x " << f[3];
+    EXPECT_EQ(p.w * p.h, 0);
+    EXPECT_FALSE(Viewport::RenderPng(view, path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  Views::SetFrame(view, 0, 0, 32768, 2);  // the longest side a bitmap has
+  EXPECT_EQ(Rendered(view).rgb.size(), 32768u * 2u * 3u);
+}
+
 TEST_F(ViewportTest, HudTextAndTexturesWithoutPixelCopies) {
   Views::SetFrame(view, 0, 0, 80, 20);
   view->DrawHUDText(2, 2, String("TR"));
