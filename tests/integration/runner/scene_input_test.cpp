@@ -9,16 +9,58 @@
 #include <fstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "shell_command.h"
 
 namespace {
 
-// Runs the runner on `scene`; its exit status (-1 when it did not exit normally) and output.
-int RunRunnerOnScene(const std::string& scene, std::string& output) {
+using nlohmann::json;
+
+// Runs the runner on `scene` (with --output `outDir` when given); its exit status (-1 when it did
+// not exit normally) and output.
+int RunRunnerOnScene(const std::string& scene, std::string& output, const std::string& outDir = "") {
   const std::string command = std::string(KESTROVE_RUNNER) + " --plugin-root " + KESTROVE_PLUGIN_ROOT +
-                              " --scene '" + scene + "' 2>&1";
+                              " --scene '" + scene + "'" + (outDir.empty() ? "" : " --output '" + outDir + "'") +
+                              " --wait-limit 0 2>&1";
   return integration_test::RunShellCommand(command, output);
 }
+
+// The two-projector stage as JSON, rendered small (160 x 90) so each run stays quick.
+json SmallStage() {
+  std::ifstream in(std::string(KESTROVE_SOURCE_DIR) + "/tests/integration/data/two_projector_stage.scene.json");
+  json scene = json::parse(in);
+  for (json& entry : scene["renderData"][0]["data"]["entries"]) {
+    if (entry[0] == 5008) entry[2] = 160;
+    if (entry[0] == 5009) entry[2] = 90;
+    if (entry[0] == 6006) entry[2] = 160.0 / 90.0;
+  }
+  return scene;
+}
+
+// The object named `name` among `objects` and their children; null when none is.
+json* FindObject(json& objects, const std::string& name) {
+  for (json& object : objects) {
+    if (object["name"] == name) return &object;
+    if (json* found = object.contains("children") ? FindObject(object["children"], name) : nullptr) return found;
+  }
+  return nullptr;
+}
+
+class SceneInputRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() / ("scene_input_run_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string Write(const std::string& name, const json& scene) {
+    const auto path = folder_ / name;
+    std::ofstream(path) << scene.dump(1);
+    return path.string();
+  }
+  std::filesystem::path folder_;
+};
 
 TEST(SceneInput, FilesTheRunnerCannotUseAreRefusedWithTheReason) {
   const auto folder = std::filesystem::temp_directory_path() / ("scene_input_" + std::to_string(getpid()));
@@ -56,3 +98,60 @@ TEST(SceneInput, FilesTheRunnerCannotUseAreRefusedWithTheReason) {
 }
 
 }  // namespace
+
+TEST_F(SceneInputRun, AProjectorAtTheEdgeOfTheNumberRangeIsShownAndRendered) {
+  // The left projector moved to +-1e308 on x or y: its geometry's bounds overflow when summed.
+  const double offsets[][3] = {{1e308, 450, 575}, {-300, 1e308, 575}, {-300, -1e308, 575}};
+  for (const auto& off : offsets) {
+    json scene = SmallStage();
+    json* projector = FindObject(scene["objects"], "Projector left");
+    ASSERT_NE(projector, nullptr);
+    (*projector)["ml"][0] = {off[0], off[1], off[2]};
+    const std::string path = Write("far.scene.json", scene);
+    const auto out = folder_ / "out";
+    std::filesystem::remove_all(out);
+    std::string output;
+    EXPECT_EQ(RunRunnerOnScene(path, output, out.string()), 0) << output;
+    EXPECT_NE(output.find("Render (160 x 90): " + (out / "render.png").string()), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::exists(out / "viewport.png"));
+    EXPECT_GT(std::filesystem::file_size(out / "render.png"), 0u) << off[0] << " " << off[1];
+  }
+}
+
+TEST_F(SceneInputRun, RenderSizesTheHostDoesNotTakeAreRefusedWithTheSize) {
+  struct Case {
+    long long width, height;
+    std::string line;
+  } cases[] = {
+      {100000, 100000, "render size 100000 x 100000 is outside 1 to 32768 pixels a side"},
+      {2147483647, 2147483647, "render size 2147483647 x 2147483647 is outside 1 to 32768 pixels a side"},
+      {20000, 20000, "render size 20000 x 20000 is more than 67108864 pixels"},
+      {0, 90, "render size 0 x 90 is outside 1 to 32768 pixels a side"},
+      {-1, -1, "render size -1 x -1 is outside 1 to 32768 pixels a side"},
+  };
+  for (const Case& c : cases) {
+    json scene = SmallStage();
+    for (json& entry : scene["renderData"][0]["data"]["entries"]) {
+      if (entry[0] == 5008) entry[2] = c.width;
+      if (entry[0] == 5009) entry[2] = c.height;
+    }
+    const std::string path = Write("size.scene.json", scene);
+    std::string output;
+    EXPECT_EQ(RunRunnerOnScene(path, output, (folder_ / "out").string()), 1) << output;
+    EXPECT_NE(output.find("cannot open scene " + path + ": " + c.line + "\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("viewport.png"), std::string::npos) << output;
+  }
+  // A size the module puts back from its saved backup of the settings (no projector is looked
+  // through) is checked before the pictures are made.
+  json scene = SmallStage();
+  json backup = {{"id", 1069639},
+                 {"entries", json::array({json::array({5008, "long", 100000}), json::array({5009, "long", 100000})})}};
+  scene["renderData"][0]["data"]["entries"].push_back(json::array({1069639, "container", backup}));
+  const std::string path = Write("backup.scene.json", scene);
+  std::string output;
+  EXPECT_EQ(RunRunnerOnScene(path, output, (folder_ / "out").string()), 1) << output;
+  EXPECT_NE(output.find("cannot show the plan: render size 100000 x 100000 is outside 1 to 32768 pixels a side\n"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "out" / "viewport.png"));
+}
