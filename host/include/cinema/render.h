@@ -44,6 +44,10 @@ struct GradientKnot {
 // t' = t remapped so that the bias lands on 0.5, then shaped by the left knot's interpolation:
 // 0 step (left value), 1 linear, 2 smoothstep (3t^2 - 2t^3), 3 smootherstep (6t^5 - 15t^4 + 10t^3).
 // Before the first knot the first value holds, after the last the last value.
+// Saved (scene files, HyperFile) as its knots in list order and its data container. A stored gradient
+// holds at most kGradientMaxKnots knots (our bound: gradients are edited by hand and hold a handful; the
+// module's ramps have 5 and at most 16); a stream that claims more is refused.
+inline constexpr Int32 kGradientMaxKnots = 4096;
 class Gradient : public CustomDataType {
  public:
   Int32 GetKnotCount() const { return static_cast<Int32>(knots_.size()); }
@@ -63,6 +67,7 @@ class Gradient : public CustomDataType {
   bool operator==(const Gradient& o) const;
 
  private:
+  friend class HostNodeAccess;
   std::vector<GradientKnot> knots_;
   BaseContainer data_;
   std::vector<GradientKnot> sorted_;

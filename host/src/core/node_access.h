@@ -47,6 +47,8 @@ class HostNodeAccess {
   // The entries of an InExclude value, for link translation and streams.
   static std::vector<std::pair<UInt64, Int32>> InExcludeEntries(const InExcludeData& data);
   static void SetInExcludeEntries(InExcludeData& data, const std::vector<std::pair<UInt64, Int32>>& entries);
+  // A gradient's data container (its mode), for its stream.
+  static const BaseContainer& GradientData(const Gradient& gradient) { return gradient.data_; }
   // Attaches node data and runs Init; false (node data deleted) when Init fails.
   static bool AttachNodeData(GeListNode* node, NodeData* data, bool isCloneInit = false);
   // BaseObject::Alloc with the Init flag of the clone life cycle (fault site "BaseObject.Alloc").

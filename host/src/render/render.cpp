@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/host_state.h"
+#include "core/node_access.h"
 
 namespace cinema {
 
@@ -79,6 +80,39 @@ class GradientClass : public CustomDataTypeClass {
   }
   Int32 Compare(const CustomDataType* a, const CustomDataType* b) override {
     return *static_cast<const Gradient*>(a) == *static_cast<const Gradient*>(b) ? 0 : 1;
+  }
+  // The knot count, each knot's colour, brightness, position, bias, index and interpolation in list
+  // order, then the data container (the mode).
+  Bool WriteData(const CustomDataType* data, HyperFile* hf) override {
+    const auto* gradient = static_cast<const Gradient*>(data);
+    if (!gradient || !hf || !hf->WriteInt32(gradient->GetKnotCount())) return false;
+    for (Int32 i = 0; i < gradient->GetKnotCount(); ++i) {
+      const GradientKnot& k = gradient->GetKnot(i);
+      if (!hf->WriteVector(k.col) || !hf->WriteFloat(k.brightness) || !hf->WriteFloat(k.pos) ||
+          !hf->WriteFloat(k.bias) || !hf->WriteInt32(k.index) || !hf->WriteInt32(k.interpolation))
+        return false;
+    }
+    return hf->WriteContainer(HostNodeAccess::GradientData(*gradient));
+  }
+  // A stream that is cut, of another form or claims more than kGradientMaxKnots knots fails and
+  // leaves the value as it was.
+  Bool ReadData(CustomDataType* data, HyperFile* hf, Int32) override {
+    auto* gradient = static_cast<Gradient*>(data);
+    Int32 count = 0;
+    if (!gradient || !hf || !hf->ReadInt32(&count) || count < 0 || count > kGradientMaxKnots) return false;
+    Gradient read;
+    for (Int32 i = 0; i < count; ++i) {
+      GradientKnot k;
+      if (!hf->ReadVector(&k.col) || !hf->ReadFloat(&k.brightness) || !hf->ReadFloat(&k.pos) ||
+          !hf->ReadFloat(&k.bias) || !hf->ReadInt32(&k.index) || !hf->ReadInt32(&k.interpolation))
+        return false;
+      read.InsertKnot(k);
+    }
+    BaseContainer settings;
+    if (!hf->ReadContainer(&settings)) return false;
+    for (Int32 i = 0; i < settings.GetCount(); ++i) read.SetData(settings.GetIndexId(i), *settings.GetIndexData(i));
+    *gradient = std::move(read);
+    return true;
   }
 };
 

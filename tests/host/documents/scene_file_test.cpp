@@ -101,8 +101,23 @@ TEST_F(SceneFiles, DocumentRoundTripsEverythingAPluginStores) {
   BaseContainer sub;
   sub.SetBool(1, true);
   bc->SetContainer(1068537, sub);
-  GeData gradient(CUSTOMDATATYPE_GRADIENT, DEFAULTVALUE);
-  bc->SetData(1031, gradient);  // a custom type whose class does not write: comes back as a default value
+  // The host's custom types: a gradient (knots and mode) and an object list that names the child.
+  Gradient ramp;
+  for (Int32 i = 0; i < 3; ++i) {
+    GradientKnot knot;
+    knot.col = Vector(0.1 * i, 0.5, 1 - 0.25 * i);
+    knot.brightness = 1 + i;
+    knot.pos = 0.5 * i;
+    knot.bias = 0.25 + 0.125 * i;
+    knot.index = 10 + i;
+    knot.interpolation = i;
+    ramp.InsertKnot(knot);
+  }
+  ramp.SetData(GRADIENT_MODE, GeData(GRADIENTMODE_ALPHA));
+  bc->SetData(1031, GeData(CUSTOMDATATYPE_GRADIENT, ramp));
+  GeData list(CUSTOMDATATYPE_INEXCLUDE_LIST, DEFAULTVALUE);
+  static_cast<InExcludeData*>(list.GetCustomDataType(CUSTOMDATATYPE_INEXCLUDE_LIST))->InsertObject(child, 15);
+  bc->SetData(1032, list);
   doc->GetDataInstance()->SetContainer(1070268, sub);
 
   ASSERT_TRUE(SaveDocument(doc, File("stage.scene.json")));
@@ -135,10 +150,20 @@ TEST_F(SceneFiles, DocumentRoundTripsEverythingAPluginStores) {
   EXPECT_EQ(lb->GetFilename(1180).GetPath(), "/pictures/logo.png");
   EXPECT_EQ(lb->GetLink(9011, loaded), p->GetDown());  // resolved to the loaded child
   EXPECT_EQ(lb->GetContainer(1068537).GetBool(1), true);
-  EXPECT_EQ(lb->GetType(1031), CUSTOMDATATYPE_GRADIENT);
+  const auto* loadedRamp = static_cast<const Gradient*>(lb->GetCustomDataType(1031, CUSTOMDATATYPE_GRADIENT));
+  ASSERT_NE(loadedRamp, nullptr);
+  EXPECT_EQ(loadedRamp->GetKnotCount(), 3);
+  EXPECT_TRUE(*loadedRamp == ramp);  // every knot's fields and the mode
+  const auto* loadedList =
+      static_cast<const InExcludeData*>(lb->GetCustomDataType(1032, CUSTOMDATATYPE_INEXCLUDE_LIST));
+  ASSERT_NE(loadedList, nullptr);
+  ASSERT_EQ(loadedList->GetObjectCount(), 1);
+  EXPECT_EQ(loadedList->ObjectFromIndex(loaded, 0), p->GetDown());
+  EXPECT_EQ(loadedList->GetFlags(0), 15);
   // Order of entries is kept.
   EXPECT_EQ(lb->GetIndexId(0), 1002);
   EXPECT_EQ(lb->GetIndexId(9), 1031);
+  EXPECT_EQ(lb->GetIndexId(10), 1032);
   BaseDocument::Free(loaded);
   BaseDocument::Free(doc);
 }
@@ -293,6 +318,41 @@ TEST_F(SceneFiles, NodeDataThatCannotReadFailsTheLoad) {
   String error;
   EXPECT_EQ(LoadDocument(File("a.scene.json"), 3, nullptr, &error), nullptr);
   EXPECT_NE(error.ToUtf8().find("could not be read"), std::string::npos);
+}
+
+TEST(HyperFileStream, GradientStreamsThatAreCutOrClaimTooManyKnotsFailAndKeepTheValue) {
+  Host::Reset();
+  CustomDataTypeClass* type = FindCustomDataTypeClass(CUSTOMDATATYPE_GRADIENT);
+  ASSERT_NE(type, nullptr);
+  Gradient two;
+  two.InsertKnot(GradientKnot());
+  GradientKnot end;
+  end.pos = 1;
+  end.col = Vector(1, 0, 0);
+  two.InsertKnot(end);
+  two.SetData(GRADIENT_MODE, GeData(GRADIENTMODE_COLOR));
+  HyperFile whole;
+  ASSERT_TRUE(type->WriteData(&two, &whole));
+  Gradient kept;
+  kept.InsertKnot(end);
+  for (size_t keep = 0; keep < whole.GetBytes().size(); ++keep) {
+    HyperFile cut(std::vector<unsigned char>(whole.GetBytes().begin(), whole.GetBytes().begin() + keep));
+    Gradient read = kept;
+    EXPECT_FALSE(type->ReadData(&read, &cut, 0)) << keep;
+    EXPECT_TRUE(read == kept) << keep;
+  }
+  for (Int32 count : {-1, kGradientMaxKnots + 1, INT32_MAX}) {
+    HyperFile claim;
+    claim.WriteInt32(count);
+    HyperFile in(claim.GetBytes());
+    Gradient read = kept;
+    EXPECT_FALSE(type->ReadData(&read, &in, 0)) << count;
+    EXPECT_TRUE(read == kept) << count;
+  }
+  HyperFile in(whole.GetBytes());
+  Gradient read;
+  ASSERT_TRUE(type->ReadData(&read, &in, 0));
+  EXPECT_TRUE(read == two);
 }
 
 TEST(HyperFileStream, ContainersNestedBeyondTheLimitFailInsteadOfExhaustingTheStack) {

@@ -67,6 +67,7 @@ TEST_F(LumaMapRender, ProjectedImagesTakeTheMapColoursAndTheRestStaysAsRendered)
   BaseBitmap* mapped = Render("stage_luma_map.png");
   ASSERT_NE(mapped, nullptr);
 
+  std::vector<std::pair<Int32, Int32>> cards;
   for (BaseObject* projector : projectors_) {
     // The card's centre: where the projector's light axis meets the screen's front face.
     BaseObject* light = FindFirst(projector->GetCache(), kStandardLight, "ProjectionLight");
@@ -76,6 +77,7 @@ TEST_F(LumaMapRender, ProjectedImagesTakeTheMapColoursAndTheRestStaysAsRendered)
     const Rgb before = Around(plain, x, y), after = Around(mapped, x, y);
     EXPECT_GT(Difference(before, after), 40) << "card at " << x << ", " << y;
     EXPECT_GT(Spread(after), 30) << "a false colour at " << x << ", " << y;
+    cards.emplace_back(x, y);
   }
   // The screen's lower corners lie outside every image: unchanged.
   for (const Vector& corner : LowerCorners()) {
@@ -83,6 +85,24 @@ TEST_F(LumaMapRender, ProjectedImagesTakeTheMapColoursAndTheRestStaysAsRendered)
     ToPixel(corner, x, y);
     EXPECT_LE(Difference(Around(plain, x, y), Around(mapped, x, y)), 3) << "corner at " << x << ", " << y;
   }
+
+  // Saved and opened again, as a person reopens the file: the pass keeps its ramp, so the reopened
+  // stage shows the same false colours.
+  const std::string path = std::string(KESTROVE_TEST_OUTPUT_DIR) + "/illuminance/stage_luma_map.scene.json";
+  ASSERT_TRUE(SaveDocument(doc_, Filename(path)));
+  KillDocument(doc_);
+  doc_ = LoadDocument(Filename(path), 3, nullptr, nullptr);
+  ASSERT_NE(doc_, nullptr);
+  InsertBaseDocument(doc_);
+  SetActiveDocument(doc_);
+  Settle();
+  camera_ = FindFirst(doc_->GetFirstObject(), 5103, "Audience");
+  ASSERT_NE(camera_, nullptr);
+  doc_->GetRenderBaseDraw()->SetSceneCamera(camera_);
+  BaseBitmap* reopened = Render("stage_luma_map_reopened.png");
+  ASSERT_NE(reopened, nullptr);
+  for (const auto& [x, y] : cards)
+    EXPECT_LE(Difference(Around(mapped, x, y), Around(reopened, x, y)), 3) << "card at " << x << ", " << y;
 }
 
 }  // namespace

@@ -145,6 +145,37 @@ TEST_F(LumaMapPassTest, SettingsAreClampedAndTheRampIsSampled) {
   ExpectColour(LumaMapSettings().GradientColour(0.3), Vector(0.5), "no table: grey");
 }
 
+TEST_F(LumaMapPassTest, TheRampAndSettingsSurviveASavedScene) {
+  auto* ramp = static_cast<Gradient*>(Pass().GetCustomDataType(kLumaMapGradient, CUSTOMDATATYPE_GRADIENT));
+  ASSERT_NE(ramp, nullptr);
+  GradientKnot violet = ramp->GetKnot(2);
+  violet.col = Vector(0.6, 0.1, 0.9);
+  violet.pos = 0.4;
+  ramp->InsertKnot(violet);
+  Pass().SetFloat(kLumaMapOpacity, 0.6);
+  LumaMapSettings saved;
+  ASSERT_TRUE(FindLumaMapSettings(doc_, saved));
+  const std::string path = (folder_ / "luma_map.scene.json").string();
+  ASSERT_TRUE(SaveDocument(doc_, Filename(path)));
+
+  String error;
+  BaseDocument* loaded = LoadDocument(Filename(path), 3, nullptr, &error);
+  ASSERT_NE(loaded, nullptr) << error.ToUtf8();
+  BaseVideoPost* pass = loaded->GetActiveRenderData()->GetFirstVideoPost();
+  ASSERT_NE(pass, nullptr);
+  const auto* loadedRamp =
+      static_cast<const Gradient*>(pass->GetDataInstance()->GetCustomDataType(kLumaMapGradient, CUSTOMDATATYPE_GRADIENT));
+  ASSERT_NE(loadedRamp, nullptr);
+  EXPECT_EQ(loadedRamp->GetKnotCount(), 6);
+  LumaMapSettings reopened;
+  ASSERT_TRUE(FindLumaMapSettings(loaded, reopened));
+  EXPECT_EQ(reopened.opacity, 0.6);
+  ASSERT_EQ(reopened.gradient.size(), saved.gradient.size());
+  for (size_t i = 0; i < saved.gradient.size(); ++i) EXPECT_EQ(reopened.gradient[i], saved.gradient[i]) << i;
+  ExpectColour(reopened.GradientColour(0.4), Vector(0.6, 0.1, 0.9), "the added knot");
+  BaseDocument::Free(loaded);
+}
+
 TEST_F(LumaMapPassTest, SettingsFollowTheFirstPassOnly) {
   BaseVideoPost* second = AddPass(pass_);
   second->GetDataInstance()->SetFloat(kLumaMapOpacity, 0.3);
