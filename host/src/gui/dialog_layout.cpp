@@ -2,6 +2,7 @@
 // layout calls in cinema/custom_gui.h) measures and places it. Relies on the font registry for the
 // dialog font's metrics and on test control UserAreas for sizing and painting attached areas.
 #include <algorithm>
+#include <cstdint>
 
 #include "gui/gadget_hosting.h"
 #include "raster/font_registry.h"
@@ -98,24 +99,29 @@ Tracks TracksOf(Gadget& g, const std::vector<Gadget*>& kids, const Grid& grid) {
   return t;
 }
 
+// Sizes, sums and positions are worked out in Int64 and saturate at the Int32 range: a gadget may
+// ask for any Int32 size (a user area's minimum comes from the module), and a sum past the range must
+// not wrap round to a small or negative size.
+Int32 Saturate(Int64 v) { return static_cast<Int32>(std::clamp<Int64>(v, INT32_MIN, INT32_MAX)); }
+
 Int32 Sum(const std::vector<Int32>& v, Int32 space) {
-  Int32 s = 0;
+  Int64 s = 0;
   for (Int32 x : v) s += x;
-  if (!v.empty()) s += space * (static_cast<Int32>(v.size()) - 1);
-  return s;
+  if (!v.empty()) s += Int64{space} * (static_cast<Int64>(v.size()) - 1);
+  return Saturate(s);
 }
 
 // Gives `extra` pixels equally to the tracks marked in `scale` (the remainder one pixel each from
 // the first); nothing when no track scales.
-void Share(std::vector<Int32>& sizes, const std::vector<bool>& scale, Int32 extra) {
+void Share(std::vector<Int32>& sizes, const std::vector<bool>& scale, Int64 extra) {
   if (extra <= 0) return;
   Int32 n = 0;
   for (bool s : scale) n += s ? 1 : 0;
   if (n == 0) return;
-  Int32 rest = extra % n;
+  Int64 rest = extra % n;
   for (size_t i = 0; i < sizes.size(); ++i) {
     if (!scale[i]) continue;
-    sizes[i] += extra / n + (rest > 0 ? 1 : 0);
+    sizes[i] = Saturate(sizes[i] + extra / n + (rest > 0 ? 1 : 0));
     if (rest > 0) --rest;
   }
 }
@@ -131,8 +137,8 @@ void Measure(Gadget& g) {
     const Tracks t = TracksOf(g, kids, grid);
     Int32 l, top, right, bottom;
     FrameOf(r, l, top, right, bottom);
-    w = Sum(t.colW, r.spaceX) + l + right;
-    h = Sum(t.rowH, r.spaceY) + top + bottom;
+    w = Saturate(Int64{Sum(t.colW, r.spaceX)} + l + right);
+    h = Saturate(Int64{Sum(t.rowH, r.spaceY)} + top + bottom);
     if (r.kind == "scrollGroup" && r.initHeight > 0) h = 0;  // its given height is the minimum
   } else if (r.kind == "staticText") {
     w = DialogTextWidth(r.text);
@@ -197,8 +203,9 @@ void Place(Gadget& g, Int32 x, Int32 y, Int32 w, Int32 h) {
   auto& r = g.rec;
   r.x = x;
   r.y = y;
-  r.w = std::max(w, 0);
-  r.h = std::max(h, 0);
+  // A rectangle ends inside the Int32 range, so x + w never overflows for those who read it.
+  r.w = Saturate(std::clamp<Int64>(w, 0, INT32_MAX - std::max<Int64>(x, 0)));
+  r.h = Saturate(std::clamp<Int64>(h, 0, INT32_MAX - std::max<Int64>(y, 0)));
   if (g.custom) Guarded("BaseCustomGui::Placed", r.id, [&] {
       g.custom->Placed(r.x, r.y, r.w, r.h);
       return true;
@@ -211,25 +218,27 @@ void Place(Gadget& g, Int32 x, Int32 y, Int32 w, Int32 h) {
   Tracks t = TracksOf(g, kids, grid);
   Int32 l, top, right, bottom;
   FrameOf(r, l, top, right, bottom);
-  const Int32 innerW = std::max(0, r.w - l - right);
-  Int32 innerH = std::max(0, r.h - top - bottom);
-  Int32 originY = y + top;
+  const Int64 innerW = std::max<Int64>(0, Int64{r.w} - l - right);
+  Int64 innerH = std::max<Int64>(0, Int64{r.h} - top - bottom);
+  Int64 originY = Int64{y} + top;
   if (r.kind == "scrollGroup") {
-    const Int32 content = Sum(t.rowH, r.spaceY);
-    r.scrollY = std::clamp(r.scrollY, 0, std::max(0, content - innerH));
+    const Int64 content = Sum(t.rowH, r.spaceY);
+    r.scrollY = Saturate(std::clamp<Int64>(r.scrollY, 0, std::max<Int64>(0, content - innerH)));
     innerH = std::max(innerH, content);
     originY -= r.scrollY;
   }
   Share(t.colW, t.colScale, innerW - Sum(t.colW, r.spaceX));
   Share(t.rowH, t.rowScale, innerH - Sum(t.rowH, r.spaceY));
   std::vector<Int32> colX(t.colW.size()), rowY(t.rowH.size());
-  for (size_t c = 0, at = x + l; c < colX.size(); ++c) {
-    colX[c] = static_cast<Int32>(at);
-    at += t.colW[c] + r.spaceX;
+  Int64 at = Int64{x} + l;
+  for (size_t c = 0; c < colX.size(); ++c) {
+    colX[c] = Saturate(at);
+    at += Int64{t.colW[c]} + r.spaceX;
   }
-  for (size_t row = 0, at = originY; row < rowY.size(); ++row) {
-    rowY[row] = static_cast<Int32>(at);
-    at += t.rowH[row] + r.spaceY;
+  at = originY;
+  for (size_t row = 0; row < rowY.size(); ++row) {
+    rowY[row] = Saturate(at);
+    at += Int64{t.rowH[row]} + r.spaceY;
   }
   for (Int32 i = 0; i < static_cast<Int32>(kids.size()); ++i) {
     Gadget& kid = *kids[i];
@@ -237,7 +246,7 @@ void Place(Gadget& g, Int32 x, Int32 y, Int32 w, Int32 h) {
     Int32 px, pw, py, ph;
     Align(kid.rec.flags, t.colW[c], kid.rec.minWidth, BFH_FIT, BFH_LEFT, BFH_RIGHT, px, pw);
     Align(kid.rec.flags, t.rowH[row], kid.rec.minHeight, BFV_FIT, BFV_TOP, BFV_BOTTOM, py, ph);
-    Place(kid, colX[c] + px, rowY[row] + py, pw, ph);
+    Place(kid, Saturate(Int64{colX[c]} + px), Saturate(Int64{rowY[row]} + py), pw, ph);
   }
 }
 

@@ -155,6 +155,22 @@ TEST_F(DialogLayoutTest, ExtraWidthIsSharedByScalingColumnsAndHiddenCellsTakeNoR
   ExpectRects(odd, {{1, 0, 0, 136, 19}, {3, 174, 0, 125, 19}});
 }
 
+TEST_F(DialogLayoutTest, SizesPastTheInt32RangeSaturateInsteadOfWrapping) {
+  // Three columns of 2^30 pixels each with gaps of 4: their sum passes the Int32 range. It stays at
+  // the range's end: the window is that wide, and each gadget's rectangle ends inside the range.
+  auto layout = [](GeDialog& d) {
+    d.GroupBegin(10, BFH_LEFT, 3, 0);
+    for (Int32 id = 1; id <= 3; ++id) d.AddStaticText(id, BFH_LEFT, 1 << 30, 0, "");
+    d.GroupEnd();
+  };
+  InlineDialog dialog(layout);
+  ASSERT_TRUE(dialog.Open(DLG_TYPE_ASYNC, 7, 0, 0, 300, 19));
+  EXPECT_EQ(Dialogs::Window(dialog).w, INT32_MAX);
+  const Int32 second = (1 << 30) + 4;
+  ExpectRects(dialog, {{1, 0, 0, 1 << 30, 19}, {2, second, 0, INT32_MAX - second, 19}, {3, INT32_MAX, 0, 0, 19}});
+  dialog.Close();
+}
+
 TEST_F(DialogLayoutTest, WindowIsAtLeastTheLayoutsMinimum) {
   TwoModePanelDialog panel;
   ASSERT_TRUE(panel.Open(DLG_TYPE_ASYNC, TwoModePanelDialog::kPluginId, 30, 40, 10, 10));

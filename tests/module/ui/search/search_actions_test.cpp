@@ -54,8 +54,9 @@ TEST_F(SearchDialogTest, LevelsAddUpToThreeAndIgnoreOutOfRangeIndices) {
   Menus::Clear();
   Menus::ScriptAnswers({900200 + RowNamed("Weight")});
   ASSERT_TRUE(Post(1013, kActionAddLevel, 0));
-  ASSERT_EQ(Menus::Records().size(), 1u);
-  for (const MenuItemRecord& item : Menus::Records()[0].items) {
+  const std::vector<MenuRecord> levelMenus = Menus::Records();
+  ASSERT_EQ(levelMenus.size(), 1u);
+  for (const MenuItemRecord& item : levelMenus[0].items) {
     EXPECT_NE(item.id, 900200) << "Model is never a level";
     EXPECT_NE(item.id, 900200 + vellum_core::kSpecRowBrand);
   }
@@ -98,8 +99,9 @@ TEST_F(SearchDialogTest, RightClickOpensTheColumnMenuOnlyFromTheTree) {
   // Removing the sort column (Lumens) sorts by model name ascending.
   Menus::ScriptAnswers({900600 + vellum_core::kSpecRowLumens});
   ASSERT_TRUE(Post(1015, kActionTreeBackground, -1, false, true));
-  ASSERT_EQ(Menus::Records().size(), 1u);
-  const MenuRecord& menu = Menus::Records()[0];
+  const std::vector<MenuRecord> columnMenus = Menus::Records();
+  ASSERT_EQ(columnMenus.size(), 1u);
+  const MenuRecord& menu = columnMenus[0];
   ASSERT_GE(menu.items.size(), 3u);
   EXPECT_EQ(menu.items[0].id, 900627);
   EXPECT_EQ(menu.items[1].id, 900628);
