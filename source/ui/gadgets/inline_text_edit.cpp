@@ -28,7 +28,7 @@ int32_t StepCharacterBack(const std::string& text, int32_t caret) {
 
 int32_t StepCharacterForward(const std::string& text, int32_t caret) {
   const int32_t n = Length(text);
-  if (caret < 0) return caret + 1;
+  if (caret < 0) return Clamp(caret + 1, n);
   if (caret >= n) return n;
   int32_t q = caret + 1;
   while (q < n && IsContinuation(static_cast<unsigned char>(text[q]))) ++q;

@@ -42,7 +42,8 @@ struct InlineTextEdit {
 // The start of the character before `caret`, clamped to 0..length (an offset past the end steps
 // one byte back first).
 int32_t StepCharacterBack(const std::string& text, int32_t caret);
-// The start of the character after `caret` (at most the length); a negative caret steps one byte.
+// The start of the character after `caret`, clamped to 0..length (an offset before the start steps
+// one byte forward first).
 int32_t StepCharacterForward(const std::string& text, int32_t caret);
 
 }  // namespace cinema

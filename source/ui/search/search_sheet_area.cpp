@@ -175,7 +175,9 @@ Int32 SpecSheetArea::Message(const BaseContainer& msg, BaseContainer& result) {
 void SpecSheetArea::DragEdge(Int32 edge, Int32 x, Int32 y) {
   const int64_t start = GetWidth();
   const Int32 least = Sevenths(120);
-  Int32 last = static_cast<Int32>(start);
+  // A sheet narrower than its minimum (a small window) starts the drag at the minimum, so even a
+  // drag that does not move ends at a width the sheet may have.
+  Int32 last = std::max(least, ClampPixels(start));
   MouseDragStart(BFM_INPUT_MOUSELEFT, x, y, MOUSEDRAGFLAGS_DONTHIDEMOUSE);
   Float sum = 0, dx = 0, dy = 0;
   while (MouseDrag(&dx, &dy, nullptr) == MOUSEDRAGRESULT_CONTINUE) {

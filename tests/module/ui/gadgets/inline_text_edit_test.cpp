@@ -62,6 +62,8 @@ TEST(InlineTextEdit, KeyTableCases) {
       {"no typed text", "ab", 1, 1, 70, 0, "", false, "ab", 1, 1},
       {"non-ASCII is inserted whole", "ab", 1, 1, 233, 0, "\xC3\xA9", true, "a\xC3\xA9" "b", 3, 3},
       {"caret past the end steps one back, then clamps", "abc", 10, 10, kKeyLeft, 0, "", true, "abc", 3, 3},
+      {"caret before the start steps one forward, then clamps", "abc", -6, -6, kKeyRight, 0, "", true, "abc", 0, 0},
+      {"shift right from before the start clamps", "abc", -3, -6, kKeyRight, kQualifierShift, "", true, "abc", 0, 0},
       {"insert with offsets out of range clamps first", "abc", -4, 99, 120, 0, "x", true, "x", 1, 1},
       {"backspace past the end deletes the last character", "abc", 7, 7, kKeyBackspace, 0, "", true, "ab", 2, 2},
       {"delete before the start deletes the first character", "abc", -3, -3, kKeyDelete, 0, "", true, "bc", 0, 0},
@@ -99,10 +101,10 @@ TEST(InlineTextEdit, RandomKeysOnRandomAndMalformedTextStayWithinTheText) {
                               e.anchor <= static_cast<int32_t>(e.text.size());
       const int32_t key = keys[rng() % keys.size()];
       const std::string typed = pieces[rng() % pieces.size()];
-      e.HandleKey(key, rng() % 4, typed);
+      const bool handled = e.HandleKey(key, rng() % 4, typed);
       const int32_t size = static_cast<int32_t>(e.text.size());
-      // Editing keys always leave the offsets inside; the steps do from inside offsets.
-      if (wasInRange || key == kKeyBackspace || key == kKeyDelete || key == kKeyHome || key == kKeyEnd) {
+      // A handled key leaves the offsets inside the text, from any offsets; others keep them.
+      if (wasInRange || handled) {
         EXPECT_GE(e.caret, 0) << round;
         EXPECT_LE(e.caret, size) << round;
         EXPECT_GE(e.anchor, 0) << round;

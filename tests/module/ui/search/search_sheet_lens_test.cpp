@@ -223,6 +223,31 @@ TEST_F(SearchPanelTest, SheetEdgeDragsPostChangedWidthsThenTheEnd) {
   EXPECT_TRUE(Posts().empty());
 }
 
+TEST_F(SearchPanelTest, SheetNarrowerThanItsMinimumIsDraggedFromTheMinimum) {
+  // 60 pixels wide in a small window; its least width is 120/7 dw = 120. No post goes below that.
+  struct Case {
+    const char* what;
+    Int32 x;
+    std::vector<DragStep> steps;
+    std::vector<std::pair<Int32, Int32>> posts;  // (action, width)
+  } cases[] = {
+      {"a press on the right grip", 58, {}, {{kActionSheetResizeEnd, 120}}},
+      {"a short drag that stays below the minimum", 58, {{68, 10}}, {{kActionSheetResizeEnd, 120}}},
+      {"a drag past the minimum", 58, {{128, 10}}, {{kActionSheetResizeMove, 130}, {kActionSheetResizeEnd, 130}}},
+      {"a press on the left grip", 1, {}, {{kActionSheetResizeEnd, 120}}},
+  };
+  SpecSheetArea sheet;
+  Mount(sheet, kSearchSheetId, 60, 200);
+  ASSERT_TRUE(UserAreas::Paint(sheet));
+  for (const Case& c : cases) {
+    ClearPosts();
+    EXPECT_TRUE(Events::Drag(sheet, c.x, 10, c.steps)) << c.what;
+    std::vector<std::pair<Int32, Int32>> posts;
+    for (const auto& p : Posts()) posts.emplace_back(p.action, p.value2.value_or(-1));
+    EXPECT_EQ(posts, c.posts) << c.what;
+  }
+}
+
 TEST_F(SearchPanelTest, SheetGripOfOnePixelAtDwOne) {
   Reset(1);
   SpecSheetArea sheet;
