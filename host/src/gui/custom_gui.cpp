@@ -307,7 +307,10 @@ int Am::Refresh() {
   int took = 0;
   std::vector<std::pair<Int32, cinema::iCustomGui*>> guis;
   for (const auto& m : Gadgets().mounted) guis.emplace_back(m.elementId, m.gui);
-  for (const auto& [elementId, gui] : guis) {
+  for (const auto& entry : guis) {
+    // Plain names, not a structured binding: clang before 16 cannot capture a binding in a lambda.
+    const Int32 elementId = entry.first;
+    cinema::iCustomGui* const gui = entry.second;
     if (!cinema::host::FindMounted(gui)) continue;
     const cinema::TriState<cinema::GeData> values = cinema::host::SessionValues(elementId);
     if (Guarded("iCustomGui::SetData", elementId, [&] { return gui->SetData(values); })) ++took;
