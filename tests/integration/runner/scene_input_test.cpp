@@ -28,7 +28,7 @@ int RunRunnerOnScene(const std::string& scene, std::string& output, const std::s
 
 // The two-projector stage as JSON, rendered small (160 x 90) so each run stays quick.
 json SmallStage() {
-  std::ifstream in(std::string(KESTROVE_SOURCE_DIR) + "/tests/integration/data/two_projector_stage.scene.json");
+  std::ifstream in(std::string(KESTROVE_SOURCE_DIR) + "/tests/integration/support/data/two_projector_stage.scene.json");
   json scene = json::parse(in);
   for (json& entry : scene["renderData"][0]["data"]["entries"]) {
     if (entry[0] == 5008) entry[2] = 160;
