@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "gadget_fixture.h"
 #include "host_control.h"
 #include "ui/gadgets/calc_block.h"
 
@@ -69,26 +70,10 @@ class CalcBlockTest : public ::testing::Test {
   std::unique_ptr<CalcBlockGui> gui_;
 };
 
-// Colours as the block computes them (channels 0..1) and the pixel the host paints for one.
-struct CalcColour {
-  double r, g, b;
-};
-CalcColour CalcGui(Int32 id) {
-  const Vector c = GetGuiWorldColor(id);
-  return {c.x, c.y, c.z};
-}
-// t x a + (1 - t) x b.
-CalcColour CalcMix(const CalcColour& a, const CalcColour& b, double t) {
-  return {t * a.r + (1 - t) * b.r, t * a.g + (1 - t) * b.g, t * a.b + (1 - t) * b.b};
-}
-Int32 CalcByte(double c) { return std::clamp(static_cast<Int32>(std::floor(255.0 * c + 0.5)), 0, 255); }
-void ExpectCalcPixel(const CalcBlockArea& area, Int32 x, Int32 y, const CalcColour& c, const char* what) {
-  Int32 r = 0, g = 0, b = 0;
-  ASSERT_TRUE(UserAreas::Pixel(area, x, y, r, g, b)) << what;
-  EXPECT_EQ(r, CalcByte(c.r)) << what << " at " << x << ", " << y;
-  EXPECT_EQ(g, CalcByte(c.g)) << what << " at " << x << ", " << y;
-  EXPECT_EQ(b, CalcByte(c.b)) << what << " at " << x << ", " << y;
-}
+using gadget_test::ExpectAreaPixel;
+using gadget_test::GadgetColour;
+using gadget_test::GuiColour;
+using gadget_test::MixColour;
 
 TEST_F(CalcBlockTest, ModeThreeHonoursThePixelTarget) {
   Mount(Scene(3));
@@ -274,64 +259,64 @@ TEST_F(CalcBlockTest, NarrowBlockKeepsOutlinesWithoutFills) {
 TEST_F(CalcBlockTest, Pictures) {
   const std::filesystem::path folder = std::filesystem::path(KESTROVE_TEST_OUTPUT_DIR) / "gadgets";
   std::filesystem::create_directories(folder);
-  const CalcColour slate{0.329, 0.353, 0.6}, blue{0.498, 0.525, 0.784};
+  const GadgetColour slate{0.329, 0.353, 0.6}, blue{0.498, 0.525, 0.784};
   for (auto theme : {cinema_test::GuiTheme::Dark, cinema_test::GuiTheme::Light}) {
     const std::string suffix = theme == cinema_test::GuiTheme::Dark ? "_dark.png" : "_light.png";
     SCOPED_TRACE(suffix);
     cinema_test::Gui::SetTheme(theme);
-    const CalcColour bg = CalcGui(COLOR_BG), fg = CalcGui(COLOR_TEXT);
-    const CalcColour header = CalcMix(fg, bg, 0.09), rule = CalcMix(fg, bg, 0.15), label = CalcMix(fg, bg, 0.6),
-                     value = CalcMix(fg, bg, 0.95), dim = CalcMix(fg, bg, 0.38);
-    const CalcColour band = CalcMix(slate, bg, 0.14), field = CalcGui(COLOR_BG_EDIT);
+    const GadgetColour bg = GuiColour(COLOR_BG), fg = GuiColour(COLOR_TEXT);
+    const GadgetColour header = MixColour(fg, bg, 0.09), rule = MixColour(fg, bg, 0.15), label = MixColour(fg, bg, 0.6),
+                     value = MixColour(fg, bg, 0.95), dim = MixColour(fg, bg, 0.38);
+    const GadgetColour band = MixColour(slate, bg, 0.14), field = GuiColour(COLOR_BG_EDIT);
 
     CalcBlockArea& mode3 = Mount(Scene(3));
     ASSERT_TRUE(UserAreas::Paint(mode3));
     EXPECT_TRUE(UserAreas::SavePng(mode3, (folder / ("calc_block_mode3" + suffix)).string()));
-    ExpectCalcPixel(mode3, 3, 100, bg, "background");
-    ExpectCalcPixel(mode3, 9, 10, label, "INPUT");
-    ExpectCalcPixel(mode3, 153, 4, header, "mode button");
-    ExpectCalcPixel(mode3, 152, 10, rule, "mode button outline");
-    ExpectCalcPixel(mode3, 227, 4, CalcMix(slate, bg, 0.22), "driving mode button");
-    ExpectCalcPixel(mode3, 226, 10, blue, "driving mode button outline");
-    ExpectCalcPixel(mode3, 3, 27, band, "input band");
-    ExpectCalcPixel(mode3, 299, 52, band, "input band right of the field");
-    ExpectCalcPixel(mode3, 0, 40, slate, "input band edge");
-    ExpectCalcPixel(mode3, 1, 40, slate, "input band edge");
-    ExpectCalcPixel(mode3, 9, 38, value, "driving row name");
-    ExpectCalcPixel(mode3, 228, 30, field, "input field");
-    ExpectCalcPixel(mode3, 227, 40, blue, "input field outline");
-    ExpectCalcPixel(mode3, 5, 71, rule, "rule under the titles");
-    ExpectCalcPixel(mode3, 5, 96, CalcMix(rule, bg, 0.5), "rule between rows");
-    ExpectCalcPixel(mode3, 9, 82, label, "row name");
-    ExpectCalcPixel(mode3, 169, 82, value, "value cell");  // "2.00 mm" ends 8 pixels before x 225
+    ExpectAreaPixel(mode3, 3, 100, bg, "background");
+    ExpectAreaPixel(mode3, 9, 10, label, "INPUT");
+    ExpectAreaPixel(mode3, 153, 4, header, "mode button");
+    ExpectAreaPixel(mode3, 152, 10, rule, "mode button outline");
+    ExpectAreaPixel(mode3, 227, 4, MixColour(slate, bg, 0.22), "driving mode button");
+    ExpectAreaPixel(mode3, 226, 10, blue, "driving mode button outline");
+    ExpectAreaPixel(mode3, 3, 27, band, "input band");
+    ExpectAreaPixel(mode3, 299, 52, band, "input band right of the field");
+    ExpectAreaPixel(mode3, 0, 40, slate, "input band edge");
+    ExpectAreaPixel(mode3, 1, 40, slate, "input band edge");
+    ExpectAreaPixel(mode3, 9, 38, value, "driving row name");
+    ExpectAreaPixel(mode3, 228, 30, field, "input field");
+    ExpectAreaPixel(mode3, 227, 40, blue, "input field outline");
+    ExpectAreaPixel(mode3, 5, 71, rule, "rule under the titles");
+    ExpectAreaPixel(mode3, 5, 96, MixColour(rule, bg, 0.5), "rule between rows");
+    ExpectAreaPixel(mode3, 9, 82, label, "row name");
+    ExpectAreaPixel(mode3, 169, 82, value, "value cell");  // "2.00 mm" ends 8 pixels before x 225
 
     CalcBlockArea& editing = Mount(Scene(1));
     Events::Click(editing, 250, 40, {.doubleClick = true});
     Events::Key(editing, KEY_LEFT, QSHIFT);  // "4.00" with its first three bytes selected
     UserAreas::Paint(editing);
     EXPECT_TRUE(UserAreas::SavePng(editing, (folder / ("calc_block_editing" + suffix)).string()));
-    const CalcColour focus = CalcGui(COLOR_FOCUS);
-    ExpectCalcPixel(editing, 290, 45, field, "editor box");
-    ExpectCalcPixel(editing, 238, 38, focus, "selection between glyphs");
-    ExpectCalcPixel(editing, 233, 33, focus, "selection above the glyphs");
-    ExpectCalcPixel(editing, 233, 38, CalcGui(COLOR_TEXT_SELECTED), "selected byte");
-    ExpectCalcPixel(editing, 254, 38, CalcGui(COLOR_TEXT_EDIT), "byte after the selection");
-    ExpectCalcPixel(editing, 227, 40, focus, "focus frame, left");
-    ExpectCalcPixel(editing, 250, 29, focus, "focus frame, top");
+    const GadgetColour focus = GuiColour(COLOR_FOCUS);
+    ExpectAreaPixel(editing, 290, 45, field, "editor box");
+    ExpectAreaPixel(editing, 238, 38, focus, "selection between glyphs");
+    ExpectAreaPixel(editing, 233, 33, focus, "selection above the glyphs");
+    ExpectAreaPixel(editing, 233, 38, GuiColour(COLOR_TEXT_SELECTED), "selected byte");
+    ExpectAreaPixel(editing, 254, 38, GuiColour(COLOR_TEXT_EDIT), "byte after the selection");
+    ExpectAreaPixel(editing, 227, 40, focus, "focus frame, left");
+    ExpectAreaPixel(editing, 250, 29, focus, "focus frame, top");
 
     CalcBlockArea& hover = Mount(Scene(2));
     hover.hover = true;
     UserAreas::Paint(hover);
     EXPECT_TRUE(UserAreas::SavePng(hover, (folder / ("calc_block_hover" + suffix)).string()));
-    ExpectCalcPixel(hover, 233, 38, value, "\"<\" while hovering");
-    ExpectCalcPixel(hover, 260, 82, CalcMix(fg, bg, 0.22), "\"-\" of an empty cell");
+    ExpectAreaPixel(hover, 233, 38, value, "\"<\" while hovering");
+    ExpectAreaPixel(hover, 260, 82, MixColour(fg, bg, 0.22), "\"-\" of an empty cell");
 
     CalcBlockArea& differ = Mount(Scene(1), 300, true);
     UserAreas::Paint(differ);
     EXPECT_TRUE(UserAreas::SavePng(differ, (folder / ("calc_block_differing" + suffix)).string()));
-    ExpectCalcPixel(differ, 9, 10, dim, "Selection differs");
-    ExpectCalcPixel(differ, 227, 4, bg, "nothing else");
-    ExpectCalcPixel(differ, 3, 27, bg, "nothing else");
+    ExpectAreaPixel(differ, 9, 10, dim, "Selection differs");
+    ExpectAreaPixel(differ, 227, 4, bg, "nothing else");
+    ExpectAreaPixel(differ, 3, 27, bg, "nothing else");
   }
 }
 

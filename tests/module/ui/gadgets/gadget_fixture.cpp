@@ -1,6 +1,9 @@
 // The gadget fixture: the catalogue from SQL and the booted module over a scratch plugin root.
 #include "gadget_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -117,6 +120,28 @@ std::string BootedGadgetTest::OutputPath(const std::string& name) {
   const std::filesystem::path folder = std::filesystem::path(KESTROVE_TEST_OUTPUT_DIR) / "gadgets";
   std::filesystem::create_directories(folder);
   return (folder / name).string();
+}
+
+GadgetColour GuiColour(cinema::Int32 id) {
+  const cinema::Vector c = cinema::GetGuiWorldColor(id);
+  return {c.x, c.y, c.z};
+}
+
+GadgetColour MixColour(const GadgetColour& a, const GadgetColour& b, double t) {
+  return {t * a.r + (1 - t) * b.r, t * a.g + (1 - t) * b.g, t * a.b + (1 - t) * b.b};
+}
+
+cinema::Int32 ColourByte(double c) {
+  return std::clamp(static_cast<cinema::Int32>(std::floor(255.0 * c + 0.5)), 0, 255);
+}
+
+void ExpectAreaPixel(const cinema::GeUserArea& area, cinema::Int32 x, cinema::Int32 y, const GadgetColour& c,
+                     const char* what) {
+  cinema::Int32 r = 0, g = 0, b = 0;
+  ASSERT_TRUE(cinema_test::UserAreas::Pixel(area, x, y, r, g, b)) << what;
+  EXPECT_EQ(r, ColourByte(c.r)) << what << " at " << x << ", " << y;
+  EXPECT_EQ(g, ColourByte(c.g)) << what << " at " << x << ", " << y;
+  EXPECT_EQ(b, ColourByte(c.b)) << what << " at " << x << ", " << y;
 }
 
 }  // namespace gadget_test

@@ -55,4 +55,18 @@ class BootedGadgetTest : public ::testing::Test {
   cinema::BaseDocument* doc_ = nullptr;
 };
 
+// Colours as a gadget computes them (channels 0..1), and the pixel the host paints for one.
+struct GadgetColour {
+  double r, g, b;
+};
+// The host's interface colour `id`.
+GadgetColour GuiColour(cinema::Int32 id);
+// t x a + (1 - t) x b.
+GadgetColour MixColour(const GadgetColour& a, const GadgetColour& b, double t);
+// A channel 0..1 as the byte the host paints.
+cinema::Int32 ColourByte(double c);
+// Expects the area's pixel at (x, y) to be `c`, naming `what` on a miss.
+void ExpectAreaPixel(const cinema::GeUserArea& area, cinema::Int32 x, cinema::Int32 y, const GadgetColour& c,
+                     const char* what);
+
 }  // namespace gadget_test

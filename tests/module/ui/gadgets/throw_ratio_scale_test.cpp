@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "gadget_fixture.h"
 #include "host_control.h"
 #include "ui/gadgets/throw_ratio_scale_gadget.h"
 
@@ -60,26 +61,10 @@ class ScaleTest : public ::testing::Test {
   std::unique_ptr<ThrowRatioScaleGui> gui_;
 };
 
-// Colours as the scale computes them (channels 0..1) and the pixel the host paints for one.
-struct ScaleColour {
-  double r, g, b;
-};
-ScaleColour ScaleGui(Int32 id) {
-  const Vector c = GetGuiWorldColor(id);
-  return {c.x, c.y, c.z};
-}
-// t x a + (1 - t) x b.
-ScaleColour ScaleMix(const ScaleColour& a, const ScaleColour& b, double t) {
-  return {t * a.r + (1 - t) * b.r, t * a.g + (1 - t) * b.g, t * a.b + (1 - t) * b.b};
-}
-Int32 ScaleByte(double c) { return std::clamp(static_cast<Int32>(std::floor(255.0 * c + 0.5)), 0, 255); }
-void ExpectScalePixel(const ThrowRatioScaleArea& area, Int32 x, Int32 y, const ScaleColour& c, const char* what) {
-  Int32 r = 0, g = 0, b = 0;
-  ASSERT_TRUE(UserAreas::Pixel(area, x, y, r, g, b)) << what;
-  EXPECT_EQ(r, ScaleByte(c.r)) << what << " at " << x << ", " << y;
-  EXPECT_EQ(g, ScaleByte(c.g)) << what << " at " << x << ", " << y;
-  EXPECT_EQ(b, ScaleByte(c.b)) << what << " at " << x << ", " << y;
-}
+using gadget_test::ExpectAreaPixel;
+using gadget_test::GadgetColour;
+using gadget_test::GuiColour;
+using gadget_test::MixColour;
 // The ruler column of a ratio on a scale from 0.3 to 15 in an area 380 wide (a span of 360).
 Int32 ScaleColumnOf(double ratio) { return static_cast<Int32>(10 + std::log(ratio / 0.3) / std::log(15 / 0.3) * 360); }
 
@@ -283,63 +268,63 @@ TEST_F(ScaleTest, Pictures) {
       ASSERT_TRUE(UserAreas::Paint(area));
       EXPECT_TRUE(UserAreas::SavePng(area, (folder / (name + suffix)).string()));
     };
-    const ScaleColour bg = ScaleGui(COLOR_BG), fg = ScaleGui(COLOR_TEXT), box = ScaleGui(COLOR_BG_EDIT);
-    const ScaleColour accent{0.498, 0.525, 0.784}, white{1, 1, 1};
-    const ScaleColour bright = ScaleMix(fg, bg, 0.95), dim = ScaleMix(fg, bg, 0.38), mid = ScaleMix(fg, bg, 0.6);
-    const ScaleColour track = ScaleMix(fg, bg, 0.07), centre = ScaleMix(fg, bg, 0.32);
+    const GadgetColour bg = GuiColour(COLOR_BG), fg = GuiColour(COLOR_TEXT), box = GuiColour(COLOR_BG_EDIT);
+    const GadgetColour accent{0.498, 0.525, 0.784}, white{1, 1, 1};
+    const GadgetColour bright = MixColour(fg, bg, 0.95), dim = MixColour(fg, bg, 0.38), mid = MixColour(fg, bg, 0.6);
+    const GadgetColour track = MixColour(fg, bg, 0.07), centre = MixColour(fg, bg, 0.32);
     // Bar 0 runs from column 24 to 56, bar 2 (the current lens) from 137 to 200; the needle stands at
     // 1.6, the lens name after the title's 77 pixels, the value box from 294 to 369.
     const Int32 needleX = ScaleColumnOf(1.6), currentA = ScaleColumnOf(1.2);
-    const ScaleColour bar0{0.2, 0.8, 0.5}, bar2{0.5, 0.6, 0.5};
-    auto greyed = [](const ScaleColour& c) {
+    const GadgetColour bar0{0.2, 0.8, 0.5}, bar2{0.5, 0.6, 0.5};
+    auto greyed = [](const GadgetColour& c) {
       const double g = (0.3 * c.r + 0.59 * c.g + 0.11 * c.b) * 0.85;
-      return ScaleColour{c.r * 0.15 + g, c.g * 0.15 + g, c.b * 0.15 + g};
+      return GadgetColour{c.r * 0.15 + g, c.g * 0.15 + g, c.b * 0.15 + g};
     };
 
     ThrowRatioScaleArea& editable = Mount(five, false, 380);
     save(editable, "scale_five_bars");
-    ExpectScalePixel(editable, 3, 3, bg, "background");
-    ExpectScalePixel(editable, 11, 10, bright, "title");
-    ExpectScalePixel(editable, 296, 4, box, "value box");
-    ExpectScalePixel(editable, 294, 10, accent, "value box outline");
-    ExpectScalePixel(editable, 104, 10, mid, "lens name");
-    ExpectScalePixel(editable, 11, 33, track, "ruler");
-    ExpectScalePixel(editable, 11, 41, centre, "ruler centre line");
-    ExpectScalePixel(editable, 40, 38, bar0, "bar of the first lens");
-    ExpectScalePixel(editable, 180, 38, bar2, "bar of the current lens");
-    ExpectScalePixel(editable, currentA - 1, 40, white, "outline of the current lens");
-    ExpectScalePixel(editable, needleX, 30, white, "needle");
-    ExpectScalePixel(editable, needleX + 3, 25, white, "needle head");
-    ExpectScalePixel(editable, 10, 53, mid, "tick at the scale minimum");
+    ExpectAreaPixel(editable, 3, 3, bg, "background");
+    ExpectAreaPixel(editable, 11, 10, bright, "title");
+    ExpectAreaPixel(editable, 296, 4, box, "value box");
+    ExpectAreaPixel(editable, 294, 10, accent, "value box outline");
+    ExpectAreaPixel(editable, 104, 10, mid, "lens name");
+    ExpectAreaPixel(editable, 11, 33, track, "ruler");
+    ExpectAreaPixel(editable, 11, 41, centre, "ruler centre line");
+    ExpectAreaPixel(editable, 40, 38, bar0, "bar of the first lens");
+    ExpectAreaPixel(editable, 180, 38, bar2, "bar of the current lens");
+    ExpectAreaPixel(editable, currentA - 1, 40, white, "outline of the current lens");
+    ExpectAreaPixel(editable, needleX, 30, white, "needle");
+    ExpectAreaPixel(editable, needleX + 3, 25, white, "needle head");
+    ExpectAreaPixel(editable, 10, 53, mid, "tick at the scale minimum");
 
     ThrowRatioScaleData readOnly = five;
     readOnly.editable = 0;
     ThrowRatioScaleArea& fixed = Mount(readOnly, false, 380);
     save(fixed, "scale_not_editable");
-    ExpectScalePixel(fixed, 11, 10, dim, "title");
-    ExpectScalePixel(fixed, 294, 10, bg, "no value box");
-    ExpectScalePixel(fixed, 336, 10, dim, "value");  // "1.600" ends 10 pixels before the right edge
-    ExpectScalePixel(fixed, 40, 38, greyed(bar0), "greyed bar");
-    ExpectScalePixel(fixed, needleX, 30, ScaleMix(fg, bg, 0.55), "needle");
-    ExpectScalePixel(fixed, currentA - 1, 40, ScaleMix(fg, bg, 0.55), "outline of the current lens");
+    ExpectAreaPixel(fixed, 11, 10, dim, "title");
+    ExpectAreaPixel(fixed, 294, 10, bg, "no value box");
+    ExpectAreaPixel(fixed, 336, 10, dim, "value");  // "1.600" ends 10 pixels before the right edge
+    ExpectAreaPixel(fixed, 40, 38, greyed(bar0), "greyed bar");
+    ExpectAreaPixel(fixed, needleX, 30, MixColour(fg, bg, 0.55), "needle");
+    ExpectAreaPixel(fixed, currentA - 1, 40, MixColour(fg, bg, 0.55), "outline of the current lens");
 
     ThrowRatioScaleArea& editing = Mount(five, false, 380);
     Events::Click(editing, 340, 10, {.doubleClick = true});
     save(editing, "scale_editor_open");
     // "1.600", all selected, ends 6 pixels inside the box (x 329 to 363), its cell from y 5.
-    ExpectScalePixel(editing, 335, 5, ScaleMix(accent, box, 0.55), "selected text's background");
-    ExpectScalePixel(editing, 330, 10, ScaleGui(COLOR_TEXT_EDIT), "editor text");
-    ExpectScalePixel(editing, 364, 6, ScaleGui(COLOR_TEXT_EDIT), "caret");
-    ExpectScalePixel(editing, 296, 4, box, "editor box");
-    ExpectScalePixel(editing, 294, 10, accent, "editor box outline");
+    ExpectAreaPixel(editing, 335, 5, MixColour(accent, box, 0.55), "selected text's background");
+    ExpectAreaPixel(editing, 330, 10, GuiColour(COLOR_TEXT_EDIT), "editor text");
+    ExpectAreaPixel(editing, 364, 6, GuiColour(COLOR_TEXT_EDIT), "caret");
+    ExpectAreaPixel(editing, 296, 4, box, "editor box");
+    ExpectAreaPixel(editing, 294, 10, accent, "editor box outline");
 
     ThrowRatioScaleArea& mixedScale = Mount(five, true, 380);
     save(mixedScale, "scale_mixed");
-    ExpectScalePixel(mixedScale, 296, 4, box, "value box");
-    ExpectScalePixel(mixedScale, 294, 10, accent, "value box outline");
-    ExpectScalePixel(mixedScale, 40, 38, track, "no bars");
-    ExpectScalePixel(mixedScale, needleX, 30, bg, "no needle");
-    ExpectScalePixel(mixedScale, 104, 10, bg, "no lens name");
+    ExpectAreaPixel(mixedScale, 296, 4, box, "value box");
+    ExpectAreaPixel(mixedScale, 294, 10, accent, "value box outline");
+    ExpectAreaPixel(mixedScale, 40, 38, track, "no bars");
+    ExpectAreaPixel(mixedScale, needleX, 30, bg, "no needle");
+    ExpectAreaPixel(mixedScale, 104, 10, bg, "no lens name");
   }
 }
 
