@@ -1,10 +1,11 @@
 // The host runner's catalogue update end to end: the built runner and module on a plugin root of
 // their own, against an HTTPS server on 127.0.0.1 whose certificate comes from a test authority;
 // old leftovers of killed writers removed by the next install, a server setting with user
-// information and a manifest version that climbs folders refused with the reason, a served
-// catalogue the module cannot read refused before it replaces the working one, and installed
-// catalogues that cannot be read (generated labels, empty, cut short, bit-flipped, another key, a
-// value over the cap) refused with one console line each and left in place.
+// information and manifest versions that climb folders, have blanks around them or pass every real
+// version refused with the reason, a served catalogue the module cannot read refused before it
+// replaces the working one, and installed catalogues that cannot be read (generated labels, empty,
+// cut short, bit-flipped, another key, a value over the cap) refused with one console line each and
+// left in place.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,6 +16,7 @@
 
 #include "catalogue/catalogue_key_source.h"
 #include "catalogue/catalogue_work_limits.h"
+#include "update/database_update_checker.h"
 #include "catalogue_file_forms.h"
 #include "catalogue_key_file.h"
 #include "manifest_writer.h"
@@ -162,6 +164,43 @@ TEST_F(RunnerUpdate, ServerSettingsAndManifestsThatCannotBeUsedSayWhyAndKeepTheI
   }
   const auto paths = server.RequestedPaths();
   EXPECT_EQ(std::count(paths.begin(), paths.end(), kCataloguePath), 0);
+}
+
+TEST_F(RunnerUpdate, ServerVersionsThatAreNotBoundedNumbersAreRefusedAndLaterReleasesStillInstall) {
+  const struct {
+    std::string version;
+    std::string line;
+  } cases[] = {
+      {" 2026.7 ", std::string("[Projector] db sync failed: Server manifest refused: its version is not ") +
+                       vellum_core::kVersionTextRule + ".\n"},
+      {"99999999999999999999999.9",
+       "[Projector] db sync failed: Server manifest refused: its version 99999999999999999999999.9 is not one to "
+       "three numbers from 0 to 99999 joined by dots (as 2026.5).\n"},
+  };
+  for (const auto& c : cases) {
+    InstallRelease(root_, ReleaseA());
+    UpdateServer server(&certificates_);
+    Release offered = ReleaseB();
+    offered.manifest = WithManifestValue(offered.manifest, "version", c.version);
+    server.ServeRelease(offered);
+    ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+    std::string output;
+    ASSERT_EQ(Run("", output), 0) << output;
+    EXPECT_NE(output.find(c.line), std::string::npos) << output;
+    EXPECT_EQ(output.find("database ready"), std::string::npos) << output;
+    EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseA().catalogue));
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
+    const auto paths = server.RequestedPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), kCataloguePath), 0);
+
+    // The next real release is newer than what stays installed.
+    offered.manifest = WithManifestValue(offered.manifest, "version", "2026.8");
+    server.ServeRelease(offered);
+    output.clear();
+    ASSERT_EQ(Run("", output), 0) << output;
+    EXPECT_NE(output.find("[Projector] database ready (2026.8, 0 change(s))\n"), std::string::npos) << output;
+    EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
+  }
 }
 
 TEST_F(RunnerUpdate, AnInstalledCatalogueThatComputesItsLabelsIsRefusedAndStays) {
