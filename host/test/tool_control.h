@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cinema/cinema.h"
+#include "host_control.h"
 
 namespace cinema_test {
 
@@ -28,6 +29,19 @@ class Tools {
   static cinema::Int32 CursorInfo(cinema::BaseDocument* doc, cinema::BaseDraw* view, double x, double y);
   // The active tool's resource symbol ("" without one).
   static std::string ResourceSymbol();
+
+  // ---- The tool's page in the Attribute Manager ----
+  // The page of registered tool `id`: the description its GetResourceSymbol names
+  // (res/description/<symbol>.json), loaded as node descriptions are. Tools have no description
+  // callbacks of their own, so the page is the static description as it stands and every element
+  // is enabled (our choice). `described` is false for an unknown id, an empty symbol or a file
+  // that fails to load; a symbol without a file gives a described page without elements.
+  static AmSnapshot Show(cinema::Int32 id);
+  // A user edit on that page: the value, an Int32 or Float held to the element's DESC_MIN and
+  // DESC_MAX as Am::Set holds it, written into the tool's settings container (Settings(id)),
+  // logged "toolSet" with the element id. False, writing nothing, when the page does not hold the
+  // element: a setting without a field cannot be edited.
+  static bool Set(cinema::Int32 id, cinema::Int32 element, const cinema::GeData& value);
 };
 
 }  // namespace cinema_test

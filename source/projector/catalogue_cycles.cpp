@@ -26,13 +26,6 @@ std::string LabelOrRef(const std::string& label, const std::string& ref, const c
   return fallback;
 }
 
-// The cycle container of a list, held in a GeData so that every description it goes into shares it.
-GeData CycleData(const std::vector<CycleEntry>& entries) {
-  BaseContainer cycle;
-  for (const CycleEntry& entry : entries) cycle.SetString(entry.id, String(entry.label));
-  return GeData(cycle);
-}
-
 void WriteCycle(Description* description, Int32 id, const GeData& cycle) {
   if (BaseContainer* settings = description->GetParameterI(DescID(id))) settings->SetData(DESC_CYCLE, cycle);
 }
@@ -76,6 +69,12 @@ SnapshotCycles& SharedCycles() {
 }
 
 }  // namespace
+
+GeData CycleData(const std::vector<CycleEntry>& entries) {
+  BaseContainer cycle;
+  for (const CycleEntry& entry : entries) cycle.SetString(entry.id, String(entry.label));
+  return GeData(cycle);
+}
 
 Bool LabelLess(const std::string& a, const std::string& b) {
   const size_t common = std::min(a.size(), b.size());

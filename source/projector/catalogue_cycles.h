@@ -55,6 +55,11 @@ std::vector<CycleEntry> BuildLensCycle(const vellum_core::ProjectorDatabase& db,
 // an accessory whose id + 1000 would not fit an Int32 is left out.
 std::vector<CycleEntry> BuildFrameCycle(const vellum_core::ProjectorDatabase& db, Int32 modelId, Int32 lensId);
 
+// The cycle container of a list (id -> label, in the list's order), held in a GeData so that every
+// description it goes into shares it. Costs about one step per entry (the host's container appends
+// a new key without scanning the others).
+GeData CycleData(const std::vector<CycleEntry>& entries);
+
 // Writes the four cycles (brand, model, lens, frame) into the description, each only when the
 // description holds that parameter. The brand and model lists are made once per snapshot (and
 // brand filter) and shared by every description they go into. Any thread; reads the projector's

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -133,6 +134,14 @@ class GeData {
 
 // Int32 keys in insertion order, plus the container's own id. Presence is distinct from defaults.
 //
+// Key lookup (our choice): a container of fewer than kIndexedFrom entries scans them; from that
+// size on a hash index beside the entries maps each key to its position. Every write keeps the
+// index current (reads never build it, so several threads may read one container at once), and a
+// removal that leaves fewer than kIndexedFrom entries drops it. SetData on a new key therefore
+// costs about one step however many entries there are, and a container of n keys (a choice list
+// of a whole catalogue) is built in about n steps. Order, presence and replacement in place are
+// the same as without the index; copies carry their own index.
+//
 // Write record (test control RenderSettings::Writes): the host marks the data container of each
 // render data node, and every sub-container reached through its GetContainerInstance, so that each
 // SetData, RemoveData and FlushAll on it, and each assignment to it, is recorded with the writing
@@ -142,8 +151,11 @@ class BaseContainer {
  public:
   BaseContainer() = default;
   explicit BaseContainer(Int32 id) : id_(id) {}
-  BaseContainer(const BaseContainer& o) : id_(o.id_), entries_(o.entries_) {}
-  BaseContainer(BaseContainer&& o) noexcept : id_(o.id_), entries_(std::move(o.entries_)) {}
+  BaseContainer(const BaseContainer& o);
+  BaseContainer(BaseContainer&& o) noexcept
+      : id_(o.id_), entries_(std::move(o.entries_)), index_(std::move(o.index_)) {
+    o.entries_.clear();
+  }
   BaseContainer& operator=(const BaseContainer& o);
   BaseContainer& operator=(BaseContainer&& o) noexcept;
   ~BaseContainer() = default;
@@ -199,6 +211,7 @@ class BaseContainer {
   void FlushAll() {
     NoteWrite(0);
     entries_.clear();
+    index_.reset();
   }
 
   bool operator==(const BaseContainer& o) const;
@@ -208,8 +221,15 @@ class BaseContainer {
   friend class HostNodeAccess;
   // Records a write of `key` when the container is marked (see above).
   void NoteWrite(Int32 key) const;
+  // The position of `id` in entries_, or -1.
+  Int32 Position(Int32 id) const;
+  // Makes the index anew from the entries (or drops it below kIndexedFrom entries).
+  void Reindex();
+  // Entries from which a lookup goes through the index.
+  static constexpr size_t kIndexedFrom = 32;
   Int32 id_ = 0;
   std::vector<std::pair<Int32, GeData>> entries_;
+  std::unique_ptr<std::unordered_map<Int32, Int32>> index_;  // key -> position; see above
   UInt64 recordSerial_ = 0;   // the render data whose writes are recorded; 0: unmarked
   Int32 recordParent_ = 0;    // for a marked sub-container: its key in the render data's container
 };

@@ -212,11 +212,17 @@ bool GeData::operator==(const GeData& o) const {
   return customClass_ && customClass_->Compare(custom_, o.custom_) == 0;
 }
 
+BaseContainer::BaseContainer(const BaseContainer& o)
+    : id_(o.id_),
+      entries_(o.entries_),
+      index_(o.index_ ? std::make_unique<std::unordered_map<Int32, Int32>>(*o.index_) : nullptr) {}
+
 BaseContainer& BaseContainer::operator=(const BaseContainer& o) {
   if (this != &o) {
     NoteWrite(0);
     id_ = o.id_;
     entries_ = o.entries_;
+    index_ = o.index_ ? std::make_unique<std::unordered_map<Int32, Int32>>(*o.index_) : nullptr;
   }
   return *this;
 }
@@ -226,6 +232,8 @@ BaseContainer& BaseContainer::operator=(BaseContainer&& o) noexcept {
     NoteWrite(0);
     id_ = o.id_;
     entries_ = std::move(o.entries_);
+    index_ = std::move(o.index_);
+    o.entries_.clear();
   }
   return *this;
 }
@@ -234,15 +242,37 @@ void BaseContainer::NoteWrite(Int32 key) const {
   if (recordSerial_) host::RecordRenderSettingsWrite(recordSerial_, recordParent_, key);
 }
 
+Int32 BaseContainer::Position(Int32 id) const {
+  if (index_) {
+    const auto found = index_->find(id);
+    return found == index_->end() ? -1 : found->second;
+  }
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].first == id) return static_cast<Int32>(i);
+  return -1;
+}
+
+void BaseContainer::Reindex() {
+  if (entries_.size() < kIndexedFrom) {
+    index_.reset();
+    return;
+  }
+  if (!index_) index_ = std::make_unique<std::unordered_map<Int32, Int32>>();
+  index_->clear();
+  index_->reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, static_cast<Int32>(i));
+}
+
 void BaseContainer::SetData(Int32 id, const GeData& data) {
   NoteWrite(id);
-  for (auto& e : entries_) {
-    if (e.first == id) {
-      e.second = data;
-      return;
-    }
+  const Int32 at = Position(id);
+  if (at >= 0) {
+    entries_[static_cast<size_t>(at)].second = data;
+    return;
   }
   entries_.emplace_back(id, data);
+  if (index_) index_->emplace(id, static_cast<Int32>(entries_.size() - 1));
+  else if (entries_.size() >= kIndexedFrom) Reindex();
 }
 
 void BaseContainer::SetLink(Int32 id, const BaseList2D* node) {
@@ -252,15 +282,13 @@ void BaseContainer::SetLink(Int32 id, const BaseList2D* node) {
 }
 
 const GeData* BaseContainer::GetData(Int32 id) const {
-  for (const auto& e : entries_)
-    if (e.first == id) return &e.second;
-  return nullptr;
+  const Int32 at = Position(id);
+  return at < 0 ? nullptr : &entries_[static_cast<size_t>(at)].second;
 }
 
 GeData* BaseContainer::GetDataPointer(Int32 id) {
-  for (auto& e : entries_)
-    if (e.first == id) return &e.second;
-  return nullptr;
+  const Int32 at = Position(id);
+  return at < 0 ? nullptr : &entries_[static_cast<size_t>(at)].second;
 }
 
 Int32 BaseContainer::GetInt32(Int32 id, Int32 def) const { const GeData* d = GetData(id); return d ? d->GetInt32(def) : def; }
@@ -308,21 +336,16 @@ Int32 BaseContainer::GetType(Int32 id) const {
   return d ? d->GetType() : DA_NIL;
 }
 
-Int32 BaseContainer::FindIndex(Int32 id) const {
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].first == id) return static_cast<Int32>(i);
-  return -1;
-}
+Int32 BaseContainer::FindIndex(Int32 id) const { return Position(id); }
 
 Bool BaseContainer::RemoveData(Int32 id) {
   NoteWrite(id);
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->first == id) {
-      entries_.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const Int32 at = Position(id);
+  if (at < 0) return false;
+  entries_.erase(entries_.begin() + at);
+  // The entries after it moved up one place: the index is made anew (a removal costs n anyway).
+  if (index_) Reindex();
+  return true;
 }
 
 bool BaseContainer::operator==(const BaseContainer& o) const {

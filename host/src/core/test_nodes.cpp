@@ -1,5 +1,6 @@
 // Test control over nodes: MSG_UPDATE counts, containerless nodes and the Attribute Manager's
 // button and edit sessions.
+#include "core/am_page.h"
 #include "core/host_state.h"
 #include "core/node_access.h"
 
@@ -22,8 +23,7 @@ bool Am::Press(cinema::BaseList2D* node, Int32 id) {
 
 namespace {
 
-// An Int32 or Float edit held to the element's DESC_MIN and DESC_MAX, as the Attribute Manager's
-// field holds what is typed; other values, and elements without a range, pass unchanged.
+// An Int32 or Float edit held to the element's range as the node's description gives it.
 cinema::GeData HeldToRange(cinema::BaseList2D* node, Int32 id, const cinema::GeData& value) {
   const Int32 type = value.GetType();
   if ((type != cinema::DA_LONG && type != cinema::DA_REAL) || !node->GetNodeData()) return value;
@@ -35,8 +35,14 @@ cinema::GeData HeldToRange(cinema::BaseList2D* node, Int32 id, const cinema::GeD
     cinema::host::LogEvent("fatal", "exception escaped GetDDescription", node->GetType());
     return value;
   }
-  const cinema::BaseContainer* settings = desc.GetParameterI(cinema::DescID(id));
-  if (!settings) return value;
+  return HeldToElementRange(desc.GetParameterI(cinema::DescID(id)), value);
+}
+
+}  // namespace
+
+cinema::GeData HeldToElementRange(const cinema::BaseContainer* settings, const cinema::GeData& value) {
+  const Int32 type = value.GetType();
+  if ((type != cinema::DA_LONG && type != cinema::DA_REAL) || !settings) return value;
   const cinema::GeData* low = settings->GetData(cinema::DESC_MIN);
   const cinema::GeData* high = settings->GetData(cinema::DESC_MAX);
   if (!low && !high) return value;
@@ -51,8 +57,6 @@ cinema::GeData HeldToRange(cinema::BaseList2D* node, Int32 id, const cinema::GeD
   if (high && v > high->GetFloat()) v = high->GetFloat();
   return cinema::GeData(v);
 }
-
-}  // namespace
 
 bool Am::Set(cinema::BaseList2D* node, Int32 id, const cinema::GeData& value) {
   if (!node) return false;
@@ -90,6 +94,26 @@ std::vector<Int32> AmSnapshot::Children(Int32 group) const {
   return out;
 }
 
+AmElement SnapshotElement(const cinema::Description::Element& el) {
+  AmElement e;
+  const cinema::Int32 depth = el.id.GetDepth();
+  e.id = depth > 0 ? el.id[0].id : 0;
+  e.dtype = el.dtype;
+  e.creator = depth > 0 ? el.id[depth - 1].creator : 0;
+  e.parent = el.parent.GetDepth() > 0 ? el.parent[0].id : 0;
+  e.name = el.settings.GetString(cinema::DESC_NAME).ToUtf8();
+  e.shortName = el.settings.GetString(cinema::DESC_SHORT_NAME, el.settings.GetString(cinema::DESC_NAME)).ToUtf8();
+  e.hidden = el.settings.GetBool(cinema::DESC_HIDE);
+  e.customGui = el.settings.GetInt32(cinema::DESC_CUSTOMGUI);
+  if (const cinema::BaseContainer* cycle = el.settings.GetContainerInstance(cinema::DESC_CYCLE))
+    for (cinema::Int32 i = 0; i < cycle->GetCount(); ++i) {
+      const cinema::GeData* label = cycle->GetIndexData(i);
+      e.cycle.emplace_back(cycle->GetIndexId(i), label ? label->GetString().ToUtf8() : std::string());
+    }
+  e.settings = el.settings;
+  return e;
+}
+
 AmSnapshot Am::Show(cinema::BaseList2D* node) {
   AmSnapshot snap;
   cinema::NodeData* data = node ? node->GetNodeData() : nullptr;
@@ -105,22 +129,7 @@ AmSnapshot Am::Show(cinema::BaseList2D* node) {
   if (!snap.described) return snap;
   snap.loaded = (flags & cinema::DESCFLAGS_DESC_LOADED) != 0;
   for (const auto& el : desc.GetElements()) {
-    AmElement e;
-    const cinema::Int32 depth = el.id.GetDepth();
-    e.id = depth > 0 ? el.id[0].id : 0;
-    e.dtype = el.dtype;
-    e.creator = depth > 0 ? el.id[depth - 1].creator : 0;
-    e.parent = el.parent.GetDepth() > 0 ? el.parent[0].id : 0;
-    e.name = el.settings.GetString(cinema::DESC_NAME).ToUtf8();
-    e.shortName = el.settings.GetString(cinema::DESC_SHORT_NAME, el.settings.GetString(cinema::DESC_NAME)).ToUtf8();
-    e.hidden = el.settings.GetBool(cinema::DESC_HIDE);
-    e.customGui = el.settings.GetInt32(cinema::DESC_CUSTOMGUI);
-    if (const cinema::BaseContainer* cycle = el.settings.GetContainerInstance(cinema::DESC_CYCLE))
-      for (cinema::Int32 i = 0; i < cycle->GetCount(); ++i) {
-        const cinema::Int32 key = cycle->GetIndexId(i);
-        e.cycle.emplace_back(key, cycle->GetString(key).ToUtf8());
-      }
-    e.settings = el.settings;
+    AmElement e = SnapshotElement(el);
     cinema::GeData value;
     if (!node->GetParameter(el.id, value)) value = cinema::GeData();
     try {

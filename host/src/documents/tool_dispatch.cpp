@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tool_control.h"
+#include "core/am_page.h"
 #include "core/host_state.h"
 #include "documents/tool_dispatch.h"
 
@@ -142,6 +143,44 @@ std::string Tools::ResourceSymbol() {
                                       [&] { return tool->GetResourceSymbol(); })
                             : "";
   return symbol ? symbol : "";
+}
+
+namespace {
+
+// The static description of tool `id`'s page; false for an unknown tool, an empty symbol or a
+// description file that fails to load.
+bool ToolPage(Int32 id, std::vector<Description::Element>& elements) {
+  ToolData* tool = ToolById(id);
+  if (!tool) return false;
+  const char* symbol = Guarded("GetResourceSymbol", static_cast<const char*>(""),
+                               [&] { return tool->GetResourceSymbol(); });
+  if (!symbol || !*symbol) return false;
+  return host::LoadDescriptionData(String(symbol), elements);
+}
+
+}  // namespace
+
+AmSnapshot Tools::Show(Int32 id) {
+  AmSnapshot snap;
+  std::vector<Description::Element> elements;
+  snap.described = ToolPage(id, elements);
+  if (!snap.described) return snap;
+  snap.loaded = true;
+  for (const auto& el : elements) snap.elements.push_back(SnapshotElement(el));
+  return snap;
+}
+
+bool Tools::Set(Int32 id, Int32 element, const GeData& value) {
+  std::vector<Description::Element> elements;
+  if (!ToolPage(id, elements)) return false;
+  const Description::Element* field = nullptr;
+  for (const auto& el : elements)
+    if (el.id.GetDepth() > 0 && el.id[0].id == element) field = &el;
+  BaseContainer* settings = field ? ToolSettings(id) : nullptr;
+  if (!settings) return false;
+  settings->SetData(element, HeldToElementRange(&field->settings, value));
+  host::LogEvent("toolSet", "", element);
+  return true;
 }
 
 }  // namespace cinema_test

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "host_control.h"
 
@@ -39,6 +40,63 @@ TEST_F(Containers, KeysKeepInsertionOrderAndResetKeepsPosition) {
   EXPECT_EQ(bc.GetIndexId(2), 20);
   EXPECT_EQ(bc.GetIndexId(3), -1);
   EXPECT_EQ(bc.GetInt32(10), 4);
+}
+
+// Large containers look keys up through an index beside the entries; what a container answers
+// must not depend on it. For sizes on both sides of where the index starts, keys are added in a
+// scrambled order, every other one set again (value replaced, position kept), a few removed (later
+// positions move up), a copy written without touching the original, then the container emptied.
+TEST_F(Containers, LargeContainersKeepOrderReplacementAndRemovalExact) {
+  for (const Int32 n : {5, 31, 32, 33, 200, 5000}) {
+    SCOPED_TRACE(n);
+    BaseContainer bc;
+    std::vector<Int32> order;  // keys in insertion order
+    for (Int32 i = 0; i < n; ++i) {
+      const Int32 key = (i * 7919) % 10007 - 5000;  // distinct, unordered, some negative
+      bc.SetInt32(key, i);
+      order.push_back(key);
+    }
+    for (Int32 i = 0; i < n; i += 2) bc.SetInt32(order[static_cast<size_t>(i)], -i);
+    ASSERT_EQ(bc.GetCount(), n);
+    for (Int32 i = 0; i < n; ++i) {
+      const Int32 key = order[static_cast<size_t>(i)];
+      ASSERT_EQ(bc.GetIndexId(i), key);
+      ASSERT_EQ(bc.FindIndex(key), i);
+      ASSERT_EQ(bc.GetInt32(key, 99999), i % 2 == 0 ? -i : i);
+    }
+    EXPECT_EQ(bc.GetData(10008), nullptr);
+
+    // Remove the first, a middle and the last key: the others move up and are still found.
+    for (const Int32 at : {n - 1, n / 2, 0}) {
+      EXPECT_TRUE(bc.RemoveData(order[static_cast<size_t>(at)]));
+      order.erase(order.begin() + at);
+    }
+    EXPECT_FALSE(bc.RemoveData(10008));
+    ASSERT_EQ(bc.GetCount(), n - 3);
+    for (Int32 i = 0; i < n - 3; ++i) {
+      ASSERT_EQ(bc.GetIndexId(i), order[static_cast<size_t>(i)]);
+      ASSERT_EQ(bc.FindIndex(order[static_cast<size_t>(i)]), i);
+    }
+    // A key added after the removals goes to the end; a removed key comes back at the end too.
+    bc.SetInt32(20000, 1);
+    EXPECT_EQ(bc.FindIndex(20000), n - 3);
+    BaseContainer copy = bc;
+    copy.SetInt32(order[0], 12345);
+    copy.SetInt32(30000, 2);
+    EXPECT_EQ(copy.FindIndex(30000), n - 2);
+    EXPECT_NE(bc.GetInt32(order[0]), 12345);
+    EXPECT_EQ(bc.FindIndex(30000), -1);
+    BaseContainer moved = std::move(copy);
+    EXPECT_EQ(moved.GetInt32(order[0]), 12345);
+    EXPECT_EQ(moved.FindIndex(30000), n - 2);
+
+    bc.FlushAll();
+    EXPECT_EQ(bc.GetCount(), 0);
+    EXPECT_EQ(bc.FindIndex(order[0]), -1);
+    bc.SetInt32(order[1], 7);
+    EXPECT_EQ(bc.FindIndex(order[1]), 0);
+    EXPECT_EQ(bc.GetInt32(order[1]), 7);
+  }
 }
 
 TEST_F(Containers, NumbersConvertByTheHostRule) {

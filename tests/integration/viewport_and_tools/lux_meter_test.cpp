@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue_booted_module.h"
@@ -112,6 +113,37 @@ TEST_F(LuxMeterStage, HoverReadsTheProjectorAndAClickLeavesASondeThatABlockerDar
   doc_->InsertObject(Quad(160, 50, "Blocker"));
   Viewport::Draw(doc_, view_);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"No projector lights this point"}));
+  EXPECT_TRUE(Host::Log("fatal").empty());
+}
+
+// The tool's page in the Attribute Manager holds its three readout switches, on by default; a
+// person who switches the distances off there sees the readout without them at the next hover.
+TEST_F(LuxMeterStage, ThePageSwitchesTheDistancesOutOfTheReadout) {
+  const cinema_test::AmSnapshot page = Tools::Show(kLuxMeterTool);
+  ASSERT_TRUE(page.described);
+  const std::pair<Int32, const char*> fields[] = {
+      {1002, "Lux lines"}, {1003, "Projector distances"}, {1004, "Pixel size (mm/px)"}};
+  for (const auto& [id, name] : fields) {
+    const cinema_test::AmElement* field = page.Find(id);
+    ASSERT_NE(field, nullptr) << id;
+    EXPECT_EQ(field->name, name);
+    EXPECT_EQ(field->dtype, DA_LONG) << id;  // a Bool switch
+    EXPECT_TRUE(field->settings.GetBool(DESC_DEFAULT)) << id;
+    EXPECT_FALSE(field->hidden) << id;
+  }
+
+  EXPECT_EQ(Tools::CursorInfo(doc_, view_, 480, 270), 4);
+  Viewport::Draw(doc_, view_);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"555.6 lux | 3.20 m | 2.08 mm/px"}));
+  ASSERT_TRUE(Tools::Set(kLuxMeterTool, 1003, GeData(false)));
+  EXPECT_EQ(Tools::CursorInfo(doc_, view_, 480, 270), 4);
+  Viewport::Draw(doc_, view_);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"555.6 lux | 2.08 mm/px"}));
+  ASSERT_TRUE(Tools::Set(kLuxMeterTool, 1004, GeData(false)));
+  Viewport::Draw(doc_, view_);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"555.6 lux"}));
+  // A setting the page does not show cannot be edited there.
+  EXPECT_FALSE(Tools::Set(kLuxMeterTool, 1005, GeData(false)));
   EXPECT_TRUE(Host::Log("fatal").empty());
 }
 

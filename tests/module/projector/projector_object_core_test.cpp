@@ -213,6 +213,8 @@ TEST_F(ProjectorObjectTest, CheckDirtySeesMovesAndTurnsButNotAYScale) {
       {"move", [&] { Matrix m = op->GetMl(); m.off.x += 1; op->SetMl(m); }, true},
       {"turn", [&] { op->SetMl(HPBToMatrix(Vector(0.1, 0, 0)) ); }, true},
       {"bank", [&] { op->SetMl(HPBToMatrix(Vector(0, 0, 0.1))); }, true},
+      // A pitch about the projector's own X axis keeps that axis: only the Y and Z axes turn.
+      {"pitch", [&] { op->SetMl(op->GetMl() * HPBToMatrix(Vector(0, 0.1, 0))); }, true},
       {"parent move", [&] { Matrix m = parent->GetMl(); m.off.z += 2; parent->SetMl(m); }, true},
       {"Y-only scale", [&] { Matrix m = op->GetMl(); m.v2 = m.v2 * 3; op->SetMl(m); }, false},
       // The limits: a squared distance above 1e-8, a squared axis change above 1e-10.

@@ -128,6 +128,51 @@ TEST_F(StackingTest, EnvelopeIsTheCustomOctagonOrTheImageCircle) {
   EXPECT_TRUE(BuildShiftEnvelope(catalogue, nullptr).points.empty());
 }
 
+// Four different reaches, so that each edge of the custom octagon can only come from its own
+// parameter: every corner, and the shift clamped towards each side, follows that side's limit.
+TEST_F(StackingTest, EachEdgeOfTheCustomOctagonFollowsItsOwnLimit) {
+  BaseObject* op = NewCustomProjector();
+  BaseContainer* data = op->GetDataInstance();
+  data->SetInt32(PROJECTOR_CUSTOM_PIXELS_H, 1920);
+  data->SetInt32(PROJECTOR_CUSTOM_PIXELS_V, 1080);
+  data->SetFloat(PROJECTOR_CUSTOM_SHIFT_UP, 0.4);     // half image heights
+  data->SetFloat(PROJECTOR_CUSTOM_SHIFT_DOWN, 20);    // stored as a percentage: 0.2
+  data->SetFloat(PROJECTOR_CUSTOM_SHIFT_LEFT, 0.6);   // half image widths
+  data->SetFloat(PROJECTOR_CUSTOM_SHIFT_RIGHT, 0.8);
+  const double h = 0.28125, e = 1e-7;  // half the image height (1080 / 1920 / 2) and the slack
+  const double top = h * 1.4 + e, bottom = -h * 1.2 - e, right = 0.5 + 0.4 + e, left = -0.5 - 0.3 - e;
+
+  const vellum_core::ShiftEnvelope octagon = BuildShiftEnvelope(op, nullptr);
+  const Point2 expected[] = {{-0.5, bottom}, {0.5, bottom}, {right, -h}, {right, h},
+                             {0.5, top},     {-0.5, top},   {left, h},   {left, -h}};
+  ASSERT_EQ(octagon.points.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_NEAR(octagon.points[i].x, expected[i].x, 1e-12) << "corner " << i;
+    EXPECT_NEAR(octagon.points[i].y, expected[i].y, 1e-12) << "corner " << i;
+  }
+
+  // A shift far out towards each side stops where the image's edge meets that side's limit.
+  data->SetFloat(PROJECTOR_IMAGE_WIDTH, 1000);
+  ProjectorGenerator* generator = ProjectorGenerator::From(op);
+  EXPECT_EQ(generator->GetModelRecord(op), nullptr);  // builds the custom envelope
+  generator->UpdateStackSlotOffsets(op);
+  struct Case {
+    const char* side;
+    Point2 asked, reached;
+  };
+  const Case cases[] = {
+      {"right", {2, 0}, {0.4, 0}},
+      {"left", {-2, 0}, {-0.3, 0}},
+      {"up", {0, 2}, {0, 0.4 * h}},
+      {"down", {0, -2}, {0, -0.2 * h}},
+  };
+  for (const Case& c : cases) {
+    const Point2 got = generator->ClampShiftToEnvelope(c.asked.x, c.asked.y);
+    EXPECT_NEAR(got.x, c.reached.x, 1e-4) << c.side;
+    EXPECT_NEAR(got.y, c.reached.y, 1e-4) << c.side;
+  }
+}
+
 TEST_F(StackingTest, ClampKeepsEveryStackedMachineInsideTheCustomEnvelope) {
   BaseObject* op = NewCustomProjector();
   BaseContainer* data = op->GetDataInstance();

@@ -124,6 +124,38 @@ TEST_F(LumaMapPassTest, DefaultsRampAndHostAnswers) {
   EXPECT_FALSE(data->Init(nullptr, false));
 }
 
+// The pass's page ("vplumamap") gives every parameter the default the pass writes, and a range that
+// holds an edit where the settings read would clamp it.
+TEST_F(LumaMapPassTest, ThePageMatchesTheDefaultsAndClamps) {
+  cinema_test::Host::SetPluginPath(KESTROVE_SOURCE_DIR);  // res/description/
+  const cinema_test::AmSnapshot page = cinema_test::Am::Show(pass_);
+  ASSERT_TRUE(page.described);
+  int defaults = 0;
+  for (const cinema_test::AmElement& e : page.elements) {
+    const GeData* value = e.settings.GetData(DESC_DEFAULT);
+    if (!value) continue;
+    ++defaults;
+    if (e.dtype == DA_REAL) EXPECT_DOUBLE_EQ(Pass().GetFloat(e.id), value->GetFloat()) << e.id;
+    else EXPECT_EQ(Pass().GetInt32(e.id), value->GetInt32()) << e.id;
+  }
+  EXPECT_EQ(defaults, 9);  // every parameter but the ramp
+  struct Edit {
+    Int32 id;
+    GeData typed;
+    double held;
+  };
+  const Edit edits[] = {
+      {kLumaMapOpacity, GeData(1.5), 1},        {kLumaMapOpacity, GeData(-0.5), 0},
+      {kLumaMapMinimumLux, GeData(-10.0), 0},   {kLumaMapMaximumLux, GeData(-1.0), 0},
+      {kLumaMapCellSize, GeData(0.05), 0.2},    {kLumaMapEdgeRefinement, GeData(Int32(7)), 4},
+      {kLumaMapEdgeRefinement, GeData(Int32(-2)), 0},
+  };
+  for (const Edit& edit : edits) {
+    ASSERT_TRUE(cinema_test::Am::Set(pass_, edit.id, edit.typed));
+    EXPECT_DOUBLE_EQ(Pass().GetFloat(edit.id), edit.held) << edit.id;
+  }
+}
+
 TEST_F(LumaMapPassTest, SettingsAreClampedAndTheRampIsSampled) {
   Pass().SetFloat(kLumaMapOpacity, 3);
   Pass().SetFloat(kLumaMapMinimumLux, -5);

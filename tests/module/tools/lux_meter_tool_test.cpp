@@ -53,6 +53,21 @@ TEST_F(LuxMeterToolTest, SettingsDefaultOnWithTheToolsResource) {
   EXPECT_EQ(Tools::ResourceSymbol(), "toolluxmeter");
 }
 
+// The tool's page ("toolluxmeter") shows the three switches with the defaults the tool writes.
+TEST_F(LuxMeterToolTest, ThePageShowsTheThreeSwitchesWithTheToolsDefaults) {
+  cinema_test::Host::SetPluginPath(KESTROVE_SOURCE_DIR);  // res/description/
+  const cinema_test::AmSnapshot page = Tools::Show(kLuxMeterToolId);
+  ASSERT_TRUE(page.described);
+  const BaseContainer* settings = Tools::Settings(kLuxMeterToolId);
+  ASSERT_NE(settings, nullptr);
+  for (Int32 id : {kLuxMeterShowLux, kLuxMeterShowDistance, kLuxMeterShowMmPerPixel}) {
+    const cinema_test::AmElement* e = page.Find(id);
+    ASSERT_NE(e, nullptr) << id;
+    ASSERT_NE(e->settings.GetData(DESC_DEFAULT), nullptr) << id;
+    EXPECT_EQ(e->settings.GetBool(DESC_DEFAULT), settings->GetBool(id)) << id;
+  }
+}
+
 TEST_F(LuxMeterToolTest, HoverMeasuresAndRedrawsOnlyWhileOnOrLeavingASurface) {
   EXPECT_EQ(Tools::CursorInfo(doc_, view_, 320, 240), MOUSE_CROSS);
   EXPECT_EQ(Host::DrawViewsCalls(), (std::vector<Int32>{1282}));
