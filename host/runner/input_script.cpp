@@ -1,8 +1,9 @@
 // The runner's input script: parses one step per line and drives the open dialog through the
 // host's test control, the way a person uses it, on the virtual clock.
 //
-// Format (UTF-8, one step per line; blank lines and lines starting with '#' are skipped; words are
-// separated by blanks; a text is written in double quotes with \" \\ and \n as escapes):
+// Format (UTF-8, a byte-order mark at the start allowed, one step per line; blank lines and lines
+// starting with '#' are skipped; words are separated by blanks; a text is written in double quotes
+// with \" \\ and \n as escapes):
 //   wait MS                     the virtual clock advances by MS milliseconds: the dialog's timer
 //                               ticks (relayout, storing, one rendered frame per tick)
 //   click TARGET                a left click; doubleclick TARGET a double click
@@ -16,14 +17,16 @@
 //   answer box yes|no|ok|cancel the answer to the next message box (queued before the step that
 //                               shows it); answer menu ID the command id chosen in the next pop-up
 //                               menu (0 closes it); answer save PATH|cancel the next save dialog
-//   snapshot NAME               the dialog's area as painted now, to <output>/NAME.png
+//                               (PATH names a file: a folder is refused)
+//   snapshot NAME               the dialog's area as painted now, to <output>/NAME.png (NAME may
+//                               name sub-folders, made as needed, but never leads out of <output>)
 //   close                       the user closes the dialog window
 //   save FILE                   the active document saved as a scene file
 // TARGET is a point X Y in the area's pixels, or "TEXT" optionally followed by #N: the N-th (from
 // 1) text shown in the area that contains TEXT, at the middle of its matching part. A step that
 // cannot run (a text not shown, a bad word, a box shown with no answer queued) ends the script
-// with an error naming its line. Paths are used as given; relative ones count from the working
-// directory.
+// with an error naming its line. Paths are used as given (a snapshot's within <output>); relative
+// ones count from the working directory.
 #include "input_script.h"
 
 #include <algorithm>
@@ -31,8 +34,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +54,7 @@ constexpr int kDragSteps = 8;
 constexpr Int32 kDragStepMs = 16;
 constexpr Int32 kWheelDeltaPerNotch = 120;
 constexpr long long kLongestWait = 86400000;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 struct Word {
   std::string text;
@@ -365,7 +369,11 @@ class Session {
         return;
       }
       if (value.empty()) throw Failure{"the save dialog needs a path or cancel"};
+      // The dialog returns a file name; a folder would be saved beside itself under the suffix the
+      // dialog forces (/tmp as /tmp.pdf).
       std::error_code ec;
+      if (value.back() == '/' || fs::is_directory(value, ec))
+        throw Failure{"the save dialog takes a file name, and " + value + " is a folder"};
       const fs::path absolute = fs::absolute(value, ec);
       cinema_test::Modals::ScriptFileSelect(ec ? value : absolute.string());
       return;
@@ -379,6 +387,12 @@ class Session {
     std::string name = words[1].text;
     if (name.empty()) throw Failure{"snapshot needs a name"};
     if (Lower(name).size() < 4 || Lower(name).substr(name.size() - 4) != ".png") name += ".png";
+    // Snapshots stay inside the output folder: no absolute name, no step up.
+    const fs::path relative(name);
+    if (relative.has_root_path() || std::any_of(relative.begin(), relative.end(), [](const fs::path& part) {
+          return part == "..";
+        }))
+      throw Failure{"a snapshot is written inside the --output folder, and " + Shown(words[1].text) + " leads out of it"};
     const fs::path file = fs::path(outputDir_) / name;
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
@@ -397,8 +411,13 @@ class Session {
     Expect(words, 2, "save FILE");
     cinema::BaseDocument* doc = cinema::GetActiveDocument();
     if (!doc) throw Failure{"there is no active document to save"};
-    if (!cinema::SaveDocument(doc, cinema::Filename(words[1].text)))
-      throw Failure{"cannot save the scene to " + words[1].text};
+    const size_t refusals = cinema_test::Host::Log("sceneSaveRefused").size();
+    if (!cinema::SaveDocument(doc, cinema::Filename(words[1].text))) {
+      // The host records why it refused the file; the line carries that reason when there is one.
+      const auto refused = cinema_test::Host::Log("sceneSaveRefused");
+      throw Failure{refused.size() > refusals ? "cannot save the scene to " + refused.back().text
+                                              : "cannot save the scene to " + words[1].text};
+    }
     std::printf("  saved the scene: %s\n", words[1].text.c_str());
   }
 
@@ -408,12 +427,23 @@ class Session {
 
 }  // namespace
 
-bool RunInputScript(const std::string& path, const std::string& outputDir, const std::function<void()>& settle) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot read the input script %s\n", path.c_str());
+bool ReadInputScript(const std::string& path, std::string& text, std::string& error) {
+  text.clear();
+  std::vector<unsigned char> bytes;
+  std::string why;
+  if (!cinema::ReadFileBytes(cinema::Filename(path), bytes, kMaxInputScriptBytes, &why)) {
+    error = path + ": " + why;
     return false;
   }
+  text.assign(bytes.begin(), bytes.end());
+  // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of a step.
+  if (text.rfind(kUtf8ByteOrderMark, 0) == 0) text.erase(0, kUtf8ByteOrderMark.size());
+  return true;
+}
+
+bool RunInputScript(const std::string& path, const std::string& text, const std::string& outputDir,
+                    const std::function<void()>& settle) {
+  std::istringstream in(text);
   Session session(outputDir, settle);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {

@@ -56,10 +56,21 @@ void Usage() {
                kDefaultWaitLimitSeconds);
 }
 
-// Prints the message boxes shown since the last call, as the user would read them.
+// Prints the picture files the host refused since the last call (a picture file past the bitmap's
+// bound, a folder or a FIFO named as a picture, undecodable bytes), each with its reason: otherwise
+// a slide picture that cannot be shown would be left out of the plan without a word.
+void PrintRefusedPictures() {
+  static size_t shown = 0;
+  const auto refused = cinema_test::Host::Log("bitmapDecodeRefused");
+  for (; shown < refused.size(); ++shown) std::printf("[picture refused] %s\n", refused[shown].text.c_str());
+}
+
+// Prints the message boxes shown since the last call, as the user would read them, and the
+// pictures refused meanwhile.
 void PrintNewMessages(size_t& shown) {
   const auto records = cinema_test::Modals::Records();
   for (; shown < records.size(); ++shown) std::printf("[message box] %s\n", records[shown].text.c_str());
+  PrintRefusedPictures();
   std::fflush(stdout);
 }
 
@@ -352,6 +363,16 @@ int main(int argc, char** argv) {
   if (!ec) root = absolute.string();
   while (root.size() > 1 && root.back() == '/') root.pop_back();
 
+  // The script is read before the host starts: a file that is no script stops the run at once.
+  std::string scriptText;
+  if (!inputScript.empty()) {
+    std::string error;
+    if (!runner::ReadInputScript(inputScript, scriptText, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+  }
+
   // The folder is made absolute before anything can change the working directory.
   runner::SelfTestRun selfTest;
   selfTest.folder = runner::SelfTestFolder(hostArgs);
@@ -440,7 +461,7 @@ int main(int argc, char** argv) {
     // A script's steps and waits are timed on a virtual clock: a wait lasts exactly its milliseconds
     // (the dialog's timer keeps the phase it got when the window opened).
     Host::SetRealTimeClock(false);
-    scriptRan = runner::RunInputScript(inputScript, outDir, [&] {
+    scriptRan = runner::RunInputScript(inputScript, scriptText, outDir, [&] {
       PumpAndUpdate();
       PrintShownDuringScript(shown);
     });

@@ -50,8 +50,12 @@ class BaseBitmap {
   Int32 Init(Int32 w, Int32 h, Int32 bits = 24);
   // Loads a picture file (OS path or RAM-disk URL): PNG, JPEG or the uncompressed TIFF that Save
   // writes, detected from the bytes; a PNG with alpha (or grey + alpha) brings an alpha channel.
-  // IMAGERESULT_NOTEXISTING when the file cannot be read, IMAGERESULT_WRONGTYPE for bytes that do
-  // not decode or claim dimensions beyond the bounds. The frame argument is ignored.
+  // IMAGERESULT_NOTEXISTING when the file cannot be read: missing, no regular file (a folder, a
+  // FIFO, a device: refused without waiting) or larger than the picture-file bound of 512 MiB
+  // (refused before a byte is read; our bound, the largest bitmap's pixels stored uncompressed with
+  // room to spare); IMAGERESULT_WRONGTYPE for bytes that do not decode or claim dimensions beyond the
+  // bounds. Every refusal is logged as "bitmapDecodeRefused" with "<path>: <reason>" (our choice, so
+  // a runner can name the picture it left out). The frame argument is ignored.
   Int32 Init(const Filename& name, Int32 frame = -1);
   // The same from bytes in memory (the caller keeps them).
   Int32 InitFromBytes(const void* data, Int64 size);

@@ -327,7 +327,12 @@ void KillDocument(BaseDocument*& doc);
 // takes the file's container in the file's order; entries its Init set that the file lacks follow
 // with their defaults (our choice, as a host reads a file into a node it has just made). LoadDocument
 // gives null with an error text for a missing or corrupt file, and sends MSG_DOCUMENTINFO (kind 1001) to every loaded
-// object. SaveDocument writes a temporary file beside the target and renames it over the target.
+// object. SaveDocument writes through the project's atomic file writer (our choice: the one the
+// module saves presets and PDFs with): a temporary file beside the target renamed over it, so a failed
+// save leaves the old file whole; a symbolic link is written through and stays a link, a replaced
+// file keeps its permissions, and temporary files that killed writers left in that folder are
+// removed. A target that is a folder, a FIFO or a device is refused (false) and left as it is; each
+// refusal is logged as "sceneSaveRefused" with "<path>: <reason>". A RAM-disk file is replaced at once.
 BaseDocument* LoadDocument(const Filename& name, Int32 flags = 3, void* thread = nullptr, String* error = nullptr);
 Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags = 0);
 

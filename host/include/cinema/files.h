@@ -163,10 +163,22 @@ class BrowseFiles {
 // or listed. A null `data` or a size of 0 or less makes `name` empty.
 void SetMemoryReadMode(Filename& name, const void* data, Int64 size);
 
+// Largest file ReadFileBytes reads when its caller names no bound of its own (our bound): a whole
+// file is held in memory at once, and the files read whole (fonts, scene files, pictures, scripts)
+// are a few megabytes, the largest picture a bitmap holds 256 MiB; each reader passes its own
+// tighter bound where it has one.
+inline constexpr Int64 kWholeFileMaxBytes = Int64(1) << 30;
+
 // Whole-file access through the virtual layer (OS paths and RAM-disk URLs). ReadFileBytes reads
-// regular files only: false, with `out` empty, for a missing file, a folder, a device or a read
-// error; it never throws (scene, font and picture files all come through it).
-Bool ReadFileBytes(const Filename& name, std::vector<unsigned char>& out);
+// regular files of at most `maxBytes` bytes only: false, with `out` empty and a reason in `why`
+// when given, for a missing file, a folder, a FIFO, a device, a file larger than `maxBytes` or a
+// read error. The type and size are checked on the opened file before a byte is read (a FIFO is
+// opened without waiting for a writer), and no more than `maxBytes` bytes are ever read, also from a
+// file that grows meanwhile. It never throws (scene, font and picture files and the runner's
+// scripts all come through it). The reason is a phrase to put after "<file>: ", such as "a folder,
+// not a file" or "larger than 1048576 bytes".
+Bool ReadFileBytes(const Filename& name, std::vector<unsigned char>& out, Int64 maxBytes = kWholeFileMaxBytes,
+                   std::string* why = nullptr);
 Bool WriteFileBytes(const Filename& name, const void* data, size_t size);
 
 }  // namespace cinema

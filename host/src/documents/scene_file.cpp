@@ -16,7 +16,9 @@
 
 #include "core/host_state.h"
 #include "core/node_access.h"
+#include "common/atomic_file_write.h"
 #include "core/node_lookup.h"
+#include "files/vfs_paths.h"
 #include "host_control.h"
 
 namespace cinema {
@@ -687,6 +689,34 @@ bool FillObject(const Pending& p, std::string& error) {
   return true;
 }
 
+// Writes a scene file's text to `name`. A RAM-disk file (or a memory file) is replaced at once under
+// the disk's lock. An OS file goes through the project's atomic writer, the one that saves presets
+// and PDFs: a temporary file beside the target renamed over it, a symbolic link written through, the
+// replaced file's permissions kept, and leftovers of killed writers in that folder removed. A target
+// that exists and is not a regular file (a folder, a FIFO, a device such as /dev/full) is refused
+// before anything is written: the rename would put a plain file in its place. False with a phrase
+// in `why`.
+bool WriteSceneFile(const Filename& name, const std::string& text, std::string& why) {
+  std::string disk, file;
+  if (host::SplitRamPath(name.GetPath(), disk, file)) {
+    if (WriteFileBytes(name, text.data(), text.size())) return true;
+    why = "the file could not be written";
+    return false;
+  }
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(name.GetPath(), ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    why = std::filesystem::is_directory(status) ? "a folder, not a scene file" : "not a regular file";
+    return false;
+  }
+  // The writer fills its temporary file through the virtual layer, so the fault site "File.Write"
+  // still fails a save.
+  const auto fill = [&text](const std::filesystem::path& temporary) {
+    return WriteFileBytes(Filename(temporary.string()), text.data(), text.size());
+  };
+  return vellum_core::WriteFileAtomically(name.GetPath(), fill, &why);
+}
+
 }  // namespace
 
 Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags) {
@@ -720,16 +750,9 @@ Bool SaveDocument(BaseDocument* doc, const Filename& name, Int32 flags) {
   }
   root["renderData"] = renderData;
   const std::string text = root.dump(2);
-  const std::string target = name.GetPath();
-  const std::string temp = target + ".tmp";
-  if (!WriteFileBytes(Filename(temp), text.data(), text.size())) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::remove(temp.c_str());
+  std::string why;
+  if (!WriteSceneFile(name, text, why)) {
+    host::LogEvent("sceneSaveRefused", name.GetPath() + ": " + why);
     return false;
   }
   doc->SetDocumentName(name.GetFile());

@@ -1,8 +1,13 @@
 // The virtual file layer: OS paths and RAM-disk URLs ("ramdisk://<id>/<name>") behind one set of
 // file operations, with write-time queries and fault sites ("File.Write", "RamDisk.Create").
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -158,9 +163,31 @@ void SetMemoryReadMode(Filename& name, const void* data, Int64 size) {
   name.memorySize_ = size;
 }
 
-Bool ReadFileBytes(const Filename& name, std::vector<unsigned char>& out) {
+namespace {
+
+bool Refuse(std::vector<unsigned char>& out, std::string* why, const std::string& reason) {
   out.clear();
+  if (why) *why = reason;
+  return false;
+}
+
+std::string LargerThan(Int64 maxBytes) { return "larger than " + std::to_string(maxBytes) + " bytes"; }
+
+// What a file that is not a regular file is, for the reason of a refusal.
+std::string NotARegularFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder, not a file";
+  if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  return "not a regular file";
+}
+
+}  // namespace
+
+Bool ReadFileBytes(const Filename& name, std::vector<unsigned char>& out, Int64 maxBytes, std::string* why) {
+  out.clear();
+  if (maxBytes < 0) maxBytes = 0;
   if (const auto* bytes = static_cast<const unsigned char*>(name.GetMemoryReadData())) {
+    if (name.GetMemoryReadSize() > maxBytes) return Refuse(out, why, LargerThan(maxBytes));
     out.assign(bytes, bytes + name.GetMemoryReadSize());
     return true;
   }
@@ -169,27 +196,45 @@ Bool ReadFileBytes(const Filename& name, std::vector<unsigned char>& out) {
     auto& st = host::GetState();
     std::lock_guard lock(st.ramDiskMutex);
     auto it = st.ramDisks.find(id);
-    if (it == st.ramDisks.end()) return false;
+    if (it == st.ramDisks.end()) return Refuse(out, why, "no such RAM disk");
     auto f = it->second.files.find(file);
-    if (f == it->second.files.end()) return false;
+    if (f == it->second.files.end()) return Refuse(out, why, "no such file");
+    if (static_cast<Int64>(f->second.size()) > maxBytes) return Refuse(out, why, LargerThan(maxBytes));
     out = f->second;
     return true;
   }
-  // Regular files only: a folder or a device is no file to read whole. Reading goes through
-  // istream::read, which reports read errors as a bad stream instead of throwing.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(name.GetPath(), ec)) return false;
-  std::ifstream in(name.GetPath(), std::ios::binary);
-  if (!in) return false;
-  char chunk[65536];
-  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0) {
-    out.insert(out.end(), chunk, chunk + in.gcount());
-    if (!in) break;
+  // Opened without waiting (a FIFO with no writer would block the open for ever), then checked on
+  // the open file, so what is read is what was checked: regular files only, within the bound.
+  const int descriptor = ::open(name.GetPath().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    const int code = errno;
+    return Refuse(out, why, code == ENOENT ? "no such file" : std::string("cannot be opened: ") + std::strerror(code));
   }
-  if (in.bad()) {
-    out.clear();
-    return false;
+  struct Closer {
+    int descriptor;
+    ~Closer() { ::close(descriptor); }
+  } closer{descriptor};
+  struct stat sb {};
+  if (::fstat(descriptor, &sb) != 0) return Refuse(out, why, std::string("cannot be read: ") + std::strerror(errno));
+  if (!S_ISREG(sb.st_mode)) return Refuse(out, why, NotARegularFile(sb.st_mode));
+  if (sb.st_size > maxBytes) return Refuse(out, why, LargerThan(maxBytes));
+  // One byte past the bound is asked for, so a file that grew since fstat is refused, not cut.
+  const size_t limit = static_cast<size_t>(maxBytes) + 1;
+  out.resize(static_cast<size_t>(sb.st_size));
+  size_t filled = 0;
+  for (;;) {
+    if (filled == out.size()) {
+      if (filled >= limit) break;
+      out.resize(std::min(limit, std::max<size_t>(filled * 2, filled + 65536)));
+    }
+    const ssize_t n = ::read(descriptor, out.data() + filled, out.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Refuse(out, why, std::string("cannot be read: ") + std::strerror(errno));
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
   }
+  if (filled > static_cast<size_t>(maxBytes)) return Refuse(out, why, LargerThan(maxBytes));
+  out.resize(filled);
   return true;
 }
 

@@ -70,9 +70,12 @@ Int32 BaseBitmap::Init(const Filename& name, Int32 frame) {
   if (name.GetMemoryReadData()) return InitFromBytes(name.GetMemoryReadData(), name.GetMemoryReadSize());
   if (host::FaultHit("BaseBitmap.Init")) return IMAGERESULT_OUTOFMEMORY;
   std::vector<unsigned char> bytes;
-  if (!ReadFileBytes(name, bytes)) return IMAGERESULT_NOTEXISTING;
-  host::DecodedPicture picture;
   std::string why;
+  if (!ReadFileBytes(name, bytes, host::kPictureFileMaxBytes, &why)) {
+    host::LogEvent("bitmapDecodeRefused", name.GetPath() + ": " + why);
+    return IMAGERESULT_NOTEXISTING;
+  }
+  host::DecodedPicture picture;
   const Int32 result = host::DecodePicture(bytes.data(), bytes.size(), picture, why);
   if (result != IMAGERESULT_OK) {
     host::LogEvent("bitmapDecodeRefused", name.GetPath() + ": " + why);

@@ -16,12 +16,18 @@ struct DecodedPicture {
   std::vector<unsigned char> alpha;
 };
 
+// Largest picture file a bitmap reads or decodes (our bound): the largest bitmap, kBitmapMaxPixels
+// pixels of RGBA, is 256 MiB of pixels, which a TIFF or PNG stored without compression holds in
+// little more and a JPEG in less; twice that leaves room for metadata, and a picture file past it
+// could only hold a picture the bitmap refuses anyway. Files are refused before they are read.
+inline constexpr Int64 kPictureFileMaxBytes = Int64(512) << 20;
+
 // True when w x h lies within the bitmap bounds (kBitmapMaxSide, kBitmapMaxPixels).
 bool PictureSizeAllowed(Int64 w, Int64 h);
 
 // Decodes PNG, JPEG (stb_image) or TIFF bytes, detected from their first bytes. IMAGERESULT_OK, or
-// IMAGERESULT_WRONGTYPE with a reason in `why` (unknown format, broken data, or dimensions beyond
-// the bounds, refused before the pixels are allocated).
+// IMAGERESULT_WRONGTYPE with a reason in `why` (more than kPictureFileMaxBytes bytes, unknown
+// format, broken data, or dimensions beyond the bounds, refused before the pixels are allocated).
 Int32 DecodePicture(const unsigned char* data, size_t size, DecodedPicture& out, std::string& why);
 
 // Deflate level of the PNG writer (our choice): 1, the fastest. The pictures saved are flat areas,

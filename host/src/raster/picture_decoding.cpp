@@ -35,16 +35,18 @@ Int32 DecodePicture(const unsigned char* data, size_t size, DecodedPicture& out,
     why = "no bytes";
     return IMAGERESULT_WRONGTYPE;
   }
+  // Within the bound stb_image's int length holds too.
+  static_assert(kPictureFileMaxBytes <= 0x7fffffff);
+  if (size > static_cast<size_t>(kPictureFileMaxBytes)) {
+    why = "larger than " + std::to_string(kPictureFileMaxBytes) + " bytes";
+    return IMAGERESULT_WRONGTYPE;
+  }
   const Format format = Detect(data, size);
   if (format == Format::Unknown) {
     why = "unknown picture format";
     return IMAGERESULT_WRONGTYPE;
   }
   if (format == Format::Tiff) return DecodeTiff(data, size, out, why) ? IMAGERESULT_OK : IMAGERESULT_WRONGTYPE;
-  if (size > size_t(0x7fffffff)) {
-    why = "picture file too large";
-    return IMAGERESULT_WRONGTYPE;
-  }
   const int len = static_cast<int>(size);
   int w = 0, h = 0, comps = 0;
   if (!stbi_info_from_memory(data, len, &w, &h, &comps)) {

@@ -1,8 +1,11 @@
 // Scene files and HyperFile: a document round-trips with everything a plugin stores (containers of
 // every value type, custom values, links, markers, GUIDs, bits, matrices, node data at its level);
-// a corrupt or truncated file fails cleanly.
+// a corrupt or truncated file fails cleanly; a save writes through links, keeps permissions and
+// refuses a target that is no regular file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -411,4 +414,51 @@ TEST(HyperFileStream, ReadsFailPastTheEndAndOnTypeMismatch) {
   ASSERT_TRUE(truncated.ReadInt32(&i));
   ASSERT_TRUE(truncated.ReadContainer(&back));
   EXPECT_FALSE(truncated.ReadFloat(&f));
+}
+
+TEST_F(SceneFiles, SavingWritesThroughALinkKeepsPermissionsAndRefusesWhatIsNoFile) {
+  BaseDocument* doc = BaseDocument::Alloc();
+  doc->InsertObject(BaseObject::Alloc(kTestObject));
+  // A link to a file in another folder: the file is replaced, the link stays.
+  std::filesystem::create_directories(dir_ / "real");
+  std::ofstream(dir_ / "real/target.scene.json") << "old";
+  std::filesystem::create_symlink(dir_ / "real/target.scene.json", dir_ / "link.scene.json");
+  ASSERT_TRUE(SaveDocument(doc, File("link.scene.json")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.scene.json"));
+  BaseDocument* loaded = LoadDocument(File("real/target.scene.json"));
+  ASSERT_NE(loaded, nullptr);
+  BaseDocument::Free(loaded);
+  // A private file stays private, and what a save killed before its rename left an hour ago goes.
+  const auto leftover = dir_ / ".vellum-0123456789abcdef.tmp";
+  std::ofstream(leftover) << "partial";
+  std::filesystem::last_write_time(leftover, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  std::ofstream(dir_ / "private.scene.json") << "old";
+  const auto privateBits = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  std::filesystem::permissions(dir_ / "private.scene.json", privateBits);
+  ASSERT_TRUE(SaveDocument(doc, File("private.scene.json")));
+  EXPECT_EQ(std::filesystem::status(dir_ / "private.scene.json").permissions() & std::filesystem::perms::all,
+            privateBits);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  // A FIFO and a folder are refused and stay what they were.
+  const std::string fifo = (dir_ / "pipe.scene.json").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(dir_ / "folder.scene.json");
+  EXPECT_FALSE(SaveDocument(doc, Filename(fifo)));
+  EXPECT_FALSE(SaveDocument(doc, File("folder.scene.json")));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder.scene.json"));
+  const auto refusals = Host::Log("sceneSaveRefused");
+  ASSERT_EQ(refusals.size(), 2u);
+  EXPECT_EQ(refusals[0].text, fifo + ": not a regular file");
+  EXPECT_EQ(refusals[1].text, (dir_ / "folder.scene.json").string() + ": a folder, not a scene file");
+  // A failed write leaves the old file whole and no temporary file behind.
+  cinema_test::Faults::Arm("File.Write");
+  EXPECT_FALSE(SaveDocument(doc, File("private.scene.json")));
+  cinema_test::Faults::Clear();
+  BaseDocument* old = LoadDocument(File("private.scene.json"));
+  EXPECT_NE(old, nullptr);
+  if (old) BaseDocument::Free(old);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  BaseDocument::Free(doc);
 }

@@ -1,6 +1,9 @@
 // The virtual file layer: RAM disks live as long as a reference, hold plain file names only, and
-// can be made to fail; OS files report existence and write times.
+// can be made to fail; OS files report existence and write times; whole-file reads take regular
+// files within their reader's bound only, and say why they refuse one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -59,5 +62,80 @@ TEST(Files, OsFilesReportExistenceAndWriteTime) {
   EXPECT_FALSE(GeGetFileTime(file, 1, &t));
   EXPECT_TRUE(GeFKill(file));
   EXPECT_FALSE(GeFExist(file));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Files, WholeFileReadsRefuseWhatIsNoRegularFileBeforeReading) {
+  Host::Reset();
+  const auto dir = std::filesystem::temp_directory_path() / ("host_files_kinds_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+      {(dir / "folder").string(), "a folder, not a file"},
+      // No writer: a read that opened it waiting would never return.
+      {fifo, "a FIFO, not a regular file"},
+      {"/dev/zero", "a device, not a regular file"},
+      {(dir / "missing").string(), "no such file"},
+  };
+  for (const auto& c : cases) {
+    std::vector<unsigned char> bytes{1, 2, 3};
+    std::string why;
+    EXPECT_FALSE(ReadFileBytes(Filename(c.path), bytes, kWholeFileMaxBytes, &why)) << c.path;
+    EXPECT_EQ(why, c.reason) << c.path;
+    EXPECT_TRUE(bytes.empty());
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Files, WholeFileReadsStopAtTheReadersBound) {
+  Host::Reset();
+  const auto dir = std::filesystem::temp_directory_path() / ("host_files_bound_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const Filename file(dir.string() + "/bytes.bin");
+  ASSERT_TRUE(WriteFileBytes(file, "0123456789", 10));
+  std::vector<unsigned char> bytes;
+  std::string why;
+  EXPECT_TRUE(ReadFileBytes(file, bytes, 10, &why));
+  EXPECT_EQ(bytes.size(), 10u);
+  EXPECT_FALSE(ReadFileBytes(file, bytes, 9, &why));
+  EXPECT_EQ(why, "larger than 9 bytes");
+  EXPECT_TRUE(bytes.empty());
+  // A file whose size the system does not tell (/proc's report 0) is still read no further than
+  // the bound.
+  EXPECT_FALSE(ReadFileBytes(Filename("/proc/self/maps"), bytes, 16, &why));
+  EXPECT_EQ(why, "larger than 16 bytes");
+  EXPECT_TRUE(bytes.empty());
+  // RAM-disk files keep the same bound.
+  auto disk = RamDisk::Create("bound.disk");
+  ASSERT_TRUE(disk);
+  const Filename ram = UrlToFilename(disk.GetValue()->GetRoot().GetValue() + String("a.bin"));
+  ASSERT_TRUE(WriteFileBytes(ram, "abc", 3));
+  EXPECT_FALSE(ReadFileBytes(ram, bytes, 2, &why));
+  EXPECT_EQ(why, "larger than 2 bytes");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Files, APictureFilePastTheBitmapsBoundIsRefusedUnread) {
+  Host::Reset();
+  const auto dir = std::filesystem::temp_directory_path() / ("host_files_picture_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  // 6 GB with a PNG signature, sparse: reading it whole would take minutes and all the memory.
+  const std::string path = dir.string() + "/huge.png";
+  {
+    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  }
+  std::filesystem::resize_file(path, 6ull << 30);
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  ASSERT_EQ(bmp->Init(3, 2), IMAGERESULT_OK);
+  EXPECT_NE(bmp->Init(Filename(path)), IMAGERESULT_OK);
+  EXPECT_EQ(bmp->GetBw(), 3);  // the old pixels stay
+  BaseBitmap::Free(bmp);
+  const auto refusals = Host::Log("bitmapDecodeRefused");
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].text, path + ": larger than 536870912 bytes");
   std::filesystem::remove_all(dir);
 }

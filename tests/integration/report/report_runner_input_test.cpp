@@ -2,8 +2,10 @@
 // "Installation Report..." dialog, demo content, an edited paragraph, a moved block, every frame
 // rendered (the audience view as the plan's render shows the stage), snapshots, the PDF export and
 // the saved scene; a stored report whose title is one word of 100,000 characters opened, paged and
-// saved back; and scripts whose steps cannot run.
+// saved back; scripts whose steps cannot run; snapshots kept inside the output folder and a folder
+// refused as the export's file name.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -306,4 +308,45 @@ TEST_F(RunnerInput, AStepThatCannotRunNamesItsLineAndFailsTheRun) {
     EXPECT_NE(Run(c.script, Stage::None, output), 0) << c.script;
     EXPECT_NE(output.find(c.error), std::string::npos) << c.script << "\n" << output;
   }
+}
+
+TEST_F(RunnerInput, SnapshotsStayInTheOutputFolderAndAFolderIsNoExportName) {
+  fs::create_directories(root_ / "exports");
+  const std::string outside = "runner_snapshot_outside_" + std::to_string(getpid());
+  struct Case {
+    std::string script;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"snapshot ../../" + outside + "/first\n",
+       "script.txt:1: a snapshot is written inside the --output folder, and \"../../" + outside +
+           "/first\" leads out of it"},
+      {"snapshot " + (fs::temp_directory_path() / outside / "first").string() + "\n",
+       "leads out of it"},
+      {"answer save exports\nanswer box no\nclick \"Export PDF\"\n",
+       "script.txt:1: the save dialog takes a file name, and exports is a folder"},
+      {"answer save new/\n", "script.txt:1: the save dialog takes a file name, and new/ is a folder"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(root_ / "script.txt") << c.script;
+    std::string output;
+    EXPECT_EQ(RunTool(integration_test::RunnerCommandLine(root_, "plugin") +
+                          " --output run --command 'Installation Report...' --input script.txt --wait-limit 0",
+                      output),
+              1)
+        << c.script << "\n" << output;
+    EXPECT_NE(output.find(c.error), std::string::npos) << c.script << "\n" << output;
+  }
+  EXPECT_FALSE(fs::exists(fs::temp_directory_path() / outside));
+  fs::remove_all(fs::temp_directory_path() / outside);
+  EXPECT_FALSE(fs::exists(root_ / "exports.pdf"));
+  // A name with a sub-folder inside the output folder is still a snapshot.
+  std::ofstream(root_ / "script.txt") << "snapshot pages/first\n";
+  std::string output;
+  EXPECT_EQ(RunTool(integration_test::RunnerCommandLine(root_, "plugin") +
+                        " --output run --command 'Installation Report...' --input script.txt --wait-limit 0",
+                    output),
+            0)
+      << output;
+  EXPECT_TRUE(fs::exists(root_ / "run/pages/first.png")) << output;
 }

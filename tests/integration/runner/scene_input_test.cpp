@@ -1,7 +1,9 @@
 // Scene files given to the built runner from outside: a file it cannot use is refused with
 // "cannot open scene <path>: <reason>" and exit status 1, never a crash (an object matrix that is
-// not a matrix included).
+// not a matrix included); a slide picture the host cannot read is named with its reason and left out
+// of the plan, and a huge one is never read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,9 +28,10 @@ int RunRunnerOnScene(const std::string& scene, std::string& output, const std::s
   return integration_test::RunShellCommand(command, output);
 }
 
-// The two-projector stage as JSON, rendered small (160 x 90) so each run stays quick.
-json SmallStage() {
-  std::ifstream in(std::string(KESTROVE_SOURCE_DIR) + "/tests/integration/support/data/two_projector_stage.scene.json");
+// The two-projector stage (or the scene file `file` of the source tree) as JSON, rendered small
+// (160 x 90) so each run stays quick.
+json SmallStage(const std::string& file = "tests/integration/support/data/two_projector_stage.scene.json") {
+  std::ifstream in(std::string(KESTROVE_SOURCE_DIR) + "/" + file);
   json scene = json::parse(in);
   for (json& entry : scene["renderData"][0]["data"]["entries"]) {
     if (entry[0] == 5008) entry[2] = 160;
@@ -154,4 +157,43 @@ TEST_F(SceneInputRun, RenderSizesTheHostDoesNotTakeAreRefusedWithTheSize) {
             std::string::npos)
       << output;
   EXPECT_FALSE(std::filesystem::exists(folder_ / "out" / "viewport.png"));
+}
+
+TEST_F(SceneInputRun, ASlidePictureTheHostCannotReadIsNamedWithItsReason) {
+  // A picture file of 6 GB (sparse, but with a PNG signature), a FIFO without a writer and a folder.
+  const std::string huge = (folder_ / "huge.png").string();
+  {
+    std::ofstream(huge, std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  }
+  std::filesystem::resize_file(huge, 6ull << 30);
+  const std::string fifo = (folder_ / "slide.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = (folder_ / "slides").string();
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::string picture, reason;
+  } cases[] = {
+      {huge, "larger than 536870912 bytes"},
+      {fifo, "a FIFO, not a regular file"},
+      {folder, "a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    // The example stage's left projector shows its slide picture on the screen the camera sees.
+    json scene = SmallStage("examples/stage.scene.json");
+    json* projector = FindObject(scene["objects"], "Projector left");
+    ASSERT_NE(projector, nullptr);
+    (*projector)["data"]["entries"].push_back({4012, "filename", c.picture});
+    const std::string path = Write("slide.scene.json", scene);
+    const auto out = folder_ / "out";
+    std::filesystem::remove_all(out);
+    std::string output;
+    // A runner that read the huge file whole would run out of this address space (and a FIFO would
+    // hold it for ever): both end the run instead of the machine's memory or the suite.
+    const std::string command = std::string("ulimit -v 4000000; timeout -s KILL 60 ") + KESTROVE_RUNNER +
+                                " --plugin-root " + KESTROVE_PLUGIN_ROOT + " --scene '" + path + "' --output '" +
+                                out.string() + "' --wait-limit 0 2>&1";
+    EXPECT_EQ(integration_test::RunShellCommand(command, output), 0) << output;
+    EXPECT_NE(output.find("[picture refused] " + c.picture + ": " + c.reason + "\n"), std::string::npos) << output;
+    EXPECT_GT(std::filesystem::file_size(out / "render.png"), 0u) << output;
+  }
 }
