@@ -31,13 +31,23 @@ struct Box {
     Add(b.hi);
   }
   bool Empty() const { return lo.x > hi.x; }
-  // A box wider than the largest double (corners near -1e308 and +1e308) has an infinite area, never
-  // NaN (infinity x 0), so its split costs compare as the worst.
-  Float Area() const {
+  // Half extents, taken in halves so that a box wider than the largest double (corners near -1e308
+  // and +1e308) still has finite ones.
+  Vector HalfExtent() const { return hi * 0.5 - lo * 0.5; }
+  // The unit Area measures a node's boxes in: its largest half extent (1 for a box of no extent).
+  Float Unit() const {
+    const Vector d = HalfExtent();
+    const Float largest = std::max({d.x, d.y, d.z});
+    return largest > 0 ? largest : 1;
+  }
+  // The surface area in square units of `unit` (up to a constant factor). Measured in the unit of the
+  // node that holds it, a box's area is at most 3: split costs stay finite and comparable even where
+  // the box is 1e308 long and its plain area would overflow to infinity (every cost then infinite,
+  // no split would ever win and the node would become one leaf of all its triangles).
+  Float Area(Float unit) const {
     if (Empty()) return 0;
-    const Vector d = hi - lo;
-    const Float area = 2 * (d.x * d.y + d.y * d.z + d.z * d.x);
-    return std::isnan(area) ? kInfinity : area;
+    const Vector d = HalfExtent() / unit;
+    return d.x * d.y + d.y * d.z + d.z * d.x;
   }
 };
 
@@ -47,16 +57,6 @@ bool Finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) &
 
 // The middle of [lo, hi] without overflow: lo + hi can pass the largest double even when both are finite.
 Vector Middle(const Vector& lo, const Vector& hi) { return lo * 0.5 + hi * 0.5; }
-
-// The bin (0 .. kBins - 1) of `value` in [lo, hi], hi > lo, for any finite bounds: the span is taken
-// in halves (hi - lo can overflow to infinity, and infinity makes the index NaN) and the index is
-// clamped before it becomes an int.
-int BinOf(Float value, Float lo, Float hi) {
-  const Float half = hi * 0.5 - lo * 0.5;
-  const Float t = (value * 0.5 - lo * 0.5) / half * kBins;
-  if (!(t > 0)) return 0;
-  return t >= kBins - 1 ? kBins - 1 : static_cast<int>(t);
-}
 
 // The one triangle test, on corner a and edges e1 = b - a, e2 = c - a.
 bool IntersectEdges(const Vector& origin, const Vector& direction, const Vector& a, const Vector& e1,
@@ -111,6 +111,16 @@ inline bool RayBox(const BoxRay& ray, const Float lo[3], const Float hi[3], Floa
 }
 
 }  // namespace
+
+// The bin (0 .. kBins - 1) of `value` in [lo, hi], hi > lo, for any finite bounds: the span is taken
+// in halves (hi - lo can overflow to infinity, and infinity makes the index NaN) and the index is
+// clamped before it becomes an int.
+int BvhBin(Float value, Float lo, Float hi) {
+  const Float half = hi * 0.5 - lo * 0.5;
+  const Float t = (value * 0.5 - lo * 0.5) / half * kBins;
+  if (!(t > 0)) return 0;
+  return t >= kBins - 1 ? kBins - 1 : static_cast<int>(t);
+}
 
 bool IntersectTriangle(const Vector& origin, const Vector& direction, const Vector& a, const Vector& b,
                        const Vector& c, Float& t, Float& u, Float& v) {
@@ -171,7 +181,8 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
     }
     const Int32 count = task.end - task.begin;
 
-    // The cheapest binned split over the three axes.
+    // The cheapest binned split over the three axes, areas in the node's own unit.
+    const Float unit = bounds.Unit();
     Float bestCost = kInfinity;
     int bestAxis = -1, bestBin = 0;
     if (count > 2) {
@@ -182,7 +193,7 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
         Int32 binCount[kBins] = {};
         for (Int32 i = task.begin; i < task.end; ++i) {
           const size_t t = static_cast<size_t>(order[static_cast<size_t>(i)]);
-          const int b = BinOf(Axis(centres[t], axis), lo, hi);
+          const int b = BvhBin(Axis(centres[t], axis), lo, hi);
           ++binCount[b];
           binBox[b].Add(boxes[t]);
         }
@@ -193,7 +204,7 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
         for (int b = kBins - 1; b > 0; --b) {
           acc.Add(binBox[b]);
           n += binCount[b];
-          rightArea[b] = acc.Area();
+          rightArea[b] = acc.Area(unit);
           rightCount[b] = n;
         }
         acc = Box();
@@ -202,7 +213,7 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
           acc.Add(binBox[b]);
           n += binCount[b];
           if (n == 0 || rightCount[b + 1] == 0) continue;
-          const Float cost = n * acc.Area() + rightCount[b + 1] * rightArea[b + 1];
+          const Float cost = n * acc.Area(unit) + rightCount[b + 1] * rightArea[b + 1];
           if (cost < bestCost) {
             bestCost = cost;
             bestAxis = axis;
@@ -213,14 +224,16 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
     }
     // Split while the expected cost (a box test costs about kBoxCost triangle tests) beats testing
     // every triangle here, and always above kLeafSize triangles.
-    const Float area = bounds.Area();
+    const Float area = bounds.Area(unit);
     const bool leaf = bestAxis < 0 ||
                       (count <= kLeafSize && (area <= 0 || kBoxCost + bestCost / area >= count));
     Node& node = nodes_.back();
     for (int axis = 0; axis < 3; ++axis) {
       const Float l = Axis(bounds.lo, axis), h = Axis(bounds.hi, axis);
-      // Summed in halves, so bounds near the largest double keep a finite pad.
-      const Float pad = 2 * kSlack * (std::fabs(l) * 0.5 + std::fabs(h) * 0.5 + (h * 0.5 - l * 0.5)) + 1e-300;
+      // Summed in halves and scaled before the two parts are added, so bounds near the largest double
+      // keep a finite pad.
+      const Float pad =
+          2 * kSlack * (std::fabs(l) * 0.5 + std::fabs(h) * 0.5) + 2 * kSlack * (h * 0.5 - l * 0.5) + 1e-300;
       node.lo[axis] = l - pad;
       node.hi[axis] = h + pad;
     }
@@ -232,7 +245,7 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
     const Float lo = Axis(centreBounds.lo, bestAxis), hi = Axis(centreBounds.hi, bestAxis);
     const auto middle = std::partition(
         order.begin() + task.begin, order.begin() + task.end,
-        [&](Int32 t) { return BinOf(Axis(centres[static_cast<size_t>(t)], bestAxis), lo, hi) <= bestBin; });
+        [&](Int32 t) { return BvhBin(Axis(centres[static_cast<size_t>(t)], bestAxis), lo, hi) <= bestBin; });
     const Int32 split = static_cast<Int32>(middle - order.begin());
     // Right first, so the left child is built next and lands at index + 1.
     stack.push_back({split, task.end, index, true});
@@ -379,6 +392,19 @@ bool Bvh::AnyHit(const BvhRay& ray, const BvhHitFilter* filter) const {
   } visit{*this, ray, filter};
   Traverse(ray, visit);
   return visit.found;
+}
+
+std::vector<Bvh::NodeView> Bvh::Nodes() const {
+  std::vector<NodeView> views;
+  for (const Node& node : nodes_) {
+    NodeView view;
+    std::copy(node.lo, node.lo + 3, view.lo);
+    std::copy(node.hi, node.hi + 3, view.hi);
+    for (Int32 i = node.first; node.count > 0 && i < node.first + node.count; ++i)
+      view.inputs.push_back(triangles_[static_cast<size_t>(i)].input);
+    views.push_back(std::move(view));
+  }
+  return views;
 }
 
 }  // namespace cinema::render

@@ -47,6 +47,10 @@ struct BvhHit {
 bool IntersectTriangle(const Vector& origin, const Vector& direction, const Vector& a, const Vector& b,
                        const Vector& c, Float& t, Float& u, Float& v);
 
+// Test seam: the bin (0 .. 15) the build puts a triangle centre's coordinate `value` into, on an axis
+// whose centres lie within lo < hi.
+int BvhBin(Float value, Float lo, Float hi);
+
 // Decides whether a hit counts (for example: skip objects a light excludes). Called on the querying
 // thread; must be safe to call from several threads when the queries run on several.
 using BvhHitFilter = std::function<bool(const BvhHit&)>;
@@ -70,6 +74,14 @@ class Bvh {
   void AllHits(const BvhRay& ray, std::vector<BvhHit>& hits, const BvhHitFilter* filter = nullptr) const;
   // True when any hit in range is accepted by the filter (the shadow test); stops at the first.
   bool AnyHit(const BvhRay& ray, const BvhHitFilter* filter = nullptr) const;
+
+  // Test seam, so tests can see how a build split its triangles: every node, root first, with its
+  // padded bounds and, for a leaf, the input indices of its triangles (an inner node holds none).
+  struct NodeView {
+    Float lo[3], hi[3];
+    std::vector<Int32> inputs;
+  };
+  std::vector<NodeView> Nodes() const;
 
  private:
   struct Node {
