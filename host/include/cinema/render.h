@@ -277,7 +277,10 @@ class RenderProgress {
 //   with the camera's global matrix; one "projector <name> 9100=.. 9102=.. 9103=.. 4012=.." per
 //   projector (type 1067157) and other object whose container holds 9100, in tree order, an absent
 //   9100 read as 1 (a projector is active unless it says otherwise), absent 9102 as 0, 9103 as
-//   (0, 0, 0), 4012 (a Filename's path or a String) as "". Then, for every call whatever its result,
+//   (0, 0, 0), 4012 (a Filename's path or a String) as "". Then "hierarchy <n> triangles in <l> leaves,
+//   at most <k> in one": the ray hierarchy over the frame's triangles (render/bvh.h), whose largest
+//   leaf stays small (the build splits every node above 8 triangles whose centres differ), also
+//   with geometry near the largest double. Then, for every call whatever its result,
 //   "wall <ms> ms": the call's wall time in milliseconds with three decimals, on the steady real-time
 //   clock from entry to return (clone, build, rows, bitmap and freeing the copy; never the host's
 //   clock, which a scripted row time moves), so a timed run can tell its render share from the rest;

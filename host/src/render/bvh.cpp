@@ -144,6 +144,10 @@ void Bvh::Build(const std::vector<BvhTriangle>& triangles) {
     // Corners so far apart that an edge overflows (near +-1e308 on one axis) give no finite bounds to
     // bin nor a finite triangle test: such a triangle is left out like a non-finite one.
     if (!Finite(p.e1) || !Finite(p.e2) || !Finite(p.e2 - p.e1)) continue;
+    // A corner on a (a zero edge from a) makes the test's determinant exactly 0 for every ray: such a
+    // triangle is never hit, and collapsed geometry (a mesh scaled to one point) would otherwise pile
+    // up in one leaf that cannot be split.
+    if ((p.e1.x == 0 && p.e1.y == 0 && p.e1.z == 0) || (p.e2.x == 0 && p.e2.y == 0 && p.e2.z == 0)) continue;
     p.input = static_cast<Int32>(i);
     p.id = tri.id;
     triangles_.push_back(p);
@@ -392,6 +396,18 @@ bool Bvh::AnyHit(const BvhRay& ray, const BvhHitFilter* filter) const {
   } visit{*this, ray, filter};
   Traverse(ray, visit);
   return visit.found;
+}
+
+Int32 Bvh::GetLeafCount() const {
+  Int32 leaves = 0;
+  for (const Node& node : nodes_) leaves += node.count > 0 ? 1 : 0;
+  return leaves;
+}
+
+Int32 Bvh::GetLargestLeaf() const {
+  Int32 largest = 0;
+  for (const Node& node : nodes_) largest = std::max(largest, node.count);
+  return largest;
 }
 
 std::vector<Bvh::NodeView> Bvh::Nodes() const {

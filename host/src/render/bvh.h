@@ -56,16 +56,22 @@ int BvhBin(Float value, Float lo, Float hi);
 using BvhHitFilter = std::function<bool(const BvhHit&)>;
 
 // The hierarchy. Build it once, then query it from any number of threads at once (queries are
-// const and keep no state). A triangle with a non-finite corner is left out of the build.
+// const and keep no state). A triangle with a non-finite corner or an edge that overflows is left
+// out of the build, and so is one with a corner on a (b == a or c == a), which the triangle test never
+// hits.
 class Bvh {
  public:
   // Builds over `triangles` (copied); replaces an earlier build. An empty list gives a hierarchy
   // that never hits.
   void Build(const std::vector<BvhTriangle>& triangles);
-  // Number of triangles taken into the build (non-finite ones excluded).
+  // Number of triangles taken into the build (those left out excluded).
   Int32 GetTriangleCount() const { return static_cast<Int32>(triangles_.size()); }
   // Number of input triangles Build was given.
   Int32 GetInputCount() const { return inputCount_; }
+  // Number of leaves, and the most triangles one leaf holds (0 for an empty build); the renderer
+  // logs both, so a run can tell a split hierarchy from one that degenerated into a few large leaves.
+  Int32 GetLeafCount() const;
+  Int32 GetLargestLeaf() const;
 
   // The hit with the smallest t in range (ties: the lowest input index) that the filter accepts (null
   // accepts all); false when there is none, `hit` then unchanged.

@@ -461,6 +461,9 @@ Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgre
   scene.bvh = std::make_shared<render::Bvh>();
   scene.bvh->Build(tris);
   LogInputs(scene);
+  host::LogEvent("render", "hierarchy " + std::to_string(scene.bvh->GetTriangleCount()) + " triangles in " +
+                               std::to_string(scene.bvh->GetLeafCount()) + " leaves, at most " +
+                               std::to_string(scene.bvh->GetLargestLeaf()) + " in one");
 
   const Int32 aa = settings.GetInt32(5002, 1);
   const Int32 grid = aa == 1 ? 2 : aa == 2 ? 4 : 1;

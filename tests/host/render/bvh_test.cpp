@@ -306,3 +306,26 @@ TEST(Bvh, BinPositionsThatAreNotANumberLandInABin) {
   const LeafSummary summary(bvh, tris.size());
   for (size_t i = 0; i < tris.size(); ++i) EXPECT_EQ(summary.placed[i], 1) << i;
 }
+
+TEST(Bvh, TrianglesWithACornerOnTheFirstAreInNoLeafAndNeverHit) {
+  // A mesh scaled down to a point (all corners equal), or a corner repeated on a: the triangle test's
+  // determinant is 0 for every ray, so the build leaves them out. b == c is kept: rounding can still
+  // give that one a determinant.
+  std::vector<BvhTriangle> tris = Soup(6, 30);
+  const Vector p(1e292, 3, 0);
+  for (int i = 0; i < 40; ++i) tris.push_back({p, p, p, 8000 + i});
+  tris.push_back({Vector(0, 0, 5), Vector(0, 0, 5), Vector(1, 1, 5), 8100});
+  tris.push_back({Vector(0, 0, 5), Vector(1, 0, 5), Vector(0, 0, 5), 8101});
+  tris.push_back({Vector(0, 0, 6), Vector(1, 0, 6), Vector(1, 0, 6), 8102});
+  Bvh bvh;
+  bvh.Build(tris);
+  EXPECT_EQ(bvh.GetTriangleCount(), 31);
+  const LeafSummary summary(bvh, tris.size());
+  for (size_t i = 0; i < tris.size(); ++i) EXPECT_EQ(summary.placed[i], i < 30 || i == 72 ? 1 : 0) << i;
+  EXPECT_LE(summary.largest, kSplitAbove);
+  for (const BvhRay& ray : Rays(8, 200)) {
+    std::vector<BvhHit> all;
+    bvh.AllHits(ray, all);
+    EXPECT_EQ(all.size(), BruteForce(tris, ray, nullptr).size());
+  }
+}
