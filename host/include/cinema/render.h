@@ -43,10 +43,15 @@ struct GradientKnot {
 // between two neighbouring knots (sorted by position) is colour x brightness blended with
 // t' = t remapped so that the bias lands on 0.5, then shaped by the left knot's interpolation:
 // 0 step (left value), 1 linear, 2 smoothstep (3t^2 - 2t^3), 3 smootherstep (6t^5 - 15t^4 + 10t^3).
-// Before the first knot the first value holds, after the last the last value.
+// Before the first knot (and at it) the first value holds, after the last the last value; a NaN t
+// reads the first value. Knots at one position keep their list order: the segment up to that position
+// ends at the first of them, the next one starts at the last. A knot whose colour, brightness,
+// position or bias is not finite is kept in the list (InsertKnot takes it as it is) but left out of
+// the evaluation; with no knot left the colour is black.
 // Saved (scene files, HyperFile) as its knots in list order and its data container. A stored gradient
 // holds at most kGradientMaxKnots knots (our bound: gradients are edited by hand and hold a handful; the
-// module's ramps have 5 and at most 16); a stream that claims more is refused.
+// module's ramps have 5 and at most 16); a stream that claims more, or holds a knot with a non-finite
+// colour, brightness, position or bias, is refused.
 inline constexpr Int32 kGradientMaxKnots = 4096;
 class Gradient : public CustomDataType {
  public:
