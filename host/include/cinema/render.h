@@ -201,7 +201,8 @@ class ShaderData : public NodeData {
 
 // ---- Rendering a document ----
 
-// Results of RenderDocument.
+// Results of RenderDocument. Every result but RENDERRESULT_OK comes with a reason in words (the render
+// log's "failure" line; cinema_test::RenderControl::LastFailure in host/test/render_control.h).
 enum : Int32 {
   RENDERRESULT_OK = 0,
   RENDERRESULT_OUTOFMEMORY = 1,  // an allocation failed (fault sites "RenderDocument.Alloc", the copy)
@@ -285,7 +286,10 @@ class RenderProgress {
 //   (0, 0, 0), 4012 (a Filename's path or a String) as "". Then "hierarchy <n> triangles in <l> leaves,
 //   at most <k> in one": the ray hierarchy over the frame's triangles (render/bvh.h), whose largest
 //   leaf stays small (the build splits every node above 8 triangles whose centres differ), also
-//   with geometry near the largest double. Then, for every call whatever its result,
+//   with geometry near the largest double. For a call that does not render, "failure <reason>" (id =
+//   its result): what failed in words, naming the object or value and why (the camera and which part of
+//   its matrix, or of the parent's it lies below, is not finite; a singular camera; a setting that makes
+//   the picture scale not finite; the size; a pass's answer). Then, for every call whatever its result,
 //   "wall <ms> ms": the call's wall time in milliseconds with three decimals, on the steady real-time
 //   clock from entry to return (clone, build, rows, bitmap and freeing the copy; never the host's
 //   clock, which a scripted row time moves), so a timed run can tell its render share from the rest;
