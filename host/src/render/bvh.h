@@ -90,10 +90,16 @@ class Bvh {
   std::vector<NodeView> Nodes() const;
 
  private:
+  // Bounds, widened by a relative slack at build time.
+  struct Bounds {
+    Float lo[3], hi[3];
+  };
+  // An inner node holds both children's bounds, side by side per axis, so the traversal tests the two
+  // children together from the node it has just read instead of fetching each child first.
   struct Node {
-    Float lo[3], hi[3];  // bounds, widened by a relative slack at build time
-    Int32 first = 0;     // leaf: first entry in order_; inner: index of the right child
-    Int32 count = 0;     // leaf: number of triangles; inner: 0 (left child is this + 1)
+    Float lo[3][2], hi[3][2];  // inner: per axis, the bounds of the left child (this + 1) and the right
+    Int32 first = 0;           // leaf: first entry in order_; inner: index of the right child
+    Int32 count = 0;           // leaf: number of triangles; inner: 0 (left child is this + 1)
   };
   struct Prepared {
     Vector a, e1, e2;    // corner a and the edges b - a, c - a
@@ -105,6 +111,7 @@ class Bvh {
   bool TestPrepared(const Prepared& p, const BvhRay& ray, BvhHit& hit) const;
 
   std::vector<Node> nodes_;
+  std::vector<Bounds> bounds_;  // each node's own bounds (the root's is tested first)
   std::vector<Prepared> triangles_;  // in leaf order
   Int32 inputCount_ = 0;
 };
