@@ -61,6 +61,26 @@ std::vector<BvhHit> BruteForce(const std::vector<BvhTriangle>& tris, const BvhRa
   return hits;
 }
 
+// Checks every ray's hits against the brute-force loop (triangle and t, in order); returns how many of
+// the hits have an id of at least `countFrom`.
+int ExpectAllHitsAsTheLoop(const Bvh& bvh, const std::vector<BvhTriangle>& tris, const std::vector<BvhRay>& rays,
+                           Int32 countFrom) {
+  int counted = 0;
+  for (const BvhRay& ray : rays) {
+    const std::vector<BvhHit> expected = BruteForce(tris, ray, nullptr);
+    std::vector<BvhHit> all;
+    bvh.AllHits(ray, all);
+    EXPECT_EQ(all.size(), expected.size());
+    if (all.size() != expected.size()) continue;
+    for (size_t i = 0; i < all.size(); ++i) {
+      EXPECT_EQ(all[i].triangle, expected[i].triangle);
+      EXPECT_EQ(all[i].t, expected[i].t);
+      counted += all[i].id >= countFrom ? 1 : 0;
+    }
+  }
+  return counted;
+}
+
 }  // namespace
 
 TEST(Bvh, QueriesEqualTheBruteForceLoop) {
@@ -167,19 +187,7 @@ TEST(Bvh, TrianglesNearTheLargestDoubleAreBinnedAndFound) {
   Bvh bvh;
   bvh.Build(tris);
   EXPECT_EQ(bvh.GetTriangleCount(), 240);
-  int farHits = 0;
-  for (const BvhRay& ray : rays) {
-    const std::vector<BvhHit> expected = BruteForce(tris, ray, nullptr);
-    std::vector<BvhHit> all;
-    bvh.AllHits(ray, all);
-    ASSERT_EQ(all.size(), expected.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-      EXPECT_EQ(all[i].triangle, expected[i].triangle);
-      EXPECT_EQ(all[i].t, expected[i].t);
-      farHits += all[i].id >= 5020 ? 1 : 0;
-    }
-  }
-  EXPECT_GE(farHits, 20) << "every piece at 1e307 is found by the ray aimed at it";
+  EXPECT_GE(ExpectAllHitsAsTheLoop(bvh, tris, rays, 5020), 20) << "every piece at 1e307 is found by the ray aimed at it";
 }
 
 namespace {
@@ -227,19 +235,7 @@ TEST(Bvh, OneHugeFiniteTriangleLeavesTheRestSplit) {
   along.origin = Vector(5, 0.25, -1);
   along.direction = Vector(0, 0, 1);
   rays.push_back(along);
-  int hugeHits = 0;
-  for (const BvhRay& ray : rays) {
-    const std::vector<BvhHit> expected = BruteForce(tris, ray, nullptr);
-    std::vector<BvhHit> all;
-    bvh.AllHits(ray, all);
-    ASSERT_EQ(all.size(), expected.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-      EXPECT_EQ(all[i].triangle, expected[i].triangle);
-      EXPECT_EQ(all[i].t, expected[i].t);
-      hugeHits += all[i].id >= 7000 ? 1 : 0;
-    }
-  }
-  EXPECT_GE(hugeHits, 1) << "the ray aimed at the huge triangle finds it";
+  EXPECT_GE(ExpectAllHitsAsTheLoop(bvh, tris, rays, 7000), 1) << "the ray aimed at the huge triangle finds it";
 }
 
 TEST(Bvh, TreeNearTheLargestDoubleHasFiniteBoundsAndIsSplit) {
@@ -323,9 +319,5 @@ TEST(Bvh, TrianglesWithACornerOnTheFirstAreInNoLeafAndNeverHit) {
   const LeafSummary summary(bvh, tris.size());
   for (size_t i = 0; i < tris.size(); ++i) EXPECT_EQ(summary.placed[i], i < 30 || i == 72 ? 1 : 0) << i;
   EXPECT_LE(summary.largest, kSplitAbove);
-  for (const BvhRay& ray : Rays(8, 200)) {
-    std::vector<BvhHit> all;
-    bvh.AllHits(ray, all);
-    EXPECT_EQ(all.size(), BruteForce(tris, ray, nullptr).size());
-  }
+  EXPECT_EQ(ExpectAllHitsAsTheLoop(bvh, tris, Rays(8, 200), 8000), 0);
 }
