@@ -307,7 +307,10 @@ bool ShowPlan(cinema::BaseDocument* doc, const std::string& outDir) {
       bmp->Save(cinema::Filename(renderPath), cinema::FILTER_PNG) == cinema::IMAGERESULT_OK) {
     std::printf("Render (%" PRId32 " x %" PRId32 "): %s\n", width, height, renderPath.c_str());
   } else {
-    std::fprintf(stderr, "the render failed (code %" PRId32 ")\n", result);
+    // The renderer says why in words; a render that succeeded failed at saving.
+    const std::string reason =
+        result != cinema::RENDERRESULT_OK ? cinema_test::RenderControl::LastFailure() : "cannot write " + renderPath;
+    std::fprintf(stderr, "the render failed (code %" PRId32 "): %s\n", result, reason.c_str());
     ok = false;
   }
   cinema::BaseBitmap::Free(bmp);

@@ -43,10 +43,15 @@ struct GradientKnot {
 // between two neighbouring knots (sorted by position) is colour x brightness blended with
 // t' = t remapped so that the bias lands on 0.5, then shaped by the left knot's interpolation:
 // 0 step (left value), 1 linear, 2 smoothstep (3t^2 - 2t^3), 3 smootherstep (6t^5 - 15t^4 + 10t^3).
-// Before the first knot the first value holds, after the last the last value.
+// Before the first knot (and at it) the first value holds, after the last the last value; a NaN t
+// reads the first value. Knots at one position keep their list order: the segment up to that position
+// ends at the first of them, the next one starts at the last. A knot whose colour, brightness,
+// position or bias is not finite is kept in the list (InsertKnot takes it as it is) but left out of
+// the evaluation; with no knot left the colour is black.
 // Saved (scene files, HyperFile) as its knots in list order and its data container. A stored gradient
 // holds at most kGradientMaxKnots knots (our bound: gradients are edited by hand and hold a handful; the
-// module's ramps have 5 and at most 16); a stream that claims more is refused.
+// module's ramps have 5 and at most 16); a stream that claims more, or holds a knot with a non-finite
+// colour, brightness, position or bias, is refused.
 inline constexpr Int32 kGradientMaxKnots = 4096;
 class Gradient : public CustomDataType {
  public:
@@ -196,7 +201,8 @@ class ShaderData : public NodeData {
 
 // ---- Rendering a document ----
 
-// Results of RenderDocument.
+// Results of RenderDocument. Every result but RENDERRESULT_OK comes with a reason in words (the render
+// log's "failure" line; cinema_test::RenderControl::LastFailure in host/test/render_control.h).
 enum : Int32 {
   RENDERRESULT_OK = 0,
   RENDERRESULT_OUTOFMEMORY = 1,  // an allocation failed (fault sites "RenderDocument.Alloc", the copy)
@@ -277,7 +283,13 @@ class RenderProgress {
 //   with the camera's global matrix; one "projector <name> 9100=.. 9102=.. 9103=.. 4012=.." per
 //   projector (type 1067157) and other object whose container holds 9100, in tree order, an absent
 //   9100 read as 1 (a projector is active unless it says otherwise), absent 9102 as 0, 9103 as
-//   (0, 0, 0), 4012 (a Filename's path or a String) as "". Then, for every call whatever its result,
+//   (0, 0, 0), 4012 (a Filename's path or a String) as "". Then "hierarchy <n> triangles in <l> leaves,
+//   at most <k> in one": the ray hierarchy over the frame's triangles (render/bvh.h), whose largest
+//   leaf stays small (the build splits every node above 8 triangles whose centres differ), also
+//   with geometry near the largest double. For a call that does not render, "failure <reason>" (id =
+//   its result): what failed in words, naming the object or value and why (the camera and which part of
+//   its matrix, or of the parent's it lies below, is not finite; a singular camera; a setting that makes
+//   the picture scale not finite; the size; a pass's answer). Then, for every call whatever its result,
 //   "wall <ms> ms": the call's wall time in milliseconds with three decimals, on the steady real-time
 //   clock from entry to return (clone, build, rows, bitmap and freeing the copy; never the host's
 //   clock, which a scripted row time moves), so a timed run can tell its render share from the rest;

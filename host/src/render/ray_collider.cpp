@@ -26,6 +26,7 @@ struct GeRayCollider::Built {
   UInt32 updates = 0;
   Int32 points = 0;
   Int32 polygons = 0;
+  std::vector<render::BvhHit> scratch;  // the last query's hits, kept so a query allocates nothing
 };
 
 GeRayCollider* GeRayCollider::Alloc() {
@@ -96,7 +97,7 @@ Bool GeRayCollider::Intersect(const Vector& start, const Vector& direction, Floa
   ray.origin = start;
   ray.direction = direction / norm;
   ray.tMax = length;
-  std::vector<render::BvhHit> hits;
+  std::vector<render::BvhHit>& hits = built_->scratch;
   built_->bvh.AllHits(ray, hits);
   // AllHits orders equal distances by input index, which follows the triangle ids.
   hits_.reserve(hits.size());

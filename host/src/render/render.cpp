@@ -2,11 +2,22 @@
 // custom-data class, registered before any module.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/host_state.h"
 #include "core/node_access.h"
 
 namespace cinema {
+
+namespace {
+
+// Whether every value a knot's evaluation reads is finite (its index and interpolation are integers).
+bool KnotIsFinite(const GradientKnot& k) {
+  return std::isfinite(k.col.x) && std::isfinite(k.col.y) && std::isfinite(k.col.z) && std::isfinite(k.brightness) &&
+         std::isfinite(k.pos) && std::isfinite(k.bias);
+}
+
+}  // namespace
 
 Int32 Gradient::InsertKnot(const GradientKnot& knot) {
   knots_.push_back(knot);
@@ -21,7 +32,10 @@ GeData Gradient::GetData(Int32 id) const {
 
 Bool Gradient::InitRender(const InitRenderStruct& irs) {
   if (host::FaultHit("Gradient.InitRender")) return false;
-  sorted_ = knots_;
+  // A knot with a non-finite value has no place in the order (every comparison with NaN is false):
+  // it is left out.
+  sorted_.clear();
+  std::copy_if(knots_.begin(), knots_.end(), std::back_inserter(sorted_), KnotIsFinite);
   std::stable_sort(sorted_.begin(), sorted_.end(), [](const GradientKnot& a, const GradientKnot& b) { return a.pos < b.pos; });
   prepared_ = true;
   return true;
@@ -35,10 +49,12 @@ void Gradient::FreeRender() {
 Vector Gradient::CalcGradientPixel(Float t) const {
   if (!prepared_ || sorted_.empty()) return Vector();
   auto value = [](const GradientKnot& k) { return k.col * k.brightness; };
-  if (t <= sorted_.front().pos) return value(sorted_.front());
+  // Written so that a NaN t takes the first value, and one knot answers before any neighbour is read.
+  if (!(t > sorted_.front().pos) || sorted_.size() == 1) return value(sorted_.front());
   if (t >= sorted_.back().pos) return value(sorted_.back());
+  // Here front < t < back, so the segment [i, i + 1] holding t lies inside the list.
   size_t i = 0;
-  while (i + 1 < sorted_.size() && sorted_[i + 1].pos < t) ++i;
+  while (i + 2 < sorted_.size() && sorted_[i + 1].pos < t) ++i;
   const GradientKnot& a = sorted_[i];
   const GradientKnot& b = sorted_[i + 1];
   const Float span = b.pos - a.pos;
@@ -94,8 +110,8 @@ class GradientClass : public CustomDataTypeClass {
     }
     return hf->WriteContainer(HostNodeAccess::GradientData(*gradient));
   }
-  // A stream that is cut, of another form or claims more than kGradientMaxKnots knots fails and
-  // leaves the value as it was.
+  // A stream that is cut, of another form, claims more than kGradientMaxKnots knots or holds a knot
+  // with a non-finite colour, brightness, position or bias fails and leaves the value as it was.
   Bool ReadData(CustomDataType* data, HyperFile* hf, Int32) override {
     auto* gradient = static_cast<Gradient*>(data);
     Int32 count = 0;
@@ -104,7 +120,8 @@ class GradientClass : public CustomDataTypeClass {
     for (Int32 i = 0; i < count; ++i) {
       GradientKnot k;
       if (!hf->ReadVector(&k.col) || !hf->ReadFloat(&k.brightness) || !hf->ReadFloat(&k.pos) ||
-          !hf->ReadFloat(&k.bias) || !hf->ReadInt32(&k.index) || !hf->ReadInt32(&k.interpolation))
+          !hf->ReadFloat(&k.bias) || !hf->ReadInt32(&k.index) || !hf->ReadInt32(&k.interpolation) ||
+          !KnotIsFinite(k))
         return false;
       read.InsertKnot(k);
     }

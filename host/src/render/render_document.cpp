@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct ControlState {
   std::mutex mutex;
   int threads = 1;
   double rowMs = 0;
+  std::string lastFailure;  // why the last call did not render, in words
 };
 
 ControlState& Control() {
@@ -198,17 +200,64 @@ struct Gatherer {
   }
 };
 
-// The render camera from the copy's render view; false for a singular or non-finite camera.
-bool SetUpCamera(render::RenderScene& scene, Int32 width, Int32 height) {
+std::string Num(Float v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+std::string VecText(const Vector& v) { return "(" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + ")"; }
+
+std::string Quoted(const BaseObject* op) { return "\"" + std::string(op->GetName().GetCStringCopy()) + "\""; }
+
+// Which part of a matrix is not finite, in words: "position (inf, 0, 0)" or "axis Y (0, nan, 0)".
+std::string NonFinitePart(const Matrix& m) {
+  if (!Finite(m.off)) return "position " + VecText(m.off);
+  const char* names[] = {"X", "Y", "Z"};
+  const Vector* axes[] = {&m.v1, &m.v2, &m.v3};
+  for (int i = 0; i < 3; ++i)
+    if (!Finite(*axes[i])) return std::string("axis ") + names[i] + " " + VecText(*axes[i]);
+  return "no part";
+}
+
+// Why the camera's global matrix is not finite: its own matrix, that of the nearest object above it
+// whose matrix is not finite, or (all of them finite) their product overflowing.
+std::string NonFiniteCamera(BaseObject* cam) {
+  for (BaseObject* op = cam; op; op = op->GetUp()) {
+    const Matrix ml = op->GetMl();
+    if (Finite(ml)) continue;
+    if (op == cam) return "the camera " + Quoted(cam) + " has a matrix that is not finite: " + NonFinitePart(ml);
+    return "the camera " + Quoted(cam) + " lies below " + Quoted(op) + ", whose matrix is not finite: " +
+           NonFinitePart(ml);
+  }
+  return "the camera " + Quoted(cam) + " has a global matrix that overflows: " + NonFinitePart(cam->GetMg());
+}
+
+// The render camera from the copy's render view; false, with the reason in `why`, for a missing,
+// singular or non-finite camera or picture scale.
+bool SetUpCamera(render::RenderScene& scene, Int32 width, Int32 height, std::string& why) {
   BaseDraw* view = scene.doc->GetRenderBaseDraw();
-  if (!view) return false;
+  if (!view) {
+    why = "the document has no render view";
+    return false;
+  }
   BaseObject* cam = view->GetSceneCamera(scene.doc);
   if (!cam) cam = view->GetEditorCamera();
-  if (!cam) return false;
+  if (!cam) {
+    why = "the render view has no camera";
+    return false;
+  }
   const Matrix mg = cam->GetMg();
-  if (!Finite(mg)) return false;
+  if (!Finite(mg)) {
+    why = NonFiniteCamera(cam);
+    return false;
+  }
   const Float det = Dot(mg.v1, Cross(mg.v2, mg.v3));
-  if (!(std::abs(det) > 1e-12)) return false;
+  if (!(std::abs(det) > 1e-12)) {
+    why = "the camera " + Quoted(cam) + " has a singular matrix: its axes X " + VecText(mg.v1) + ", Y " +
+          VecText(mg.v2) + " and Z " + VecText(mg.v3) + " span no volume";
+    return false;
+  }
   const BaseContainer* bc = cam->GetDataInstance();
   BaseContainer empty;
   if (!bc) bc = &empty;
@@ -231,9 +280,24 @@ bool SetUpCamera(render::RenderScene& scene, Int32 width, Int32 height) {
   c.offsetX = bc->GetFloat(1118) * width;
   c.offsetY = bc->GetFloat(1119) * height;
   c.nearClip = bc->GetBool(1123) ? bc->GetFloat(1122) : 0;
-  if (!std::isfinite(c.offsetX) || !std::isfinite(c.offsetY) || !std::isfinite(c.nearClip) ||
-      !std::isfinite(c.scale) || !std::isfinite(c.scaleY))
+  if (!std::isfinite(c.scale)) {
+    why = "the camera " + Quoted(cam) + "'s focal length " + Num(focal) + " (500) over its aperture " + Num(aperture) +
+          " (1006) gives a picture scale that is not finite";
     return false;
+  }
+  if (!std::isfinite(c.scaleY)) {
+    why = "the film aspect " + Num(filmAspect) + " (render setting 6006) gives a vertical picture scale that is not finite";
+    return false;
+  }
+  if (!std::isfinite(c.offsetX) || !std::isfinite(c.offsetY)) {
+    why = "the camera " + Quoted(cam) + "'s film offset " + Num(bc->GetFloat(1118)) + ", " + Num(bc->GetFloat(1119)) +
+          " (1118, 1119) gives a picture offset that is not finite";
+    return false;
+  }
+  if (!std::isfinite(c.nearClip)) {
+    why = "the camera " + Quoted(cam) + "'s near clip " + Num(c.nearClip) + " (1122) is not finite";
+    return false;
+  }
   scene.rayCamera.mi = c.mi;
   scene.rayCamera.type = c.parallel ? CAMERA_PARALLEL : CAMERA_PERSPECTIVE;
   scene.rayCamera.zoom = c.parallel ? c.zoom : c.scale;
@@ -285,14 +349,6 @@ Int32 ToByte(float v, bool srgb) {
   if (srgb) c = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
   return static_cast<Int32>(std::lround(c * 255));
 }
-
-std::string Num(Float v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
-
-std::string VecText(const Vector& v) { return "(" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + ")"; }
 
 // The slide file 4012 as text: a Filename's path or a String as it is ("" when absent).
 std::string SlideText(const BaseContainer* bc) {
@@ -433,14 +489,14 @@ BaseObject* FollowCachePath(BaseObject* list, const std::vector<CachePathStep>& 
 }
 
 Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgress* progress, BaseBitmap* bmp,
-                 BaseThread* thread) {
+                 BaseThread* thread, std::string& why) {
   const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
   render::RenderScene scene;
   scene.doc = copy;
   scene.settings = settings;
   scene.engine = settings.GetInt32(5300);
   scene.linearWorkflow = settings.GetBool(RENDERSETTING_LINEAR_WORKFLOW);
-  if (!SetUpCamera(scene, width, height)) return RENDERRESULT_INVALIDINPUT;
+  if (!SetUpCamera(scene, width, height, why)) return RENDERRESULT_INVALIDINPUT;
   Gatherer gather{scene, {}};
   std::vector<BaseObject*> generators;
   gather.Walk(copy->GetFirstObject(), nullptr, generators);
@@ -461,6 +517,9 @@ Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgre
   scene.bvh = std::make_shared<render::Bvh>();
   scene.bvh->Build(tris);
   LogInputs(scene);
+  host::LogEvent("render", "hierarchy " + std::to_string(scene.bvh->GetTriangleCount()) + " triangles in " +
+                               std::to_string(scene.bvh->GetLeafCount()) + " leaves, at most " +
+                               std::to_string(scene.bvh->GetLargestLeaf()) + " in one");
 
   const Int32 aa = settings.GetInt32(5002, 1);
   const Int32 grid = aa == 1 ? 2 : aa == 2 ? 4 : 1;
@@ -497,6 +556,7 @@ Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgre
   frame.camera = &scene.rayCamera;
   if (const Int32 open = passes.Execute(frame, true); open != 0) {
     host::LogEvent("render", "video post open answered " + std::to_string(open), open);
+    why = "a render pass answered " + std::to_string(open) + " when it was opened";
     if (fragments) fragments->Finish();
     setup.Free();
     return open;
@@ -509,6 +569,7 @@ Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgre
     for (Int32 y = 0; y < height; ++y) {
       if (!rows.WaitRow(y)) {
         code = RENDERRESULT_FAILED;
+        why = "a render thread failed (see the fatal log)";
         break;
       }
       pendingMs += rowMs;
@@ -520,6 +581,7 @@ Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgre
       if (progress) progress->Report(static_cast<Float>(y + 1) / height);
       if (thread && thread->TestBreak()) {
         code = RENDERRESULT_USERBREAK;
+        why = "the render was stopped by its break test";
         break;
       }
     }
@@ -529,6 +591,7 @@ Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgre
   if (code == RENDERRESULT_OK && closed != 0) {
     host::LogEvent("render", "video post answered " + std::to_string(closed), closed);
     code = closed;
+    why = "a render pass answered " + std::to_string(closed) + " after the last row";
   }
   if (fragments) fragments->Finish();
   setup.Free();
@@ -545,20 +608,39 @@ Int32 RenderCopy(BaseDocument* copy, const BaseContainer& settings, RenderProgre
 
 // RenderDocument between its first log line and its last two (wall time, result).
 Int32 RenderCall(BaseDocument* doc, const BaseContainer& settings, RenderProgress* progress, BaseBitmap* bmp,
-                 BaseThread* thread) {
-  if (!doc || !bmp) return RENDERRESULT_INVALIDINPUT;
-  const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
-  if (!RenderSizeAllowed(width, height) || bmp->GetBw() != width || bmp->GetBh() != height)
+                 BaseThread* thread, std::string& why) {
+  if (!doc || !bmp) {
+    why = !doc ? "no document was given" : "no bitmap was given";
     return RENDERRESULT_INVALIDINPUT;
-  if (host::FaultHit("RenderDocument")) return RENDERRESULT_FAILED;
-  if (host::FaultHit("RenderDocument.Alloc")) return RENDERRESULT_OUTOFMEMORY;
+  }
+  const Int32 width = settings.GetInt32(5008), height = settings.GetInt32(5009);
+  if (!RenderSizeAllowed(width, height)) {
+    why = cinema_test::RenderSettings::SizeProblem(width, height);
+    return RENDERRESULT_INVALIDINPUT;
+  }
+  if (bmp->GetBw() != width || bmp->GetBh() != height) {
+    why = "the bitmap is " + std::to_string(bmp->GetBw()) + " x " + std::to_string(bmp->GetBh()) +
+          " pixels, not the render size " + std::to_string(width) + " x " + std::to_string(height);
+    return RENDERRESULT_INVALIDINPUT;
+  }
+  if (host::FaultHit("RenderDocument")) {
+    why = "a failure was scripted (fault site RenderDocument)";
+    return RENDERRESULT_FAILED;
+  }
+  if (host::FaultHit("RenderDocument.Alloc")) {
+    why = "out of memory (fault site RenderDocument.Alloc)";
+    return RENDERRESULT_OUTOFMEMORY;
+  }
   // A scene camera among generated objects is not in the copy until the copy's caches are built:
   // remember where it lies and find it there again after the build.
   std::vector<CachePathStep> cameraPath;
   if (BaseDraw* view = doc->GetRenderBaseDraw())
     if (BaseObject* cam = view->GetSceneCamera(doc)) FindCachePath(doc->GetFirstObject(), cam, false, cameraPath);
   BaseDocument* copy = doc->GetClone(COPYFLAGS_DOCUMENT);
-  if (!copy) return RENDERRESULT_OUTOFMEMORY;
+  if (!copy) {
+    why = "out of memory copying the document";
+    return RENDERRESULT_OUTOFMEMORY;
+  }
   Int32 result = RENDERRESULT_FAILED;
   try {
     cinema_test::Builds::Evaluate(copy, 6);
@@ -567,15 +649,18 @@ Int32 RenderCall(BaseDocument* doc, const BaseContainer& settings, RenderProgres
       BaseDraw* view = copy->GetRenderBaseDraw();
       if (view && cam && cam->GetType() == kCamera) view->SetSceneCamera(cam);
     }
-    result = RenderCopy(copy, settings, progress, bmp, thread);
+    result = RenderCopy(copy, settings, progress, bmp, thread, why);
   } catch (const std::bad_alloc&) {
     result = RENDERRESULT_OUTOFMEMORY;
+    why = "out of memory";
   } catch (const std::exception& e) {
     host::LogEvent("fatal", std::string("RenderDocument: ") + e.what());
     result = RENDERRESULT_FAILED;
+    why = std::string("an exception escaped: ") + e.what();
   } catch (...) {
     host::LogEvent("fatal", "RenderDocument: unknown exception");
     result = RENDERRESULT_FAILED;
+    why = "an unknown exception escaped";
   }
   BaseDocument::Free(copy);
   return result;
@@ -587,7 +672,16 @@ Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, RenderPro
                      Int32 flags, BaseThread* thread) {
   const auto start = std::chrono::steady_clock::now();
   host::LogEvent("render", "call flags " + std::to_string(flags), flags);
-  const Int32 code = RenderCall(doc, settings, progress, bmp, thread);
+  std::string why;
+  const Int32 code = RenderCall(doc, settings, progress, bmp, thread, why);
+  if (code != RENDERRESULT_OK) {
+    if (why.empty()) why = "the render failed";
+    host::LogEvent("render", "failure " + why, code);
+  }
+  {
+    std::lock_guard lock(Control().mutex);
+    Control().lastFailure = code == RENDERRESULT_OK ? std::string() : why;
+  }
   char wall[48];
   std::snprintf(wall, sizeof wall, "wall %.3f ms",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -604,6 +698,7 @@ void RenderControl::Reset() {
   std::lock_guard lock(cinema::Control().mutex);
   cinema::Control().threads = 1;
   cinema::Control().rowMs = 0;
+  cinema::Control().lastFailure.clear();
 }
 
 void RenderControl::SetThreads(int n) {
@@ -614,6 +709,11 @@ void RenderControl::SetThreads(int n) {
 int RenderControl::Threads() {
   std::lock_guard lock(cinema::Control().mutex);
   return cinema::Control().threads;
+}
+
+std::string RenderControl::LastFailure() {
+  std::lock_guard lock(cinema::Control().mutex);
+  return cinema::Control().lastFailure;
 }
 
 void RenderControl::SetRowTime(double ms) {

@@ -61,6 +61,26 @@ std::vector<BvhHit> BruteForce(const std::vector<BvhTriangle>& tris, const BvhRa
   return hits;
 }
 
+// Checks every ray's hits against the brute-force loop (triangle and t, in order); returns how many of
+// the hits have an id of at least `countFrom`.
+int ExpectAllHitsAsTheLoop(const Bvh& bvh, const std::vector<BvhTriangle>& tris, const std::vector<BvhRay>& rays,
+                           Int32 countFrom) {
+  int counted = 0;
+  for (const BvhRay& ray : rays) {
+    const std::vector<BvhHit> expected = BruteForce(tris, ray, nullptr);
+    std::vector<BvhHit> all;
+    bvh.AllHits(ray, all);
+    EXPECT_EQ(all.size(), expected.size());
+    if (all.size() != expected.size()) continue;
+    for (size_t i = 0; i < all.size(); ++i) {
+      EXPECT_EQ(all[i].triangle, expected[i].triangle);
+      EXPECT_EQ(all[i].t, expected[i].t);
+      counted += all[i].id >= countFrom ? 1 : 0;
+    }
+  }
+  return counted;
+}
+
 }  // namespace
 
 TEST(Bvh, QueriesEqualTheBruteForceLoop) {
@@ -167,17 +187,137 @@ TEST(Bvh, TrianglesNearTheLargestDoubleAreBinnedAndFound) {
   Bvh bvh;
   bvh.Build(tris);
   EXPECT_EQ(bvh.GetTriangleCount(), 240);
-  int farHits = 0;
-  for (const BvhRay& ray : rays) {
-    const std::vector<BvhHit> expected = BruteForce(tris, ray, nullptr);
-    std::vector<BvhHit> all;
-    bvh.AllHits(ray, all);
-    ASSERT_EQ(all.size(), expected.size());
-    for (size_t i = 0; i < all.size(); ++i) {
-      EXPECT_EQ(all[i].triangle, expected[i].triangle);
-      EXPECT_EQ(all[i].t, expected[i].t);
-      farHits += all[i].id >= 5020 ? 1 : 0;
+  EXPECT_GE(ExpectAllHitsAsTheLoop(bvh, tris, rays, 5020), 20) << "every piece at 1e307 is found by the ray aimed at it";
+}
+
+namespace {
+
+// What the nodes of a build show: how many leaves, the most triangles in one, whether every node's
+// bounds are finite, and in how many leaves each input triangle lies.
+struct LeafSummary {
+  size_t leaves = 0;
+  size_t largest = 0;
+  bool finiteBounds = true;
+  std::vector<int> placed;  // per input triangle
+
+  LeafSummary(const Bvh& bvh, size_t inputs) : placed(inputs, 0) {
+    for (const Bvh::NodeView& node : bvh.Nodes()) {
+      for (int axis = 0; axis < 3; ++axis)
+        finiteBounds = finiteBounds && std::isfinite(node.lo[axis]) && std::isfinite(node.hi[axis]);
+      if (node.inputs.empty()) continue;
+      ++leaves;
+      largest = std::max(largest, node.inputs.size());
+      for (Int32 input : node.inputs) ++placed[static_cast<size_t>(input)];
     }
   }
-  EXPECT_GE(farHits, 20) << "every piece at 1e307 is found by the ray aimed at it";
+};
+
+// The build splits every node of more than this many triangles whose centres differ.
+constexpr size_t kSplitAbove = 8;
+
+}  // namespace
+
+TEST(Bvh, OneHugeFiniteTriangleLeavesTheRestSplit) {
+  // A lens 1e308 long beside an ordinary stage: its box's area overflows, yet the split search still
+  // finds its splits, so the tree is not one leaf of every triangle, and it answers as the loop does.
+  std::vector<BvhTriangle> tris = Soup(21, 3000);
+  tris.push_back({Vector(0, 0, 0), Vector(1e308, 0, 0), Vector(0, 1, 0), 7000});
+  tris.push_back({Vector(0, -50, 0), Vector(0, 50, 1e308), Vector(0, 50, 0), 7001});
+  Bvh bvh;
+  bvh.Build(tris);
+  ASSERT_EQ(bvh.GetTriangleCount(), 3002);
+  const LeafSummary summary(bvh, tris.size());
+  EXPECT_LE(summary.largest, kSplitAbove);
+  EXPECT_GE(summary.leaves, tris.size() / kSplitAbove);
+  EXPECT_TRUE(summary.finiteBounds);
+  std::vector<BvhRay> rays = Rays(23, 300);
+  BvhRay along;
+  along.origin = Vector(5, 0.25, -1);
+  along.direction = Vector(0, 0, 1);
+  rays.push_back(along);
+  EXPECT_GE(ExpectAllHitsAsTheLoop(bvh, tris, rays, 7000), 1) << "the ray aimed at the huge triangle finds it";
+}
+
+TEST(Bvh, TreeNearTheLargestDoubleHasFiniteBoundsAndIsSplit) {
+  // Thin triangles standing across x at +-1e308 to +-1.7e308, differing in x alone: the sum of two
+  // such coordinates overflows, so only centres taken in halves tell them apart and let them split.
+  std::vector<BvhTriangle> tris;
+  for (int i = 0; i < 64; ++i) {
+    const double x = (i % 2 ? 1 : -1) * (1e308 + (i / 2) * 0.02e308);
+    tris.push_back({Vector(x, -1, 0), Vector(x, 1, 0), Vector(x, 0, 1), i});
+  }
+  Bvh bvh;
+  bvh.Build(tris);
+  ASSERT_EQ(bvh.GetTriangleCount(), 64);
+  const LeafSummary summary(bvh, tris.size());
+  EXPECT_TRUE(summary.finiteBounds);
+  EXPECT_LE(summary.largest, kSplitAbove);
+  EXPECT_GE(summary.leaves, tris.size() / kSplitAbove);
+  for (size_t i = 0; i < tris.size(); ++i) EXPECT_EQ(summary.placed[i], 1) << i;
+}
+
+TEST(Bvh, TriangleWhoseEdgeOverflowsIsInNoLeaf) {
+  std::vector<BvhTriangle> tris = Soup(4, 50);
+  tris.push_back({Vector(-1e308, 0, 0), Vector(1e308, 0, 0), Vector(0, 1, 0), 9000});   // edge b - a
+  tris.push_back({Vector(0, 1, 0), Vector(0, -1e308, 5), Vector(0, 1e308, 5), 9001});   // edge c - b
+  Bvh bvh;
+  bvh.Build(tris);
+  EXPECT_EQ(bvh.GetTriangleCount(), 50);
+  const LeafSummary summary(bvh, tris.size());
+  for (size_t i = 0; i < 50; ++i) EXPECT_EQ(summary.placed[i], 1) << i;
+  EXPECT_EQ(summary.placed[50], 0);
+  EXPECT_EQ(summary.placed[51], 0);
+}
+
+TEST(Bvh, BinPositionsThatAreNotANumberLandInABin) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const struct {
+    double value, lo, hi;
+    int bin;
+  } cases[] = {
+      {0, 0, 1, 0},
+      {0.5, 0, 1, 8},
+      {1, 0, 1, 15},
+      {-1, 0, 1, 0},
+      {2, 0, 1, 15},
+      {1e308, -1e308, 1e308, 15},
+      {-1e308, -1e308, 1e308, 0},
+      {1e300, 0, 1e-300, 15},
+      {std::nan(""), 0, 1, 0},
+      {0, 0, tiny, 0},     // the half span rounds to 0: the position is 0 / 0
+      {tiny, 0, tiny, 0},
+  };
+  for (const auto& c : cases) {
+    const int bin = BvhBin(c.value, c.lo, c.hi);
+    EXPECT_EQ(bin, c.bin) << c.value << " in " << c.lo << " .. " << c.hi;
+  }
+  // Centres that far apart only by the smallest subnormal step: every triangle still lands in a leaf.
+  std::vector<BvhTriangle> tris;
+  for (int i = 0; i < 20; ++i) {
+    const double x = i % 2 ? 2 * tiny : 0;
+    tris.push_back({Vector(0, i, 0), Vector(x, i + 1, 0), Vector(0, i, 1), i});
+  }
+  Bvh bvh;
+  bvh.Build(tris);
+  const LeafSummary summary(bvh, tris.size());
+  for (size_t i = 0; i < tris.size(); ++i) EXPECT_EQ(summary.placed[i], 1) << i;
+}
+
+TEST(Bvh, TrianglesWithACornerOnTheFirstAreInNoLeafAndNeverHit) {
+  // A mesh scaled down to a point (all corners equal), or a corner repeated on a: the triangle test's
+  // determinant is 0 for every ray, so the build leaves them out. b == c is kept: rounding can still
+  // give that one a determinant.
+  std::vector<BvhTriangle> tris = Soup(6, 30);
+  const Vector p(1e292, 3, 0);
+  for (int i = 0; i < 40; ++i) tris.push_back({p, p, p, 8000 + i});
+  tris.push_back({Vector(0, 0, 5), Vector(0, 0, 5), Vector(1, 1, 5), 8100});
+  tris.push_back({Vector(0, 0, 5), Vector(1, 0, 5), Vector(0, 0, 5), 8101});
+  tris.push_back({Vector(0, 0, 6), Vector(1, 0, 6), Vector(1, 0, 6), 8102});
+  Bvh bvh;
+  bvh.Build(tris);
+  EXPECT_EQ(bvh.GetTriangleCount(), 31);
+  const LeafSummary summary(bvh, tris.size());
+  for (size_t i = 0; i < tris.size(); ++i) EXPECT_EQ(summary.placed[i], i < 30 || i == 72 ? 1 : 0) << i;
+  EXPECT_LE(summary.largest, kSplitAbove);
+  EXPECT_EQ(ExpectAllHitsAsTheLoop(bvh, tris, Rays(8, 200), 8000), 0);
 }
