@@ -1,6 +1,7 @@
 // Reading and rewriting the example stage for the scale benchmarks.
 #include "example_stage.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -41,6 +42,22 @@ void SetLong(nlohmann::json& object, int id, int value) {
       return;
     }
   entries.push_back(nlohmann::json::array({id, "long", value}));
+}
+
+nlohmann::json NamedCopy(const nlohmann::json& form, const std::string& name, unsigned long long guid) {
+  nlohmann::json copy = form;
+  copy["children"] = nlohmann::json::array();
+  copy["name"] = name;
+  char text[32];
+  std::snprintf(text, sizeof text, "%016llx", guid);
+  copy["guid"] = text;
+  return copy;
+}
+
+bool WriteScene(const nlohmann::json& stage, const std::filesystem::path& file) {
+  std::ofstream out(file);
+  out << stage.dump();
+  return static_cast<bool>(out);
 }
 
 void TakeProjectors(nlohmann::json& objects, const std::function<bool(const nlohmann::json&)>& wanted,

@@ -3,6 +3,7 @@
 // object's container read and set.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,11 @@ bool LoadExampleStage(nlohmann::json& stage, std::string& error);
 const nlohmann::json* FindEntry(const nlohmann::json& object, int id);
 // Sets (or appends) an Int32 entry of an object's container.
 void SetLong(nlohmann::json& object, int id, int value);
+
+// A copy of the projector `form` named `name` with the GUID `guid` (16 hex digits) and no children.
+nlohmann::json NamedCopy(const nlohmann::json& form, const std::string& name, unsigned long long guid);
+// Writes the stage as a scene file; false when it cannot be written.
+bool WriteScene(const nlohmann::json& stage, const std::filesystem::path& file);
 
 // Removes every projector below `objects` (a list of objects, children included); the first one
 // that `wanted` accepts and the list that held it are returned through `form` and `parent`.

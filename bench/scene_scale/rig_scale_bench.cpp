@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,23 +44,15 @@ bool WriteStage(const json& example, int count, const fs::path& file) {
   json* parent = nullptr;
   scene_scale::TakeProjectors(stage["objects"], IsStackedProjector, form, parent);
   if (form.is_null() || !parent) return false;
-  form["children"] = json::array();
   scene_scale::SetLong(form, kStackRows, kSide);
   scene_scale::SetLong(form, kStackColumns, kSide);
   scene_scale::SetLong(form, kKeepsLight, 1);
   for (int i = 0; i < count; ++i) {
-    json copy = form;
-    char text[32];
-    std::snprintf(text, sizeof text, "Rig %d", i + 1);
-    copy["name"] = text;
-    std::snprintf(text, sizeof text, "%016llx", 0xc00000000ULL + static_cast<unsigned long long>(i));
-    copy["guid"] = text;
+    json copy = scene_scale::NamedCopy(form, "Rig " + std::to_string(i + 1), 0xc00000000ULL + i);
     copy["ml"][0][0] = -250 + 250 * i;
     parent->push_back(std::move(copy));
   }
-  std::ofstream out(file);
-  out << stage.dump();
-  return static_cast<bool>(out);
+  return scene_scale::WriteScene(stage, file);
 }
 
 struct Run {

@@ -49,16 +49,12 @@ bool WriteStage(const json& example, int count, const fs::path& file) {
   json* parent = nullptr;
   scene_scale::TakeProjectors(stage["objects"], IsCatalogueProjector, form, parent);
   if (form.is_null() || !parent) return false;
-  form["children"] = json::array();
   const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))));
   const int rows = std::max(1, (count + columns - 1) / columns);
   for (int i = 0; i < count; ++i) {
-    json copy = form;
-    char text[32];
-    std::snprintf(text, sizeof text, "Projector %04d", i + 1);
-    copy["name"] = text;
-    std::snprintf(text, sizeof text, "%016llx", 0xb00000000ULL + static_cast<unsigned long long>(i));
-    copy["guid"] = text;
+    char name[32];
+    std::snprintf(name, sizeof name, "Projector %04d", i + 1);
+    json copy = scene_scale::NamedCopy(form, name, 0xb00000000ULL + static_cast<unsigned long long>(i));
     const int row = i / columns, column = i % columns;
     const double x = kGridLeft + (kGridRight - kGridLeft) * column / std::max(1, columns - 1);
     const double y = kGridBottom + (kGridTop - kGridBottom) * row / std::max(1, rows - 1);
@@ -66,9 +62,7 @@ bool WriteStage(const json& example, int count, const fs::path& file) {
     copy["ml"][0][1] = y;
     parent->push_back(std::move(copy));
   }
-  std::ofstream out(file);
-  out << stage.dump();
-  return static_cast<bool>(out);
+  return scene_scale::WriteScene(stage, file);
 }
 
 struct Run {
