@@ -23,13 +23,13 @@
 
 #include "bench_options.h"
 #include "child_process.h"
+#include "example_stage.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr int kProjectorType = 1067157;
 constexpr int kCustomModeId = 5000;
 constexpr int kReferenceSize = 100;
 constexpr int kSizes[] = {100, 400, 1000};
@@ -38,29 +38,8 @@ constexpr double kGoalRatio = 1.5;
 constexpr double kGridLeft = -300, kGridRight = 300, kGridBottom = 350, kGridTop = 550;
 
 bool IsCatalogueProjector(const json& object) {
-  if (!object.is_object() || object.value("type", 0) != kProjectorType) return false;
-  const json* entries = object.contains("data") ? &object["data"]["entries"] : nullptr;
-  if (!entries || !entries->is_array()) return false;
-  for (const json& entry : *entries)
-    if (entry.is_array() && entry.size() == 3 && entry[0] == kCustomModeId) return entry[2] == 0;
-  return true;  // custom mode absent: catalogue mode
-}
-
-// Removes every projector below `objects` (a list of objects); the first catalogue projector found
-// and the list that held it are returned through `form` and `parent`.
-void TakeProjectors(json& objects, json& form, json*& parent) {
-  for (auto it = objects.begin(); it != objects.end();) {
-    if (it->value("type", 0) == kProjectorType) {
-      if (form.is_null() && IsCatalogueProjector(*it)) {
-        form = *it;
-        parent = &objects;
-      }
-      it = objects.erase(it);
-      continue;
-    }
-    if (it->contains("children") && (*it)["children"].is_array()) TakeProjectors((*it)["children"], form, parent);
-    ++it;
-  }
+  const json* mode = scene_scale::FindEntry(object, kCustomModeId);
+  return !mode || (*mode)[2] == 0;  // custom mode absent: catalogue mode
 }
 
 // The example stage with its projectors replaced by `count` copies of its first catalogue projector.
@@ -68,18 +47,14 @@ bool WriteStage(const json& example, int count, const fs::path& file) {
   json stage = example;
   json form;
   json* parent = nullptr;
-  TakeProjectors(stage["objects"], form, parent);
+  scene_scale::TakeProjectors(stage["objects"], IsCatalogueProjector, form, parent);
   if (form.is_null() || !parent) return false;
-  form["children"] = json::array();
   const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))));
   const int rows = std::max(1, (count + columns - 1) / columns);
   for (int i = 0; i < count; ++i) {
-    json copy = form;
-    char text[32];
-    std::snprintf(text, sizeof text, "Projector %04d", i + 1);
-    copy["name"] = text;
-    std::snprintf(text, sizeof text, "%016llx", 0xb00000000ULL + static_cast<unsigned long long>(i));
-    copy["guid"] = text;
+    char name[32];
+    std::snprintf(name, sizeof name, "Projector %04d", i + 1);
+    json copy = scene_scale::NamedCopy(form, name, 0xb00000000ULL + static_cast<unsigned long long>(i));
     const int row = i / columns, column = i % columns;
     const double x = kGridLeft + (kGridRight - kGridLeft) * column / std::max(1, columns - 1);
     const double y = kGridBottom + (kGridTop - kGridBottom) * row / std::max(1, rows - 1);
@@ -87,9 +62,7 @@ bool WriteStage(const json& example, int count, const fs::path& file) {
     copy["ml"][0][1] = y;
     parent->push_back(std::move(copy));
   }
-  std::ofstream out(file);
-  out << stage.dump();
-  return static_cast<bool>(out);
+  return scene_scale::WriteScene(stage, file);
 }
 
 struct Run {
@@ -150,11 +123,10 @@ int main(int argc, char** argv) {
   int runs = 1;
   if (!ParseIntOptions(argc, argv, "scene_scale_bench", {{"--runs", "N", 1, &runs}})) return 2;
   setenv("KESTROVE_CATALOGUE_KEY_FILE", KESTROVE_CATALOGUE_KEY, 0);
-  const fs::path exampleFile = fs::path(KESTROVE_SOURCE_DIR) / "examples" / "stage.scene.json";
-  std::ifstream exampleIn(exampleFile);
-  const json example = json::parse(exampleIn, nullptr, false);
-  if (example.is_discarded() || !example.contains("objects") || !example["objects"].is_array()) {
-    std::fprintf(stderr, "cannot read %s\n", exampleFile.c_str());
+  json example;
+  std::string error;
+  if (!scene_scale::LoadExampleStage(example, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   std::string pattern = (fs::temp_directory_path() / "scene_scale_bench_XXXXXX").string();
@@ -176,7 +148,7 @@ int main(int argc, char** argv) {
   for (int size : sizes) {
     const fs::path scene = temporary / ("stage_" + std::to_string(size) + ".scene.json");
     if (!WriteStage(example, size, scene)) {
-      std::fprintf(stderr, "cannot make the stage of %d projectors from %s\n", size, exampleFile.c_str());
+      std::fprintf(stderr, "cannot make the stage of %d projectors from the example stage\n", size);
       allOk = false;
       break;
     }

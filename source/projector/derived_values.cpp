@@ -127,8 +127,8 @@ void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool 
   const ModelRecord* validRecord = valid ? record : nullptr;
 
   // Resolution.
-  const Int32 h = valid ? std::max(record->resolutionH, 1) : std::max(ReadInt32(*data, PROJECTOR_CUSTOM_PIXELS_H), 1);
-  const Int32 v = valid ? std::max(record->resolutionV, 1) : std::max(ReadInt32(*data, PROJECTOR_CUSTOM_PIXELS_V), 1);
+  const Int32 h = valid ? std::max(record->resolutionH, 1) : ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_H);
+  const Int32 v = valid ? std::max(record->resolutionV, 1) : ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_V);
   const Float aspect = static_cast<Float>(v) / h;
   const Int32 xpr = XprFactor(data, record);
   const Int32 effectiveH = xpr * h;

@@ -30,8 +30,8 @@ void SanitizeCustom(BaseContainer& data) {
   p.shiftDown = data.GetFloat(PROJECTOR_CUSTOM_SHIFT_DOWN);
   p.shiftLeft = data.GetFloat(PROJECTOR_CUSTOM_SHIFT_LEFT);
   p.shiftRight = data.GetFloat(PROJECTOR_CUSTOM_SHIFT_RIGHT);
-  p.pixelsH = data.GetInt32(PROJECTOR_CUSTOM_PIXELS_H);
-  p.pixelsV = data.GetInt32(PROJECTOR_CUSTOM_PIXELS_V);
+  p.pixelsH = ReadCustomPixels(data, PROJECTOR_CUSTOM_PIXELS_H);
+  p.pixelsV = ReadCustomPixels(data, PROJECTOR_CUSTOM_PIXELS_V);
   p.shiftX = data.GetFloat(PROJECTOR_SHIFT_X);
   p.shiftY = data.GetFloat(PROJECTOR_SHIFT_Y);
 
@@ -59,8 +59,8 @@ void MigrateLegacyShift(BaseObject* object) {
   if (IsCustomProjector(data)) {
     data->SetFloat(PROJECTOR_SHIFT_Y,
                    vellum_core::MigrateLegacyVerticalShift(data->GetFloat(PROJECTOR_SHIFT_Y),
-                                                           data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H),
-                                                           data->GetInt32(PROJECTOR_CUSTOM_PIXELS_V)));
+                                                           ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_H),
+                                                           ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_V)));
   }
   data->RemoveData(PROJECTOR_LEGACY_SHIFT_MARK_A);
   data->RemoveData(PROJECTOR_LEGACY_SHIFT_MARK_B);

@@ -128,8 +128,8 @@ Bool GetProjectorLightRecord(BaseObject* object, ProjectorLightRecord& record) {
   out.width = std::max(ReadFiniteFloat(*data, PROJECTOR_IMAGE_WIDTH), 0.001);
   Int32 pixelsH = 1920, pixelsV = 1080;
   if (custom) {
-    pixelsH = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H);
-    pixelsV = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_V);
+    pixelsH = ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_H);
+    pixelsV = ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_V);
   } else if (modelData) {
     pixelsH = modelData->resolutionH;
     pixelsV = modelData->resolutionV;

@@ -35,8 +35,8 @@ Bool IsVerticalShiftId(Int32 id) { return id == PROJECTOR_SHIFT_Y || id == PROJE
 // Stored image widths to half-image units on one axis, for the effective resolution.
 Float HalfImageFactor(const BaseContainer& data, Bool horizontal) {
   const Bool custom = IsCustomProjector(&data);
-  const Int32 h = data.GetInt32(custom ? PROJECTOR_CUSTOM_PIXELS_H : PROJECTOR_EFFECTIVE_PIXELS_H);
-  const Int32 v = data.GetInt32(custom ? PROJECTOR_CUSTOM_PIXELS_V : PROJECTOR_EFFECTIVE_PIXELS_V);
+  const Int32 h = custom ? ReadCustomPixels(data, PROJECTOR_CUSTOM_PIXELS_H) : data.GetInt32(PROJECTOR_EFFECTIVE_PIXELS_H);
+  const Int32 v = custom ? ReadCustomPixels(data, PROJECTOR_CUSTOM_PIXELS_V) : data.GetInt32(PROJECTOR_EFFECTIVE_PIXELS_V);
   return vellum_core::ShiftToHalfImageFactor(horizontal, h, v);
 }
 
@@ -124,8 +124,8 @@ Bool SetShift(ProjectorGenerator& generator, BaseObject* object, Int32 id, const
       shift = std::clamp(shift, -CustomShiftLimit(*data, PROJECTOR_CUSTOM_SHIFT_LEFT) * 0.5,
                          CustomShiftLimit(*data, PROJECTOR_CUSTOM_SHIFT_RIGHT) * 0.5);
     } else {
-      const Float halfAspect = Float(std::max(1, data->GetInt32(PROJECTOR_CUSTOM_PIXELS_V))) /
-                               Float(std::max(1, data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H))) * 0.5;
+      const Float halfAspect = Float(ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_V)) /
+                               Float(ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_H)) * 0.5;
       shift = std::clamp(shift, -CustomShiftLimit(*data, PROJECTOR_CUSTOM_SHIFT_DOWN) * halfAspect,
                          CustomShiftLimit(*data, PROJECTOR_CUSTOM_SHIFT_UP) * halfAspect);
     }

@@ -1,6 +1,8 @@
 // Reading the projector's container and the custom-mode rule.
 #include "projector/projector_params.h"
 
+#include <algorithm>
+
 #include "projector/datasheet_texts.h"
 
 namespace cinema {
@@ -18,6 +20,10 @@ Bool IsCustomProjector(const BaseContainer* data) {
 }
 
 Bool IsCustomProjector(const BaseObject* object) { return IsCustomProjector(ProjectorData(object)); }
+
+Int32 ReadCustomPixels(const BaseContainer& data, Int32 id, Int32 fallback) {
+  return std::clamp(ReadInt32(data, id, fallback), 1, kMaxCustomPixels);
+}
 
 Bool NormaliseCustomMode(BaseContainer* data) {
   if (!data || !data->GetData(PROJECTOR_CUSTOM_MODE)) return false;

@@ -215,6 +215,14 @@ inline Int32 CustomModeValue(Int32 value) { return value != 0 ? 1 : 0; }
 // Nothing without a container or without the entry.
 Bool NormaliseCustomMode(BaseContainer* data);
 
+// The largest custom pixel count (5001, 5002), the description's maximum: the panels of real
+// projectors, pixel shift included, stay well below it, while the image's aspect sizes the viewport's
+// dashed throw range and the card of the slide (a file's 2147483647 took a minute and gigabytes).
+inline constexpr Int32 kMaxCustomPixels = 16384;
+// A custom pixel count (5001 or 5002) as everything reads it: the stored value (`fallback` when
+// absent) within 1..kMaxCustomPixels, the range the description allows.
+Int32 ReadCustomPixels(const BaseContainer& data, Int32 id, Int32 fallback = 1);
+
 // The frame choice as keyed and read by the optics: 7030, or 1 (custom frame) when 7030 is 0 and
 // the custom frame (5301) is on. 0 without a container.
 Int32 EffectiveFrameChoice(const BaseContainer* data);

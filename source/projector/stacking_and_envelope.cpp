@@ -53,7 +53,7 @@ vellum_core::StackInfo ResolveStacking(const BaseObject* object, const ModelReco
 
 vellum_core::ShiftEnvelope CustomShiftEnvelope(const BaseContainer& data) {
   return vellum_core::CustomShiftOctagon(
-      ReadInt32(data, PROJECTOR_CUSTOM_PIXELS_H), ReadInt32(data, PROJECTOR_CUSTOM_PIXELS_V),
+      ReadCustomPixels(data, PROJECTOR_CUSTOM_PIXELS_H), ReadCustomPixels(data, PROJECTOR_CUSTOM_PIXELS_V),
       ReadFloat(data, PROJECTOR_CUSTOM_SHIFT_UP), ReadFloat(data, PROJECTOR_CUSTOM_SHIFT_DOWN),
       ReadFloat(data, PROJECTOR_CUSTOM_SHIFT_LEFT), ReadFloat(data, PROJECTOR_CUSTOM_SHIFT_RIGHT));
 }

@@ -309,9 +309,8 @@ BaseObject* BuildCatalogueBody(BaseObject* generator, const ModelRecord* modelRe
     context.lensCentreX = std::isfinite(model->lensCentreX) ? model->lensCentreX : 0;
     context.lensCentreY = std::isfinite(model->lensCentreY) ? model->lensCentreY : 0;
   } else {
-    const Int32 h = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H);
-    const Int32 v = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_V);
-    context.aspect = static_cast<Float>(v < 2 ? 1 : v) / (h < 2 ? 1 : h);
+    context.aspect = static_cast<Float>(ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_V)) /
+                     ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_H);
   }
   context.throwRatio = PositiveOr(data->GetFloat(PROJECTOR_THROW_RATIO), 1);
   context.slideOnVolume = data->GetBool(PROJECTOR_SHOW_PICTURE, true);

@@ -149,9 +149,8 @@ BaseObject* BuildCustomBody(BaseObject* generator, Vector* lensDirection) {
   context.activeLens = IsProjectorActive(generator);
   context.generator = generator;
   context.document = document;
-  const Int32 h = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H);
-  const Int32 v = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_V);
-  context.aspect = static_cast<Float>(v < 2 ? 1 : v) / (h < 2 ? 1 : h);
+  context.aspect = static_cast<Float>(ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_V)) /
+                   ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_H);
   context.throwRatio = PositiveOr(data->GetFloat(PROJECTOR_THROW_RATIO), 1);
   context.slideOnVolume = data->GetBool(PROJECTOR_SHOW_PICTURE, true);
   const vellum_core::StackInfo stack = ResolveStacking(generator, nullptr);

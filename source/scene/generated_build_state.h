@@ -32,16 +32,15 @@ struct StackUnitRecord {
   StackUnit slot;
 };
 
-// What the projection parts of one root or unit are built from. `body` and `lens` point at the
-// builder's own variables, which are null once stacking has removed the parts.
+// What the projection parts of one root or unit are built from.
 struct ProjectionPartsContext {
   Bool projecting = false;  // the projector throws light (catalogue: and its lens is built)
   Bool activeLens = false;  // the lens is built and the projector is active
   BaseObject* generator = nullptr;
   BaseDocument* document = nullptr;  // may be null: no slide material then
-  BaseObject* const* body = nullptr;
-  BaseObject* const* lens = nullptr;
-  const std::vector<BaseObject*>* stackCopies = nullptr;  // stack copies of bodies and lenses
+  // What every light of the build leaves out (LightExclusionList of the body, the lens and their
+  // stack copies), made once per build and shared by the lights; null or NIL: nothing.
+  const GeData* exclusionList = nullptr;
   Float throwRatio = 1;   // above 0
   Float aspect = 1;       // vertical / horizontal pixels
   Float lensCentreX = 0;  // image widths; catalogue only

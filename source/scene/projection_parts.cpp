@@ -47,9 +47,7 @@ void AddProjectionParts(const ProjectionPartsContext& context, BaseObject* paren
     BaseObject* light = CreateProjectionLight();
     if (light) {
       light->InsertUnder(parent);
-      static const std::vector<BaseObject*> kNoCopies;
-      SetLightExclusionList(light, context.body ? *context.body : nullptr, context.lens ? *context.lens : nullptr,
-                            context.stackCopies ? *context.stackCopies : kNoCopies);
+      if (context.exclusionList) SetLightExclusionList(light, *context.exclusionList);
     }
   }
   if (context.activeLens && ownParts) {
@@ -87,19 +85,23 @@ BaseObject* CreateProjectionLight() {
   return light;
 }
 
-void SetLightExclusionList(BaseObject* light, BaseObject* a, BaseObject* b, const std::vector<BaseObject*>& others) {
-  if (!light || light->GetType() != kLightObjectId) return;
-  if (!a && !b && others.empty()) return;
+GeData LightExclusionList(BaseObject* a, BaseObject* b, const std::vector<BaseObject*>& others) {
+  if (!a && !b && others.empty()) return GeData();
   GeData value(CUSTOMDATATYPE_INEXCLUDE_LIST, DEFAULTVALUE);
   auto* list = static_cast<InExcludeData*>(value.GetCustomDataType(CUSTOMDATATYPE_INEXCLUDE_LIST));
-  if (!list) return;
+  if (!list) return GeData();
   if (a) list->InsertObject(a, kExclusionEntryFlags);
   if (b) list->InsertObject(b, kExclusionEntryFlags);
   for (BaseObject* op : others) {
     if (op) list->InsertObject(op, kExclusionEntryFlags);
   }
+  return value;
+}
+
+void SetLightExclusionList(BaseObject* light, const GeData& list) {
+  if (!light || light->GetType() != kLightObjectId || list.GetType() != CUSTOMDATATYPE_INEXCLUDE_LIST) return;
   BaseContainer* data = light->GetDataInstance();
-  data->SetData(kLightExclusionList, value);
+  data->SetData(kLightExclusionList, list);
   data->SetInt32(kLightExclusionMode, 1);
 }
 

@@ -20,9 +20,13 @@ void AddCustomProjectionParts(const ProjectionPartsContext& context, BaseObject*
 // A new standard light (rectangular spot, hard shadows, visible, at (0, 0, -0.00001)) named
 // "ProjectionLight"; null when it cannot be allocated.
 BaseObject* CreateProjectionLight();
-// Leaves `a`, `b` and every non-null entry of `others` out of the light (100000 with flags 15,
-// 100001 = 1). Only for a light, and only when there is something to list.
-void SetLightExclusionList(BaseObject* light, BaseObject* a, BaseObject* b, const std::vector<BaseObject*>& others);
+// The object list (InExclude) of `a`, `b` and every non-null entry of `others`, each with flags 15;
+// NIL when there is nothing to list or the value cannot be made.
+GeData LightExclusionList(BaseObject* a, BaseObject* b, const std::vector<BaseObject*>& others);
+// Leaves the objects of `list` (a LightExclusionList) out of the light: 100000 = a copy of the list,
+// 100001 = 1. Only for a light, and only for a list that is not NIL. A rig's lights all get one
+// list, so they hold it once where the host shares copies of a value.
+void SetLightExclusionList(BaseObject* light, const GeData& list);
 // Sizes the OpenBox from the throw ratio, aspect and shifts (non-finite values take their defaults),
 // adds its display tag and, with a document and the slide on, the slide material restricted to
 // "diapo" (GetOrCreateSlideMaterial, which makes or claims one only on the main thread).

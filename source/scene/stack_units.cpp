@@ -7,6 +7,7 @@
 
 #include "projector/projector_params.h"
 #include "projector/projector_state.h"
+#include "scene/projection_parts.h"
 
 namespace cinema {
 namespace {
@@ -88,9 +89,9 @@ void AssembleBody(BaseObject* root, BaseObject* body, BaseObject* lens, BaseObje
     chassisList.push_back(chassis);
   }
 
-  context.body = &body;
-  context.lens = &lens;
-  context.stackCopies = &copies;
+  // One list for every light of the build: a stacked projector's lights all leave out every copy.
+  const GeData exclusions = LightExclusionList(body, lens, copies);
+  context.exclusionList = &exclusions;
   if (addProjectionParts) {
     if (!stacked) {
       const BaseContainer* data = context.generator ? context.generator->GetDataInstance() : nullptr;

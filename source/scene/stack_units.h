@@ -24,8 +24,8 @@ void RemoveBodyParts(BaseObject*& body, BaseObject*& lens, std::vector<BaseObjec
 
 // The body assembly: stack units (removing the originals when stacked), projection parts under the
 // root (generator shift 2009, 2010) or under every unit (the slot's shift used), and, when the
-// generator is not active, removal of every body part. `context.body`, `.lens` and `.stackCopies`
-// are pointed at the assembly's own variables.
+// generator is not active, removal of every body part. `context.exclusionList` is pointed at the
+// assembly's own list of the body, the lens and their copies, made once for all its lights.
 void AssembleBody(BaseObject* root, BaseObject* body, BaseObject* lens, BaseObject* chassis,
                   const std::vector<StackUnit>& slots, ProjectionPartsContext context,
                   ProjectionPartsBuilder addProjectionParts);

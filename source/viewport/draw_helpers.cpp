@@ -54,8 +54,8 @@ void ProjectorResolution(BaseObject* object, const BaseContainer& data, Float& h
     }
     return;
   }
-  h = std::max(data.GetInt32(PROJECTOR_CUSTOM_PIXELS_H, 1920), 1);
-  v = std::max(data.GetInt32(PROJECTOR_CUSTOM_PIXELS_V, 1080), 1);
+  h = ReadCustomPixels(data, PROJECTOR_CUSTOM_PIXELS_H, 1920);
+  v = ReadCustomPixels(data, PROJECTOR_CUSTOM_PIXELS_V, 1080);
 }
 
 void DrawIconQuad(BaseDraw* view, BaseBitmap* icon, const Vector (&corners)[4], const Vector& colour) {

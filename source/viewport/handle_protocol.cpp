@@ -150,8 +150,8 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 id, HandleInfo& info) {
       const Float reference = shiftEnvelope.referenceWidth > 1e-6 ? shiftEnvelope.referenceWidth : 1;
       Float h = 1920, v = 1080;
       if (IsCustomProjector(data)) {
-        h = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H);
-        v = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_V);
+        h = ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_H);
+        v = ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_V);
       } else if (const std::shared_ptr<const ModelRecord> model = CachedModelRecord(); model && model->valid) {
         h = model->resolutionH;
         v = model->resolutionV;

@@ -62,9 +62,15 @@ void DrawResizeGrip(BaseDraw* view, Float x, Float y) {
 DashPattern MakeDashPattern(Float length, Float dash) {
   DashPattern pattern;
   if (!(length >= 1e-4)) return pattern;
-  const Float count = std::trunc(length / (1.8 * dash) + 0.5);
+  Float count = std::trunc(length / (1.8 * dash) + 0.5);
+  if (count > kMaxDashesPerLine) {
+    count = kMaxDashesPerLine;
+    dash = length / (1.8 * count);
+  }
   const Float gap = count > 1 ? (length - count * dash) / (count - 1) : 0;
+  pattern.dash = dash;
   if (count > 1 && gap > 0) {
+    pattern.starts.reserve(static_cast<size_t>(count));
     for (Float j = 0; j < count; ++j) pattern.starts.push_back(j * (dash + gap));
   } else {
     pattern.solid = true;
@@ -82,7 +88,7 @@ void DrawDashedLine(BaseDraw* view, const Vector& p1, const Vector& p2, Float da
     return;
   }
   const Vector unit = delta / length;
-  for (Float start : pattern.starts) view->DrawLine(p1 + unit * start, p1 + unit * (start + dash), 0);
+  for (Float start : pattern.starts) view->DrawLine(p1 + unit * start, p1 + unit * (start + pattern.dash), 0);
 }
 
 namespace {

@@ -40,11 +40,18 @@ void DrawHudPanelBorder(BaseDraw* view, Float left, Float top, Float right, Floa
 // y - k) for k = 3, 6, 9, pen (0.45, 0.45, 0.5), in screen coordinates.
 void DrawResizeGrip(BaseDraw* view, Float x, Float y);
 
+// The most dashes one line is drawn with. A dash and its gap show only when they span a few pixels,
+// so a line across even the widest view shows no more than about a thousand; the throw range of a
+// real projector has two or three per edge, while a file's extreme pixel counts asked for millions.
+inline constexpr Int32 kMaxDashesPerLine = 1024;
+
 // The dash pattern of a line of length `length`: the start distance of each dash along the line,
 // each `dash` long. Empty when the line is drawn solid (fewer than two dashes fit with a gap);
-// `solid` tells a solid line apart from nothing (a line shorter than 1e-4).
+// `solid` tells a solid line apart from nothing (a line shorter than 1e-4). A line that would take
+// more than kMaxDashesPerLine dashes gets that many, lengthened in the same proportion to the line.
 struct DashPattern {
   Bool solid = false;
+  Float dash = 0;
   std::vector<Float> starts;
 };
 DashPattern MakeDashPattern(Float length, Float dash);

@@ -55,8 +55,8 @@ DrawQuantities ComputeQuantities(const BaseContainer& data, const ProjectorGener
   q.ratio = std::max(data.GetFloat(PROJECTOR_THROW_RATIO, 0.8), 0.001);
   q.distance = q.width * q.ratio;
   if (IsCustomProjector(&data)) {
-    q.resolutionH = std::max(data.GetInt32(PROJECTOR_CUSTOM_PIXELS_H, 1920), 1);
-    q.resolutionV = std::max(data.GetInt32(PROJECTOR_CUSTOM_PIXELS_V, 1080), 1);
+    q.resolutionH = ReadCustomPixels(data, PROJECTOR_CUSTOM_PIXELS_H, 1920);
+    q.resolutionV = ReadCustomPixels(data, PROJECTOR_CUSTOM_PIXELS_V, 1080);
   } else if (record && record->valid) {
     q.resolutionH = std::max(record->resolutionH, 1);
     q.resolutionV = std::max(record->resolutionV, 1);

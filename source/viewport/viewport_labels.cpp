@@ -18,11 +18,6 @@ namespace {
 constexpr unsigned char kBackground[3] = {38, 39, 47};
 constexpr Int32 kMaxBitmapSide = 4096;
 constexpr Int32 kMaxFitRounds = 128;
-// Characters of a name that take part in fitting its label. The fit drops at most 127 from the front,
-// and a label strip (a heads-up tile's title row) shows a few dozen at a readable size; a longer name
-// is fitted from its last characters, as the fit would keep them, instead of rasterising all of it
-// up to 128 times.
-constexpr size_t kMaxLabelCharacters = 256;
 constexpr Int32 kInkCoverage = 16;
 
 // The smallest power of two that is at least 8 and at least min(size, 4096).
@@ -95,7 +90,9 @@ Int32 LabelStripWidth(Int32 width, Int32 margin) {
 
 LabelTextFit FitLabelText(const std::string& utf8, Int32 stripWidth, Int32 height, const std::vector<std::uint8_t>& font) {
   LabelTextFit fit;
-  fit.text = LastCharacters(utf8, kMaxLabelCharacters);
+  // The fit drops characters from the front, so a name longer than a label renders is fitted from its
+  // last characters, as the fit would keep them, instead of rasterising all of it up to 128 times.
+  fit.text = LastCharacters(utf8, vellum_core::kMaxLabelCodePoints);
   vellum_core::TextLabelStyle style;
   style.sizeFraction = 0.75 * height / stripWidth;
   style.inkFraction = 0;

@@ -54,8 +54,8 @@ Int32 LabelMinInk(Int32 height);
 Int32 LabelStripWidth(Int32 width, Int32 margin);
 // What the text strip shows: the UTF-8 text without as many leading characters (whole characters)
 // as it takes for its ink to span LabelMinInk rows, at most 127 removed, the last one never; and
-// the rendering of that text in a strip of stripWidth x height. Only the last 256 characters of a
-// longer text take part: no label shows more.
+// the rendering of that text in a strip of stripWidth x height. Only the last
+// vellum_core::kMaxLabelCodePoints characters of a longer text take part: no label renders more.
 struct LabelTextFit {
   std::string text;
   vellum_core::TextLabel label;

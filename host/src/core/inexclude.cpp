@@ -1,49 +1,78 @@
 // The host's object-list data type (InExclude, 1009290): entries of node serial and flags, resolved
 // through the live-node table like every link. Registered with the host's own types.
+#include <algorithm>
+
 #include "core/host_state.h"
 #include "core/node_access.h"
 #include "core/node_lookup.h"
 
 namespace cinema {
 
+std::vector<InExcludeData::Entry>& InExcludeData::OwnEntries() {
+  if (!entries_)
+    entries_ = std::make_shared<std::vector<Entry>>();
+  else if (entries_.use_count() > 1)
+    entries_ = std::make_shared<std::vector<Entry>>(*entries_);
+  return *entries_;
+}
+
 Bool InExcludeData::InsertObject(BaseList2D* op, Int32 flags) {
   if (!op) return false;
   const UInt64 serial = op->GetSerial();
-  for (Entry& e : entries_)
-    if (e.serial == serial) {
-      e.flags = flags;
+  if (entries_) {
+    const auto found = std::find_if(entries_->begin(), entries_->end(), [&](const Entry& e) { return e.serial == serial; });
+    if (found != entries_->end()) {
+      // Same flags: nothing changes and a shared block stays shared.
+      const size_t index = static_cast<size_t>(found - entries_->begin());
+      if (found->flags != flags) OwnEntries()[index].flags = flags;
       return true;
     }
-  entries_.push_back({serial, flags});
+  }
+  OwnEntries().push_back({serial, flags});
   return true;
 }
 
 Bool InExcludeData::DeleteObject(Int32 index) {
   if (index < 0 || index >= GetObjectCount()) return false;
-  entries_.erase(entries_.begin() + index);
+  std::vector<Entry>& entries = OwnEntries();
+  entries.erase(entries.begin() + index);
   return true;
 }
 
 BaseList2D* InExcludeData::ObjectFromIndex(const BaseDocument* doc, Int32 index) const {
   if (index < 0 || index >= GetObjectCount()) return nullptr;
-  return host::ResolveSerial(entries_[index].serial, doc);
+  return host::ResolveSerial((*entries_)[static_cast<size_t>(index)].serial, doc);
 }
 
 Int32 InExcludeData::GetFlags(Int32 index) const {
-  return index < 0 || index >= GetObjectCount() ? 0 : entries_[index].flags;
+  return index < 0 || index >= GetObjectCount() ? 0 : (*entries_)[static_cast<size_t>(index)].flags;
 }
 
-bool InExcludeData::operator==(const InExcludeData& o) const { return entries_ == o.entries_; }
+bool InExcludeData::operator==(const InExcludeData& o) const {
+  if (entries_ == o.entries_) return true;
+  if (GetObjectCount() != o.GetObjectCount()) return false;
+  return GetObjectCount() == 0 || *entries_ == *o.entries_;
+}
 
 std::vector<std::pair<UInt64, Int32>> HostNodeAccess::InExcludeEntries(const InExcludeData& data) {
   std::vector<std::pair<UInt64, Int32>> out;
-  for (const auto& e : data.entries_) out.emplace_back(e.serial, e.flags);
+  if (data.entries_)
+    for (const auto& e : *data.entries_) out.emplace_back(e.serial, e.flags);
   return out;
 }
 
 void HostNodeAccess::SetInExcludeEntries(InExcludeData& data, const std::vector<std::pair<UInt64, Int32>>& entries) {
-  data.entries_.clear();
-  for (const auto& [serial, flags] : entries) data.entries_.push_back({serial, flags});
+  // Entries equal to the held ones leave the block shared (a link translation that changed nothing).
+  const auto same = [](const std::pair<UInt64, Int32>& a, const InExcludeData::Entry& b) {
+    return a.first == b.serial && a.second == b.flags;
+  };
+  if (data.GetObjectCount() == static_cast<Int32>(entries.size()) &&
+      (entries.empty() || std::equal(entries.begin(), entries.end(), data.entries_->begin(), same)))
+    return;
+  std::vector<InExcludeData::Entry> list;
+  list.reserve(entries.size());
+  for (const auto& [serial, flags] : entries) list.push_back({serial, flags});
+  data.entries_ = list.empty() ? nullptr : std::make_shared<std::vector<InExcludeData::Entry>>(std::move(list));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // Containers and values: presence apart from defaults, insertion order, the conversion rule, deep
-// copies, sub-container copies versus instances, links that read null once their node is gone.
+// copies, sub-container copies versus instances, links that read null once their node is gone; object
+// lists (InExclude) whose copies share one block of entries until one of them changes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/node_access.h"
 #include "host_control.h"
 
 using namespace cinema;
@@ -214,3 +216,108 @@ TEST_F(Containers, DescIdsMatchWithWildcardTypes) {
   EXPECT_NE(DescID(DescLevel(2002, DA_REAL, 0)), DescID(DescLevel(2002, DA_LONG, 0)));
   EXPECT_NE(DescID(DescLevel(11001), DescLevel(1000)), DescID(11001));
 }
+
+// Object lists: copies share their entries until one changes, and behave as deep copies throughout.
+namespace cinema {
+
+// Which block of entries a value holds (the header names this struct as a friend for tests).
+struct InExcludeBlocks {
+  static const void* Of(const InExcludeData& data) { return data.entries_.get(); }
+};
+
+}  // namespace cinema
+
+namespace {
+
+class InExcludeLists : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cinema_test::Host::Reset();
+    for (int i = 0; i < 3; ++i) nodes_.push_back(BaseObject::Alloc(Onull));
+  }
+  void TearDown() override {
+    for (BaseObject* op : nodes_) BaseObject::Free(op);
+    cinema_test::Host::Reset();
+  }
+  // A list value of every node with flags 15.
+  GeData List() {
+    GeData value(CUSTOMDATATYPE_INEXCLUDE_LIST, DEFAULTVALUE);
+    for (BaseObject* op : nodes_) Of(value)->InsertObject(op, 15);
+    return value;
+  }
+  static InExcludeData* Of(GeData& value) {
+    return static_cast<InExcludeData*>(value.GetCustomDataType(CUSTOMDATATYPE_INEXCLUDE_LIST));
+  }
+  std::vector<BaseObject*> nodes_;
+};
+
+TEST_F(InExcludeLists, CopiesShareTheirEntriesUntilOneChanges) {
+  GeData original = List();
+  BaseContainer lights[3];
+  for (BaseContainer& light : lights) light.SetData(100000, original);
+  std::vector<InExcludeData*> copies;
+  for (BaseContainer& light : lights)
+    copies.push_back(static_cast<InExcludeData*>(light.GetCustomDataType(100000, CUSTOMDATATYPE_INEXCLUDE_LIST)));
+  for (InExcludeData* copy : copies) {
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(InExcludeBlocks::Of(*copy), InExcludeBlocks::Of(*Of(original)));
+    EXPECT_TRUE(*copy == *Of(original));
+  }
+  // Inserting a node already listed with its own flags changes nothing and shares on.
+  EXPECT_TRUE(copies[0]->InsertObject(nodes_[1], 15));
+  EXPECT_EQ(InExcludeBlocks::Of(*copies[0]), InExcludeBlocks::Of(*Of(original)));
+
+  // Each kind of change, made in one copy, leaves the original and the other copies as they were.
+  BaseObject* extra = BaseObject::Alloc(Onull);
+  nodes_.push_back(extra);
+  EXPECT_TRUE(copies[0]->InsertObject(extra, 3));  // appended
+  EXPECT_TRUE(copies[1]->InsertObject(nodes_[0], 7));  // keeps its place, takes the new flags
+  EXPECT_TRUE(copies[2]->DeleteObject(1));
+  for (InExcludeData* copy : copies) EXPECT_NE(InExcludeBlocks::Of(*copy), InExcludeBlocks::Of(*Of(original)));
+  ASSERT_EQ(Of(original)->GetObjectCount(), 3);
+  for (Int32 i = 0; i < 3; ++i) {
+    EXPECT_EQ(Of(original)->ObjectFromIndex(nullptr, i), nodes_[static_cast<size_t>(i)]);
+    EXPECT_EQ(Of(original)->GetFlags(i), 15);
+  }
+  ASSERT_EQ(copies[0]->GetObjectCount(), 4);
+  EXPECT_EQ(copies[0]->ObjectFromIndex(nullptr, 3), extra);
+  EXPECT_EQ(copies[0]->GetFlags(3), 3);
+  ASSERT_EQ(copies[1]->GetObjectCount(), 3);
+  EXPECT_EQ(copies[1]->ObjectFromIndex(nullptr, 0), nodes_[0]);
+  EXPECT_EQ(copies[1]->GetFlags(0), 7);
+  ASSERT_EQ(copies[2]->GetObjectCount(), 2);
+  EXPECT_EQ(copies[2]->ObjectFromIndex(nullptr, 1), nodes_[2]);
+  for (InExcludeData* copy : copies) EXPECT_FALSE(*copy == *Of(original));
+  EXPECT_FALSE(copies[2]->DeleteObject(2));
+}
+
+TEST_F(InExcludeLists, EqualListsNeedNotShareAndEmptyListsAreEqual) {
+  GeData a = List(), b = List();
+  EXPECT_NE(InExcludeBlocks::Of(*Of(a)), InExcludeBlocks::Of(*Of(b)));
+  EXPECT_TRUE(a == b);
+  Of(b)->InsertObject(nodes_[2], 1);
+  EXPECT_FALSE(a == b);
+  GeData empty(CUSTOMDATATYPE_INEXCLUDE_LIST, DEFAULTVALUE), emptied = List();
+  for (Int32 i = 2; i >= 0; --i) EXPECT_TRUE(Of(emptied)->DeleteObject(i));
+  EXPECT_EQ(Of(emptied)->GetObjectCount(), 0);
+  EXPECT_TRUE(empty == emptied);
+  EXPECT_EQ(Of(empty)->ObjectFromIndex(nullptr, 0), nullptr);
+  EXPECT_EQ(Of(empty)->GetFlags(0), 0);
+  EXPECT_FALSE(Of(empty)->InsertObject(nullptr, 1));
+}
+
+TEST_F(InExcludeLists, SettingTheSameEntriesKeepsTheBlockSharedAndOthersGiveTheCopyItsOwn) {
+  GeData original = List();
+  GeData copy = original;
+  InExcludeData& list = *Of(copy);
+  HostNodeAccess::SetInExcludeEntries(list, HostNodeAccess::InExcludeEntries(list));
+  EXPECT_EQ(InExcludeBlocks::Of(list), InExcludeBlocks::Of(*Of(original)));
+  auto entries = HostNodeAccess::InExcludeEntries(list);
+  entries[0].first = nodes_[2]->GetSerial();
+  HostNodeAccess::SetInExcludeEntries(list, entries);
+  EXPECT_NE(InExcludeBlocks::Of(list), InExcludeBlocks::Of(*Of(original)));
+  EXPECT_EQ(list.ObjectFromIndex(nullptr, 0), nodes_[2]);
+  EXPECT_EQ(Of(original)->ObjectFromIndex(nullptr, 0), nodes_[0]);
+}
+
+}  // namespace

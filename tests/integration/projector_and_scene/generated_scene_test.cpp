@@ -2,14 +2,23 @@
 // it: a scene file with a custom projector is loaded, evaluated, and its generated tree is there,
 // rebuilt only when the projector changes; under Redshift its lights carry their gobo and shape. A
 // file with a million-pixel projector and a lens of fifty million segments builds within bounds.
+// Files with values past what a projector can have: custom pixel counts beyond the description's
+// range (and an extreme one inside it) draw a bounded number of dashes and an image of the aspect the
+// description allows; a name of one letter and 200,000 combining accents still labels its card;
+// the lights of a stacked rig share one list of the machines they leave out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "booted_module.h"
 #include "host_control.h"
 #include "module_ids.h"
+#include "projector/projector_params.h"
+#include "viewport/hud_drawing.h"
 
 using namespace cinema;
 using cinema_test::Host;
@@ -197,3 +206,164 @@ TEST_F(GeneratedScene, AFileWithAMillionPixelProjectorAndAHugeLensBuildsWithinBo
 }
 
 }  // namespace
+
+namespace cinema {
+
+// Which block of entries an object list holds (the stand-in's header names this struct a friend).
+struct InExcludeBlocks {
+  static const void* Of(const InExcludeData& data) { return data.entries_.get(); }
+};
+
+}  // namespace cinema
+
+namespace scene_file_bounds {
+
+using namespace cinema;
+using cinema_test::Host;
+using integration_test::kProjector;
+
+constexpr Int32 kTestPatternShader = 1069758;
+constexpr Int32 kCardLabel = 1073;
+
+class SceneFileBounds : public integration_test::BootedModuleTest {
+ protected:
+  SceneFileBounds() : BootedModuleTest("scene_file_bounds") {}
+  void TearDown() override {
+    if (doc_) KillDocument(doc_);
+    doc_ = nullptr;
+    BootedModuleTest::TearDown();
+  }
+
+  // Saves one custom projector named `name`, with `edit` applied to its container, and opens the file
+  // as the active document with the projector selected; the opened projector.
+  template <typename Edit>
+  BaseObject* OpenSavedProjector(const std::string& name, Edit edit) {
+    BaseDocument* made = BaseDocument::Alloc();
+    InsertBaseDocument(made);
+    BaseObject* created = BaseObject::Alloc(kProjector);
+    if (!created) return nullptr;
+    created->SetName(String(name));
+    created->GetDataInstance()->SetInt32(5000, 1);
+    edit(*created->GetDataInstance());
+    made->InsertObject(created);
+    created->SetRelPos(Vector(0, 0, 2000));
+    const std::string path = (folder_ / "bounds.scene.json").string();
+    if (!SaveDocument(made, Filename(path))) return nullptr;
+    KillDocument(made);
+    if (doc_) KillDocument(doc_);
+    doc_ = LoadDocument(Filename(path), 3, nullptr, nullptr);
+    if (!doc_) return nullptr;
+    InsertBaseDocument(doc_);
+    SetActiveDocument(doc_);
+    BaseObject* op = doc_->GetFirstObject();
+    if (op) doc_->SetActiveObject(op);
+    return op;
+  }
+
+  // The Test Pattern among the shaders of the projector's slide material; null when there is none.
+  BaseShader* Card(const BaseObject* op) const {
+    auto* slide = static_cast<BaseMaterial*>(op->GetDataInstance()->GetLink(PROJECTOR_SLIDE_MATERIAL, doc_, Mbase));
+    for (BaseShader* shader = slide ? slide->GetFirstShader() : nullptr; shader; shader = shader->GetNext())
+      if (shader->GetType() == kTestPatternShader) return shader;
+    return nullptr;
+  }
+
+  BaseDocument* doc_ = nullptr;
+};
+
+TEST_F(SceneFileBounds, CustomPixelCountsDrawBoundedDashesAndAnAllowedAspect) {
+  const struct {
+    Int32 h, v;
+  } cases[] = {{1920, 2147483647}, {2147483647, 1}, {1, 16384}, {-5, 0}};
+  for (const auto& c : cases) {
+    BaseObject* op = OpenSavedProjector("Stage left", [&](BaseContainer& data) {
+      data.SetInt32(PROJECTOR_CUSTOM_PIXELS_H, c.h);
+      data.SetInt32(PROJECTOR_CUSTOM_PIXELS_V, c.v);
+    });
+    ASSERT_NE(op, nullptr);
+    for (int i = 0; i < 2; ++i) Host::Evaluate(doc_);
+    BaseDraw* view = doc_->GetActiveBaseDraw();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(cinema_test::Viewport::Draw(doc_, view), 0);
+    // Two dashed rectangles of the throw range, four edges each, and a few hundred other lines.
+    size_t lines = 0;
+    for (const cinema_test::DrawOp& drawn : cinema_test::Viewport::DisplayList(view)) lines += drawn.kind == "line";
+    EXPECT_GT(lines, 8u) << c.h << " x " << c.v;
+    EXPECT_LE(lines, size_t(2 * 4 * kMaxDashesPerLine + 400)) << c.h << " x " << c.v;
+    // The frustum's image takes the pixel counts as the description allows them: in the drawing's
+    // frame its edges run from the apex to corners whose height is V / H of their width.
+    const Float aspect = Float(std::clamp(c.v, 1, kMaxCustomPixels)) / std::clamp(c.h, 1, kMaxCustomPixels);
+    Float right = 0, top = 0;
+    for (const cinema_test::DrawOp& drawn : cinema_test::Viewport::DisplayList(view)) {
+      if (drawn.kind != "line" || drawn.screen || drawn.points.size() < 2 || drawn.points[0].GetLength() > 1e-9 ||
+          !(drawn.points[1].z < -1))
+        continue;
+      right = std::max(right, drawn.points[1].x);
+      top = std::max(top, drawn.points[1].y);
+    }
+    ASSERT_GT(right, 0) << c.h << " x " << c.v;
+    EXPECT_NEAR(top / right, aspect, 1e-9 * (1 + aspect)) << c.h << " x " << c.v;
+  }
+  EXPECT_EQ(Host::Log("fatal").size(), 0u);
+}
+
+TEST_F(SceneFileBounds, ANameOfOneLetterAndTwoHundredThousandAccentsLabelsItsCard) {
+  std::string name = "e";
+  for (int i = 0; i < 200000; ++i) name += "\xCC\x81";
+  BaseObject* op = OpenSavedProjector(name, [](BaseContainer& data) { data.SetBool(PROJECTOR_KEEP_REAL_LIGHT, true); });
+  ASSERT_NE(op, nullptr);
+  // Under Redshift every build bakes the card, label and all, into the light's gobo.
+  doc_->GetActiveRenderData()->GetDataInstance()->SetInt32(5300, 1036219);
+  for (int i = 0; i < 3; ++i) Host::Evaluate(doc_);
+  BaseShader* card = Card(op);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->GetDataInstance()->GetString(kCardLabel).ToUtf8(), name);
+  bool gobo = false;
+  for (BaseObject* part = op->GetCache() ? op->GetCache()->GetDown() : nullptr; part; part = part->GetNext()) {
+    if (part->GetType() != 1036751) continue;
+    const BaseContainer* file = part->GetDataInstance()->GetContainerInstance(11001);
+    gobo = file && !file->GetFilename(1000).GetString().ToUtf8().empty();
+  }
+  EXPECT_TRUE(gobo);
+  BaseDraw* view = doc_->GetActiveBaseDraw();
+  ASSERT_NE(view, nullptr);
+  EXPECT_GT(cinema_test::Viewport::Draw(doc_, view), 0);
+  EXPECT_EQ(Host::Log("fatal").size(), 0u);
+}
+
+TEST_F(SceneFileBounds, TheLightsOfARigShareOneListOfTheMachinesTheyLeaveOut) {
+  constexpr Int32 kSide = 32;
+  BaseObject* op = OpenSavedProjector("Rig", [](BaseContainer& data) {
+    data.SetBool(PROJECTOR_STACKING_ON, true);
+    data.SetInt32(PROJECTOR_STACK_ROWS, kSide);
+    data.SetInt32(PROJECTOR_STACK_COLUMNS, kSide);
+    data.SetBool(PROJECTOR_KEEP_REAL_LIGHT, true);  // the file's light, before the light budget runs
+  });
+  ASSERT_NE(op, nullptr);
+  Host::Evaluate(doc_);
+  ASSERT_NE(op->GetCache(), nullptr);
+  std::set<const BaseList2D*> machines;
+  std::set<const void*> blocks;
+  size_t lights = 0;
+  for (BaseObject* unit = op->GetCache()->GetDown(); unit; unit = unit->GetNext()) {
+    for (BaseObject* part = unit->GetDown(); part; part = part->GetNext()) {
+      if (part->GetType() != Olight) continue;
+      ++lights;
+      auto* list = static_cast<InExcludeData*>(
+          part->GetDataInstance()->GetCustomDataType(100000, CUSTOMDATATYPE_INEXCLUDE_LIST));
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->GetObjectCount(), 2 * kSide * kSide);
+      blocks.insert(InExcludeBlocks::Of(*list));
+      if (lights == 1)
+        for (Int32 i = 0; i < list->GetObjectCount(); ++i) machines.insert(list->ObjectFromIndex(doc_, i));
+    }
+  }
+  EXPECT_EQ(lights, size_t(kSide * kSide));
+  // Every light leaves out each machine's body and lens, and all of them hold one list.
+  EXPECT_EQ(machines.size(), size_t(2 * kSide * kSide));
+  EXPECT_EQ(machines.count(nullptr), 0u);
+  EXPECT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(Host::Log("fatal").size(), 0u);
+}
+
+}  // namespace scene_file_bounds

@@ -144,7 +144,8 @@ class ProjectionLightsTest : public scene_test::SceneTest {
       light_ = CreateProjectionLight();
       light_->InsertUnder(root);
       if (withList) {
-        SetLightExclusionList(light_, KeepRoot(BaseObject::Alloc(kNullId)), KeepRoot(BaseObject::Alloc(kNullId)), {});
+        SetLightExclusionList(light_, LightExclusionList(KeepRoot(BaseObject::Alloc(kNullId)),
+                                                         KeepRoot(BaseObject::Alloc(kNullId)), {}));
       }
     }
     if (withVolume) {

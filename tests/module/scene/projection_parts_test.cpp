@@ -153,7 +153,7 @@ TEST_F(ProjectionPartsTest, ExclusionListLeavesTheGivenObjectsOutOfTheLight) {
   BaseObject* body = NewNull();
   BaseObject* copyA = NewNull();
   BaseObject* copyB = NewNull();
-  SetLightExclusionList(light, body, nullptr, {copyA, nullptr, copyB});
+  SetLightExclusionList(light, LightExclusionList(body, nullptr, {copyA, nullptr, copyB}));
   const BaseContainer* data = light->GetDataInstance();
   EXPECT_EQ(data->GetInt32(100001), 1);
   auto* list = static_cast<InExcludeData*>(data->GetCustomDataType(100000, CUSTOMDATATYPE_INEXCLUDE_LIST));
@@ -167,8 +167,9 @@ TEST_F(ProjectionPartsTest, ExclusionListLeavesTheGivenObjectsOutOfTheLight) {
 
   BaseObject* untouched = CreateProjectionLight();
   owned_.push_back(untouched);
-  SetLightExclusionList(untouched, nullptr, nullptr, {});
-  SetLightExclusionList(body, body, nullptr, {});
+  EXPECT_EQ(LightExclusionList(nullptr, nullptr, {}).GetType(), DA_NIL);
+  SetLightExclusionList(untouched, LightExclusionList(nullptr, nullptr, {}));
+  SetLightExclusionList(body, LightExclusionList(body, nullptr, {}));
   EXPECT_EQ(untouched->GetDataInstance()->GetData(100000), nullptr);
   EXPECT_EQ(body->GetDataInstance()->GetData(100000), nullptr);
 }
@@ -201,7 +202,8 @@ TEST_F(ProjectionPartsTest, PartsFollowCameraMappingLightBudgetLampAndLens) {
     context.projecting = c.projecting;
     context.activeLens = c.activeLens;
     context.generator = projector;
-    context.body = &body;
+    const GeData exclusions = LightExclusionList(body, nullptr, {});
+    context.exclusionList = &exclusions;
     AddCatalogueProjectionParts(context, root, 0, 0);
     EXPECT_EQ(ChildNames(root), c.children) << c.mapping << c.keepsLight << c.projecting << c.activeLens;
     if (BaseObject* light = FindNamed(root, "ProjectionLight")) {

@@ -2,6 +2,7 @@
 // placements, the button bar, icons, panel background and dashed lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -196,6 +197,29 @@ TEST_F(DrawHelpersTest, DashedLinesSplitFromTwoPointSevenDashLengths) {
   const auto lines = OfKind(cinema_test::Viewport::DisplayList(view_), "line");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].points[1], Vector(0, 0, -27));
+}
+
+TEST_F(DrawHelpersTest, ALineOfMoreDashesThanAViewShowsGetsTheBoundWithLongerDashes) {
+  // Lines of 1,800, 18,000 and 9e8 dash lengths (and one of no end) would take 1,000, 10,000, 5e8
+  // and endless dashes: from the bound on they get kMaxDashesPerLine, each longer.
+  const struct {
+    Float length;
+    size_t dashes;
+  } cases[] = {{1800, 1000}, {18000, kMaxDashesPerLine}, {9e8, kMaxDashesPerLine}};
+  for (const auto& c : cases) {
+    const DashPattern pattern = MakeDashPattern(c.length, 1);
+    ASSERT_EQ(pattern.starts.size(), c.dashes) << c.length;
+    EXPECT_FALSE(pattern.solid);
+    EXPECT_NEAR(pattern.dash, std::max(1.0, c.length / (1.8 * kMaxDashesPerLine)), 1e-9 * c.length) << c.length;
+    EXPECT_EQ(pattern.starts.front(), 0);
+    EXPECT_NEAR(pattern.starts.back() + pattern.dash, c.length, 1e-6 * c.length) << c.length;
+  }
+  EXPECT_LE(MakeDashPattern(std::numeric_limits<Float>::infinity(), 1).starts.size(), size_t(kMaxDashesPerLine));
+  cinema_test::Viewport::ClearDisplayList(view_);
+  DrawDashedLine(view_, Vector(0, 0, 0), Vector(0, 9e8, 0), 1);
+  const auto lines = OfKind(cinema_test::Viewport::DisplayList(view_), "line");
+  ASSERT_EQ(lines.size(), size_t(kMaxDashesPerLine));
+  EXPECT_NEAR(lines.back().points[1].y, 9e8, 1);
 }
 
 TEST_F(DrawHelpersTest, FanNeedsThreePoints) {

@@ -358,6 +358,33 @@ TEST(TextLabel, BrokenUtf8DrawsLikeItsReadablePart) {
   }
 }
 
+TEST(TextLabel, OnlyTheFirstCodePointsOfALongTextTakePart) {
+  // "e" and 200,000 combining acute accents (no advance: they never shrink the text), and texts of
+  // one-, two- and four-byte characters: every code point counts, and only the first
+  // kMaxLabelCodePoints are rendered.
+  const struct {
+    std::string first, piece;
+    uint32_t code;
+    size_t repeats;
+  } cases[] = {{"e", "\xCC\x81", 0x301, 200000}, {"P", "x", 'x', 100000}, {"\xC3\xA9", "\xF0\x9F\x8E\xA5", 0x1F3A5, 1000}};
+  for (const auto& c : cases) {
+    std::string text = c.first;
+    for (size_t i = 0; i < c.repeats; ++i) text += c.piece;
+    const std::vector<uint32_t> points = LabelCodePoints(text);
+    ASSERT_EQ(points.size(), kMaxLabelCodePoints) << c.code;
+    EXPECT_EQ(LabelCodePoints(c.first).front(), points.front());
+    EXPECT_TRUE(std::all_of(points.begin() + 1, points.end(), [&](uint32_t p) { return p == c.code; })) << c.code;
+  }
+  std::string fits = "e";
+  for (size_t i = 1; i < kMaxLabelCodePoints; ++i) fits += "\xCC\x81";
+  EXPECT_EQ(LabelCodePoints(fits).size(), kMaxLabelCodePoints);
+  // The accents past the bound change nothing: the label is the one of the text cut at the bound.
+  const TextLabel cut = Render(Style(fits), 200, 60), whole = Render(Style(fits + "\xCC\x81\xCC\x81x"), 200, 60);
+  ASSERT_TRUE(cut.valid);
+  EXPECT_EQ(whole.coverage, cut.coverage);
+  EXPECT_EQ(whole.width, cut.width);
+}
+
 TEST(TextLabel, AdvanceAddsGlyphWidthsAndKerning) {
   stbtt_fontinfo info;
   ASSERT_TRUE(stbtt_InitFont(&info, Font().data(), 0));

@@ -28,14 +28,25 @@ bool TablesInside(const uint8_t* font, int32_t fontBytes, int offset) {
   return true;
 }
 
-// Lead bytes below 0xE0 take one continuation byte, below 0xF0 two, others three; a cut sequence
-// ends the text, a bad continuation byte skips the lead byte.
-std::vector<uint32_t> DecodeCodePoints(const std::string& text) {
+double OutlineWidth(const TextLabelStyle& style, double size) {
+  if (style.outlineFraction > 0) return std::min(size * style.outlineFraction, 64.0);
+  return std::max(style.outlinePixels, 0.0);
+}
+
+uint8_t BlendByte(uint8_t byte, double colour, double alpha) {
+  const double a = std::clamp(alpha, 0.0, 1.0);
+  const double v = std::max(0.0, std::clamp(colour, 0.0, 1.0) * a + byte / 255.0 * (1 - a));
+  return static_cast<uint8_t>(std::min(1.0, v) * 255 + 0.5);
+}
+
+}  // namespace
+
+std::vector<uint32_t> LabelCodePoints(const std::string& text) {
   std::vector<uint32_t> out;
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const size_t n = text.size();
   size_t i = 0;
-  while (i < n) {
+  while (i < n && out.size() < kMaxLabelCodePoints) {
     const uint8_t lead = s[i];
     if (lead < 0x80) {
       out.push_back(lead);
@@ -62,19 +73,6 @@ std::vector<uint32_t> DecodeCodePoints(const std::string& text) {
   }
   return out;
 }
-
-double OutlineWidth(const TextLabelStyle& style, double size) {
-  if (style.outlineFraction > 0) return std::min(size * style.outlineFraction, 64.0);
-  return std::max(style.outlinePixels, 0.0);
-}
-
-uint8_t BlendByte(uint8_t byte, double colour, double alpha) {
-  const double a = std::clamp(alpha, 0.0, 1.0);
-  const double v = std::max(0.0, std::clamp(colour, 0.0, 1.0) * a + byte / 255.0 * (1 - a));
-  return static_cast<uint8_t>(std::min(1.0, v) * 255 + 0.5);
-}
-
-}  // namespace
 
 double MeasureTextAdvance(const stbtt_fontinfo& font, const std::vector<uint32_t>& codePoints, float scale) {
   double advance = 0;
@@ -195,7 +193,7 @@ TextLabel RenderTextLabel(const TextLabelStyle& style, int32_t width, int32_t he
   const int offset = stbtt_GetFontOffsetForIndex(font, 0);
   stbtt_fontinfo info{};
   if (!TablesInside(font, fontBytes, offset) || !stbtt_InitFont(&info, font, offset)) return empty;
-  const std::vector<uint32_t> codePoints = DecodeCodePoints(style.text);
+  const std::vector<uint32_t> codePoints = LabelCodePoints(style.text);
   if (codePoints.empty()) return empty;
 
   int ascent = 0, descent = 0, lineGap = 0;

@@ -39,8 +39,19 @@ struct TextLabel {
   double opacity = 1;  // 0..1
 };
 
+// The most code points of a text that a label renders, every code point counted. A label is a name
+// or a caption: a heads-up tile's strip shows a few dozen characters and a calibration card, whose
+// texts shrink to fit its width, a couple of hundred at a readable size. Combining marks take no room
+// and never shrink the text, yet each is rasterised at full size, so they count like letters.
+inline constexpr size_t kMaxLabelCodePoints = 256;
+
+// The code points of a UTF-8 text that a label renders: the first kMaxLabelCodePoints. A byte below
+// 0x80 is one code point; a lead byte below 0xE0 takes one continuation byte, below 0xF0 two, any
+// other three; a sequence cut by the end ends the text, a bad continuation byte skips the lead byte.
+std::vector<uint32_t> LabelCodePoints(const std::string& text);
+
 // Renders a label for a target of width x height pixels with the first font of the font bytes.
-// An empty (not valid) label for an empty text, a target below one pixel, missing or unusable
+// Only the text's LabelCodePoints take part. An empty (not valid) label for an empty text, a target below one pixel, missing or unusable
 // font bytes (also a table directory that points past the end of the bytes), no opacity, or a text
 // without ink. Size fitting shrinks at most twice and never below 4 pixels, so a very long text can
 // still be wider than the target; compositing clips it.
