@@ -4,6 +4,7 @@
 #include <stb_image.h>
 
 #include <cstring>
+#include <memory>
 
 #include "raster/picture_codecs.h"
 
@@ -60,13 +61,15 @@ Int32 DecodePicture(const unsigned char* data, size_t size, DecodedPicture& out,
   const bool withAlpha = format == Format::Png && (comps == 2 || comps == 4);
   const int want = withAlpha ? 4 : 3;
   int dw = 0, dh = 0, dc = 0;
-  unsigned char* pixels = stbi_load_from_memory(data, len, &dw, &dh, &dc, want);
+  // Owned, so that a copy below that cannot be allocated does not leak the decoded pixels.
+  const std::unique_ptr<unsigned char, void (*)(void*)> decoded(stbi_load_from_memory(data, len, &dw, &dh, &dc, want),
+                                                                stbi_image_free);
+  const unsigned char* pixels = decoded.get();
   if (!pixels) {
     why = std::string("undecodable picture: ") + (stbi_failure_reason() ? stbi_failure_reason() : "?");
     return IMAGERESULT_WRONGTYPE;
   }
   if (dw != w || dh != h) {
-    stbi_image_free(pixels);
     why = "header and data disagree";
     return IMAGERESULT_WRONGTYPE;
   }
@@ -82,7 +85,6 @@ Int32 DecodePicture(const unsigned char* data, size_t size, DecodedPicture& out,
     out.rgb[i * 3 + 2] = p[2];
     if (withAlpha) out.alpha[i] = p[3];
   }
-  stbi_image_free(pixels);
   return IMAGERESULT_OK;
 }
 

@@ -210,15 +210,13 @@ std::string* RbEditor::FieldText(const RbFieldKey& key) const {
 
 namespace {
 
-// Bytes looked at beyond the measured part of a line before the next measurement: more than a
-// word, so ordinary text is measured once per candidate end, as a line's fitting asks.
-constexpr size_t kWrapProbeBytes = 64;
-
 // The wrapping itself, with widths from the canvas (none without one). A text grows no narrower as
-// characters are added, so a stretch whose beginning does not fit does not fit either: the search
-// for a line's end measures prefixes that grow by at least their own length and stops at the first
-// that does not fit, and a word cut into lines is cut by bisection. A line so costs about its own
-// length a few times over, however long the word or paragraph it is taken from.
+// characters are added: when the stretch from a line's start to some place fits, every shorter one
+// does, and when it does not, no longer one does. A line's end is so found by measuring stretches
+// whose length doubles (1, 3, 7 ... characters) up to the first that does not fit, then by bisection
+// between the last that fits and that one: over the spaces there, or, when not even the first word
+// fits, over the characters of that word. A line costs about its own length a few times over, however
+// wide the line and however long the word or the paragraph it is taken from.
 RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth, int role, double size) {
   RbTextLines lines;
   // A stretch of text fits when its width is at most the maximum; a NaN width or maximum never fits.
@@ -226,67 +224,71 @@ RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth
     const double w = canvas && end > begin ? canvas->TextWidth(text.substr(begin, end - begin), role, size) : 0;
     return w <= maxWidth;
   };
+  // The last of the ascending places that fits from `start` (npos when none does).
+  auto lastFitting = [&](size_t start, const std::vector<size_t>& places) {
+    size_t fitting = 0, failing = places.size();  // places[0, fitting) fit, places[failing, ...) do not
+    while (fitting < failing) {
+      const size_t mid = fitting + (failing - fitting) / 2;
+      if (fits(start, places[mid])) fitting = mid + 1;
+      else failing = mid;
+    }
+    return fitting > 0 ? places[fitting - 1] : std::string::npos;
+  };
   size_t paragraph = 0;
   while (true) {
     size_t pe = text.find('\n', paragraph);
     if (pe == std::string::npos) pe = text.size();
     if (paragraph == pe) lines.emplace_back(pe, pe);
-    // The next candidate end at or after `from` (the first space, or the paragraph's end) when the
-    // stretch from `start` to it fits, else npos; the stretch up to `known` is known to fit.
-    auto fittingCandidate = [&](size_t start, size_t known, size_t from) {
-      size_t at = from;
-      while (true) {
-        const size_t stop = known + std::max(known - start, kWrapProbeBytes);
-        while (at < pe && text[at] != ' ' && at < stop) at += RbCharLength(text, at, pe);
-        if (at >= pe || text[at] == ' ') return fits(start, at) ? at : std::string::npos;
-        if (!fits(start, at)) return std::string::npos;
-        known = at;
-      }
-    };
+    auto next = [&](size_t at) { return at + RbCharLength(text, at, pe); };
     size_t pos = paragraph;
     while (pos < pe) {
       const size_t start = pos;
-      size_t last = std::string::npos;
-      size_t from = pos;
-      while (true) {
-        const size_t candidate = fittingCandidate(start, last == std::string::npos ? start : last, from);
-        if (candidate == std::string::npos) break;
-        last = candidate;
-        if (candidate >= pe) break;
-        from = candidate + 1;
+      // Not even the empty line fits (a width below 0 or NaN): the line takes one character.
+      if (!fits(start, start)) {
+        const size_t end = next(start);
+        lines.emplace_back(start, end);
+        pos = end < pe && text[end] == ' ' ? end + 1 : end;
+        continue;
+      }
+      // The stretch up to `fitting` fits, the one up to `failing` does not (npos: the paragraph's end fits).
+      size_t fitting = start, failing = std::string::npos;
+      for (size_t step = 1; fitting < pe; step *= 2) {
+        size_t probe = fitting;
+        for (size_t n = 0; n < step && probe < pe; ++n) probe = next(probe);
+        if (!fits(start, probe)) {
+          failing = probe;
+          break;
+        }
+        fitting = probe;
+      }
+      if (failing == std::string::npos) {
+        lines.emplace_back(start, pe);
+        pos = pe;
+        continue;
+      }
+      // The line ends at the last space that fits: one between the two measured ends, else the last
+      // at or before the one that fits.
+      std::vector<size_t> spaces;
+      for (size_t b = next(fitting); b < failing; b = next(b))
+        if (text[b] == ' ') spaces.push_back(b);
+      size_t last = lastFitting(start, spaces);
+      if (last == std::string::npos) {
+        last = text.rfind(' ', fitting);
+        if (last < start) last = std::string::npos;
       }
       if (last != std::string::npos) {
         lines.emplace_back(start, last);
-        pos = last >= pe ? pe : last + 1;
+        pos = last + 1;
         continue;
       }
       // Not even the first word fits: break inside it by whole characters, at least one, and as many
-      // more as fit before a space or the paragraph's end. Steps of 1, 2, 4 ... characters find a
-      // boundary that does not fit; bisection then finds the last that does before it.
-      size_t end = start + RbCharLength(text, start, pe);
-      size_t tooFar = std::string::npos;
-      for (size_t step = 1; tooFar == std::string::npos; step *= 2) {
-        size_t probe = end;
-        for (size_t n = 0; n < step && probe < pe && text[probe] != ' '; ++n) probe += RbCharLength(text, probe, pe);
-        if (probe == end) break;
-        if (!fits(start, probe)) {
-          tooFar = probe;
-        } else {
-          end = probe;
-          if (probe >= pe || text[probe] == ' ') break;
-        }
-      }
-      if (tooFar != std::string::npos) {
-        std::vector<size_t> between;
-        for (size_t b = end + RbCharLength(text, end, pe); b < tooFar; b += RbCharLength(text, b, pe)) between.push_back(b);
-        size_t fitting = 0, failing = between.size();  // between[0, fitting) fit, between[failing, ...) do not
-        while (fitting < failing) {
-          const size_t mid = fitting + (failing - fitting) / 2;
-          if (fits(start, between[mid])) fitting = mid + 1;
-          else failing = mid;
-        }
-        if (fitting > 0) end = between[fitting - 1];
-      }
+      // more as fit before its end.
+      const size_t wordEnd = spaces.empty() ? failing : spaces.front();
+      std::vector<size_t> between;
+      for (size_t b = next(fitting); b < wordEnd; b = next(b)) between.push_back(b);
+      size_t end = lastFitting(start, between);
+      if (end == std::string::npos) end = fitting;
+      if (end == start) end = next(start);
       lines.emplace_back(start, end);
       pos = end < pe && text[end] == ' ' ? end + 1 : end;
     }

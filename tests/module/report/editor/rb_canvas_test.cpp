@@ -312,6 +312,15 @@ TEST_F(CanvasTest, FontReportsNameEachRolesFont) {
         "font Paper: family 'arial' style 'regular'", "font PaperBold: family 'arial' style 'bold'",
         "  listed: 'arial' / 'regular'", "  listed: 'arial' / 'bold'"},
        ""},
+      // Without a bold face the bold role takes the semibold one, not the regular.
+      {"segoe ui regular and semibold, no bold",
+       [&] {
+         ASSERT_TRUE(cinema_test::FontFiles::Register(dejavu + "/DejaVuSans.ttf", "Segoe UI", "Regular"));
+         ASSERT_TRUE(cinema_test::FontFiles::Register(dejavu + "/DejaVuSans-Bold.ttf", "Segoe UI", "Semibold"));
+       },
+       {"font Ui: family 'segoe ui' style 'regular'", "font UiSemibold: family 'segoe ui' style 'semibold'",
+        "font UiBold: family 'segoe ui' style 'semibold'"},
+       ""},
   };
   for (const Case& c : cases) {
     cinema_test::Host::Reset();

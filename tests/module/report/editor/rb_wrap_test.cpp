@@ -1,7 +1,7 @@
 // Wrapping of UI texts and the caret's place in wrapped lines: paragraphs, word breaks, breaks
 // inside a word by whole UTF-8 characters, and widths of 0, below 0 and NaN; in the proportional
-// font, the same breaks as measuring every prefix, and a word of 100,000 characters measured only a
-// few dozen times over.
+// font, the same breaks as measuring every prefix, and a word or a paragraph of short words of
+// 100,000 characters, in narrow and in wide lines, measured only a few dozen times over.
 #include <cmath>
 #include <limits>
 
@@ -192,4 +192,72 @@ TEST_F(ProportionalWrapTest, AWordOfAHundredThousandCharactersIsMeasuredAboutOnc
     at = lines[i].second;
   }
   EXPECT_EQ(at, word.size());
+}
+
+
+namespace {
+
+// Checks that the lines cover the paragraph in order and each is as long as the rule makes it: it
+// fits, and ends where taking the next word (at a space) or the next character (inside a word) would
+// not fit.
+void ExpectLinesFillTheWidth(RbCanvas& canvas, const std::string& text, const RbTextLines& lines, double width,
+                             int role, double size) {
+  size_t at = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].first, at) << i;
+    ASSERT_GT(lines[i].second, lines[i].first) << i;
+    const std::string line = text.substr(lines[i].first, lines[i].second - lines[i].first);
+    EXPECT_LE(canvas.TextWidth(line, role, size), width) << i;
+    const size_t end = lines[i].second;
+    if (i + 1 < lines.size()) {
+      const bool atSpace = text[end] == ' ';
+      size_t further = end + 1;
+      if (atSpace) {
+        further = text.find(' ', end + 1);
+        if (further == std::string::npos) further = text.size();
+      }
+      EXPECT_GT(canvas.TextWidth(text.substr(lines[i].first, further - lines[i].first), role, size), width) << i;
+      at = atSpace ? end + 1 : end;
+    } else {
+      at = end;
+    }
+  }
+  EXPECT_EQ(at, text.size());
+}
+
+}  // namespace
+
+TEST_F(ProportionalWrapTest, WideLinesAndParagraphsOfShortWordsAreMeasuredAFewTimesOver) {
+  std::string word, shortWords;
+  for (int i = 0; i < 100000; ++i) word += static_cast<char>('a' + (i * 7) % 26);
+  // Words of one to seven letters, one blank between them.
+  for (int i = 0; shortWords.size() < 100000; ++i) {
+    if (!shortWords.empty()) shortWords += ' ';
+    shortWords += word.substr(static_cast<size_t>(i) % 1000, 1 + static_cast<size_t>(i) % 7);
+  }
+  shortWords.resize(100000);
+  if (shortWords.back() == ' ') shortWords.back() = 'x';
+  struct Case {
+    const char* what;
+    const std::string* text;
+    double width;  // px; 5000 holds about 770 characters at 13 px
+  };
+  const Case cases[] = {
+      {"one word, wide lines", &word, 5000},
+      {"short words, narrow lines", &shortWords, 260},
+      {"short words, wide lines", &shortWords, 5000},
+  };
+  const double size = 13;
+  for (const Case& c : cases) {
+    RbEditor editor;
+    Begin(editor, 400, 100);
+    const cinema::UInt64 before = cinema_test::ClipMaps::MeasuredCharacters();
+    const RbTextLines lines = editor.WrapText(*c.text, c.width, RbFontRole::Ui, size);
+    const cinema::UInt64 measured = cinema_test::ClipMaps::MeasuredCharacters() - before;
+    // Doubling steps and bisection measure each line about a dozen times over; stepping a character
+    // or a word at a time measures a line of n characters about n / 2 or n / 10 times over.
+    EXPECT_LE(measured, 20u * c.text->size()) << c.what;
+    ASSERT_GT(lines.size(), 100u) << c.what;
+    ExpectLinesFillTheWidth(canvas, *c.text, lines, c.width, RbFontRole::Ui, size);
+  }
 }
