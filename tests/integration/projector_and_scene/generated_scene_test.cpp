@@ -247,17 +247,9 @@ class SceneFileBounds : public integration_test::BootedModuleTest {
     edit(*created->GetDataInstance());
     made->InsertObject(created);
     created->SetRelPos(Vector(0, 0, 2000));
-    const std::string path = (folder_ / "bounds.scene.json").string();
-    if (!SaveDocument(made, Filename(path))) return nullptr;
-    KillDocument(made);
     if (doc_) KillDocument(doc_);
-    doc_ = LoadDocument(Filename(path), 3, nullptr, nullptr);
-    if (!doc_) return nullptr;
-    InsertBaseDocument(doc_);
-    SetActiveDocument(doc_);
-    BaseObject* op = doc_->GetFirstObject();
-    if (op) doc_->SetActiveObject(op);
-    return op;
+    doc_ = SaveAndReopen(made, "bounds.scene.json");
+    return doc_ ? doc_->GetFirstObject() : nullptr;
   }
 
   // The Test Pattern among the shaders of the projector's slide material; null when there is none.

@@ -141,7 +141,9 @@ TEST_F(RunnerInputFile, SavingRefusesWhatIsNotARegularFile) {
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_TRUE(fs::is_directory(folder_ / "scene.folder"));
-  if (cases.size() > 2) EXPECT_TRUE(fs::is_character_file(device));
+  if (cases.size() > 2) {
+    EXPECT_TRUE(fs::is_character_file(device));
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell_command.h"
+#include "stage_run.h"
 
 namespace {
 
@@ -28,26 +29,11 @@ int RunRunnerOnScene(const std::string& scene, std::string& output, const std::s
   return integration_test::RunShellCommand(command, output);
 }
 
-// The two-projector stage (or the scene file `file` of the source tree) as JSON, rendered small
-// (160 x 90) so each run stays quick.
-json SmallStage(const std::string& file = "tests/integration/support/data/two_projector_stage.scene.json") {
-  std::ifstream in(std::string(KESTROVE_SOURCE_DIR) + "/" + file);
-  json scene = json::parse(in);
-  for (json& entry : scene["renderData"][0]["data"]["entries"]) {
-    if (entry[0] == 5008) entry[2] = 160;
-    if (entry[0] == 5009) entry[2] = 90;
-    if (entry[0] == 6006) entry[2] = 160.0 / 90.0;
-  }
-  return scene;
-}
+using integration_test::FindSceneObject;
 
-// The object named `name` among `objects` and their children; null when none is.
-json* FindObject(json& objects, const std::string& name) {
-  for (json& object : objects) {
-    if (object["name"] == name) return &object;
-    if (json* found = object.contains("children") ? FindObject(object["children"], name) : nullptr) return found;
-  }
-  return nullptr;
+// The two-projector stage (or the scene file `file` of the source tree) rendered small.
+json SmallStage(const std::string& file = "tests/integration/support/data/two_projector_stage.scene.json") {
+  return integration_test::SmallScene(file);
 }
 
 class SceneInputRun : public ::testing::Test {
@@ -107,7 +93,7 @@ TEST_F(SceneInputRun, AProjectorAtTheEdgeOfTheNumberRangeIsShownAndRendered) {
   const double offsets[][3] = {{1e308, 450, 575}, {-300, 1e308, 575}, {-300, -1e308, 575}};
   for (const auto& off : offsets) {
     json scene = SmallStage();
-    json* projector = FindObject(scene["objects"], "Projector left");
+    json* projector = FindSceneObject(scene["objects"], "Projector left");
     ASSERT_NE(projector, nullptr);
     (*projector)["ml"][0] = {off[0], off[1], off[2]};
     const std::string path = Write("far.scene.json", scene);
@@ -180,7 +166,7 @@ TEST_F(SceneInputRun, ASlidePictureTheHostCannotReadIsNamedWithItsReason) {
   for (const auto& c : cases) {
     // The example stage's left projector shows its slide picture on the screen the camera sees.
     json scene = SmallStage("examples/stage.scene.json");
-    json* projector = FindObject(scene["objects"], "Projector left");
+    json* projector = FindSceneObject(scene["objects"], "Projector left");
     ASSERT_NE(projector, nullptr);
     (*projector)["data"]["entries"].push_back({4012, "filename", c.picture});
     const std::string path = Write("slide.scene.json", scene);

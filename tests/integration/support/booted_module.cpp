@@ -27,4 +27,17 @@ void BootedModuleTest::TearDown() {
   std::filesystem::remove_all(folder_);
 }
 
+cinema::BaseDocument* BootedModuleTest::SaveAndReopen(cinema::BaseDocument* made, const std::string& fileName) {
+  const cinema::Filename path((folder_ / fileName).string());
+  const bool saved = cinema::SaveDocument(made, path);
+  cinema::KillDocument(made);
+  if (!saved) return nullptr;
+  cinema::BaseDocument* doc = cinema::LoadDocument(path, 3, nullptr, nullptr);
+  if (!doc) return nullptr;
+  cinema::InsertBaseDocument(doc);
+  cinema::SetActiveDocument(doc);
+  if (cinema::BaseObject* first = doc->GetFirstObject()) doc->SetActiveObject(first);
+  return doc;
+}
+
 }  // namespace integration_test

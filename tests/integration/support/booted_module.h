@@ -21,6 +21,11 @@ class BootedModuleTest : public ::testing::Test {
   // is unloaded, and removes the scratch folder.
   void TearDown() override;
 
+  // Saves `made` (and frees it) as `fileName` in the scratch folder, then opens that file as the
+  // active document with its first object selected, as a user reopens a saved scene; the opened
+  // document (the caller frees it), or null when the save or the load fails.
+  cinema::BaseDocument* SaveAndReopen(cinema::BaseDocument* made, const std::string& fileName);
+
   void* handle_ = nullptr;
   cinema_test::EntryPoint entry_ = nullptr;
   std::filesystem::path folder_;

@@ -6,8 +6,8 @@ namespace integration_test {
 
 using nlohmann::json;
 
-json StageRunTest::SmallStage() {
-  std::ifstream in(std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json");
+json SmallScene(const std::string& file) {
+  std::ifstream in(std::string(KESTROVE_SOURCE_DIR) + "/" + file);
   json scene = json::parse(in);
   for (json& entry : scene["renderData"][0]["data"]["entries"]) {
     if (entry[0] == 5008) entry[2] = 160;
@@ -17,11 +17,11 @@ json StageRunTest::SmallStage() {
   return scene;
 }
 
-json* StageRunTest::FindObject(json& objects, const std::string& name) {
+json* FindSceneObject(json& objects, const std::string& name) {
   for (json& object : objects) {
     if (object["name"] == name) return &object;
     if (object.contains("children"))
-      if (json* found = FindObject(object["children"], name)) return found;
+      if (json* found = FindSceneObject(object["children"], name)) return found;
   }
   return nullptr;
 }

@@ -11,14 +11,21 @@
 
 namespace integration_test {
 
+// The scene file `file` of the source tree (a path from its root) as JSON, rendered at 160 x 90
+// pixels (film aspect 16:9), so a run stays quick.
+nlohmann::json SmallScene(const std::string& file);
+// The object named `name` among `objects` and their children; null when none is.
+nlohmann::json* FindSceneObject(nlohmann::json& objects, const std::string& name);
+
 class StageRunTest : public RunnerScratchTest {
  protected:
   explicit StageRunTest(std::string name) : RunnerScratchTest(std::move(name)) {}
 
-  // The example stage rendered at 160 x 90 pixels (film aspect 16:9), so a run stays quick.
-  static nlohmann::json SmallStage();
-  // The object named `name` among `objects` and their children; null when none is.
-  static nlohmann::json* FindObject(nlohmann::json& objects, const std::string& name);
+  // The example stage rendered small (SmallScene).
+  static nlohmann::json SmallStage() { return SmallScene("examples/stage.scene.json"); }
+  static nlohmann::json* FindObject(nlohmann::json& objects, const std::string& name) {
+    return FindSceneObject(objects, name);
+  }
 
   // Writes `scene` as `file` in the scratch folder and runs the runner on it as scripts/run does, with
   // its pictures in <scratch>/run and its render record in <scratch>/renders.txt. Returns the exit code

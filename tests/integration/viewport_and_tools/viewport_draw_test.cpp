@@ -37,16 +37,8 @@ class ViewportThroughModule : public integration_test::BootedModuleTest {
     created->SetName(String(name));
     made->InsertObject(created);
     created->SetRelPos(position);
-    const std::string path = (folder_ / "stage.scene.json").string();
-    if (!SaveDocument(made, Filename(path))) return nullptr;
-    KillDocument(made);
-    doc_ = LoadDocument(Filename(path), 3, nullptr, nullptr);
-    if (!doc_) return nullptr;
-    InsertBaseDocument(doc_);
-    SetActiveDocument(doc_);
-    BaseObject* op = doc_->GetFirstObject();
-    if (op) doc_->SetActiveObject(op);
-    return op;
+    doc_ = SaveAndReopen(made, "stage.scene.json");
+    return doc_ ? doc_->GetFirstObject() : nullptr;
   }
 
   // The handle's pixel in the active view, as the module reports the handle.
