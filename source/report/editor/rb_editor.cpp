@@ -272,10 +272,10 @@ RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth
       for (size_t b = next(fitting); b < failing; b = next(b))
         if (text[b] == ' ') spaces.push_back(b);
       size_t last = lastFitting(start, spaces);
-      if (last == std::string::npos) {
-        last = text.rfind(' ', fitting);
-        if (last < start) last = std::string::npos;
-      }
+      // Only this line's own stretch is searched: a long word must not send every line back over
+      // the text before it.
+      for (size_t b = fitting + 1; last == std::string::npos && b-- > start;)
+        if (text[b] == ' ') last = b;
       if (last != std::string::npos) {
         lines.emplace_back(start, last);
         pos = last + 1;
