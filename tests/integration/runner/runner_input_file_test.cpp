@@ -21,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A run that would wait on a FIFO for ever or read a device without end is stopped after a minute or
-// at 4 GB of address space, so a broken runner fails the test instead of holding the suite or the
-// machine's memory.
-constexpr const char* kGuard = "ulimit -v 4000000; timeout -s KILL 60 ";
-
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -45,7 +40,7 @@ class RunnerInputFile : public ::testing::Test {
   // The runner with `input` as its script, on the two-projector stage when `withScene` (no plan is
   // shown); its exit status (-1 when it did not exit) and everything it printed.
   int Run(const std::string& input, std::string& output, bool withScene = false) {
-    std::string command = std::string(kGuard) + KESTROVE_RUNNER + " --plugin-root " + KESTROVE_PLUGIN_ROOT;
+    std::string command = integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER + " --plugin-root " + KESTROVE_PLUGIN_ROOT;
     if (withScene)
       command += std::string(" --scene '") + KESTROVE_SOURCE_DIR +
                  "/tests/integration/support/data/two_projector_stage.scene.json'";

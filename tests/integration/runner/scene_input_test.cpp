@@ -173,9 +173,8 @@ TEST_F(SceneInputRun, ASlidePictureTheHostCannotReadIsNamedWithItsReason) {
     const auto out = folder_ / "out";
     std::filesystem::remove_all(out);
     std::string output;
-    // A runner that read the huge file whole would run out of this address space (and a FIFO would
-    // hold it for ever): both end the run instead of the machine's memory or the suite.
-    const std::string command = std::string("ulimit -v 4000000; timeout -s KILL 60 ") + KESTROVE_RUNNER +
+    // A runner that read the huge file whole (or waited on the FIFO) is stopped by the guard.
+    const std::string command = integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER +
                                 " --plugin-root " + KESTROVE_PLUGIN_ROOT + " --scene '" + path + "' --output '" +
                                 out.string() + "' --wait-limit 0 2>&1";
     EXPECT_EQ(integration_test::RunShellCommand(command, output), 0) << output;

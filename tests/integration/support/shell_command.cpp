@@ -42,4 +42,20 @@ void RunnerScratchTest::TearDown() {
   std::filesystem::remove_all(root_);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTROVE_TESTS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVE_TESTS_UNDER_ASAN 1
+#endif
+#endif
+
+std::string GuardedCommandPrefix() {
+#ifdef KESTROVE_TESTS_UNDER_ASAN
+  return "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=4000 timeout -s KILL 60 ";
+#else
+  return "ulimit -v 4000000; timeout -s KILL 60 ";
+#endif
+}
+
 }  // namespace integration_test

@@ -13,6 +13,12 @@ namespace integration_test {
 // (the command redirects standard error itself). Returns its exit code, -1 when it did not exit.
 int RunShellCommand(const std::string& command, std::string& output);
 
+// The start of a shell command line that stops what follows after a minute or at 4 GB of memory, so
+// a runner that waits for ever or reads without end fails its test instead of holding the suite or
+// the machine's memory. Under AddressSanitizer, whose shadow takes terabytes of address space, the
+// memory bound is the sanitizer's resident-memory limit instead of an address-space limit.
+std::string GuardedCommandPrefix();
+
 // A tool's standard output and error in `output` (replaced), and its exit code as above.
 int RunTool(const std::string& command, std::string& output);
 
