@@ -1,10 +1,12 @@
 // The host runner's catalogue update end to end: the built runner and module on a plugin root of
 // their own, against an HTTPS server on 127.0.0.1 whose certificate comes from a test authority;
 // old leftovers of killed writers removed by the next install, a server setting with user
-// information and a manifest version that climbs folders refused with the reason, and an installed
-// catalogue whose labels are generated columns refused with a console line and left in place.
+// information and manifest versions that climb folders, have blanks around them or pass every real
+// version refused with the reason, a served catalogue the module cannot read refused before it
+// replaces the working one, and installed catalogues that cannot be read (generated labels, empty,
+// cut short, bit-flipped, another key, a value over the cap) refused with one console line each and
+// left in place.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <string>
 
 #include "catalogue/catalogue_key_source.h"
+#include "catalogue/catalogue_work_limits.h"
+#include "update/database_update_checker.h"
 #include "catalogue_file_forms.h"
 #include "catalogue_key_file.h"
 #include "manifest_writer.h"
@@ -24,19 +28,6 @@ using namespace update_test;
 namespace {
 
 const std::string kCataloguePath = std::string(kChannelPath) + "/full/projectors.db.enc";
-
-std::string Sha256Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr), 1);
-  static const char* kHex = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < size; ++i) {
-    text += kHex[digest[i] >> 4];
-    text += kHex[digest[i] & 15];
-  }
-  return text;
-}
 
 // A plugin root with the built module and resources, and the catalogue files of the test's own.
 class RunnerUpdate : public ::testing::Test {
@@ -56,17 +47,31 @@ class RunnerUpdate : public ::testing::Test {
   }
   std::string InstalledHash() const { return Sha256Hex(ReadFile(root_.InstalledCatalogue())); }
 
-  // Installs a plain database made from `sql`, enciphered with the releases' key, as version 2025.2.
-  void InstallCatalogueFromSql(const std::string& sql) {
+  // Runs the runner on the example stage, whose projectors read the catalogue when the plan is shown.
+  int RunStage(std::string& output) {
+    return Run("--scene '" + std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json' --output '" +
+                   (root_.Path() / "run").string() + "'",
+               output);
+  }
+
+  // A plain database file made from `sql`.
+  fs::path MakePlainDatabase(const std::string& sql) {
     const fs::path plain = root_.Path() / "made.db";
+    fs::remove(plain);
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(plain.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open(plain.c_str(), &db), SQLITE_OK);
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
     const std::string why = message ? message : "";
     sqlite3_free(message);
     sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << why;
+    EXPECT_EQ(rc, SQLITE_OK) << why;
+    return plain;
+  }
+
+  // Installs a plain database made from `sql`, enciphered with the releases' key, as version 2025.2.
+  void InstallCatalogueFromSql(const std::string& sql) {
+    const fs::path plain = MakePlainDatabase(sql);
     vellum_core::CatalogueKeyMaterial keys;
     std::string error;
     ASSERT_TRUE(catalogue_maker::LoadOrCreateKeyFile(std::getenv(vellum_core::kCatalogueKeyFileVariable), false, keys,
@@ -161,6 +166,43 @@ TEST_F(RunnerUpdate, ServerSettingsAndManifestsThatCannotBeUsedSayWhyAndKeepTheI
   EXPECT_EQ(std::count(paths.begin(), paths.end(), kCataloguePath), 0);
 }
 
+TEST_F(RunnerUpdate, ServerVersionsThatAreNotBoundedNumbersAreRefusedAndLaterReleasesStillInstall) {
+  const struct {
+    std::string version;
+    std::string line;
+  } cases[] = {
+      {" 2026.7 ", std::string("[Projector] db sync failed: Server manifest refused: its version is not ") +
+                       vellum_core::kVersionTextRule + ".\n"},
+      {"99999999999999999999999.9",
+       "[Projector] db sync failed: Server manifest refused: its version 99999999999999999999999.9 is not one to "
+       "three numbers from 0 to 99999 joined by dots (as 2026.5).\n"},
+  };
+  for (const auto& c : cases) {
+    InstallRelease(root_, ReleaseA());
+    UpdateServer server(&certificates_);
+    Release offered = ReleaseB();
+    offered.manifest = WithManifestValue(offered.manifest, "version", c.version);
+    server.ServeRelease(offered);
+    ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+    std::string output;
+    ASSERT_EQ(Run("", output), 0) << output;
+    EXPECT_NE(output.find(c.line), std::string::npos) << output;
+    EXPECT_EQ(output.find("database ready"), std::string::npos) << output;
+    EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseA().catalogue));
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
+    const auto paths = server.RequestedPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), kCataloguePath), 0);
+
+    // The next real release is newer than what stays installed.
+    offered.manifest = WithManifestValue(offered.manifest, "version", "2026.8");
+    server.ServeRelease(offered);
+    output.clear();
+    ASSERT_EQ(Run("", output), 0) << output;
+    EXPECT_NE(output.find("[Projector] database ready (2026.8, 0 change(s))\n"), std::string::npos) << output;
+    EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
+  }
+}
+
 TEST_F(RunnerUpdate, AnInstalledCatalogueThatComputesItsLabelsIsRefusedAndStays) {
   // A few hundred bytes of schema that would build a 100 MB brand label per row on every read.
   InstallCatalogueFromSql(
@@ -171,18 +213,88 @@ TEST_F(RunnerUpdate, AnInstalledCatalogueThatComputesItsLabelsIsRefusedAndStays)
   const std::string installed = InstalledHash();
   ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", "https://127.0.0.1:" + std::to_string(ClosedPort()));
   std::string output;
-  // The example stage's projectors read the catalogue when the plan is shown.
-  ASSERT_EQ(Run("--scene '" + std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json' --output '" +
-                    (root_.Path() / "run").string() + "'",
-                output),
-            0)
-      << output;
+  ASSERT_EQ(RunStage(output), 0) << output;
   EXPECT_NE(output.find("[Projector] database " + root_.InstalledCatalogue().string() +
                         " cannot be read: its record table Brands has generated or hidden columns\n"),
             std::string::npos)
       << output;
   EXPECT_EQ(InstalledHash(), installed);
   EXPECT_TRUE(fs::exists(root_.Path() / "run" / "viewport.png"));
+}
+
+TEST_F(RunnerUpdate, EachRefusedCatalogueLoadSaysOnceWhichFileAndWhy) {
+  const std::string good = ReleaseB().catalogue;
+  std::string flipped = good;
+  // The last byte of the padding block comes out as 0x11, which no padding has.
+  flipped[flipped.size() - 17] ^= 1;
+  std::string plainFlipped = ReadFile(MakePlainDatabase("CREATE TABLE Brands (IdBrand INTEGER, Label TEXT);"));
+  plainFlipped[100] = '\x7f';  // page 1's b-tree page type
+  const std::string longValue = ReadFile(MakePlainDatabase(
+      "PRAGMA user_version = 1010; CREATE TABLE Brands (IdBrand INTEGER, Label TEXT);"
+      "INSERT INTO Brands VALUES (1, zeroblob(" + std::to_string(vellum_core::kCatalogueMaxValueBytes + 1) + "));"));
+  const std::string undecipherable = "it cannot be deciphered with the configured key: AES decryption failed";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"empty", "", "the file is empty"},
+      {"cut short", good.substr(0, good.size() - 7), undecipherable},
+      {"bit flipped", flipped, undecipherable},
+      {"another key", ReleaseBWithAnotherKey(), undecipherable},
+      {"plain, bit flipped", plainFlipped, "it is not a readable catalogue database (database disk image is malformed)"},
+      {"value over the cap", longValue,
+       "it holds a value longer than the " + std::to_string(vellum_core::kCatalogueMaxValueBytes) +
+           " bytes any catalogue value may have"},
+  };
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", "https://127.0.0.1:" + std::to_string(ClosedPort()));
+  const std::string start = "[Projector] database " + root_.InstalledCatalogue().string() + " cannot be read: ";
+  for (const auto& c : cases) {
+    InstallRelease(root_, ReleaseB());
+    WriteFile(root_.InstalledCatalogue(), c.bytes);
+    std::string output;
+    ASSERT_EQ(RunStage(output), 0) << output;
+    // The stage's projectors look the catalogue up many times; the failed load is remembered.
+    size_t lines = 0;
+    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << c.name << "\n" << output;
+    EXPECT_NE(output.find(start + c.reason + "\n"), std::string::npos) << c.name << "\n" << output;
+    EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), c.bytes) << c.name;
+  }
+}
+
+TEST_F(RunnerUpdate, ServedCatalogueTheModuleCannotReadIsRefusedAndTheWorkingOneStays) {
+  const struct {
+    const char* name;
+    std::string catalogue;
+  } cases[] = {
+      {"another key", ReleaseBWithAnotherKey()},
+      {"noise", std::string(4099, '\x5a')},
+  };
+  for (const auto& c : cases) {
+    InstallRelease(root_, ReleaseA());
+    std::string output;
+    {
+      UpdateServer server(&certificates_);
+      server.ServeRelease(WithServedCatalogue(ReleaseB(), c.catalogue));
+      ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+      ASSERT_EQ(Run("", output), 0) << output;
+    }
+    EXPECT_NE(output.find("[Projector] db sync failed: Failed to install encrypted DB: downloaded catalogue cannot be "
+                          "read: it cannot be deciphered with the configured key: AES decryption failed\n"),
+              std::string::npos)
+        << c.name << "\n" << output;
+    EXPECT_EQ(output.find("database ready"), std::string::npos) << c.name << "\n" << output;
+    EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue) << c.name;
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest) << c.name;
+    EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".new")) << c.name;
+
+    // The next start still reads the catalogue it had.
+    output.clear();
+    ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", "https://127.0.0.1:" + std::to_string(ClosedPort()));
+    ASSERT_EQ(RunStage(output), 0) << output;
+    EXPECT_EQ(output.find("cannot be read"), std::string::npos) << c.name << "\n" << output;
+  }
 }
 
 TEST_F(RunnerUpdate, FirstRunWithoutAServerShowsTheDownloadFailedMessage) {

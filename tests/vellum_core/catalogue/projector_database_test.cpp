@@ -1,6 +1,7 @@
-// Loading a catalogue snapshot: the three file forms, load statuses, schema versions, the statements
-// of older schema generations, record tables refused for being views, virtual tables or tables
-// with generated columns, image-circle points and the column rules.
+// Loading a catalogue snapshot: the three file forms, load statuses and the console line of a failed
+// load, checking a file without one, schema versions, the statements of older schema generations,
+// record tables refused for being views, virtual tables or tables with generated columns,
+// image-circle points and the column rules.
 #include "catalogue/projector_database.h"
 
 #include <gtest/gtest.h>
@@ -69,25 +70,51 @@ TEST_F(DatabaseTest, LoadStatusesSayWhyALoadFailed) {
   badPack[19] ^= 0x55;
   catalogue_test::WriteEnciphered(folder_ / "badpack.enc", badPack, key_.Keys());
 
+  catalogue_maker::WriteFileBytes(folder_ / "empty.enc", {});
+
+  // Each failed load puts one line on the console that names the file and starts its reason so
+  // (the rest of a random key's or noise's reason depends on the bytes the key makes of them).
   const struct {
     std::filesystem::path path;
     int32_t status;
+    std::string reason;
   } cases[] = {
-      {folder_ / "absent.db", kDatabaseStatusNotFound},
-      {folder_ / "no-folder" / "absent.enc", kDatabaseStatusNotFound},
-      {folder_ / "noise.enc", kDatabaseStatusUnreadable},
-      {folder_ / "wrongkey.enc", kDatabaseStatusUnreadable},
-      {folder_ / "notadb.enc", kDatabaseStatusUnreadable},
-      {folder_ / "badpack.enc", kDatabaseStatusUnreadable},
+      {folder_ / "absent.db", kDatabaseStatusNotFound, "the file does not exist"},
+      {folder_ / "no-folder" / "absent.enc", kDatabaseStatusNotFound, "the file does not exist"},
+      {folder_ / "empty.enc", kDatabaseStatusUnreadable, "the file is empty"},
+      {folder_ / "noise.enc", kDatabaseStatusUnreadable, "it "},
+      {folder_ / "wrongkey.enc", kDatabaseStatusUnreadable, "it "},
+      {folder_ / "notadb.enc", kDatabaseStatusUnreadable, "it is not a readable catalogue database (file is not a database)"},
+      {folder_ / "badpack.enc", kDatabaseStatusUnreadable,
+       "its packed content is refused: cannot inflate the database container: "},
   };
   for (const auto& c : cases) {
+    catalogue_test::CapturedCatalogueLog log;
     bool loaded = true;
     auto database = catalogue_test::LoadSnapshot(c.path, &loaded);
     EXPECT_FALSE(loaded) << c.path;
     EXPECT_FALSE(database->IsLoaded()) << c.path;
     EXPECT_EQ(database->GetStatus(), c.status) << c.path;
     EXPECT_TRUE(database->GetProjectors().empty());
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u) << c.path;
+    EXPECT_EQ(lines[0].rfind("[Projector] database " + c.path.string() + " cannot be read: " + c.reason, 0), 0u)
+        << lines[0];
   }
+}
+
+TEST_F(DatabaseTest, CheckingAFileGivesTheReasonWithoutAConsoleLine) {
+  catalogue_test::MakeSampleCatalogue(folder_ / "cipher.enc", CatalogueFileForm::Enciphered, &key_.Keys());
+  catalogue_maker::WriteFileBytes(folder_ / "empty.enc", {});
+  catalogue_test::CapturedCatalogueLog log;
+  std::string why;
+  EXPECT_TRUE(ProjectorDatabase::CheckFile(folder_ / "cipher.enc", &why)) << why;
+  EXPECT_FALSE(ProjectorDatabase::CheckFile(folder_ / "empty.enc", &why));
+  EXPECT_EQ(why, "the file is empty");
+  const auto schema2 = Plain("CREATE TABLE Brands (IdBrand INTEGER, Label TEXT); PRAGMA user_version = 2000;");
+  EXPECT_FALSE(ProjectorDatabase::CheckFile(schema2, &why));
+  EXPECT_EQ(why, "it uses schema 2.0 but this plugin supports schema 1.x");
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{});
 }
 
 TEST_F(DatabaseTest, NewerSchemaIsRefusedAndItsVersionKept) {

@@ -1,12 +1,14 @@
 // Staged installation: the file digest, a failure injected at each step leaving the old or the new
 // complete file and no staging names, leftovers of a first install, a staged copy that differs from
-// what was verified, and the shared catalogue handle after an install.
+// what was verified, downloads the module cannot read, and the shared catalogue handle after an
+// install.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
 
 #include "catalogue/catalogue_handle.h"
+#include "sample_catalogue.h"
 #include "update/catalogue_install.h"
 #include "update/database_update_checker.h"
 #include "update_test_support.h"
@@ -45,6 +47,12 @@ class InstallTest : public ::testing::Test {
 
   TestRoot root_;
 };
+
+// `image` (a plain database file) with the header's user version set to `userVersion`.
+std::string WithUserVersion(std::string image, uint32_t userVersion) {
+  for (int i = 0; i < 4; ++i) image[60 + i] = static_cast<char>((userVersion >> (24 - 8 * i)) & 0xff);
+  return image;
+}
 
 }  // namespace
 
@@ -109,6 +117,68 @@ TEST_F(InstallTest, AFailureAtEachStepLeavesTheOldOrTheNewCompleteFile) {
   EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
   EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
   EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
+}
+
+TEST_F(InstallTest, DownloadTheModuleCannotReadIsRefusedAndTheInstalledPairStays) {
+  // Each download matches its manifest's payload fields; only opening it shows it is no catalogue.
+  std::string image;
+  {
+    const fs::path plain = root_.Tmp() / "image.db";
+    catalogue_maker::SampleCatalogueOptions options;
+    std::string error;
+    ASSERT_TRUE(catalogue_maker::WriteSampleCatalogue(plain, options, &error)) << error;
+    image = ReadFile(plain);
+  }
+  const std::string noise(4099, '\x5a');  // not a whole number of cipher blocks
+  const std::string prefix = "downloaded catalogue cannot be read: ";
+  const struct {
+    const char* name;
+    std::string catalogue;
+    std::string message;
+  } cases[] = {
+      {"another key", ReleaseBWithAnotherKey(),
+       prefix + "it cannot be deciphered with the configured key: AES decryption failed"},
+      {"noise", noise, prefix + "it cannot be deciphered with the configured key: AES decryption failed"},
+      {"plain image of schema 2", WithUserVersion(image, 2000),
+       prefix + "it uses schema 2.0 but this plugin supports schema 1.x"},
+      {"plain image cut short", image.substr(0, image.size() / 2),
+       prefix + "it is not a readable catalogue database (database disk image is malformed)"},
+  };
+  for (const auto& c : cases) {
+    const Release served = WithServedCatalogue(ReleaseB(), c.catalogue);
+    WriteFile(Download(), served.catalogue);
+    WriteFile(DownloadManifest(), served.manifest);
+    std::string error;
+    EXPECT_FALSE(InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                          root_.InstalledManifest(), &error))
+        << c.name;
+    EXPECT_EQ(error, c.message) << c.name;
+    EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue) << c.name;
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest) << c.name;
+    EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{}) << c.name;
+  }
+  // A plain catalogue the module reads is installed as it came.
+  const Release plain = WithServedCatalogue(ReleaseB(), image);
+  WriteFile(Download(), plain.catalogue);
+  WriteFile(DownloadManifest(), plain.manifest);
+  std::string error;
+  EXPECT_TRUE(InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                       root_.InstalledManifest(), &error))
+      << error;
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), image);
+}
+
+TEST_F(InstallTest, CheckingADownloadLeavesTheInstalledCataloguesImageCached) {
+  SetPluginRootFolder(root_.PluginRoot().string());
+  ASSERT_NE(GetDatabase(), nullptr);
+  const uint64_t decryptions = CatalogueDecryptionCount();
+  std::string why;
+  EXPECT_TRUE(ProjectorDatabase::CheckFile(Download(), &why)) << why;
+  EXPECT_EQ(CatalogueDecryptionCount(), decryptions + 1);
+  // Reading the installed catalogue again finds its image still in the cache.
+  EXPECT_NE(ProjectorDatabase::OpenConnection(root_.InstalledCatalogue()), nullptr);
+  EXPECT_EQ(CatalogueDecryptionCount(), decryptions + 1);
+  SetPluginRootFolder("");
 }
 
 TEST_F(InstallTest, FirstInstallRemovesSqliteLeftoversAndEarlierStagingFiles) {

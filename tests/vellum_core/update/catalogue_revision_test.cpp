@@ -2,7 +2,6 @@
 // revisions existed, byte for byte in every file form; revision 2 changes every model's brightness,
 // power and label and nothing else.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -20,19 +19,6 @@ using namespace update_test;
 int MakeCatalogue(const std::string& arguments) {
   const std::string command = std::string(KESTROVE_MAKE_CATALOGUE) + " " + arguments + " 2>&1";
   return std::system(command.c_str());
-}
-
-std::string Sha256Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  std::string hex;
-  static const char* digits = "0123456789abcdef";
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += digits[digest[i] >> 4];
-    hex += digits[digest[i] & 15];
-  }
-  return hex;
 }
 
 TEST(CatalogueRevisionTest, ExplicitRevisionOneIsTheDefaultInEveryForm) {

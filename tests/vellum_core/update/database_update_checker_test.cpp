@@ -215,6 +215,15 @@ TEST_F(UpdateClientTest, FaultyDownloadsNeverReplaceTheInstalledCatalogue) {
        std::string("Server manifest refused: its version is not ") + kVersionTextRule + ".", false},
       {"version with a blank", WithManifestValue(ReleaseB().manifest, "version", "2026 1"), {200, good},
        std::string("Server manifest refused: its version is not ") + kVersionTextRule + ".", false},
+      // The reader trims the blanks, but the manifest would be installed as written.
+      {"version with blanks around it", WithManifestValue(ReleaseB().manifest, "version", " 2026.7 "), {200, good},
+       std::string("Server manifest refused: its version is not ") + kVersionTextRule + ".", false},
+      // Read as the largest int32, it would leave no later version newer.
+      {"version past every real one", WithManifestValue(ReleaseB().manifest, "version", "99999999999999999999999.9"),
+       {200, good},
+       "Server manifest refused: its version 99999999999999999999999.9 is not " + CatalogueVersionRule() + ".", false},
+      {"version of four parts", WithManifestValue(ReleaseB().manifest, "version", "2026.1.0.1"), {200, good},
+       "Server manifest refused: its version 2026.1.0.1 is not " + CatalogueVersionRule() + ".", false},
   };
   for (const Case& c : cases) {
     InstallRelease(root_, ReleaseA());
@@ -430,6 +439,17 @@ TEST_F(UpdateClientTest, WorkFoldersThatAreLinksOrForeignAreNotUsed) {
   }
   EXPECT_TRUE(server_.Requests().empty());
   ExpectReleaseAStillInstalled();
+}
+
+TEST(VersionText, CatalogueVersionsAreOneToThreeBoundedNumbersJoinedByDots) {
+  const std::string bound = std::to_string(kMaxCatalogueVersionPart);
+  const std::string versions[] = {"2026", "2026.5", "1.4.10", "0.0.0", "2026.05", bound + "." + bound + "." + bound};
+  for (const std::string& text : versions) EXPECT_TRUE(IsCatalogueVersionText(text)) << text;
+  const std::string refused[] = {"",        " 2026.7 ", "2026.7 ", "2026. 7", "99999999999999999999999.9",
+                                 std::to_string(kMaxCatalogueVersionPart + 1) + ".1", "1.2.3.4", "2026.",
+                                 ".5",      "2026..5",  "+1.2",    "-1",      "2024/05", "v2026.5", "2026.5a"};
+  for (const std::string& text : refused) EXPECT_FALSE(IsCatalogueVersionText(text)) << text;
+  EXPECT_EQ(CatalogueVersionRule(), "one to three numbers from 0 to 99999 joined by dots (as 2026.5)");
 }
 
 TEST(VersionText, PartsBetweenSlashesAreNeverDotOrDotDot) {

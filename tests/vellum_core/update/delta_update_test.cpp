@@ -1,7 +1,8 @@
 // The delta update end to end: a payload-key client against the HTTPS test server, 2025.1 installed
 // as plain SQLite, the server at 2025.2 with its delta package; every failure once with the full
 // download answering 404 and once with a good one (signed updates whose fields change nothing
-// among them); a run killed half-way through the changes.
+// among them); versions that are not bounded numbers refused before any request; a run killed
+// half-way through the changes.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -99,12 +100,23 @@ TEST_F(DeltaUpdateTest, SchemaTargetsOfMajorOneAndEmptyPass) {
   }
 }
 
-TEST_F(DeltaUpdateTest, SlashesInVersionsBecomeUnderscoresInTheAddress) {
-  WriteFile(root_.InstalledManifest(), WithManifestValue(PlainReleaseOne().manifest, "version", "2024/05"));
-  Client()->DeltaUpdate("2024/05", "2024/06");
-  const auto paths = server_.RequestedPaths();
-  ASSERT_FALSE(paths.empty());
-  EXPECT_EQ(paths.back(), std::string(kChannelPath) + "/delta/projectors_delta_2024_05_to_2024_06.zip");
+TEST_F(DeltaUpdateTest, VersionsThatAreNotBoundedNumbersAreRefusedBeforeAnyRequest) {
+  // Each text passes the character rule; the version rule refuses it, on either side of the delta.
+  for (const std::string version : {"2024/05", "99999999999999999999999.9", "2026.100000", "1.2.3.4", "-1"}) {
+    for (const bool from : {true, false}) {
+      InstallPlainRelease(root_, PlainReleaseOne());
+      const std::string fromVersion = from ? version : "2025.1";
+      const std::string toVersion = from ? "2025.2" : version;
+      WriteFile(root_.InstalledManifest(), WithManifestValue(PlainReleaseOne().manifest, "version", fromVersion));
+      const UpdateResult result = Client()->DeltaUpdate(fromVersion, toVersion);
+      EXPECT_FALSE(result.ok) << version;
+      EXPECT_EQ(result.message, "Delta refused: the version " + version + " is not " + vellum_core::CatalogueVersionRule() + ".");
+      EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), PlainReleaseOne().plain);
+      EXPECT_EQ(ReadFile(root_.InstalledManifest()),
+                WithManifestValue(PlainReleaseOne().manifest, "version", fromVersion));
+    }
+  }
+  EXPECT_TRUE(server_.RequestedPaths().empty());
 }
 
 struct FailureCase {

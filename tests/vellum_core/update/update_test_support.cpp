@@ -21,6 +21,7 @@
 
 #include "catalogue_file_forms.h"
 #include "catalogue_key_file.h"
+#include "catalogue/catalogue_cipher.h"
 #include "catalogue/catalogue_key_source.h"
 #include "manifest_writer.h"
 #include "sample_catalogue.h"
@@ -70,6 +71,7 @@ struct ReleaseStore {
   fs::path folder;
   Release a;
   Release b;
+  std::string bWithAnotherKey;
 
   ReleaseStore() {
     folder = g_baseTemp / ("update_tests_releases_" + std::to_string(::getpid()));
@@ -81,6 +83,19 @@ struct ReleaseStore {
     setenv(vellum_core::kCatalogueKeyFileVariable, keyFile.c_str(), 1);
     a = Make(keys, "a", catalogue_maker::CatalogueFileForm::PackedEnciphered, 3, 11, "2025.1");
     b = Make(keys, "b", catalogue_maker::CatalogueFileForm::Enciphered, 5, 22, "2025.2");
+    // The named key fails the padding of about 255 in 256 other keys' files: a few tries find one.
+    const fs::path other = folder / "b.other-key.db.enc";
+    for (int attempt = 0; attempt < 64 && bWithAnotherKey.empty(); ++attempt) {
+      vellum_core::CatalogueKeyMaterial otherKeys;
+      std::string error;
+      EXPECT_TRUE(catalogue_maker::GenerateKeyMaterial(otherKeys));
+      EXPECT_TRUE(catalogue_maker::WriteCatalogueFile(folder / "b.plain.db", catalogue_maker::CatalogueFileForm::Enciphered,
+                                                      &otherKeys, other, &error))
+          << error;
+      std::vector<uint8_t> plain;
+      if (!vellum_core::DecryptFileToMemory(other, keys.key, keys.iv, &plain, &error)) bWithAnotherKey = ReadFile(other);
+    }
+    EXPECT_FALSE(bWithAnotherKey.empty());
   }
   ~ReleaseStore() {
     std::error_code ec;
@@ -176,6 +191,29 @@ TestCertificates::~TestCertificates() {
 
 const Release& ReleaseA() { return Releases().a; }
 const Release& ReleaseB() { return Releases().b; }
+
+const std::string& ReleaseBWithAnotherKey() { return Releases().bWithAnotherKey; }
+
+std::string Sha256Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr), 1);
+  static const char* kHex = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < size; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
+
+Release WithServedCatalogue(const Release& release, std::string catalogue) {
+  Release served = release;
+  served.manifest = WithManifestValue(WithManifestValue(release.manifest, "payload_hash", Sha256Hex(catalogue)),
+                                      "payload_bytes", std::to_string(catalogue.size()));
+  served.catalogue = std::move(catalogue);
+  return served;
+}
 
 std::string WithManifestValue(const std::string& manifest, const std::string& key,
                               const std::optional<std::string>& value) {

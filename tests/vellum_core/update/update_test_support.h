@@ -87,6 +87,16 @@ struct Release {
 const Release& ReleaseA();
 const Release& ReleaseB();
 
+// Release B's database enciphered with a fresh key other than the one KESTROVE_CATALOGUE_KEY_FILE
+// names, chosen so that deciphering it with the named key fails its padding check.
+const std::string& ReleaseBWithAnotherKey();
+
+// `release` serving `catalogue` instead, with payload_hash and payload_bytes describing it.
+Release WithServedCatalogue(const Release& release, std::string catalogue);
+
+// SHA-256 of `bytes` as 64 lower-case hex digits.
+std::string Sha256Hex(const std::string& bytes);
+
 // `manifest` with the line of `key` set to `value` (appended when absent), or removed for nullopt.
 std::string WithManifestValue(const std::string& manifest, const std::string& key,
                               const std::optional<std::string>& value);

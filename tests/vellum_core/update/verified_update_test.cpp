@@ -1,5 +1,6 @@
 // Verified plain install and manifest writing: key checks, a wrong key, manifests in upper case, a
-// short plaintext, the schema and encrypted lines, and a failed write that keeps the old manifest.
+// short plaintext, a plaintext of the right size with another digest, the schema and encrypted
+// lines, and a failed write that keeps the old manifest.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -61,6 +62,20 @@ TEST_F(VerifiedUpdateTest, InstallsThePlainFileAndRefusesWhatDoesNotVerify) {
   WriteFile(Manifest(), upper);
   ASSERT_TRUE(vellum_core::ApplyVerifiedUpdate(Download(), Manifest(), Target(), keys.key, keys.iv, &error)) << error;
   EXPECT_EQ(ReadFile(Target()), PlainReleaseTwo().plain);
+  EXPECT_FALSE(DecFileLeft());
+}
+
+TEST_F(VerifiedUpdateTest, PlaintextOfTheAnnouncedSizeWithAnotherDigestIsRefused) {
+  // Same size as announced, one hex digit of the digest changed: only the hash compare can catch it.
+  const DeltaKeys& keys = TestDeltaKeys();
+  std::string manifest = PlainReleaseTwo().manifest;
+  const size_t at = manifest.find("sha256=") + 7;
+  manifest[at] = manifest[at] == '0' ? '1' : '0';
+  WriteFile(Manifest(), manifest);
+  std::string error;
+  EXPECT_FALSE(vellum_core::ApplyVerifiedUpdate(Download(), Manifest(), Target(), keys.key, keys.iv, &error));
+  EXPECT_EQ(error, "manifest verification failed after decrypt: database hash mismatch");
+  EXPECT_EQ(ReadFile(Target()), "old catalogue");
   EXPECT_FALSE(DecFileLeft());
 }
 

@@ -42,35 +42,49 @@ std::optional<std::filesystem::file_time_type> ReadWriteTime(const std::filesyst
   return time;
 }
 
-// Decrypts (and unpacks) the file; null on any failure.
-std::shared_ptr<const std::vector<uint8_t>> DecryptImage(const std::filesystem::path& path) {
+// Decrypts (and unpacks) the file; null on any failure, with the reason in `why`.
+std::shared_ptr<const std::vector<uint8_t>> DecryptImage(const std::filesystem::path& path, std::string& why) {
   CatalogueKeyMaterial keys;
-  if (!LoadCatalogueKeyMaterial(keys)) return nullptr;
+  if (!LoadCatalogueKeyMaterial(keys)) {
+    why = "no catalogue key material is available to decipher it";
+    return nullptr;
+  }
   g_decryptionCount.fetch_add(1);
   auto plain = std::make_shared<std::vector<uint8_t>>();
-  if (!DecryptFileToMemory(path, keys.key, keys.iv, plain.get(), nullptr)) return nullptr;
+  std::string error;
+  if (!DecryptFileToMemory(path, keys.key, keys.iv, plain.get(), &error)) {
+    why = "it cannot be deciphered with the configured key: " + error;
+    return nullptr;
+  }
   if (IsPackedContainer(*plain)) {
     auto unpacked = std::make_shared<std::vector<uint8_t>>();
-    if (!UnpackContainer(*plain, unpacked.get(), nullptr)) return nullptr;
+    if (!UnpackContainer(*plain, unpacked.get(), &error)) {
+      why = "its packed content is refused: " + error;
+      return nullptr;
+    }
     plain = std::move(unpacked);
   }
   return plain;
 }
 
+std::shared_ptr<const std::vector<uint8_t>> DecryptImageOrNull(const std::filesystem::path& path, std::string& why) {
+  try {
+    return DecryptImage(path, why);
+  } catch (const std::exception&) {
+    why = "there is not enough memory to decipher it";
+    return nullptr;
+  }
+}
+
 // The cached image for `path`, decrypting it on a miss. Null when there is no usable image.
-std::shared_ptr<const std::vector<uint8_t>> AcquireImage(const std::filesystem::path& path) {
+std::shared_ptr<const std::vector<uint8_t>> AcquireImage(const std::filesystem::path& path, std::string& why) {
   CatalogueImageCache& cache = ImageCache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   const auto currentTime = ReadWriteTime(path);
   if (cache.image && cache.path == path && currentTime && cache.writeTime && *currentTime == *cache.writeTime) {
     return cache.image;
   }
-  std::shared_ptr<const std::vector<uint8_t>> image;
-  try {
-    image = DecryptImage(path);
-  } catch (const std::exception&) {
-    image = nullptr;
-  }
+  std::shared_ptr<const std::vector<uint8_t>> image = DecryptImageOrNull(path, why);
   if (!image) return nullptr;
   cache.path = path;
   cache.writeTime = currentTime;
@@ -117,13 +131,19 @@ std::string ReadTextColumn(sqlite3_stmt* statement, int column) {
   return std::string(text, length);
 }
 
-std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std::filesystem::path& path) {
+std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std::filesystem::path& path,
+                                                                      std::string* why, ImageCacheUse cacheUse) {
+  std::string reason;
+  const auto fail = [&](const char* text) -> std::unique_ptr<CatalogueConnection> {
+    if (why) *why = text ? text : reason;
+    return nullptr;
+  };
   // Both forms open through the catalogue's file-system layer, which caps temporary files.
   if (IsPlainSqliteFile(path)) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, CatalogueVfsName()) != SQLITE_OK) {
       if (db) sqlite3_close(db);
-      return nullptr;
+      return fail("SQLite cannot open it");
     }
     ApplyCatalogueConnectionSafety(db);
     std::error_code ec;
@@ -131,13 +151,15 @@ std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std
     return std::make_unique<CatalogueConnection>(db, nullptr, CatalogueWorkBudget(ec ? 0 : size));
   }
 
-  std::shared_ptr<const std::vector<uint8_t>> image = AcquireImage(path);
-  if (!image || image->empty()) return nullptr;
+  std::shared_ptr<const std::vector<uint8_t>> image =
+      cacheUse == ImageCacheUse::Shared ? AcquireImage(path, reason) : DecryptImageOrNull(path, reason);
+  if (!image) return fail(nullptr);
+  if (image->empty()) return fail("it deciphers to an empty image");
 
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, CatalogueVfsName()) != SQLITE_OK) {
     if (db) sqlite3_close(db);
-    return nullptr;
+    return fail("no in-memory database can be opened for its image");
   }
   ApplyCatalogueConnectionSafety(db);
   // The image is shared and never written: SQLite neither copies, resizes nor frees it.
@@ -145,7 +167,7 @@ std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std
   const auto size = static_cast<sqlite3_int64>(image->size());
   if (sqlite3_deserialize(db, "main", bytes, size, size, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
     sqlite3_close(db);
-    return nullptr;
+    return fail("its image cannot be attached as a database");
   }
   const uint64_t budget = CatalogueWorkBudget(image->size());
   return std::make_unique<CatalogueConnection>(db, std::move(image), budget);

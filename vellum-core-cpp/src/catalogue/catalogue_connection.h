@@ -37,6 +37,11 @@ class CatalogueConnection {
   CatalogueWorkMeter meter_;
 };
 
+// Whether an enciphered file's image goes through the process-wide cache (the installed catalogue)
+// or is deciphered for one connection alone (a file that is only being checked, such as a download
+// before it is installed, must not displace the installed catalogue's image).
+enum class ImageCacheUse { Shared, Private };
+
 // True when the file's first 16 bytes are "SQLite format 3" and a zero byte.
 bool IsPlainSqliteFile(const std::filesystem::path& path);
 

@@ -2,7 +2,7 @@
 // statements of older schema generations. A missing table or column reads as empty; a database that
 // cannot be read (not a database, a corrupt page, a step error) fails the whole load, and so does one
 // whose record tables are not plain tables of stored columns or whose reading runs past the
-// connection's work limits (those two with a console line saying why).
+// connection's work limits. Every failure comes with the reason that Load puts on the console.
 #include <sqlite3.h>
 
 #include <cmath>
@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "catalogue/catalogue_columns.h"
-#include "catalogue/catalogue_log.h"
 #include "catalogue/projector_database.h"
 
 namespace vellum_core {
@@ -193,26 +192,34 @@ TableCheck CheckRecordTables(sqlite3* db, std::string& why) {
 
 }  // namespace
 
-bool ProjectorDatabase::LoadAll() {
-  const std::unique_ptr<CatalogueConnection> connection = OpenConnection(path_);
+bool ProjectorDatabase::LoadAll(ImageCacheUse cacheUse, std::string& why) {
+  const std::unique_ptr<CatalogueConnection> connection = OpenConnection(path_, &why, cacheUse);
   if (!connection) {
     std::error_code ec;
     const bool exists = std::filesystem::exists(path_, ec) && !ec;
     status_ = !exists || IsPlainSqliteFile(path_) ? kDatabaseStatusNotFound : kDatabaseStatusUnreadable;
+    if (!exists) why = "the file does not exist";
+    else if (std::filesystem::file_size(path_, ec) == 0 && !ec) why = "the file is empty";
     return false;
   }
   sqlite3* db = connection->Handle();
-  const auto refuse = [this](const std::string& why) {
-    LogCatalogueLine("[Projector] database " + path_.string() + " cannot be read: " + why);
+  const auto refuse = [&](const std::string& reason) {
+    why = reason;
     status_ = kDatabaseStatusUnreadable;
     return false;
   };
-  // A failed read; when the connection's work limits ended it, the console says so.
+  // A failed read: the connection's work limits, the value cap, or content that is no database.
   const auto unreadable = [&]() {
     if (connection->WorkBudgetSpent()) return refuse("reading it takes far more work than any catalogue needs");
-    if (sqlite3_errcode(db) == SQLITE_FULL) return refuse("reading it needs more temporary storage than any catalogue");
-    status_ = kDatabaseStatusUnreadable;
-    return false;
+    switch (sqlite3_errcode(db)) {
+      case SQLITE_FULL:
+        return refuse("reading it needs more temporary storage than any catalogue");
+      case SQLITE_TOOBIG:
+        return refuse("it holds a value longer than the " + std::to_string(kCatalogueMaxValueBytes) +
+                      " bytes any catalogue value may have");
+      default:
+        return refuse(std::string("it is not a readable catalogue database (") + sqlite3_errmsg(db) + ")");
+    }
   };
 
   // The schema check is also the first read of the image: content that is not a database fails here.
@@ -224,6 +231,8 @@ bool ProjectorDatabase::LoadAll() {
     else if (rc != SQLITE_DONE) return unreadable();
   }
   if (schema_.major != kSupportedSchemaMajor) {
+    why = "it uses schema " + std::to_string(schema_.major) + "." + std::to_string(schema_.minor) +
+          " but this plugin supports schema " + std::to_string(kSupportedSchemaMajor) + ".x";
     status_ = kDatabaseStatusSchemaRefused;
     return false;
   }

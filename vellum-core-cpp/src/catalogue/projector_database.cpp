@@ -1,6 +1,8 @@
 // Snapshot life cycle: construction, clearing, loading (through the table loader) and the indices.
 #include "catalogue/projector_database.h"
 
+#include "catalogue/catalogue_log.h"
+
 namespace vellum_core {
 namespace {
 
@@ -62,12 +64,33 @@ void ProjectorDatabase::Clear() {
 }
 
 bool ProjectorDatabase::Load() {
+  std::string why;
+  if (LoadQuietly(ImageCacheUse::Shared, why)) return true;
+  // One line per failed load; the shared handle keeps a failed load until the file changes.
+  LogCatalogueLine("[Projector] database " + path_.string() + " cannot be read: " + why);
+  return false;
+}
+
+bool ProjectorDatabase::CheckFile(const std::filesystem::path& path, std::string* why) {
+  std::string reason;
+  bool ok = false;
+  try {
+    ProjectorDatabase probe(path);
+    ok = probe.LoadQuietly(ImageCacheUse::Private, reason);
+  } catch (const std::exception&) {
+    reason = "there is not enough memory to read it";
+  }
+  if (!ok && why) *why = reason;
+  return ok;
+}
+
+bool ProjectorDatabase::LoadQuietly(ImageCacheUse cacheUse, std::string& why) {
   Clear();
   bool ok = false;
   int32_t failedStatus = kDatabaseStatusUnreadable;
   SchemaVersion failedSchema;
   try {
-    ok = LoadAll();
+    ok = LoadAll(cacheUse, why);
     failedStatus = status_;
     failedSchema = schema_;
     if (ok) BuildIndices();
@@ -75,6 +98,7 @@ bool ProjectorDatabase::Load() {
     // Out of memory while reading: the load fails like an unreadable catalogue.
     ok = false;
     failedStatus = kDatabaseStatusUnreadable;
+    why = "there is not enough memory to read it";
   }
   if (!ok) {
     Clear();

@@ -32,11 +32,23 @@ class ProjectorDatabase {
   ProjectorDatabase& operator=(const ProjectorDatabase&) = delete;
 
   // The only way to open the catalogue: read-only, a plain file in place or an in-memory database over
-  // the cached decrypted image. Null on any failure. Any thread; the caller owns the connection.
-  static std::unique_ptr<CatalogueConnection> OpenConnection(const std::filesystem::path& path);
+  // the decrypted image (cached unless `cacheUse` says Private). Null on any failure, with the reason
+  // in `why` when given ("no catalogue key material is available to decipher it", "it cannot be
+  // deciphered with the configured key: ...", "its packed content is refused: ", ...). Logs nothing.
+  // Any thread; the caller owns the connection.
+  static std::unique_ptr<CatalogueConnection> OpenConnection(const std::filesystem::path& path,
+                                                              std::string* why = nullptr,
+                                                              ImageCacheUse cacheUse = ImageCacheUse::Shared);
 
-  // Reads every table and builds the indices. False leaves the snapshot empty with status 1, 2 or 3.
-  // Runs once, before the snapshot is shared.
+  // Reads the catalogue file at `path` as Load does (deciphered with the configured key, unpacked,
+  // schema and record-table checks, every table) into a snapshot of its own that is then dropped,
+  // without the shared image cache and without a console line. False with the reason in `why`
+  // (when given). Any thread.
+  static bool CheckFile(const std::filesystem::path& path, std::string* why);
+
+  // Reads every table and builds the indices. False leaves the snapshot empty with status 1, 2 or 3
+  // and writes one console line "[Projector] database <path> cannot be read: <reason>". Runs once,
+  // before the snapshot is shared.
   bool Load();
   // Empties records, indices, manifest, status and schema; the geometry cache keeps its entries.
   void Clear();
@@ -111,7 +123,9 @@ class ProjectorDatabase {
   bool LoadTexture(int32_t idTexture, TextureBlob& blob) const;
 
  private:
-  bool LoadAll();
+  // Load without its console line: false with the reason in `why`.
+  bool LoadQuietly(ImageCacheUse cacheUse, std::string& why);
+  bool LoadAll(ImageCacheUse cacheUse, std::string& why);
   void BuildIndices();
 
   using IdIndex = std::unordered_map<int32_t, size_t>;

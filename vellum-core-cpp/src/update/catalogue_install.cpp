@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/database_manifest.h"
+#include "catalogue/projector_database.h"
 #include "update/update_work_folder.h"
 
 namespace vellum_core {
@@ -178,7 +179,7 @@ std::string Sha256File(const std::filesystem::path& path) {
 }
 
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
-                       const std::string& expectedSha256) {
+                       const std::string& expectedSha256, const StagedFileCheck& check) {
   const std::filesystem::path folder = target.parent_path();
   std::error_code ec;
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
@@ -206,6 +207,14 @@ bool InstallFileStaged(const std::filesystem::path& source, const std::filesyste
     RemoveQuietly(staging);
     SetError(error, "staged copy does not match the verified download");
     return false;
+  }
+  if (check) {
+    std::string why;
+    if (!check(staging, &why)) {
+      RemoveQuietly(staging);
+      SetError(error, why);
+      return false;
+    }
   }
 
   bool targetExists = false;
@@ -278,9 +287,17 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
     SetError(error, "downloaded file hash does not match payload_hash");
     return false;
   }
+  // What the module cannot read is never put in place of a catalogue it can.
+  std::string unreadable;
+  const auto readable = [&unreadable](const std::filesystem::path& staged, std::string* why) {
+    if (ProjectorDatabase::CheckFile(staged, &unreadable)) return true;
+    *why = unreadable;
+    return false;
+  };
   std::string installError;
-  if (!InstallFileStaged(downloaded, target, &installError, digest)) {
-    SetError(error, "unable to install encrypted database: " + installError);
+  if (!InstallFileStaged(downloaded, target, &installError, digest, readable)) {
+    SetError(error, unreadable.empty() ? "unable to install encrypted database: " + installError
+                                       : "downloaded catalogue cannot be read: " + unreadable);
     return false;
   }
 

@@ -59,6 +59,18 @@ std::string ReadSmallFile(const std::filesystem::path& path) {
   return text;
 }
 
+// The value of the manifest's version key as written, up to the end of its line (the carriage
+// return of a CRLF line end aside); found as the manifest reader finds it, but not trimmed.
+std::string WrittenVersion(std::string_view manifest) {
+  constexpr std::string_view kNeedle = "version=";
+  const size_t found = manifest.find(kNeedle);
+  if (found == std::string_view::npos) return {};
+  const size_t begin = found + kNeedle.size();
+  size_t end = std::min(manifest.find('\n', begin), manifest.size());
+  if (end > begin && manifest[end - 1] == '\r') --end;
+  return std::string(manifest.substr(begin, end - begin));
+}
+
 }  // namespace
 
 std::string ReadReleaseHash(const std::filesystem::path& manifestPath) {
@@ -83,6 +95,27 @@ bool IsUsableVersionText(const std::string& text) {
     if (!allowed) return false;
   }
   return true;
+}
+
+bool IsCatalogueVersionText(std::string_view text) {
+  int parts = 0;
+  size_t pos = 0;
+  for (;;) {
+    size_t end = pos;
+    int32_t number = 0;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9' && number <= kMaxCatalogueVersionPart) {
+      number = number * 10 + (text[end] - '0');
+      ++end;
+    }
+    if (end == pos || number > kMaxCatalogueVersionPart || ++parts > 3) return false;
+    if (end == text.size()) return true;
+    if (text[end] != '.') return false;
+    pos = end + 1;
+  }
+}
+
+std::string CatalogueVersionRule() {
+  return "one to three numbers from 0 to " + std::to_string(kMaxCatalogueVersionPart) + " joined by dots (as 2026.5)";
 }
 
 bool ParseStrictSchemaVersion(const std::string& text, SchemaVersion& version) {
@@ -268,10 +301,18 @@ UpdateResult DatabaseUpdateChecker::FullUpdate() {
     }
     DatabaseManifest remote;
     const bool remoteRead = ReadManifest(manifestFile, remote, nullptr);
-    // The version goes into the installed manifest: checked as the delta path checks it.
-    if (remoteRead && !IsUsableVersionText(remote.version)) {
-      result.message = std::string("Server manifest refused: its version is not ") + kVersionTextRule + ".";
-      return;
+    // The manifest is installed as it came, so its version is checked as written (the reader trims
+    // blanks around it) and as the delta path checks it.
+    if (remoteRead) {
+      const std::string written = WrittenVersion(ReadSmallFile(manifestFile));
+      if (!IsUsableVersionText(written)) {
+        result.message = std::string("Server manifest refused: its version is not ") + kVersionTextRule + ".";
+        return;
+      }
+      if (!IsCatalogueVersionText(written)) {
+        result.message = "Server manifest refused: its version " + written + " is not " + CatalogueVersionRule() + ".";
+        return;
+      }
     }
     if (remoteRead && remote.schema.major > kClientSchemaVersion.major) {
       result.newerClientRequired = true;

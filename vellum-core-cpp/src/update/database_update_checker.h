@@ -70,6 +70,19 @@ bool IsUsableVersionText(const std::string& text);
 inline constexpr const char* kVersionTextRule =
     "1 to 64 characters of [0-9A-Za-z._-] and slashes, not starting with . and with no . or .. between slashes";
 
+// Largest number one part of a catalogue version may have. Versions count years and releases
+// (2026.5) or small release numbers (1.4.10), so no real part comes near it; a larger one could only
+// be a typo or a forgery, and one at int32's end (where reading clamps) would leave no later version
+// newer, so the client would never update again.
+constexpr int32_t kMaxCatalogueVersionPart = 99999;
+
+// True when `text` is a catalogue version: one to three decimal numbers from 0 to
+// kMaxCatalogueVersionPart (the comparison reads three) joined by single dots, and nothing else (no
+// sign, no blank).
+bool IsCatalogueVersionText(std::string_view text);
+// That rule in words, for the texts that refuse a version.
+std::string CatalogueVersionRule();
+
 // Reads a delta's schema_to strictly: "major" or "major.minor", decimal digits only. False for any
 // other text.
 bool ParseStrictSchemaVersion(const std::string& text, SchemaVersion& version);

@@ -169,6 +169,12 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
       result.message = std::string("Delta refused: a version text is not ") + kVersionTextRule + ".";
       return result;
     }
+    for (const std::string* version : {&fromVersion, &toVersion}) {
+      if (!IsCatalogueVersionText(*version)) {
+        result.message = "Delta refused: the version " + *version + " is not " + CatalogueVersionRule() + ".";
+        return result;
+      }
+    }
     // Leftovers of a run that was killed are removed before anything else.
     for (const auto& file : cleanup.files) RemoveQuietly(file);
 
