@@ -198,8 +198,8 @@ vellum_core::CustomProjectorPreset CustomPresetFromProjector(const BaseObject* o
   model.l2 = std::max(Finite(*data, PROJECTOR_CUSTOM_LENS_L2), 0.0) * 0.01;
   model.l3 = std::max(Finite(*data, PROJECTOR_CUSTOM_LENS_L3), 0.0) * 0.01;
   model.rotationDeg = Finite(*data, PROJECTOR_CUSTOM_LENS_ROTATION);
-  preset.matrixWidth = std::max(data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H), 1);
-  preset.matrixHeight = std::max(data->GetInt32(PROJECTOR_CUSTOM_PIXELS_V), 1);
+  preset.matrixWidth = ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_H);
+  preset.matrixHeight = ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_V);
   preset.lumens = std::max(Finite(*data, PROJECTOR_CUSTOM_LUMENS), 0.0);
   preset.shiftUp = PresetShift(*data, PROJECTOR_CUSTOM_SHIFT_UP);
   preset.shiftDown = PresetShift(*data, PROJECTOR_CUSTOM_SHIFT_DOWN);

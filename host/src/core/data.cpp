@@ -220,9 +220,13 @@ BaseContainer::BaseContainer(const BaseContainer& o)
 BaseContainer& BaseContainer::operator=(const BaseContainer& o) {
   if (this != &o) {
     NoteWrite(0);
+    // Both copies are made before either replaces its own, so a copy that cannot be allocated leaves
+    // the entries and their index as they were.
+    auto entries = o.entries_;
+    auto index = o.index_ ? std::make_unique<std::unordered_map<Int32, Int32>>(*o.index_) : nullptr;
     id_ = o.id_;
-    entries_ = o.entries_;
-    index_ = o.index_ ? std::make_unique<std::unordered_map<Int32, Int32>>(*o.index_) : nullptr;
+    entries_ = std::move(entries);
+    index_ = std::move(index);
   }
   return *this;
 }
@@ -253,14 +257,14 @@ Int32 BaseContainer::Position(Int32 id) const {
 }
 
 void BaseContainer::Reindex() {
-  if (entries_.size() < kIndexedFrom) {
-    index_.reset();
-    return;
-  }
-  if (!index_) index_ = std::make_unique<std::unordered_map<Int32, Int32>>();
-  index_->clear();
-  index_->reserve(entries_.size());
-  for (size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, static_cast<Int32>(i));
+  // Dropped first: when the new index cannot be allocated, lookups scan the entries instead of
+  // trusting stale positions.
+  index_.reset();
+  if (entries_.size() < kIndexedFrom) return;
+  auto index = std::make_unique<std::unordered_map<Int32, Int32>>();
+  index->reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) index->emplace(entries_[i].first, static_cast<Int32>(i));
+  index_ = std::move(index);
 }
 
 void BaseContainer::SetData(Int32 id, const GeData& data) {
@@ -270,9 +274,16 @@ void BaseContainer::SetData(Int32 id, const GeData& data) {
     entries_[static_cast<size_t>(at)].second = data;
     return;
   }
-  entries_.emplace_back(id, data);
-  if (index_) index_->emplace(id, static_cast<Int32>(entries_.size() - 1));
-  else if (entries_.size() >= kIndexedFrom) Reindex();
+  // The index learns the new position first and forgets it again when the entry cannot be added,
+  // so a failed allocation leaves index and entries agreeing.
+  if (index_) index_->emplace(id, static_cast<Int32>(entries_.size()));
+  try {
+    entries_.emplace_back(id, data);
+  } catch (...) {
+    if (index_) index_->erase(id);
+    throw;
+  }
+  if (!index_ && entries_.size() >= kIndexedFrom) Reindex();
 }
 
 void BaseContainer::SetLink(Int32 id, const BaseList2D* node) {

@@ -1,6 +1,7 @@
 // The host's object-list data type (InExclude, 1009290): entries of node serial and flags, resolved
 // through the live-node table like every link. Registered with the host's own types.
 #include <algorithm>
+#include <atomic>
 
 #include "core/host_state.h"
 #include "core/node_access.h"
@@ -13,6 +14,10 @@ std::vector<InExcludeData::Entry>& InExcludeData::OwnEntries() {
     entries_ = std::make_shared<std::vector<Entry>>();
   else if (entries_.use_count() > 1)
     entries_ = std::make_shared<std::vector<Entry>>(*entries_);
+  else
+    // The last other holder may have let go on another thread: its reads of the block come before
+    // the writes that follow here.
+    std::atomic_thread_fence(std::memory_order_acquire);
   return *entries_;
 }
 

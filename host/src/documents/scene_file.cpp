@@ -692,21 +692,14 @@ bool FillObject(const Pending& p, std::string& error) {
 // Writes a scene file's text to `name`. A RAM-disk file (or a memory file) is replaced at once under
 // the disk's lock. An OS file goes through the project's atomic writer, the one that saves presets
 // and PDFs: a temporary file beside the target renamed over it, a symbolic link written through, the
-// replaced file's permissions kept, and leftovers of killed writers in that folder removed. A target
-// that exists and is not a regular file (a folder, a FIFO, a device such as /dev/full) is refused
-// before anything is written: the rename would put a plain file in its place. False with a phrase
-// in `why`.
+// replaced file's permissions kept, leftovers of killed writers in that folder removed, and a target
+// that is not a regular file (a folder, a FIFO, a device such as /dev/full) refused before anything
+// is written. False with a phrase in `why`.
 bool WriteSceneFile(const Filename& name, const std::string& text, std::string& why) {
   std::string disk, file;
   if (host::SplitRamPath(name.GetPath(), disk, file)) {
     if (WriteFileBytes(name, text.data(), text.size())) return true;
     why = "the file could not be written";
-    return false;
-  }
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(name.GetPath(), ec);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    why = std::filesystem::is_directory(status) ? "a folder, not a scene file" : "not a regular file";
     return false;
   }
   // The writer fills its temporary file through the virtual layer, so the fault site "File.Write"
@@ -770,8 +763,9 @@ BaseDocument* ReadDocument(const Filename& name, std::string& why) {
     return nullptr;
   }
   std::vector<unsigned char> bytes;
-  if (!ReadFileBytes(name, bytes)) {
-    why = "cannot read " + name.GetPath();
+  std::string unread;
+  if (!ReadFileBytes(name, bytes, kWholeFileMaxBytes, &unread)) {
+    why = "cannot read " + name.GetPath() + ": " + unread;
     return nullptr;
   }
   if (NestsDeeperThan(bytes, kMaxSceneNesting)) {

@@ -75,7 +75,6 @@ bool IntersectEdges(const Vector& origin, const Vector& direction, const Vector&
   return std::isfinite(t);
 }
 
-// A ray prepared for box tests: origin, inverse direction and which components are zero.
 // A ray prepared for box tests: origin, inverse direction, which components are zero, and for each
 // axis whether the ray runs towards -axis (its near slab plane is then the box's high side).
 struct BoxRay {

@@ -273,14 +273,17 @@ bool SetUpCamera(render::RenderScene& scene, Int32 width, Int32 height, std::str
   if (!(aperture > 0)) aperture = 36;
   c.scale = focal / aperture * width;
   Float filmAspect = scene.settings.GetFloat(6006, 0);
-  if (!(filmAspect > 0) || !std::isfinite(filmAspect)) filmAspect = static_cast<Float>(width) / height;
+  const bool aspectSet = filmAspect > 0 && std::isfinite(filmAspect);
+  if (!aspectSet) filmAspect = static_cast<Float>(width) / height;
   c.scaleY = c.scale * filmAspect * height / width;
   c.parallel = bc->GetInt32(1001) != 0;
   c.zoom = HostNodeAccess::ParallelScale(view);
   c.offsetX = bc->GetFloat(1118) * width;
   c.offsetY = bc->GetFloat(1119) * height;
   c.nearClip = bc->GetBool(1123) ? bc->GetFloat(1122) : 0;
-  if (!std::isfinite(c.scale)) {
+  // Without a film aspect of its own the vertical scale follows the horizontal one, so a scale that
+  // overflows on the way is the focal length's doing.
+  if (!std::isfinite(c.scale) || (!aspectSet && !std::isfinite(c.scaleY))) {
     why = "the camera " + Quoted(cam) + "'s focal length " + Num(focal) + " (500) over its aperture " + Num(aperture) +
           " (1006) gives a picture scale that is not finite";
     return false;

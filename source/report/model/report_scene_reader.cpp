@@ -118,8 +118,8 @@ RbSceneProjector ReadProjector(BaseObject* object, int place, const vellum_core:
   if (projector.custom) {
     projector.modelName = "Custom projector";
     projector.lumens = data->GetFloat(PROJECTOR_CUSTOM_LUMENS);
-    projector.resolutionWidth = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_H);
-    projector.resolutionHeight = data->GetInt32(PROJECTOR_CUSTOM_PIXELS_V);
+    projector.resolutionWidth = ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_H);
+    projector.resolutionHeight = ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_V);
   }
   if (catalogue) ReadCatalogueValues(*catalogue, *data, projector);
   const Int32 effectiveWidth = data->GetInt32(PROJECTOR_EFFECTIVE_PIXELS_H);

@@ -450,7 +450,7 @@ TEST_F(SceneFiles, SavingWritesThroughALinkKeepsPermissionsAndRefusesWhatIsNoFil
   const auto refusals = Host::Log("sceneSaveRefused");
   ASSERT_EQ(refusals.size(), 2u);
   EXPECT_EQ(refusals[0].text, fifo + ": not a regular file");
-  EXPECT_EQ(refusals[1].text, (dir_ / "folder.scene.json").string() + ": a folder, not a scene file");
+  EXPECT_EQ(refusals[1].text, (dir_ / "folder.scene.json").string() + ": a folder, not a file");
   // A failed write leaves the old file whole and no temporary file behind.
   cinema_test::Faults::Arm("File.Write");
   EXPECT_FALSE(SaveDocument(doc, File("private.scene.json")));

@@ -48,6 +48,13 @@ TEST_F(RenderFailure, TheRunSaysWhatFailedAndWhy) {
        "the camera \"Audience\" lies below \"Rig\", whose matrix is not finite: position (0, -inf, 0)"},
       {"a film aspect of 1e308", [](json& scene) { SetRenderSetting(scene, 6006, 1e308); },
        "the film aspect 1e+308 (render setting 6006) gives a vertical picture scale that is not finite"},
+      {"a focal length whose scale overflows only upright, no film aspect set",
+       [](json& scene) {
+         SetRenderSetting(scene, 6006, 0);
+         (*FindObject(scene["objects"], "Audience"))["data"]["entries"][0] = {500, "real", 1e306};
+       },
+       "the camera \"Audience\"'s focal length 1e+306 (500) over its aperture 36 (1006) gives a picture scale that is "
+       "not finite"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -121,7 +121,7 @@ TEST_F(RunnerInputFile, SavingRefusesWhatIsNotARegularFile) {
   fs::create_directories(folder_ / "scene.folder");
   std::vector<std::pair<std::string, std::string>> cases = {
       {fifo, "not a regular file"},
-      {(folder_ / "scene.folder").string(), "a folder, not a scene file"},
+      {(folder_ / "scene.folder").string(), "a folder, not a file"},
   };
   // As root, a device node like /dev/full, made here with /dev/null's numbers so nothing of the
   // system's is at stake.

@@ -23,7 +23,8 @@ using nlohmann::json;
 // Runs the runner on `scene` (with --output `outDir` when given); its exit status (-1 when it did
 // not exit normally) and output.
 int RunRunnerOnScene(const std::string& scene, std::string& output, const std::string& outDir = "") {
-  const std::string command = std::string(KESTROVE_RUNNER) + " --plugin-root " + KESTROVE_PLUGIN_ROOT +
+  const std::string command = integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER + " --plugin-root " +
+                              KESTROVE_PLUGIN_ROOT +
                               " --scene '" + scene + "'" + (outDir.empty() ? "" : " --output '" + outDir + "'") +
                               " --wait-limit 0 2>&1";
   return integration_test::RunShellCommand(command, output);
@@ -54,6 +55,8 @@ class SceneInputRun : public ::testing::Test {
 TEST(SceneInput, FilesTheRunnerCannotUseAreRefusedWithTheReason) {
   const auto folder = std::filesystem::temp_directory_path() / ("scene_input_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder / "folder.scene.json");
+  const std::string fifo = (folder / "pipe.scene.json").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string deep;
   for (int i = 0; i < 30000; ++i) deep += R"([{"type": 5140, "children": )";
   deep += "[]";
@@ -74,6 +77,7 @@ TEST(SceneInput, FilesTheRunnerCannotUseAreRefusedWithTheReason) {
       {"deep.scene.json", R"({"format": "kestrove.scene", "version": 1, "objects": )" + deep + "}",
        "the scene nests deeper than 512 levels"},
       {"folder.scene.json", "", (folder / "folder.scene.json").string() + " is a folder, not a scene file"},
+      {"pipe.scene.json", "", "cannot read " + fifo + ": a FIFO, not a regular file"},
   };
   for (const auto& c : cases) {
     const auto path = folder / c.name;

@@ -93,6 +93,8 @@ TEST_F(CustomPresetTest, SaveConvertsCentimetresShiftsRangeAndFrame) {
   data->SetInt32(PROJECTOR_FRAME_CHOICE, 0);
   data->SetBool(PROJECTOR_CUSTOM_FRAME_ON, true);
   data->SetInt32(PROJECTOR_CUSTOM_LENS_TYPE, 7);
+  data->SetInt32(PROJECTOR_CUSTOM_PIXELS_H, 2147483647);  // as a scene file may hold them
+  data->SetInt32(PROJECTOR_CUSTOM_PIXELS_V, -5);
 
   SaveCustomPreset(Generator(op), op);
 
@@ -107,6 +109,8 @@ TEST_F(CustomPresetTest, SaveConvertsCentimetresShiftsRangeAndFrame) {
   EXPECT_DOUBLE_EQ(saved.throwRatioMax, 1.2);
   EXPECT_TRUE(saved.frameEnabled);
   EXPECT_EQ(saved.model.lensType, 0);
+  EXPECT_EQ(saved.matrixWidth, kMaxCustomPixels);
+  EXPECT_EQ(saved.matrixHeight, 1);
   EXPECT_TRUE(cinema_test::Modals::FileSelects().empty());
   EXPECT_EQ(Statuses(), std::vector<std::string>{"Saved " + preset_.string()});
 }

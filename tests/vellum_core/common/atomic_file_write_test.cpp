@@ -3,6 +3,7 @@
 #include "common/atomic_file_write.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -88,11 +89,12 @@ TEST_F(AtomicFileWrite, FailedSaveLeavesTheOldFileIntact) {
   EXPECT_EQ(Read(target), "old picture");
   EXPECT_EQ(EntriesInFolder(), 1u);
 
-  // The target cannot be replaced (a folder of that name with something in it).
+  // The target cannot be replaced (a folder of that name with something in it): refused before
+  // anything is written.
   const fs::path blocked = folder_ / "Blocked.json";
   fs::create_directories(blocked / "inside");
   EXPECT_FALSE(WriteFileAtomically(blocked, "new", &error));
-  EXPECT_EQ(error, "the file could not be replaced");
+  EXPECT_EQ(error, "a folder, not a file");
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
   EXPECT_EQ(EntriesInFolder(), 2u);
 
@@ -171,6 +173,33 @@ TEST_F(AtomicFileWrite, ASymbolicLinkIsWrittenThroughAndStaysALink) {
   EXPECT_FALSE(WriteFileAtomically(folder_ / "loop_a.pdf", "new", &error));
   EXPECT_EQ(error, "the file's symbolic links lead round in a loop");
   EXPECT_TRUE(fs::is_symlink(folder_ / "loop_a.pdf"));
+  EXPECT_EQ(EntriesInFolder(), 3u);
+}
+
+TEST_F(AtomicFileWrite, WhatIsNoRegularFileIsRefusedAndStaysWhatItWas) {
+  const fs::path fifo = folder_ / "pipe.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(folder_ / "folder.pdf");
+  fs::create_symlink("pipe.pdf", folder_ / "to_pipe.pdf");
+  const std::pair<fs::path, std::string> cases[] = {
+      {fifo, "not a regular file"},
+      {folder_ / "to_pipe.pdf", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {folder_ / "folder.pdf", "a folder, not a file"},
+  };
+  for (const auto& [path, reason] : cases) {
+    SCOPED_TRACE(path.string());
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(path, "new", &error));
+    EXPECT_EQ(error, reason);
+    error.clear();
+    EXPECT_FALSE(WriteFileAtomically(path, [](const fs::path&) { return true; }, &error));
+    EXPECT_EQ(error, reason);
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_directory(folder_ / "folder.pdf"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // Nothing was written beside them.
   EXPECT_EQ(EntriesInFolder(), 3u);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include "catalogue/catalogue_cipher.h"
@@ -70,8 +71,11 @@ std::shared_ptr<const std::vector<uint8_t>> DecryptImage(const std::filesystem::
 std::shared_ptr<const std::vector<uint8_t>> DecryptImageOrNull(const std::filesystem::path& path, std::string& why) {
   try {
     return DecryptImage(path, why);
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     why = "there is not enough memory to decipher it";
+    return nullptr;
+  } catch (const std::exception& failure) {
+    why = std::string("it could not be deciphered: ") + failure.what();
     return nullptr;
   }
 }

@@ -48,7 +48,7 @@ bool IsTrueText(const std::string& value) {
 
 }  // namespace
 
-std::optional<std::string> FindManifestValue(std::string_view text, std::string_view key) {
+std::optional<std::string> FindManifestValue(std::string_view text, std::string_view key, bool trimmed) {
   std::string needle(key);
   needle += '=';
   const size_t found = text.find(needle);
@@ -56,6 +56,10 @@ std::optional<std::string> FindManifestValue(std::string_view text, std::string_
   size_t begin = found + needle.size();
   size_t end = text.find('\n', begin);
   if (end == std::string_view::npos) end = text.size();
+  if (!trimmed) {
+    if (end > begin && text[end - 1] == '\r') --end;
+    return std::string(text.substr(begin, end - begin));
+  }
   while (begin < end && IsManifestSpace(text[begin])) ++begin;
   while (end > begin && IsManifestSpace(text[end - 1])) --end;
   return std::string(text.substr(begin, end - begin));

@@ -23,8 +23,9 @@ struct DatabaseManifest {
 };
 
 // Value of `key`: the text behind the first occurrence of "key=" anywhere in `text`, up to the next
-// line feed, trimmed of white space. Nothing when the needle does not occur.
-std::optional<std::string> FindManifestValue(std::string_view text, std::string_view key);
+// line feed, trimmed of white space (with `trimmed` false, as written but for the carriage return of
+// a CRLF line end). Nothing when the needle does not occur.
+std::optional<std::string> FindManifestValue(std::string_view text, std::string_view key, bool trimmed = true);
 
 // Reads manifest text into `manifest`, with the rules and failure texts of ReadManifest below (all
 // but the one about opening the file).

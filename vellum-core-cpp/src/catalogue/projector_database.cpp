@@ -1,6 +1,8 @@
 // Snapshot life cycle: construction, clearing, loading (through the table loader) and the indices.
 #include "catalogue/projector_database.h"
 
+#include <new>
+
 #include "catalogue/catalogue_log.h"
 
 namespace vellum_core {
@@ -77,8 +79,10 @@ bool ProjectorDatabase::CheckFile(const std::filesystem::path& path, std::string
   try {
     ProjectorDatabase probe(path);
     ok = probe.LoadQuietly(ImageCacheUse::Private, reason);
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     reason = "there is not enough memory to read it";
+  } catch (const std::exception& failure) {
+    reason = std::string("it could not be read: ") + failure.what();
   }
   if (!ok && why) *why = reason;
   return ok;
@@ -94,11 +98,15 @@ bool ProjectorDatabase::LoadQuietly(ImageCacheUse cacheUse, std::string& why) {
     failedStatus = status_;
     failedSchema = schema_;
     if (ok) BuildIndices();
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     // Out of memory while reading: the load fails like an unreadable catalogue.
     ok = false;
     failedStatus = kDatabaseStatusUnreadable;
     why = "there is not enough memory to read it";
+  } catch (const std::exception& failure) {
+    ok = false;
+    failedStatus = kDatabaseStatusUnreadable;
+    why = std::string("it could not be read: ") + failure.what();
   }
   if (!ok) {
     Clear();

@@ -61,11 +61,17 @@ constexpr int kMaxLinksFollowed = 40;
 // The file a save of `path` replaces: a symbolic link is followed (link by link, a relative link taken
 // from its own folder) to the file it names, so the save lands in that file and the link stays a link,
 // as a plain write through the link would. A link to nothing yet names the file the save creates.
+// What exists and is not a regular file (a folder, a FIFO, a device) is refused: the rename would
+// put a plain file in its place.
 bool ResolveSaveTarget(const std::filesystem::path& path, std::filesystem::path& target, std::string* error) {
   target = path;
   for (int followed = 0;; ++followed) {
     std::error_code code;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, code))) return true;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, code))) {
+      const std::filesystem::file_status status = std::filesystem::status(target, code);
+      if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return true;
+      return Fail(error, std::filesystem::is_directory(status) ? "a folder, not a file" : "not a regular file");
+    }
     if (followed == kMaxLinksFollowed) return Fail(error, "the file's symbolic links lead round in a loop");
     const std::filesystem::path next = std::filesystem::read_symlink(target, code);
     if (code) return Fail(error, "the file's symbolic link could not be read");

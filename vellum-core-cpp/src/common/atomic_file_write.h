@@ -15,7 +15,8 @@ namespace vellum_core {
 // step fails, with one English phrase in `error` when given; the temporary file is then removed and
 // the old file is untouched. Any thread; two writers of one target leave one complete version.
 // A replaced file keeps its permission bits; when `path` is a symbolic link, the file it points at is
-// replaced (the temporary file then lies beside that file) and the link stays.
+// replaced (the temporary file then lies beside that file) and the link stays. A target that exists
+// and is not a regular file (a folder, a FIFO, a device) is refused before anything is written.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error);
 
 // The same for contents that another writer produces (for example a host's picture saver): the

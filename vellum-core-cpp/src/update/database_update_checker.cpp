@@ -59,18 +59,6 @@ std::string ReadSmallFile(const std::filesystem::path& path) {
   return text;
 }
 
-// The value of the manifest's version key as written, up to the end of its line (the carriage
-// return of a CRLF line end aside); found as the manifest reader finds it, but not trimmed.
-std::string WrittenVersion(std::string_view manifest) {
-  constexpr std::string_view kNeedle = "version=";
-  const size_t found = manifest.find(kNeedle);
-  if (found == std::string_view::npos) return {};
-  const size_t begin = found + kNeedle.size();
-  size_t end = std::min(manifest.find('\n', begin), manifest.size());
-  if (end > begin && manifest[end - 1] == '\r') --end;
-  return std::string(manifest.substr(begin, end - begin));
-}
-
 }  // namespace
 
 std::string ReadReleaseHash(const std::filesystem::path& manifestPath) {
@@ -300,11 +288,12 @@ UpdateResult DatabaseUpdateChecker::FullUpdate() {
       return;
     }
     DatabaseManifest remote;
-    const bool remoteRead = ReadManifest(manifestFile, remote, nullptr);
+    const std::string remoteText = ReadSmallFile(manifestFile);
+    const bool remoteRead = ParseManifest(remoteText, remote, nullptr);
     // The manifest is installed as it came, so its version is checked as written (the reader trims
     // blanks around it) and as the delta path checks it.
     if (remoteRead) {
-      const std::string written = WrittenVersion(ReadSmallFile(manifestFile));
+      const std::string written = FindManifestValue(remoteText, "version", false).value_or(std::string());
       if (!IsUsableVersionText(written)) {
         result.message = std::string("Server manifest refused: its version is not ") + kVersionTextRule + ".";
         return;
