@@ -41,6 +41,11 @@ double PerEntry(const std::vector<CycleEntry>& entries, int repeats, Int32& coun
   return seconds / static_cast<double>(entries.size());
 }
 
+// An entry count as the figure names it: "20k" for whole thousands, the number otherwise.
+std::string SizeLabel(int entries) {
+  return entries % 1000 == 0 ? std::to_string(entries / 1000) + "k" : std::to_string(entries);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
   std::printf("cycle of %d entries: %.1f ms, %.0f ns per entry (best of %d)\n", small * factor,
               manyPer * small * factor * 1000, manyPer * 1e9, repeats);
   const double ratio = manyPer / fewPer;
-  ReportFigure("per entry 200k/20k", ratio, GoalAtMost(2), "cycle build per entry, %d against %d entries: %.2f",
+  ReportFigure("per entry " + SizeLabel(small * factor) + "/" + SizeLabel(small), ratio, GoalAtMost(2), "cycle build per entry, %d against %d entries: %.2f",
                small * factor, small, ratio);
   return FigureExitStatus();
 }

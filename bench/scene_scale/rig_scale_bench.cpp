@@ -31,13 +31,17 @@ constexpr int kSide = 64;
 constexpr int kMachinesPerRig = kSide * kSide;
 constexpr int kRigCounts[] = {0, 1, 3};
 constexpr double kGoalRatio = 1.5;
+// The x of the rig slots, in cm: a 64-column rig is 64 column pitches wide, 27 to 50 m for the
+// catalogue's bodies, so slots 100 m apart keep the rigs (and their shadows) apart. One rig stands in
+// the middle slot, which three rigs also use.
+constexpr double kSlotSpacingCm = 10000;
 
 bool IsStackedProjector(const json& object) {
   const json* stacking = scene_scale::FindEntry(object, kStackingOn);
   return stacking && (*stacking)[2] != 0;
 }
 
-// The example stage with its projectors replaced by `count` 64 x 64 rigs side by side.
+// The example stage with its projectors replaced by `count` 64 x 64 rigs side by side, centred on x 0.
 bool WriteStage(const json& example, int count, const fs::path& file) {
   json stage = example;
   json form;
@@ -49,7 +53,7 @@ bool WriteStage(const json& example, int count, const fs::path& file) {
   scene_scale::SetLong(form, kKeepsLight, 1);
   for (int i = 0; i < count; ++i) {
     json copy = scene_scale::NamedCopy(form, "Rig " + std::to_string(i + 1), 0xc00000000ULL + i);
-    copy["ml"][0][0] = -250 + 250 * i;
+    copy["ml"][0][0] = kSlotSpacingCm * (i - (count - 1) / 2.0);
     parent->push_back(std::move(copy));
   }
   return scene_scale::WriteScene(stage, file);

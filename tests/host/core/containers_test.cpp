@@ -10,6 +10,7 @@
 
 #include "core/node_access.h"
 #include "host_control.h"
+#include "inexclude_blocks.h"
 
 using namespace cinema;
 
@@ -69,8 +70,10 @@ TEST_F(Containers, LargeContainersKeepOrderReplacementAndRemovalExact) {
     EXPECT_EQ(bc.GetData(10008), nullptr);
 
     // Remove the first, a middle and the last key: the others move up and are still found.
+    std::vector<Int32> removed;
     for (const Int32 at : {n - 1, n / 2, 0}) {
-      EXPECT_TRUE(bc.RemoveData(order[static_cast<size_t>(at)]));
+      removed.push_back(order[static_cast<size_t>(at)]);
+      EXPECT_TRUE(bc.RemoveData(removed.back()));
       order.erase(order.begin() + at);
     }
     EXPECT_FALSE(bc.RemoveData(10008));
@@ -91,6 +94,12 @@ TEST_F(Containers, LargeContainersKeepOrderReplacementAndRemovalExact) {
     BaseContainer moved = std::move(copy);
     EXPECT_EQ(moved.GetInt32(order[0]), 12345);
     EXPECT_EQ(moved.FindIndex(30000), n - 2);
+    // The key that was first, removed and set again, now stands last.
+    bc.SetInt32(removed.back(), 3);
+    ASSERT_EQ(bc.GetCount(), n - 1);
+    EXPECT_EQ(bc.FindIndex(removed.back()), n - 2);
+    EXPECT_EQ(bc.GetIndexId(n - 2), removed.back());
+    EXPECT_EQ(bc.GetInt32(removed.back()), 3);
 
     bc.FlushAll();
     EXPECT_EQ(bc.GetCount(), 0);
@@ -218,15 +227,6 @@ TEST_F(Containers, DescIdsMatchWithWildcardTypes) {
 }
 
 // Object lists: copies share their entries until one changes, and behave as deep copies throughout.
-namespace cinema {
-
-// Which block of entries a value holds (the header names this struct as a friend for tests).
-struct InExcludeBlocks {
-  static const void* Of(const InExcludeData& data) { return data.entries_.get(); }
-};
-
-}  // namespace cinema
-
 namespace {
 
 class InExcludeLists : public ::testing::Test {

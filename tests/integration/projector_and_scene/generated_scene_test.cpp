@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "booted_module.h"
+#include "common/text_label.h"
 #include "host_control.h"
+#include "inexclude_blocks.h"
 #include "module_ids.h"
 #include "projector/projector_params.h"
 #include "viewport/hud_drawing.h"
@@ -207,15 +209,6 @@ TEST_F(GeneratedScene, AFileWithAMillionPixelProjectorAndAHugeLensBuildsWithinBo
 
 }  // namespace
 
-namespace cinema {
-
-// Which block of entries an object list holds (the stand-in's header names this struct a friend).
-struct InExcludeBlocks {
-  static const void* Of(const InExcludeData& data) { return data.entries_.get(); }
-};
-
-}  // namespace cinema
-
 namespace scene_file_bounds {
 
 using namespace cinema;
@@ -258,6 +251,13 @@ class SceneFileBounds : public integration_test::BootedModuleTest {
     for (BaseShader* shader = slide ? slide->GetFirstShader() : nullptr; shader; shader = shader->GetNext())
       if (shader->GetType() == kTestPatternShader) return shader;
     return nullptr;
+  }
+
+  // The projector's card sampled on a grid fine enough to tell its label's letters apart.
+  cinema_test::SampledGrid CardSamples(const BaseObject* op) const {
+    BaseShader* card = Card(op);
+    if (!card) return {};
+    return cinema_test::Shaders::SampleGrid(card, 480, 270);
   }
 
   BaseDocument* doc_ = nullptr;
@@ -320,6 +320,22 @@ TEST_F(SceneFileBounds, ANameOfOneLetterAndTwoHundredThousandAccentsLabelsItsCar
   BaseDraw* view = doc_->GetActiveBaseDraw();
   ASSERT_NE(view, nullptr);
   EXPECT_GT(cinema_test::Viewport::Draw(doc_, view), 0);
+  // Only the first kMaxLabelCodePoints code points are drawn: letters after the accents change
+  // nothing, and the card looks as it does for the name cut at the bound.
+  const cinema_test::SampledGrid whole = CardSamples(op);
+  ASSERT_EQ(whole.initResult, INITRENDERRESULT_OK);
+  std::string cut = "e";
+  for (size_t i = 1; i < vellum_core::kMaxLabelCodePoints; ++i) cut += "\xCC\x81";
+  for (const std::string& other : {name + "WIDE", cut}) {
+    op->SetName(String(other));
+    for (int i = 0; i < 2; ++i) Host::Evaluate(doc_);
+    ASSERT_EQ(card->GetDataInstance()->GetString(kCardLabel).ToUtf8(), other);
+    const cinema_test::SampledGrid drawn = CardSamples(op);
+    ASSERT_EQ(drawn.colours.size(), whole.colours.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.colours.size(); ++i) differing += drawn.colours[i] != whole.colours[i];
+    EXPECT_EQ(differing, 0u) << other.size() << " bytes";
+  }
   EXPECT_EQ(Host::Log("fatal").size(), 0u);
 }
 

@@ -200,8 +200,8 @@ TEST_F(DrawHelpersTest, DashedLinesSplitFromTwoPointSevenDashLengths) {
 }
 
 TEST_F(DrawHelpersTest, ALineOfMoreDashesThanAViewShowsGetsTheBoundWithLongerDashes) {
-  // Lines of 1,800, 18,000 and 9e8 dash lengths (and one of no end) would take 1,000, 10,000, 5e8
-  // and endless dashes: from the bound on they get kMaxDashesPerLine, each longer.
+  // Lines of 1,800, 18,000 and 9e8 dash lengths would take 1,000, 10,000 and 5e8 dashes: from the
+  // bound on they get kMaxDashesPerLine, each longer.
   const struct {
     Float length;
     size_t dashes;
@@ -210,11 +210,16 @@ TEST_F(DrawHelpersTest, ALineOfMoreDashesThanAViewShowsGetsTheBoundWithLongerDas
     const DashPattern pattern = MakeDashPattern(c.length, 1);
     ASSERT_EQ(pattern.starts.size(), c.dashes) << c.length;
     EXPECT_FALSE(pattern.solid);
-    EXPECT_NEAR(pattern.dash, std::max(1.0, c.length / (1.8 * kMaxDashesPerLine)), 1e-9 * c.length) << c.length;
+    // Dashes never shorter than asked, each followed by a gap of about 0.8 dash.
+    EXPECT_GE(pattern.dash, 1) << c.length;
+    EXPECT_NEAR(pattern.starts[1] - pattern.starts[0], 1.8 * pattern.dash, 0.01 * pattern.dash) << c.length;
     EXPECT_EQ(pattern.starts.front(), 0);
     EXPECT_NEAR(pattern.starts.back() + pattern.dash, c.length, 1e-6 * c.length) << c.length;
   }
-  EXPECT_LE(MakeDashPattern(std::numeric_limits<Float>::infinity(), 1).starts.size(), size_t(kMaxDashesPerLine));
+  // A line of no end has no dash length that fits: it is drawn solid.
+  const DashPattern endless = MakeDashPattern(std::numeric_limits<Float>::infinity(), 1);
+  EXPECT_TRUE(endless.solid);
+  EXPECT_LE(endless.starts.size(), size_t(kMaxDashesPerLine));
   cinema_test::Viewport::ClearDisplayList(view_);
   DrawDashedLine(view_, Vector(0, 0, 0), Vector(0, 9e8, 0), 1);
   const auto lines = OfKind(cinema_test::Viewport::DisplayList(view_), "line");

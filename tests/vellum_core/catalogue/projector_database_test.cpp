@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "catalogue/catalogue_cipher.h"
 #include "catalogue_fixture.h"
 #include "catalogue_key_file.h"
 
@@ -56,12 +57,22 @@ TEST_F(DatabaseTest, EveryFileFormGivesTheSameRecords) {
 }
 
 TEST_F(DatabaseTest, LoadStatusesSayWhyALoadFailed) {
-  CatalogueKeyMaterial otherKey;
-  ASSERT_TRUE(catalogue_maker::GenerateKeyMaterial(otherKey));
-  catalogue_test::MakeSampleCatalogue(folder_ / "wrongkey.enc", CatalogueFileForm::PackedEnciphered, &otherKey);
+  // Another key's catalogue: the configured key fails the padding of about 255 in 256 other keys'
+  // files, so a few tries find one it cannot decipher at all.
+  bool wrongKeyFails = false;
+  for (int attempt = 0; attempt < 64 && !wrongKeyFails; ++attempt) {
+    CatalogueKeyMaterial otherKey;
+    ASSERT_TRUE(catalogue_maker::GenerateKeyMaterial(otherKey));
+    catalogue_test::MakeSampleCatalogue(folder_ / "wrongkey.enc", CatalogueFileForm::PackedEnciphered, &otherKey);
+    std::vector<uint8_t> plain;
+    std::string error;
+    wrongKeyFails = !DecryptFileToMemory(folder_ / "wrongkey.enc", key_.Keys().key, key_.Keys().iv, &plain, &error);
+  }
+  ASSERT_TRUE(wrongKeyFails);
   std::vector<uint8_t> noise(8192);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 7919) >> 3);
-  catalogue_maker::WriteFileBytes(folder_ / "noise.enc", noise);
+  // Not a whole number of cipher blocks, so no key deciphers it.
+  catalogue_maker::WriteFileBytes(folder_ / "noise.enc", std::vector<uint8_t>(noise.begin(), noise.end() - 1));
   // A plaintext that is not a database image, correctly enciphered (its padding is valid).
   catalogue_test::WriteEnciphered(folder_ / "notadb.enc", noise, key_.Keys());
   // A packed container whose stream does not inflate.
@@ -72,8 +83,7 @@ TEST_F(DatabaseTest, LoadStatusesSayWhyALoadFailed) {
 
   catalogue_maker::WriteFileBytes(folder_ / "empty.enc", {});
 
-  // Each failed load puts one line on the console that names the file and starts its reason so
-  // (the rest of a random key's or noise's reason depends on the bytes the key makes of them).
+  // Each failed load puts one line on the console that names the file and starts its reason so.
   const struct {
     std::filesystem::path path;
     int32_t status;
@@ -82,8 +92,10 @@ TEST_F(DatabaseTest, LoadStatusesSayWhyALoadFailed) {
       {folder_ / "absent.db", kDatabaseStatusNotFound, "the file does not exist"},
       {folder_ / "no-folder" / "absent.enc", kDatabaseStatusNotFound, "the file does not exist"},
       {folder_ / "empty.enc", kDatabaseStatusUnreadable, "the file is empty"},
-      {folder_ / "noise.enc", kDatabaseStatusUnreadable, "it "},
-      {folder_ / "wrongkey.enc", kDatabaseStatusUnreadable, "it "},
+      {folder_ / "noise.enc", kDatabaseStatusUnreadable,
+       "it cannot be deciphered with the configured key: AES decryption failed"},
+      {folder_ / "wrongkey.enc", kDatabaseStatusUnreadable,
+       "it cannot be deciphered with the configured key: AES decryption failed"},
       {folder_ / "notadb.enc", kDatabaseStatusUnreadable, "it is not a readable catalogue database (file is not a database)"},
       {folder_ / "badpack.enc", kDatabaseStatusUnreadable,
        "its packed content is refused: cannot inflate the database container: "},
