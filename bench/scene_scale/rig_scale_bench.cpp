@@ -1,10 +1,12 @@
 // rig_scale_bench: stacked rigs at their largest. Makes stages from the example stage whose
-// projectors are replaced by 0, 1 and 3 copies of its stacked catalogue projector, each stacked 64 x
-// 64 (the largest stack) and keeping its real light from the file, so the first build makes a light
-// per machine that leaves every machine of its rig out. Runs the runner on each as scripts/run does
-// (open, evaluate, draw the viewport, render, show the values). The stage without rigs is subtracted
-// and the rest divided by the machines; the figure compares three rigs with one (goal: at most 1.5,
-// each rig costing what one alone costs). --runs N keeps the best of N runs per stage.
+// projectors are replaced by copies of its stacked catalogue projector, each stacked 64 x 64 (the
+// largest stack) and keeping its real light from the file, so the first build makes a light per
+// machine that leaves every machine of its rig out: no rig, one rig in each of three slots, and three
+// rigs in those slots. Runs the runner on each as scripts/run does (open, evaluate, draw the
+// viewport, render, show the values). The stage without rigs is subtracted and the rest divided by
+// the machines; the figure compares the three rigs together with the same three rigs each alone
+// (goal: at most 1.5, each rig costing what it costs alone). --runs N keeps the best of N runs per
+// stage.
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,11 +31,12 @@ using nlohmann::json;
 constexpr int kStackRows = 7001, kStackColumns = 7009, kStackingOn = 7007, kKeepsLight = 9021;
 constexpr int kSide = 64;
 constexpr int kMachinesPerRig = kSide * kSide;
-constexpr int kRigCounts[] = {0, 1, 3};
+// The stages run: the rig slots each holds (none; each slot alone; all three).
+const std::vector<std::vector<int>> kStages = {{}, {0}, {1}, {2}, {0, 1, 2}};
 constexpr double kGoalRatio = 1.5;
 // The x of the rig slots, in cm: a 64-column rig is 64 column pitches wide, 27 to 50 m for the
-// catalogue's bodies, so slots 100 m apart keep the rigs (and their shadows) apart. One rig stands in
-// the middle slot, which three rigs also use.
+// catalogue's bodies, so slots 100 m apart keep the rigs (and their shadows) apart. Slot i stands at
+// x = (i - 1) slot spacings.
 constexpr double kSlotSpacingCm = 10000;
 
 bool IsStackedProjector(const json& object) {
@@ -41,8 +44,8 @@ bool IsStackedProjector(const json& object) {
   return stacking && (*stacking)[2] != 0;
 }
 
-// The example stage with its projectors replaced by `count` 64 x 64 rigs side by side, centred on x 0.
-bool WriteStage(const json& example, int count, const fs::path& file) {
+// The example stage with its projectors replaced by a 64 x 64 rig in each of `slots`.
+bool WriteStage(const json& example, const std::vector<int>& slots, const fs::path& file) {
   json stage = example;
   json form;
   json* parent = nullptr;
@@ -51,9 +54,9 @@ bool WriteStage(const json& example, int count, const fs::path& file) {
   scene_scale::SetLong(form, kStackRows, kSide);
   scene_scale::SetLong(form, kStackColumns, kSide);
   scene_scale::SetLong(form, kKeepsLight, 1);
-  for (int i = 0; i < count; ++i) {
-    json copy = scene_scale::NamedCopy(form, "Rig " + std::to_string(i + 1), 0xc00000000ULL + i);
-    copy["ml"][0][0] = kSlotSpacingCm * (i - (count - 1) / 2.0);
+  for (const int slot : slots) {
+    json copy = scene_scale::NamedCopy(form, "Rig " + std::to_string(slot + 1), 0xc00000000ULL + slot);
+    copy["ml"][0][0] = kSlotSpacingCm * (slot - 1);
     parent->push_back(std::move(copy));
   }
   return scene_scale::WriteScene(stage, file);
@@ -93,37 +96,55 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern.data())) return ReportFailure("cannot make a temporary folder");
   const fs::path temporary = pattern;
 
-  std::printf("the main job (runner with --scene and --output) on the example stage with 0, 1 and 3 rigs of\n"
-              "%d x %d stacked machines keeping their light, best of %d run(s) each\n",
+  std::printf("the main job (runner with --scene and --output) on the example stage with no rig, a rig of\n"
+              "%d x %d stacked machines keeping their light in each of three slots alone, and in all three,\n"
+              "best of %d run(s) each\n",
               kSide, kSide, runs);
-  std::printf("%5s %9s %9s\n", "rigs", "wall s", "peak MiB");
+  std::printf("%-7s %9s %9s\n", "slots", "wall s", "peak MiB");
   std::vector<Run> done;
-  for (int rigs : kRigCounts) {
-    const fs::path scene = temporary / ("rigs_" + std::to_string(rigs) + ".scene.json");
-    if (!WriteStage(example, rigs, scene)) {
+  for (size_t k = 0; k < kStages.size(); ++k) {
+    const std::vector<int>& slots = kStages[k];
+    std::string name;
+    for (const int slot : slots) {
+      if (!name.empty()) name += '+';
+      name += std::to_string(slot + 1);
+    }
+    if (name.empty()) name = "none";
+    const fs::path scene = temporary / ("stage_" + std::to_string(k) + ".scene.json");
+    if (!WriteStage(example, slots, scene)) {
       std::error_code ec;
       fs::remove_all(temporary, ec);
-      return ReportFailure("cannot make the stage of " + std::to_string(rigs) + " rigs from the example stage");
+      return ReportFailure("cannot make the stage of rig slots " + name + " from the example stage");
     }
     Run best;
     for (int i = 0; i < runs; ++i) {
-      const Run run = RunStage(scene, temporary / ("run_" + std::to_string(rigs)), rigs);
+      const Run run = RunStage(scene, temporary / ("run_" + std::to_string(k)), static_cast<int>(slots.size()));
       if (i == 0 || (run.ok && (!best.ok || run.seconds < best.seconds))) best = run;
     }
-    std::printf("%5d %9.2f %9.1f%s\n", rigs, best.seconds, best.peakMiB, best.ok ? "" : "  (failed)");
+    std::printf("%-7s %9.2f %9.1f%s\n", name.c_str(), best.seconds, best.peakMiB, best.ok ? "" : "  (failed)");
     std::fflush(stdout);
+    if (!best.ok) {
+      std::error_code ec;
+      fs::remove_all(temporary, ec);
+      return ReportFailure("the run with rig slots " + name + " failed");
+    }
     done.push_back(best);
   }
   std::error_code ec;
   fs::remove_all(temporary, ec);
-  for (size_t i = 0; i < done.size(); ++i)
-    if (!done[i].ok) return ReportFailure("the run with " + std::to_string(kRigCounts[i]) + " rigs failed");
 
-  // Per machine, the stage without rigs subtracted.
-  const double oneMs = 1000 * (done[1].seconds - done[0].seconds) / kMachinesPerRig;
-  const double threeMs = 1000 * (done[2].seconds - done[0].seconds) / (3 * kMachinesPerRig);
-  const double oneMiB = (done[1].peakMiB - done[0].peakMiB) / kMachinesPerRig;
-  const double threeMiB = (done[2].peakMiB - done[0].peakMiB) / (3 * kMachinesPerRig);
+  // Per machine, the stage without rigs subtracted: the three rigs alone (summed) against together.
+  const Run& none = done[0];
+  const Run& together = done[4];
+  double aloneSeconds = 0, aloneMiB = 0;
+  for (size_t k = 1; k <= 3; ++k) {
+    aloneSeconds += done[k].seconds - none.seconds;
+    aloneMiB = std::max(aloneMiB, done[k].peakMiB - none.peakMiB);
+  }
+  const double oneMs = 1000 * aloneSeconds / (3 * kMachinesPerRig);
+  const double threeMs = 1000 * (together.seconds - none.seconds) / (3 * kMachinesPerRig);
+  const double oneMiB = aloneMiB / kMachinesPerRig;
+  const double threeMiB = (together.peakMiB - none.peakMiB) / (3 * kMachinesPerRig);
   std::printf("per machine: one rig %.3f ms %.4f MiB, three rigs %.3f ms %.4f MiB\n", oneMs, oneMiB, threeMs, threeMiB);
   std::printf("peak memory per machine, three rigs against one: ratio %.3f\n", oneMiB > 0 ? threeMiB / oneMiB : 0.0);
   const double ratio = oneMs > 0 ? threeMs / oneMs : 0;
