@@ -1,14 +1,19 @@
-// Containers and values: presence apart from defaults, insertion order, the conversion rule, deep
-// copies, sub-container copies versus instances, links that read null once their node is gone; object
-// lists (InExclude) whose copies share one block of entries until one of them changes.
+// Containers and values: presence apart from defaults, insertion order, the key index through failed
+// appends and move assignment, the conversion rule, deep copies, sub-container copies versus
+// instances, links that read null once their node is gone; object lists (InExclude) whose copies share
+// one block of entries until one of them changes, and compare by their entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/node_access.h"
+#include "failing_allocations.h"
 #include "host_control.h"
 #include "inexclude_blocks.h"
 
@@ -107,6 +112,87 @@ TEST_F(Containers, LargeContainersKeepOrderReplacementAndRemovalExact) {
     bc.SetInt32(order[1], 7);
     EXPECT_EQ(bc.FindIndex(order[1]), 0);
     EXPECT_EQ(bc.GetInt32(order[1]), 7);
+  }
+}
+
+// An append whose allocation fails throws and leaves the container as it was: the key it tried to
+// add is not found (the index must not keep a position past the entries), every other key keeps its
+// place, and the key can be added later.
+TEST_F(Containers, AnAppendThatCannotAllocateLeavesTheKeyAbsent) {
+  BaseContainer bc;
+  std::vector<Int32> keys;
+  for (Int32 i = 0; i < 40; ++i) {
+    keys.push_back(900 - 7 * i);
+    bc.SetInt32(keys.back(), i);
+  }
+  Int32 failed = 0;
+  {
+    // Growing the entries needs a block of at least 41 entries; the index's own allocations stay
+    // far below that size, so the first append that fails is one that had to grow the entries.
+    const allocation_test::FailLargeAllocations refuse(41 * sizeof(std::pair<Int32, GeData>));
+    for (Int32 key = 5000; key < 5000 + 1000 && failed == 0; ++key) {
+      try {
+        bc.SetInt32(key, key);
+        keys.push_back(key);
+      } catch (const std::bad_alloc&) {
+        failed = key;
+      }
+    }
+    ASSERT_NE(failed, 0) << "no append had to grow the entries";
+  }
+  const Int32 count = static_cast<Int32>(keys.size());
+  ASSERT_EQ(bc.GetCount(), count);
+  ASSERT_EQ(bc.FindIndex(failed), -1);
+  EXPECT_EQ(bc.GetData(failed), nullptr);
+  EXPECT_EQ(bc.GetType(failed), DA_NIL);
+  EXPECT_FALSE(bc.RemoveData(failed));
+  for (Int32 i = 0; i < count; ++i) {
+    ASSERT_EQ(bc.FindIndex(keys[static_cast<size_t>(i)]), i);
+    ASSERT_EQ(bc.GetIndexId(i), keys[static_cast<size_t>(i)]);
+  }
+  bc.SetInt32(failed, -1);
+  EXPECT_EQ(bc.GetCount(), count + 1);
+  EXPECT_EQ(bc.FindIndex(failed), count);
+  EXPECT_EQ(bc.GetInt32(failed), -1);
+  EXPECT_EQ(bc.GetInt32(keys.back()), keys.back());
+}
+
+// A container moved onto another answers from the moved entries alone, whatever the sizes on
+// either side (below or above where the index starts): the target's old keys are gone, keys both
+// hold are found where the source had them, and later writes and removals go on from there.
+TEST_F(Containers, MoveAssignmentTakesTheSourcesKeysAndForgetsTheTargets) {
+  const struct {
+    Int32 target, source;
+  } cases[] = {{40, 50}, {40, 5}, {5, 40}, {50, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.target) + " entries take " + std::to_string(c.source));
+    BaseContainer target;
+    for (Int32 i = 0; i < c.target; ++i) target.SetInt32(1000 + i, -1);  // keys 1000 .. in order
+    BaseContainer source;
+    std::vector<Int32> keys;  // every third one is also in the target, at another place
+    for (Int32 i = 0; i < c.source; ++i) {
+      keys.push_back(i % 3 == 0 ? 1000 + c.source - 1 - i : 2000 + i);
+      source.SetInt32(keys.back(), i);
+    }
+    target = std::move(source);
+    ASSERT_EQ(target.GetCount(), c.source);
+    for (Int32 i = 0; i < c.source; ++i) {
+      EXPECT_EQ(target.FindIndex(keys[static_cast<size_t>(i)]), i);
+      EXPECT_EQ(target.GetInt32(keys[static_cast<size_t>(i)], -99), i);
+    }
+    for (Int32 i = 0; i < c.target; ++i) {
+      const Int32 key = 1000 + i;
+      if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+      EXPECT_EQ(target.FindIndex(key), -1) << key;
+      EXPECT_EQ(target.GetData(key), nullptr) << key;
+    }
+    target.SetInt32(3000, 7);
+    EXPECT_EQ(target.FindIndex(3000), c.source);
+    EXPECT_TRUE(target.RemoveData(keys[0]));
+    EXPECT_EQ(target.FindIndex(keys[1]), 0);
+    EXPECT_EQ(target.FindIndex(3000), c.source - 1);
+    EXPECT_EQ(source.GetCount(), 0);
+    EXPECT_EQ(source.FindIndex(keys[1]), -1);
   }
 }
 
@@ -304,6 +390,59 @@ TEST_F(InExcludeLists, EqualListsNeedNotShareAndEmptyListsAreEqual) {
   EXPECT_EQ(Of(empty)->ObjectFromIndex(nullptr, 0), nullptr);
   EXPECT_EQ(Of(empty)->GetFlags(0), 0);
   EXPECT_FALSE(Of(empty)->InsertObject(nullptr, 1));
+}
+
+// Lists of different lengths differ whichever side is empty and however it became empty (never
+// filled: no block; emptied: an empty block); so do the light containers that hold them.
+TEST_F(InExcludeLists, AnEmptyListNeverEqualsAListWithEntries) {
+  GeData two(CUSTOMDATATYPE_INEXCLUDE_LIST, DEFAULTVALUE);
+  Of(two)->InsertObject(nodes_[0], 15);
+  Of(two)->InsertObject(nodes_[1], 15);
+  GeData never(CUSTOMDATATYPE_INEXCLUDE_LIST, DEFAULTVALUE), emptied = List();
+  for (Int32 i = 2; i >= 0; --i) ASSERT_TRUE(Of(emptied)->DeleteObject(i));
+  for (GeData* empty : {&never, &emptied}) {
+    EXPECT_FALSE(*Of(*empty) == *Of(two));
+    EXPECT_FALSE(*Of(two) == *Of(*empty));
+    EXPECT_FALSE(*empty == two);
+    BaseContainer lightA, lightB;
+    lightA.SetData(100000, *empty);
+    lightB.SetData(100000, two);
+    EXPECT_FALSE(lightA == lightB);
+  }
+}
+
+// Setting a list's objects again with other flags, by insertion or by replacing its entries (as a
+// stream read or a link translation does), gives the list the new flags; copies that shared its
+// block keep theirs.
+TEST_F(InExcludeLists, TheSameObjectsWithNewFlagsTakeTheNewFlags) {
+  const struct {
+    const char* how;
+    void (*set)(InExcludeData& list, const std::vector<BaseObject*>& nodes);
+  } cases[] = {
+      {"inserted again",
+       [](InExcludeData& list, const std::vector<BaseObject*>& nodes) {
+         for (size_t i = 0; i < nodes.size(); ++i) list.InsertObject(nodes[i], static_cast<Int32>(i) + 1);
+       }},
+      {"entries replaced",
+       [](InExcludeData& list, const std::vector<BaseObject*>& nodes) {
+         std::vector<std::pair<UInt64, Int32>> entries;
+         for (size_t i = 0; i < nodes.size(); ++i) entries.emplace_back(nodes[i]->GetSerial(), static_cast<Int32>(i) + 1);
+         HostNodeAccess::SetInExcludeEntries(list, entries);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    GeData original = List();
+    GeData copy = original;
+    c.set(*Of(copy), nodes_);
+    ASSERT_EQ(Of(copy)->GetObjectCount(), 3);
+    for (Int32 i = 0; i < 3; ++i) {
+      EXPECT_EQ(Of(copy)->ObjectFromIndex(nullptr, i), nodes_[static_cast<size_t>(i)]);
+      EXPECT_EQ(Of(copy)->GetFlags(i), i + 1);
+      EXPECT_EQ(Of(original)->GetFlags(i), 15);
+    }
+    EXPECT_FALSE(copy == original);
+  }
 }
 
 TEST_F(InExcludeLists, SettingTheSameEntriesKeepsTheBlockSharedAndOthersGiveTheCopyItsOwn) {

@@ -1,7 +1,7 @@
 // Scene files and HyperFile: a document round-trips with everything a plugin stores (containers of
 // every value type, custom values, links, markers, GUIDs, bits, matrices, node data at its level);
 // a corrupt or truncated file fails cleanly; a save writes through links, keeps permissions and
-// refuses a target that is no regular file.
+// refuses a target that is no regular file; a save to a RAM disk lands on that disk.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -460,5 +460,34 @@ TEST_F(SceneFiles, SavingWritesThroughALinkKeepsPermissionsAndRefusesWhatIsNoFil
   if (old) BaseDocument::Free(old);
   for (const auto& entry : std::filesystem::directory_iterator(dir_))
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  BaseDocument::Free(doc);
+}
+
+// A scene saved to a RAM disk lands on that disk (the OS file writer never sees the name): it is
+// listed there, loads back, is replaced by the next save, and a save that fails keeps the last one.
+TEST_F(SceneFiles, SavingToARamDiskWritesTheFileOnThatDisk) {
+  auto disk = RamDisk::Create("scenes.disk");
+  ASSERT_TRUE(disk);
+  const Filename file = UrlToFilename(disk.GetValue()->GetRoot().GetValue() + String("stage.scene.json"));
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* op = BaseObject::Alloc(kTestObject);
+  op->SetName(String("first"));
+  doc->InsertObject(op);
+  ASSERT_TRUE(SaveDocument(doc, file));
+  EXPECT_EQ(Host::RamDiskFiles("scenes.disk"), std::vector<std::string>{"stage.scene.json"});
+  EXPECT_TRUE(Host::Log("sceneSaveRefused").empty());
+  op->SetName(String("second"));
+  ASSERT_TRUE(SaveDocument(doc, file));
+  op->SetName(String("third"));
+  cinema_test::Faults::Arm("File.Write");
+  EXPECT_FALSE(SaveDocument(doc, file));
+  cinema_test::Faults::Clear();
+  EXPECT_EQ(Host::RamDiskFiles("scenes.disk"), std::vector<std::string>{"stage.scene.json"});
+  String error;
+  BaseDocument* loaded = LoadDocument(file, 3, nullptr, &error);
+  ASSERT_NE(loaded, nullptr) << error.GetCStringCopy();
+  ASSERT_NE(loaded->GetFirstObject(), nullptr);
+  EXPECT_EQ(loaded->GetFirstObject()->GetName(), String("second"));
+  BaseDocument::Free(loaded);
   BaseDocument::Free(doc);
 }

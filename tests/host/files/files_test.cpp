@@ -1,6 +1,6 @@
 // The virtual file layer: RAM disks live as long as a reference, hold plain file names only, and
 // can be made to fail; OS files report existence and write times; whole-file reads take regular
-// files within their reader's bound only, and say why they refuse one.
+// files (and memory and RAM-disk files) within their reader's bound only, and say why they refuse one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "host_control.h"
 
@@ -116,6 +117,15 @@ TEST(Files, WholeFileReadsStopAtTheReadersBound) {
   ASSERT_TRUE(WriteFileBytes(ram, "abc", 3));
   EXPECT_FALSE(ReadFileBytes(ram, bytes, 2, &why));
   EXPECT_EQ(why, "larger than 2 bytes");
+  // So do names that carry their bytes in memory.
+  const unsigned char held[] = {'m', 'e', 'm', 'o'};
+  Filename memory;
+  SetMemoryReadMode(memory, held, sizeof held);
+  EXPECT_FALSE(ReadFileBytes(memory, bytes, 3, &why));
+  EXPECT_EQ(why, "larger than 3 bytes");
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_TRUE(ReadFileBytes(memory, bytes, 4, &why));
+  EXPECT_EQ(bytes, std::vector<unsigned char>(held, held + sizeof held));
   std::filesystem::remove_all(dir);
 }
 

@@ -1,5 +1,6 @@
 // The renderer's BVH against a brute-force loop over the same triangle test: nearest, all and any
-// hits agree exactly (triangle and t) for random soups, in ray ranges and with hit filters.
+// hits agree exactly (triangle and t) for random soups, in ray ranges and with hit filters, and for
+// rays from far away at the edges of flat triangles; every node of more than eight triangles is split.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -320,4 +321,95 @@ TEST(Bvh, TrianglesWithACornerOnTheFirstAreInNoLeafAndNeverHit) {
   for (size_t i = 0; i < tris.size(); ++i) EXPECT_EQ(summary.placed[i], i < 30 || i == 72 ? 1 : 0) << i;
   EXPECT_LE(summary.largest, kSplitAbove);
   EXPECT_EQ(ExpectAllHitsAsTheLoop(bvh, tris, Rays(8, 200), 8000), 0);
+}
+
+namespace {
+
+// Two flat grids of `cells` x `cells` unit squares, each split into two triangles: one on the plane
+// z = 0 and one on the plane y = 0, both centred on the origin. Flat boxes have no extent across
+// their plane to absorb rounding, and every inner edge is shared by two triangles and often by two
+// leaves.
+std::vector<BvhTriangle> FlatGrids(int cells) {
+  std::vector<BvhTriangle> tris;
+  const double half = cells / 2.0;
+  for (int plane = 0; plane < 2; ++plane)
+    for (int i = 0; i < cells; ++i)
+      for (int j = 0; j < cells; ++j) {
+        auto at = [&](double u, double v) {
+          return plane == 0 ? Vector(u - half, v - half, 0) : Vector(u - half, 0, v - half);
+        };
+        const Int32 id = static_cast<Int32>(tris.size());
+        tris.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1), id});
+        tris.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1), id + 1});
+      }
+  return tris;
+}
+
+}  // namespace
+
+TEST(Bvh, RaysFromFarAwayKeepTheHitsOnFlatTrianglesEdges) {
+  // Rays start 1e3 to 1e9 units away and are aimed at grid corners, edge middles and diagonal
+  // points: where two triangles (and two leaves) meet. Far out, the rounding of a box's entry and
+  // exit is far larger than the boxes' own padding, so the hierarchy must widen every box's range,
+  // the children's too, or it loses hits the brute-force loop finds.
+  const int cells = 12;
+  const std::vector<BvhTriangle> tris = FlatGrids(cells);
+  Bvh bvh;
+  bvh.Build(tris);
+  ASSERT_EQ(bvh.GetTriangleCount(), static_cast<Int32>(tris.size()));
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> dir(-1, 1);
+  std::vector<BvhRay> rays;
+  for (double distance = 1e3; distance <= 1e9; distance *= 10)
+    for (int i = 0; i <= 2 * cells; ++i)
+      for (int j = 0; j <= 2 * cells; ++j) {
+        const double u = i * 0.5 - cells / 2.0, v = j * 0.5 - cells / 2.0;  // corners and edge middles
+        for (const Vector& target : {Vector(u, v, 0), Vector(u, 0, v)}) {
+          Vector away(dir(rng), dir(rng), dir(rng));
+          away = away * (distance / std::sqrt(Dot(away, away)));
+          BvhRay ray;
+          ray.origin = target + away;
+          ray.direction = target - ray.origin;
+          rays.push_back(ray);
+        }
+      }
+  EXPECT_GT(ExpectAllHitsAsTheLoop(bvh, tris, rays, 0), static_cast<int>(rays.size()) / 2)
+      << "the rays must meet the grids";
+  for (const BvhRay& ray : rays) {
+    const std::vector<BvhHit> expected = BruteForce(tris, ray, nullptr);
+    BvhHit nearest;
+    ASSERT_EQ(bvh.Nearest(ray, nearest), !expected.empty());
+    if (expected.empty()) continue;
+    EXPECT_EQ(nearest.triangle, expected[0].triangle);
+    EXPECT_TRUE(bvh.AnyHit(ray));
+  }
+}
+
+TEST(Bvh, NodesOfMoreThanEightTrianglesAreSplitEvenWhenTheCostSaysLeaf) {
+  // Large triangles stacked almost on one another (their centres a thousandth apart): each half of
+  // a split is as large as the whole, so by cost alone every stack would stay one leaf; above eight
+  // triangles the build splits anyway, and eight stay together.
+  for (const int count : {8, 9, 12, 16, 17, 40}) {
+    SCOPED_TRACE(count);
+    std::vector<BvhTriangle> tris;
+    for (int i = 0; i < count; ++i) {
+      const Vector shift(i * 1e-3, 0, i * 1e-3);
+      tris.push_back({Vector(0, 0, 0) + shift, Vector(100, 0, 0) + shift, Vector(0, 100, 0) + shift, i});
+    }
+    Bvh bvh;
+    bvh.Build(tris);
+    const LeafSummary summary(bvh, tris.size());
+    EXPECT_EQ(bvh.GetLargestLeaf(), static_cast<Int32>(summary.largest));
+    if (count <= static_cast<int>(kSplitAbove)) {
+      EXPECT_EQ(summary.leaves, 1u);
+    } else {
+      EXPECT_LE(summary.largest, kSplitAbove);
+      EXPECT_GE(summary.leaves, 2u);
+    }
+    for (int i = 0; i < count; ++i) EXPECT_EQ(summary.placed[static_cast<size_t>(i)], 1) << i;
+    BvhRay down;
+    down.origin = Vector(10, 10, 50);
+    down.direction = Vector(0, 0, -1);
+    EXPECT_EQ(ExpectAllHitsAsTheLoop(bvh, tris, {down}, 0), count) << "one ray through the stack meets all";
+  }
 }

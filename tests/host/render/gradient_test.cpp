@@ -78,6 +78,48 @@ TEST_F(GradientEdges, SamplingStaysInsideAnyKnotList) {
   }
 }
 
+// Knots at one position keep their list order however many there are: with 38 knots at 0.5 (black
+// first, then greys growing lighter) between a red and a white end, whichever end is listed first,
+// 0.5 samples the first of them listed (black) and the segment past it starts at the last (the
+// lightest grey).
+TEST_F(GradientEdges, ManyKnotsAtOnePositionKeepTheirListOrder) {
+  constexpr int kAtMiddle = 38;
+  const Vector lightest = kWhite * (static_cast<double>(kAtMiddle - 1) / kAtMiddle);
+  std::vector<GradientKnot> middle;
+  for (int k = 0; k < kAtMiddle; ++k) middle.push_back(Knot(0.5, kWhite * (static_cast<double>(k) / kAtMiddle)));
+  const struct {
+    const char* what;
+    std::vector<GradientKnot> before, after;
+  } orders[] = {
+      {"ends listed in order", {Knot(0, kRed)}, {Knot(1, kWhite)}},
+      {"ends listed reversed", {Knot(1, kWhite)}, {Knot(0, kRed)}},
+      {"both ends listed first", {Knot(1, kWhite), Knot(0, kRed)}, {}},
+      {"both ends listed last", {}, {Knot(0, kRed), Knot(1, kWhite)}},
+  };
+  const struct {
+    double t;
+    Vector expected;
+  } samples[] = {
+      {0.25, kRed * 0.5},
+      {0.5, Vector(0, 0, 0)},
+      {0.75, (lightest + kWhite) * 0.5},
+  };
+  for (const auto& order : orders) {
+    std::vector<GradientKnot> knots = order.before;
+    knots.insert(knots.end(), middle.begin(), middle.end());
+    knots.insert(knots.end(), order.after.begin(), order.after.end());
+    Gradient gradient = Of(knots);
+    ASSERT_EQ(gradient.GetKnotCount(), kAtMiddle + 2);
+    ASSERT_TRUE(gradient.InitRender(InitRenderStruct()));
+    for (const auto& sample : samples) {
+      const Vector v = gradient.CalcGradientPixel(sample.t);
+      EXPECT_NEAR(v.x, sample.expected.x, 1e-12) << order.what << " at " << sample.t;
+      EXPECT_NEAR(v.y, sample.expected.y, 1e-12) << order.what << " at " << sample.t;
+      EXPECT_NEAR(v.z, sample.expected.z, 1e-12) << order.what << " at " << sample.t;
+    }
+  }
+}
+
 TEST_F(GradientEdges, StreamsWithAKnotThatIsNotFiniteAreRefused) {
   const struct {
     const char* what;

@@ -1,7 +1,7 @@
-// RenderDocument end to end on small documents: result codes and size checks, where the camera puts
-// a point (film offsets, film aspect, parallel), near clip, render mode off, the cube's faces, equal
-// bytes on any thread count, break tests with scripted time, progress, the log with each call's wall
-// time, and a caller's document that never changes.
+// RenderDocument end to end on small documents: result codes and each failure's reason, where the
+// camera puts a point (film offsets, film aspect, parallel), near clip, render mode off, the cube's
+// faces, equal bytes on any thread count, break tests with scripted time, progress, the log with each
+// call's wall time, and a caller's document that never changes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,6 +146,74 @@ TEST_F(RenderDocumentTest, RefusesBadInputsAndLeavesTheBitmapAlone) {
   EXPECT_EQ(s.Render(bmp.get()), RENDERRESULT_OK);
   EXPECT_EQ(Red(bmp.get(), kW / 2, kH / 2), 255);
   EXPECT_EQ(Red(bmp.get(), 0, 0), 0);
+}
+
+// Every call that does not render says why in its own words (RenderControl::LastFailure), naming the
+// values as they were given; a call that renders clears the reason.
+TEST_F(RenderDocumentTest, EachRefusedOrStoppedRenderSaysItsOwnReason) {
+  const struct {
+    const char* what;
+    void (*prepare)(Stage& s);
+    Int32 bitmapW, bitmapH;
+    bool breakAtOnce;
+    Int32 code;
+    std::string reason;
+  } cases[] = {
+      {"a bitmap of the render size turned on its side", nullptr, kH, kW, false, RENDERRESULT_INVALIDINPUT,
+       "the bitmap is 48 x 64 pixels, not the render size 64 x 48"},
+      {"a bitmap one row short", nullptr, kW, kH - 1, false, RENDERRESULT_INVALIDINPUT,
+       "the bitmap is 64 x 47 pixels, not the render size 64 x 48"},
+      {"a horizontal film offset that overflows",
+       [](Stage& s) { s.camera->GetDataInstance()->SetFloat(1118, 1e308); }, kW, kH, false,
+       RENDERRESULT_INVALIDINPUT,
+       "the camera \"Audience\"'s film offset 1e+308, 0.25 (1118, 1119) gives a picture offset that is not finite"},
+      {"a vertical film offset that overflows",
+       [](Stage& s) { s.camera->GetDataInstance()->SetFloat(1119, -1e308); }, kW, kH, false,
+       RENDERRESULT_INVALIDINPUT,
+       "the camera \"Audience\"'s film offset 0.5, -1e+308 (1118, 1119) gives a picture offset that is not finite"},
+      {"a singular camera",
+       [](Stage& s) {
+         Matrix flat;
+         flat.v3 = Vector();
+         s.camera->SetMg(flat);
+       },
+       kW, kH, false, RENDERRESULT_INVALIDINPUT,
+       "the camera \"Audience\" has a singular matrix: its axes X (1, 0, 0), Y (0, 1, 0) and Z (0, 0, 0) span no "
+       "volume"},
+      {"a failure scripted at the fault site", [](Stage&) { cinema_test::Faults::Arm("RenderDocument"); }, kW, kH,
+       false, RENDERRESULT_FAILED, "a failure was scripted (fault site RenderDocument)"},
+      {"a break test that answers at the first row", nullptr, kW, kH, true, RENDERRESULT_USERBREAK,
+       "the render was stopped by its break test"},
+      {"a render that runs to the end", nullptr, kW, kH, false, RENDERRESULT_OK, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stage s;
+    s.Square(Vector(0, 0, 100), 10);
+    s.camera->SetName(String("Audience"));
+    s.camera->GetDataInstance()->SetFloat(1118, 0.5);
+    s.camera->GetDataInstance()->SetFloat(1119, 0.25);
+    if (c.prepare) c.prepare(s);
+    BaseBitmap* bmp = BaseBitmap::Alloc();
+    ASSERT_EQ(bmp->Init(c.bitmapW, c.bitmapH), IMAGERESULT_OK);
+    // Each call starts after a failure of another kind, so a reason left over from it shows.
+    BaseContainer noSize = s.settings;
+    noSize.SetInt32(5008, 0);
+    ASSERT_EQ(RenderDocument(s.doc, noSize, nullptr, bmp, 3, nullptr), RENDERRESULT_INVALIDINPUT);
+    ASSERT_FALSE(cinema_test::RenderControl::LastFailure().empty());
+    BaseThread* thread = c.breakAtOnce ? cinema_test::Threads::MakeBreakThread(1) : nullptr;
+    EXPECT_EQ(s.Render(bmp, thread), c.code);
+    EXPECT_EQ(cinema_test::RenderControl::LastFailure(), c.reason);
+    const auto record = Host::Log("render");
+    if (c.code != RENDERRESULT_OK) {
+      ASSERT_GE(record.size(), 3u);
+      EXPECT_EQ(record[record.size() - 3].text, "failure " + c.reason);
+      EXPECT_EQ(record[record.size() - 3].id, c.code);
+    }
+    cinema_test::Faults::Clear();
+    Host::ClearLog();
+    BaseBitmap::Free(bmp);
+  }
 }
 
 // A small marker square's pixel is the view's WS of its centre, moved by the film offsets (a
