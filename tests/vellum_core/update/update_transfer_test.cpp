@@ -126,6 +126,8 @@ TEST(UpdateTransfer, AStatusThatIsNoRedirectIsTheResultEvenWithoutABody) {
     WriteFile(destination, "old");
     OneAnswerServer server(c.answer, 1 << 20);
     vellum_core::TransferSettings settings;
+    // The server answers once: a second request (a status taken for a redirect) waits for nothing.
+    settings.timeouts.read = std::chrono::seconds(5);
     std::string error = "untouched";
     EXPECT_EQ(vellum_core::FetchUrlToFile(settings, server.Url(), destination, &error, UINT64_MAX), c.status);
     EXPECT_EQ(error, "untouched");

@@ -258,7 +258,7 @@ TEST_F(SnapshotTest, TheSecondPaintClampsTheScrollToTheMeasuredContent) {
 // The layout always gives at least one page, so the writer's refusal reaches Snapshot as a file that
 // cannot be written: the check names the writer's error with the system's reason, and the structure
 // check fails without reading and without a reason.
-TEST_F(SnapshotTest, APdfNotWrittenFailsItsCheckWithoutReason) {
+TEST_F(SnapshotTest, APdfNotWrittenFailsItsCheckWithTheWritersReason) {
   const fs::path folder = ScratchFolder("snapshot_pdf_not_written");
   fs::create_directories(folder / "blocked.pdf");
   TestLog log;
