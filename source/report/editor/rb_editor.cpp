@@ -217,7 +217,8 @@ namespace {
 // between the last that fits and that one: over the spaces there, or, when not even the first word
 // fits, over the characters of that word. A line costs about its own length a few times over, however
 // wide the line and however long the word or the paragraph it is taken from.
-RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth, int role, double size) {
+RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth, int role, double size,
+                      const RbWrapLook& looked) {
   RbTextLines lines;
   // A stretch of text fits when its width is at most the maximum; a NaN width or maximum never fits.
   auto fits = [&](size_t begin, size_t end) {
@@ -243,11 +244,16 @@ RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth
     size_t pos = paragraph;
     while (pos < pe) {
       const size_t start = pos;
+      // The search for a break reads the text through this, so that a test can see what it reads.
+      const auto isSpace = [&](size_t b) {
+        if (looked) looked(start, b);
+        return text[b] == ' ';
+      };
       // Not even the empty line fits (a width below 0 or NaN): the line takes one character.
       if (!fits(start, start)) {
         const size_t end = next(start);
         lines.emplace_back(start, end);
-        pos = end < pe && text[end] == ' ' ? end + 1 : end;
+        pos = end < pe && isSpace(end) ? end + 1 : end;
         continue;
       }
       // The stretch up to `fitting` fits, the one up to `failing` does not (npos: the paragraph's end fits).
@@ -270,12 +276,12 @@ RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth
       // at or before the one that fits.
       std::vector<size_t> spaces;
       for (size_t b = next(fitting); b < failing; b = next(b))
-        if (text[b] == ' ') spaces.push_back(b);
+        if (isSpace(b)) spaces.push_back(b);
       size_t last = lastFitting(start, spaces);
       // Only this line's own stretch is searched: a long word must not send every line back over
       // the text before it.
       for (size_t b = fitting + 1; last == std::string::npos && b-- > start;)
-        if (text[b] == ' ') last = b;
+        if (isSpace(b)) last = b;
       if (last != std::string::npos) {
         lines.emplace_back(start, last);
         pos = last + 1;
@@ -290,7 +296,7 @@ RbTextLines WrapLines(RbCanvas* canvas, const std::string& text, double maxWidth
       if (end == std::string::npos) end = fitting;
       if (end == start) end = next(start);
       lines.emplace_back(start, end);
-      pos = end < pe && text[end] == ' ' ? end + 1 : end;
+      pos = end < pe && isSpace(end) ? end + 1 : end;
     }
     if (pe >= text.size()) break;
     paragraph = pe + 1;
@@ -306,9 +312,15 @@ constexpr size_t kWrapCacheEntries = 1024;
 
 }  // namespace
 
+RbTextLines RbWrapTextLines(RbCanvas* canvas, const std::string& text, double maxWidth, int role, double size,
+                            const RbWrapLook& looked) {
+  return WrapLines(canvas, text, maxWidth, role, size, looked);
+}
+
 RbTextLines RbEditor::WrapText(const std::string& text, double maxWidth, int role, double size) const {
   // Widths come from the canvas; without one, or with metrics that never compare equal, nothing is kept.
-  if (!canvas || !std::isfinite(maxWidth) || !std::isfinite(size)) return WrapLines(canvas, text, maxWidth, role, size);
+  if (!canvas || !std::isfinite(maxWidth) || !std::isfinite(size))
+    return WrapLines(canvas, text, maxWidth, role, size, {});
   if (!wrapCache) wrapCache = new WrapCache;
   WrapCache& cache = *wrapCache;
   if (cache.canvas != canvas) {
@@ -329,7 +341,7 @@ RbTextLines RbEditor::WrapText(const std::string& text, double maxWidth, int rol
     entry = std::move(it->second);
     cache.previous.erase(it);
   } else {
-    entry = {text, maxWidth, role, size, WrapLines(canvas, text, maxWidth, role, size)};
+    entry = {text, maxWidth, role, size, WrapLines(canvas, text, maxWidth, role, size, {})};
   }
   if (cache.bytes + text.size() > kWrapCacheBytes || cache.current.size() >= kWrapCacheEntries) {
     cache.previous = std::move(cache.current);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,6 +158,16 @@ int RbTopmostRegion(const std::vector<RbHitRegion>& hits, double x, double y, bo
 
 // Lines of a wrapped text: (begin, end) byte offsets.
 using RbTextLines = std::vector<std::pair<size_t, size_t>>;
+
+// Told each byte offset that the search for a line's break reads, with the offset where that line
+// begins.
+using RbWrapLook = std::function<void(size_t lineStart, size_t byte)>;
+
+// The wrapping behind RbEditor::WrapText, without its cache, measured on `canvas` (none: every
+// stretch measures 0). `looked`, when set, sees every byte the search for a break reads, so a test
+// can tell that a line's search stays within the line and costs about the line's own length.
+RbTextLines RbWrapTextLines(RbCanvas* canvas, const std::string& text, double maxWidth, int role, double size,
+                            const RbWrapLook& looked);
 
 // The report editor. Bound to objects the dialog (or a self-test) owns; owns only its regions, the
 // edit buffer, the page thumbnails and their canvas. Every paint redraws everything and rebuilds

@@ -108,7 +108,7 @@ void ReportBuilderDialog::SelfTestTick() {
   std::string error;
   const std::filesystem::path pdf(TestFilePath(selfTestFolder.GetPath(), kDialogPdfFile));
   const bool written = WritePdf(pdf, laidOut, report, JpegLookupFromBitmaps(RenderedPictures()), error);
-  log.Check(written, "window: dialog.pdf written with its pictures ");
+  log.Check(written, "window: dialog.pdf written with its pictures " + error);
 
   log.Note("elapsed " + RbFixed((GeGetMilliSeconds() - selfTestStart) / 1000.0, 1) + " s");
   LogDialogProgress("done");

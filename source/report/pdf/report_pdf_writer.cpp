@@ -128,8 +128,11 @@ bool WritePdf(const std::filesystem::path& path, const std::vector<RbPage>& page
     return false;
   }
   const std::string bytes = BuildPdfBytes(pages, report.title, lookup, PdfDateText(ReportLocalTime()));
-  if (!vellum_core::WriteFileAtomically(path, bytes, nullptr)) {
+  std::string reason;
+  if (!vellum_core::WriteFileAtomically(path, bytes, &reason)) {
+    // The sentence a user knows, then what the system said (a FIFO, a folder that does not exist ...).
     error = kWriteError;
+    if (!reason.empty()) error += " (" + reason + ")";
     return false;
   }
   return true;

@@ -58,6 +58,9 @@ std::string BuildPdfBytes(const std::vector<RbPage>& pages, const std::string& t
 // Writes the pages as a PDF file at `path`, dated with the current local time; of the report only
 // the title is read. Returns true when the complete file was written; otherwise false, with the
 // error text replaced by one sentence for the user, and any file already at `path` left unchanged.
+// A file that could not be written gives "The file could not be written. Is it open in another
+// application?" followed by the reason in parentheses ("(a FIFO, not a regular file)", "(no
+// temporary file could be created beside the file: No such file or directory)").
 bool WritePdf(const std::filesystem::path& path, const std::vector<RbPage>& pages, const RbReport& report,
               const RbJpegLookup& lookup, std::string& error);
 

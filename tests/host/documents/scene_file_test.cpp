@@ -449,7 +449,7 @@ TEST_F(SceneFiles, SavingWritesThroughALinkKeepsPermissionsAndRefusesWhatIsNoFil
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder.scene.json"));
   const auto refusals = Host::Log("sceneSaveRefused");
   ASSERT_EQ(refusals.size(), 2u);
-  EXPECT_EQ(refusals[0].text, fifo + ": not a regular file");
+  EXPECT_EQ(refusals[0].text, fifo + ": a FIFO, not a regular file");
   EXPECT_EQ(refusals[1].text, (dir_ / "folder.scene.json").string() + ": a folder, not a file");
   // A failed write leaves the old file whole and no temporary file behind.
   cinema_test::Faults::Arm("File.Write");

@@ -2,10 +2,10 @@
 // their own, against an HTTPS server on 127.0.0.1 whose certificate comes from a test authority;
 // old leftovers of killed writers removed by the next install, a server setting with user
 // information and manifest versions that climb folders, have blanks around them or pass every real
-// version refused with the reason, a served catalogue the module cannot read refused before it
-// replaces the working one, and installed catalogues that cannot be read (generated labels, empty,
-// cut short, bit-flipped, another key, a value over the cap) refused with one console line each and
-// left in place.
+// version refused with the reason, a setting without a host and a manifest answered with 204 named as
+// such, a served catalogue the module cannot read refused before it replaces the working one, and
+// installed catalogues that cannot be read (generated labels, empty, cut short, bit-flipped, another
+// key, a value over the cap) refused with one console line each and left in place.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -28,6 +28,7 @@ using namespace update_test;
 namespace {
 
 const std::string kCataloguePath = std::string(kChannelPath) + "/full/projectors.db.enc";
+const std::string kManifestPath = std::string(kChannelPath) + "/manifest/projectors.manifest";
 
 // A plugin root with the built module and resources, and the catalogue files of the test's own.
 class RunnerUpdate : public ::testing::Test {
@@ -200,6 +201,35 @@ TEST_F(RunnerUpdate, ServerVersionsThatAreNotBoundedNumbersAreRefusedAndLaterRel
     ASSERT_EQ(Run("", output), 0) << output;
     EXPECT_NE(output.find("[Projector] database ready (2026.8, 0 change(s))\n"), std::string::npos) << output;
     EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
+  }
+}
+
+// A server setting with a scheme and no host says so, and a server answering the manifest with a
+// status that is no redirect and has no body (204) is named by that status; the installed pair stays.
+TEST_F(RunnerUpdate, ASettingWithoutHostAndAnAnswerWithoutBodySayWhatTheyAre) {
+  InstallRelease(root_, ReleaseA());
+  UpdateServer server(&certificates_);
+  server.ServeRelease(ReleaseB());
+  server.Serve(kManifestPath, {204, ""});
+  const struct {
+    std::string origin;
+    std::string line;
+  } cases[] = {
+      {"https://",
+       "[Projector] db sync failed: The update server setting KESTROVE_UPDATE_SERVER is not usable: the update "
+       "server has no host (name one, as in https://updates.example.net).\n"},
+      {"https://:443", "is not usable: the update server has no host (name one"},
+      {server.Origin(), "[Projector] db sync failed: Failed to fetch remote manifest (HTTP 204): \n"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", c.origin);
+    std::string output;
+    EXPECT_EQ(Run("", output), 0) << output;
+    EXPECT_NE(output.find(c.line), std::string::npos) << c.origin << "\n" << output;
+    EXPECT_EQ(output.find("must be an https origin"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Too many redirects"), std::string::npos) << output;
+    EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseA().catalogue));
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
   }
 }
 

@@ -3,8 +3,9 @@
 // rendered (the audience view as the plan's render shows the stage), snapshots, the PDF export and
 // the saved scene; a stored report whose title is one word of 100,000 characters opened, paged and
 // saved back; scripts whose steps cannot run; snapshots kept inside the output folder and a folder
-// refused as the export's file name.
+// refused as the export's file name; an export the system refuses, with its reason.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -308,6 +309,29 @@ TEST_F(RunnerInput, AStepThatCannotRunNamesItsLineAndFailsTheRun) {
     EXPECT_NE(Run(c.script, Stage::None, output), 0) << c.script;
     EXPECT_NE(output.find(c.error), std::string::npos) << c.script << "\n" << output;
   }
+}
+
+// An export the system refuses (a FIFO chosen, a folder that does not exist) shows the writer's
+// sentence with the system's reason; the run goes on and nothing is made in their place.
+TEST_F(RunnerInput, AnExportTheSystemRefusesSaysWhy) {
+  ASSERT_EQ(mkfifo((root_ / "pipe.pdf").c_str(), 0600), 0);
+  const struct {
+    std::string target, reason;
+  } cases[] = {
+      {"pipe.pdf", "a FIFO, not a regular file"},
+      {"missing/report.pdf", "no temporary file could be created beside the file: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    EXPECT_EQ(Run("answer save " + c.target + "\nanswer box ok\nclick \"Export PDF\"\n", Stage::None, output), 0)
+        << output;
+    EXPECT_NE(output.find("[message box] The PDF could not be exported.\nThe file could not be written. Is it open "
+                          "in another application? (" + c.reason + ")\n"),
+              std::string::npos)
+        << c.target << "\n" << output;
+  }
+  EXPECT_TRUE(fs::is_fifo(root_ / "pipe.pdf"));
+  EXPECT_FALSE(fs::exists(root_ / "missing"));
 }
 
 TEST_F(RunnerInput, SnapshotsStayInTheOutputFolderAndAFolderIsNoExportName) {

@@ -1,8 +1,10 @@
 // The built runner with the report self-test's host options, as scripts/run calls it from the
 // project root: the window it waits for within its limit, the exit status it reads from the
 // self-test's result files (FAIL lines and verdicts on standard error), and the files the main job's
-// proof leaves in build/test-output/report-selftest/ for people to look at.
+// proof leaves in build/test-output/report-selftest/ for people to look at, and a PDF the system
+// refuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -152,6 +154,24 @@ TEST_F(RunnerSelfTest, WithoutASceneTheBuiltInChecksPass) {
   const std::vector<std::string> pdfs = CheckNotedPdfs(folder, log);
   EXPECT_EQ(pdfs, (std::vector<std::string>{"default", "demo", "demo_scrolled", "demo_allvps"}));
   for (const std::string& name : pdfs) EXPECT_TRUE(fs::exists(folder / (name + ".png"))) << name;
+}
+
+// A PDF of the self-test that the system refuses (a FIFO where the file goes) fails its check with
+// the writer's sentence and the reason, in the log and on standard error; the FIFO stays.
+TEST_F(RunnerSelfTest, APdfTheSystemRefusesFailsItsCheckWithTheReason) {
+  const fs::path folder = Folder("pdf-refused");
+  fs::create_directories(folder);
+  const fs::path fifo = folder / "demo.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const RunResult run = Run("--wait-limit 60 '-qv_report_test=" + folder.string() + "'");
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  const std::string line =
+      "FAIL  demo.pdf written The file could not be written. Is it open in another application? (a FIFO, not a "
+      "regular file)\n";
+  EXPECT_NE(ReadFile(folder / "report_test.txt").find(line), std::string::npos) << ReadFile(folder / "report_test.txt");
+  EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  fs::remove(fifo);
 }
 
 // The example stage without rendering: its notes are the projectors and the rig's machines as the

@@ -120,14 +120,14 @@ TEST_F(RunnerInputFile, SavingRefusesWhatIsNotARegularFile) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directories(folder_ / "scene.folder");
   std::vector<std::pair<std::string, std::string>> cases = {
-      {fifo, "not a regular file"},
+      {fifo, "a FIFO, not a regular file"},
       {(folder_ / "scene.folder").string(), "a folder, not a file"},
   };
   // As root, a device node like /dev/full, made here with /dev/null's numbers so nothing of the
   // system's is at stake.
   const std::string device = (folder_ / "scene.device").string();
   if (geteuid() == 0 && mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
-    cases.push_back({device, "not a regular file"});
+    cases.push_back({device, "a device, not a regular file"});
   for (const auto& [path, reason] : cases) {
     std::string output;
     EXPECT_EQ(Run(Script("save.txt", "save " + path + "\n"), output, true), 1) << output;

@@ -182,9 +182,9 @@ TEST_F(AtomicFileWrite, WhatIsNoRegularFileIsRefusedAndStaysWhatItWas) {
   fs::create_directories(folder_ / "folder.pdf");
   fs::create_symlink("pipe.pdf", folder_ / "to_pipe.pdf");
   const std::pair<fs::path, std::string> cases[] = {
-      {fifo, "not a regular file"},
-      {folder_ / "to_pipe.pdf", "not a regular file"},
-      {"/dev/null", "not a regular file"},
+      {fifo, "a FIFO, not a regular file"},
+      {folder_ / "to_pipe.pdf", "a FIFO, not a regular file"},
+      {"/dev/null", "a device, not a regular file"},
       {folder_ / "folder.pdf", "a folder, not a file"},
   };
   for (const auto& [path, reason] : cases) {

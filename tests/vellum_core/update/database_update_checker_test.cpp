@@ -366,6 +366,9 @@ TEST_F(UpdateClientTest, RedirectsKeepTheTokenOnlyOnTheConfiguredOrigin) {
   // A redirect loop ends.
   server_.Serve(kManifestPath, Route::Redirect(302, kManifestPath));
   EXPECT_EQ(client->Check().error, "Failed to fetch remote manifest (HTTP -1): Too many redirects.");
+  // An answer without a body is no redirect: its own status is named.
+  server_.Serve(kManifestPath, {204, ""});
+  EXPECT_EQ(client->Check().error, "Failed to fetch remote manifest (HTTP 204): ");
 }
 
 TEST_F(UpdateClientTest, HttpsTrustsTheExtraAuthorityAndChecksTheHostName) {

@@ -103,3 +103,34 @@ TEST(UpdateTransfer, EveryBodyFramingArrivesWholeOverPlainHttp) {
     }
   }
 }
+
+// Whatever status the server answers that is not a redirect is the transfer's result, also one whose
+// response has no body (204): only a redirect status with a Location is followed.
+TEST(UpdateTransfer, AStatusThatIsNoRedirectIsTheResultEvenWithoutABody) {
+  TestRoot root;
+  const fs::path destination = root.Tmp() / "body.bin";
+  const struct {
+    std::string answer;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
+      {"HTTP/1.1 204 No Content\r\nLocation: /elsewhere\r\n\r\n", 204, ""},
+      {"HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n", 304, ""},
+      {"HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\nmoved", 302, "moved"},
+      {"HTTP/1.1 205 Reset Content\r\nContent-Length: 0\r\n\r\n", 205, ""},
+      {"HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", 404, "gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    WriteFile(destination, "old");
+    OneAnswerServer server(c.answer, 1 << 20);
+    vellum_core::TransferSettings settings;
+    // The server answers once: a second request (a status taken for a redirect) waits for nothing.
+    settings.timeouts.read = std::chrono::seconds(5);
+    std::string error = "untouched";
+    EXPECT_EQ(vellum_core::FetchUrlToFile(settings, server.Url(), destination, &error, UINT64_MAX), c.status);
+    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(ReadFile(destination), c.body);
+  }
+}

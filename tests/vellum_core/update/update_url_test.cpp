@@ -111,8 +111,9 @@ TEST(UpdateUrl, ResolvesRedirectLocations) {
 }
 
 TEST(UpdateUrl, ServerOriginMustBeHttpsOrLoopbackHttpWithoutPath) {
+  const char* const kNoHost = "the update server has no host (name one, as in https://updates.example.net)";
   for (const char* origin : {"https://updates.example", "https://updates.example:8443", "http://127.0.0.1:8080",
-                             "http://localhost"})
+                             "http://localhost", "https://[::1]:8443", "https://h"})
     EXPECT_TRUE(IsValidServerOrigin(origin, nullptr)) << origin;
   const std::pair<const char*, const char*> refused[] = {
       {"http://updates.example", "the update server must use https (plain http is accepted for loopback addresses only)"},
@@ -122,6 +123,13 @@ TEST(UpdateUrl, ServerOriginMustBeHttpsOrLoopbackHttpWithoutPath) {
       {"https://updates.example:0", "the update server is not a valid origin: URL port is not a decimal number from 1 to 65535"},
       {"https://user:pw@updates.example",
        "the update server is not a valid origin: URL must not carry user information (user@ or user:password@)"},
+      // A scheme with no host, also as the setting reads once its trailing slashes are dropped.
+      {"https://", kNoHost},
+      {"https:", kNoHost},
+      {"http://", kNoHost},
+      {"https://:443", kNoHost},
+      {"https:///api", kNoHost},
+      {"https://[]:8443", kNoHost},
   };
   for (const auto& [origin, text] : refused) {
     std::string error;

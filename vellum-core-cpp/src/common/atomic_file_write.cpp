@@ -3,6 +3,7 @@
 // disk, then renamed over the target: an atomic replacement on one file system.
 #include "common/atomic_file_write.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <system_error>
@@ -17,15 +18,37 @@
 namespace vellum_core {
 namespace {
 
-bool Fail(std::string* error, const char* text) {
+bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
   return false;
 }
 
-std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary) {
+// A phrase followed by the system's text for `code` (errno), as "...: No such file or directory";
+// the phrase alone when the system gave no code.
+std::string WithSystemReason(const char* phrase, int code) {
+  if (code == 0) return phrase;
+  return std::string(phrase) + ": " + std::generic_category().message(code);
+}
+
+// What a file that exists and is not a regular file is, for the reason of a refusal.
+const char* NotARegularFile(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::directory: return "a folder, not a file";
+    case std::filesystem::file_type::fifo: return "a FIFO, not a regular file";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character: return "a device, not a regular file";
+    default: return "not a regular file";
+  }
+}
+
+// Null when no temporary file could be made, with the system's reason of the last attempt in
+// `reason` (a folder that does not exist, a file where a folder should be, a loop of links ...).
+std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::filesystem::path& temporary,
+                                 std::string& reason) {
   // What a writer killed before its rename left in this folder goes first.
   RemoveWriterLeftovers(target.parent_path());
   static thread_local std::mt19937_64 random{std::random_device{}()};
+  int code = 0;
   for (int attempt = 0; attempt < 8; ++attempt) {
     char name[40];
     std::snprintf(name, sizeof name, ".vellum-%016llx.tmp", static_cast<unsigned long long>(random()));
@@ -37,7 +60,9 @@ std::FILE* CreateTemporaryBeside(const std::filesystem::path& target, std::files
     std::FILE* file = std::fopen(temporary.c_str(), "wbx");
 #endif
     if (file) return file;
+    code = errno;
   }
+  reason = WithSystemReason("no temporary file could be created beside the file", code);
   return nullptr;
 }
 
@@ -70,11 +95,11 @@ bool ResolveSaveTarget(const std::filesystem::path& path, std::filesystem::path&
     if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, code))) {
       const std::filesystem::file_status status = std::filesystem::status(target, code);
       if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return true;
-      return Fail(error, std::filesystem::is_directory(status) ? "a folder, not a file" : "not a regular file");
+      return Fail(error, NotARegularFile(status.type()));
     }
     if (followed == kMaxLinksFollowed) return Fail(error, "the file's symbolic links lead round in a loop");
     const std::filesystem::path next = std::filesystem::read_symlink(target, code);
-    if (code) return Fail(error, "the file's symbolic link could not be read");
+    if (code) return Fail(error, "the file's symbolic link could not be read: " + code.message());
     target = next.is_absolute() ? next : target.parent_path() / next;
   }
 }
@@ -95,8 +120,9 @@ bool RenameOver(const std::filesystem::path& temporary, const std::filesystem::p
   std::error_code code;
   std::filesystem::rename(temporary, target, code);
   if (!code) return true;
+  const std::string reason = "the file could not be replaced: " + code.message();
   std::filesystem::remove(temporary, code);
-  return Fail(error, "the file could not be replaced");
+  return Fail(error, reason);
 }
 
 }  // namespace
@@ -105,8 +131,9 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
   std::filesystem::path target;
   if (!ResolveSaveTarget(path, target, error)) return false;
   std::filesystem::path temporary;
-  std::FILE* file = CreateTemporaryBeside(target, temporary);
-  if (!file) return Fail(error, "no temporary file could be created beside the file");
+  std::string reason;
+  std::FILE* file = CreateTemporaryBeside(target, temporary, reason);
+  if (!file) return Fail(error, reason);
   if (!KeepPermissionsOf(target, temporary, error)) {
     std::fclose(file);
     std::error_code code;
@@ -114,16 +141,23 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     return false;
   }
 
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  written = std::fflush(file) == 0 && written;
+  // The first step that fails gives the system's reason (a full disk, a file size limit ...).
+  int failure = 0;
+  const auto step = [&failure](bool ok) {
+    if (!ok && failure == 0) failure = errno != 0 ? errno : EIO;
+    return ok;
+  };
+  errno = 0;
+  bool written = step(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+  written = step(std::fflush(file) == 0) && written;
 #if defined(__unix__) || defined(__APPLE__)
-  written = written && ::fsync(::fileno(file)) == 0;
+  written = written && step(::fsync(::fileno(file)) == 0);
 #endif
-  written = std::fclose(file) == 0 && written;
+  written = step(std::fclose(file) == 0) && written;
   if (!written) {
     std::error_code code;
     std::filesystem::remove(temporary, code);
-    return Fail(error, "the file could not be written");
+    return Fail(error, WithSystemReason("the file could not be written", failure));
   }
   return RenameOver(temporary, target, error);
 }
@@ -134,8 +168,9 @@ bool WriteFileAtomically(const std::filesystem::path& path,
   std::filesystem::path target;
   if (!ResolveSaveTarget(path, target, error)) return false;
   std::filesystem::path temporary;
-  std::FILE* file = CreateTemporaryBeside(target, temporary);
-  if (!file) return Fail(error, "no temporary file could be created beside the file");
+  std::string reason;
+  std::FILE* file = CreateTemporaryBeside(target, temporary, reason);
+  if (!file) return Fail(error, reason);
   std::fclose(file);
 
   // The permissions are set before the writer fills the file and again after it, in case the writer

@@ -12,8 +12,10 @@
 namespace vellum_core {
 
 // Writes `bytes` to `path` through a temporary file beside it and a rename. Returns false when any
-// step fails, with one English phrase in `error` when given; the temporary file is then removed and
-// the old file is untouched. Any thread; two writers of one target leave one complete version.
+// step fails, with one English phrase in `error` when given (what the target is when it is refused,
+// "a FIFO, not a regular file"; else the failed step followed by ": " and the system's text, as
+// "no temporary file could be created beside the file: No such file or directory"); the temporary
+// file is then removed and the old file is untouched. Any thread; two writers of one target leave one complete version.
 // A replaced file keeps its permission bits; when `path` is a symbolic link, the file it points at is
 // replaced (the temporary file then lies beside that file) and the link stays. A target that exists
 // and is not a regular file (a folder, a FIFO, a device) is refused before anything is written.

@@ -242,6 +242,10 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
       SetError(error, "Network error: " + httplib::to_string(result.error()));
       return -1;
     }
+    // The library calls the response handler only for a response that may have a body: after a 204
+    // it never ran. The status is the response's own, and only a redirect status is followed.
+    status = result->status;
+    if (!IsRedirectStatus(status)) writeBody = true;
     if (!writeBody) {
       UpdateUrl next;
       if (!ResolveRedirect(current, location, next, &urlError)) {

@@ -145,7 +145,32 @@ bool ResolveRedirect(const UpdateUrl& from, std::string_view location, UpdateUrl
   return SplitUpdateUrl(address, to, error);
 }
 
+namespace {
+
+// Whether the host part of a server setting is empty: a scheme and nothing more ("https://", or
+// "https:" once a setting's trailing slashes are dropped), or a port or a path with no host before
+// it ("https://:443", "https:///api").
+bool NamesNoHost(std::string_view origin) {
+  for (const std::string_view scheme : {std::string_view("https:"), std::string_view("http:")}) {
+    if (origin.substr(0, scheme.size()) != scheme) continue;
+    std::string_view rest = origin.substr(scheme.size());
+    if (rest.find_first_not_of('/') == std::string_view::npos) return true;
+    if (rest.substr(0, 2) != "//") return false;
+    rest.remove_prefix(2);
+    const std::string_view hostPart = rest.substr(0, rest.find('/'));
+    const std::string_view host = hostPart.substr(0, hostPart.find(':'));
+    return host.empty() || host == "[]";
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsValidServerOrigin(std::string_view origin, std::string* error) {
+  if (NamesNoHost(origin)) {
+    SetError(error, "the update server has no host (name one, as in https://updates.example.net)");
+    return false;
+  }
   const bool https = origin.substr(0, 8) == "https://";
   const bool http = origin.substr(0, 7) == "http://";
   if (!https && !http) {

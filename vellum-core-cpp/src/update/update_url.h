@@ -39,7 +39,8 @@ bool IsLoopbackHost(std::string_view host);
 bool ResolveRedirect(const UpdateUrl& from, std::string_view location, UpdateUrl& to, std::string* error);
 
 // True when `origin` is a usable server origin: "https://" and a host with an optional port and
-// nothing after it, or "http://" for a loopback host only. False with a text otherwise.
+// nothing after it, or "http://" for a loopback host only. False with a text otherwise; a setting
+// that names a scheme but no host ("https://", "https:", "https://:443") is told it has no host.
 bool IsValidServerOrigin(std::string_view origin, std::string* error);
 
 }  // namespace vellum_core

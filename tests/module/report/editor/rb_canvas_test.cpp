@@ -291,17 +291,26 @@ TEST_F(CanvasTest, FontReportsNameEachRolesFont) {
     std::function<void()> setup;
     std::vector<std::string> lines;  // expected line beginnings, in order
     std::string count;
+    std::vector<std::string> absent;  // texts the report must not hold
   };
   const std::string dejavu = kDejaVuFolder;
   const Case cases[] = {
       {"empty registry", [] { Fonts::SetMode(FontMode::Empty); },
        {"font Ui: family '' style '' display '' scale 1.000 ink ascent 0.900",
         "font PaperBold: family '' style '' display '' scale 1.000 ink ascent 0.900"},
-       "  font list entries: 0\n"},
+       "  font list entries: 0\n", {"listed:"}},
+      // Only Segoe UI and Arial faces are listed: other families in the list give no line.
       {"DejaVu only", [] {},
        {"font Ui: family 'dejavu sans' style 'book'", "font UiSemibold: family 'dejavu sans' style 'book'",
         "font Paper: family 'dejavu sans' style 'book'"},
-       ""},
+       "", {"listed:"}},
+      // "arial" is one whole family name; "segoe ui" may begin a longer one.
+      {"arial narrow and segoe ui symbol",
+       [&] {
+         ASSERT_TRUE(cinema_test::FontFiles::Register(dejavu + "/DejaVuSans.ttf", "Arial Narrow", "Regular"));
+         ASSERT_TRUE(cinema_test::FontFiles::Register(dejavu + "/DejaVuSans-Bold.ttf", "Segoe UI Symbol", "Regular"));
+       },
+       {"  listed: 'segoe ui symbol' / 'regular'"}, "", {"arial narrow' /"}},
       {"registered arial faces",
        [&] {
          ASSERT_TRUE(cinema_test::FontFiles::Register(dejavu + "/DejaVuSans.ttf", "Arial", "Regular"));
@@ -338,6 +347,8 @@ TEST_F(CanvasTest, FontReportsNameEachRolesFont) {
     }
     EXPECT_NE(report.find(c.count), std::string::npos) << c.what;
     EXPECT_NE(report.find("  font list entries: "), std::string::npos) << c.what;
+    for (const auto& text : c.absent)
+      EXPECT_EQ(report.find(text), std::string::npos) << c.what << ": " << text << "\n" << report;
   }
 }
 

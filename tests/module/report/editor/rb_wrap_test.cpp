@@ -1,7 +1,8 @@
 // Wrapping of UI texts and the caret's place in wrapped lines: paragraphs, word breaks, breaks
 // inside a word by whole UTF-8 characters, and widths of 0, below 0 and NaN; in the proportional
 // font, the same breaks as measuring every prefix, and a word or a paragraph of short words of
-// 100,000 characters, in narrow and in wide lines, measured only a few dozen times over.
+// 100,000 characters, in narrow and in wide lines, measured only a few dozen times over; the search
+// for a break reads only its own line.
 #include <cmath>
 #include <limits>
 
@@ -259,5 +260,40 @@ TEST_F(ProportionalWrapTest, WideLinesAndParagraphsOfShortWordsAreMeasuredAFewTi
     EXPECT_LE(measured, 20u * c.text->size()) << c.what;
     ASSERT_GT(lines.size(), 100u) << c.what;
     ExpectLinesFillTheWidth(canvas, *c.text, lines, c.width, RbFontRole::Ui, size);
+  }
+}
+
+// What the search for a break reads, not only what it measures: each line's search reads the text
+// from that line's start on, never the lines before it, and the whole text about once or twice over.
+// A search that read back over the text before the line (to the last space of an earlier line) would
+// break in the same places with the same measurements, but read a long word once per line.
+TEST_F(ProportionalWrapTest, TheSearchForABreakReadsOnlyItsOwnLine) {
+  RbEditor editor;
+  Begin(editor, 400, 100);
+  std::string word;
+  for (int i = 0; i < 3000; ++i) word += static_cast<char>('a' + (i * 7) % 26);
+  const struct {
+    const char* what;
+    std::string text;
+    double width;
+  } cases[] = {
+      {"a long word after short ones", "lead words " + word, 120},
+      {"short words, then a word, in two paragraphs", "one two three four five six\n" + word + " tail words here", 90},
+      {"blanks around a long word", "x  " + word + "  y z", 60},
+      {"nothing fits", "ab cd " + word.substr(0, 40), 0},
+  };
+  for (const auto& c : cases) {
+    const RbTextLines expected = RbWrapTextLines(&canvas, c.text, c.width, RbFontRole::Ui, kSize, {});
+    size_t reads = 0, before = 0;
+    const RbTextLines lines =
+        RbWrapTextLines(&canvas, c.text, c.width, RbFontRole::Ui, kSize, [&](size_t lineStart, size_t byte) {
+          ++reads;
+          if (byte < lineStart) ++before;
+        });
+    EXPECT_EQ(lines, expected) << c.what;
+    ASSERT_GT(lines.size(), 2u) << c.what;
+    EXPECT_GT(reads, 0u) << c.what;
+    EXPECT_EQ(before, 0u) << c.what;
+    EXPECT_LE(reads, 3 * c.text.size()) << c.what;
   }
 }

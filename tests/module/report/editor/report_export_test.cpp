@@ -1,6 +1,7 @@
 // The installation report's PDF export from the open dialog: the proposed file, the save dialog,
 // the question after writing and the open request, queued frames, a cancelled dialog, a writer
-// that fails, and a file replaced with its permissions and through a link.
+// that fails or a target the system refuses, and a file replaced with its permissions and through a
+// link.
 
 #include <array>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "host_control.h"
 #include "report/editor/report_builder_dialog.h"
@@ -223,13 +225,39 @@ TEST_F(ReportExportTest, WriterFailureIsShownAndKeepsTheOldFile) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].flags, 48);
   EXPECT_EQ(records[0].text,
-            "The PDF could not be exported.\nThe file could not be written. Is it open in another application?");
+            "The PDF could not be exported.\nThe file could not be written. Is it open in another application? (the "
+            "file could not be written: File too large)");
   EXPECT_EQ(ReadFile(file), "old contents");
   EXPECT_TRUE(Choosers::OpenedFiles().empty());
   // The scripted Yes was never asked for; the report and the dialog can export again.
   Modals::Clear();
   Export(file.string());
   EXPECT_EQ(ReadFile(file).rfind("%PDF-1.4", 0), 0u);
+}
+
+// A target the system refuses shows the writer's sentence with the system's reason, and opens nothing.
+TEST_F(ReportExportTest, ATargetTheSystemRefusesIsShownWithItsReason) {
+  const fs::path fifo = folder / "pipe.pdf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    fs::path target;
+    std::string reason;
+  } cases[] = {
+      {fifo, "a FIFO, not a regular file"},
+      {folder / "missing" / "report.pdf",
+       "no temporary file could be created beside the file: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    Modals::Clear();
+    Export(c.target.string(), MESSAGE_ANSWER_YES);
+    const auto records = Modals::Records();
+    ASSERT_EQ(records.size(), 1u) << c.target;
+    EXPECT_EQ(records[0].text, "The PDF could not be exported.\nThe file could not be written. Is it open in another "
+                               "application? (" + c.reason + ")");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_FALSE(fs::exists(folder / "missing"));
+  EXPECT_TRUE(Choosers::OpenedFiles().empty());
 }
 
 TEST_F(ReportExportTest, OverAnExistingFileKeepsItsPermissionsAndWritesThroughALink) {

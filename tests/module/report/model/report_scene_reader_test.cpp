@@ -152,6 +152,33 @@ TEST_F(SceneReaderTest, CustomProjectorTakesItsOwnValuesAndTheEffectiveResolutio
   EXPECT_EQ(p.resolutionHeight, 2160);
 }
 
+// A scene may hold any 32-bit pixel count: the snapshot reads the custom counts within the range
+// the description allows, each axis on its own, as the projector itself does.
+TEST_F(SceneReaderTest, CustomPixelCountsReadWithinTheirRange) {
+  BaseObject* op = Insert(NewCustomProjector(), "Stored");
+  const struct {
+    Int32 horizontal, vertical;
+    int width, height;
+  } cases[] = {
+      {2147483647, -5, 16384, 1},
+      {-5, 2147483647, 1, 16384},
+      {0, 16385, 1, 16384},
+      {16384, 1, 16384, 1},
+  };
+  for (const auto& c : cases) {
+    op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_PIXELS_H, c.horizontal);
+    op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_PIXELS_V, c.vertical);
+    const RbSceneData scene = ReadSceneData(doc_);
+    ASSERT_EQ(scene.projectors.size(), 1u);
+    EXPECT_EQ(scene.projectors[0].resolutionWidth, c.width) << c.horizontal;
+    EXPECT_EQ(scene.projectors[0].resolutionHeight, c.height) << c.vertical;
+    const RbCameraChoice* choice = scene.FindCamera(scene.projectors[0].cameraId);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->width, c.width) << c.horizontal;
+    EXPECT_EQ(choice->height, c.height) << c.vertical;
+  }
+}
+
 TEST_F(SceneReaderTest, CatalogueProjectorReadsItsRecords) {
   InstallCatalogue();
   auto db = ReadCatalogue();

@@ -1,6 +1,7 @@
 // PDF file writer: object numbering, cross-reference offsets, shared images, Info dictionary,
 // qpdf's verdict on the files, and the failures that must leave an existing file alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 
@@ -230,20 +231,38 @@ TEST(ReportPdfWriter, NoPageIsAnErrorThatLeavesTheFileUntouched) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
-TEST(ReportPdfWriter, UnwritableTargetsReportTheWriteError) {
+// Each target that cannot be written keeps the sentence a user knows and adds what the system says
+// about it; what stood at the target stays as it was, with nothing left beside it.
+TEST(ReportPdfWriter, UnwritableTargetsReportTheWriteErrorWithTheSystemsReason) {
   const std::filesystem::path folder = ScratchFolder("unwritable");
   const std::string sentence = "The file could not be written. Is it open in another application?";
-  std::string error;
-  EXPECT_FALSE(WritePdf(folder / "missing" / "report.pdf", {TextPage("x")}, NewReport(), {}, error));
-  EXPECT_EQ(error, sentence);
-
-  // A folder in the target's place cannot be replaced; it stays as it was, with nothing beside it.
+  WriteFile(folder / "plain.txt", "a file");
+  ASSERT_EQ(mkfifo((folder / "pipe.pdf").c_str(), 0600), 0);
   std::filesystem::create_directories(folder / "taken.pdf" / "inner");
-  error.clear();
-  EXPECT_FALSE(WritePdf(folder / "taken.pdf", {TextPage("x")}, NewReport(), {}, error));
-  EXPECT_EQ(error, sentence);
+  std::filesystem::create_directory_symlink("looped", folder / "looped");
+  std::filesystem::create_symlink("loop_b.pdf", folder / "loop_a.pdf");
+  std::filesystem::create_symlink("loop_a.pdf", folder / "loop_b.pdf");
+  const std::string noTemporary = "no temporary file could be created beside the file: ";
+  const struct {
+    std::filesystem::path target;
+    std::string reason;
+  } cases[] = {
+      {folder / "missing" / "report.pdf", noTemporary + "No such file or directory"},
+      {folder / "plain.txt" / "report.pdf", noTemporary + "Not a directory"},
+      {folder / "looped" / "report.pdf", noTemporary + "Too many levels of symbolic links"},
+      {folder / "pipe.pdf", "a FIFO, not a regular file"},
+      {folder / "taken.pdf", "a folder, not a file"},
+      {folder / "loop_a.pdf", "the file's symbolic links lead round in a loop"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(WritePdf(c.target, {TextPage("x")}, NewReport(), {}, error)) << c.target;
+    EXPECT_EQ(error, sentence + " (" + c.reason + ")") << c.target;
+  }
+  EXPECT_EQ(ReadFile(folder / "plain.txt"), "a file");
+  EXPECT_TRUE(std::filesystem::is_fifo(folder / "pipe.pdf"));
   EXPECT_TRUE(std::filesystem::is_directory(folder / "taken.pdf" / "inner"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 6);
 }
 
 TEST(ReportPdfWriter, AWriteThatFailsHalfwayKeepsTheOldFile) {
@@ -258,7 +277,9 @@ TEST(ReportPdfWriter, AWriteThatFailsHalfwayKeepsTheOldFile) {
   ASSERT_TRUE(WithFileSizeCap(512, [&] { written = WritePdf(file, {big}, NewReport(), {}, error); }));
 
   EXPECT_FALSE(written);
-  EXPECT_EQ(error, "The file could not be written. Is it open in another application?");
+  EXPECT_EQ(error,
+            "The file could not be written. Is it open in another application? (the file could not be written: File "
+            "too large)");
   EXPECT_EQ(ReadFile(file), "old contents");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }

@@ -256,15 +256,17 @@ TEST_F(SnapshotTest, TheSecondPaintClampsTheScrollToTheMeasuredContent) {
 }
 
 // The layout always gives at least one page, so the writer's refusal reaches Snapshot as a file that
-// cannot be written: the check then fails without reading and without a reason.
-TEST_F(SnapshotTest, APdfNotWrittenFailsItsCheckWithoutReason) {
+// cannot be written: the check names the writer's error with the system's reason, and the structure
+// check fails without reading and without a reason.
+TEST_F(SnapshotTest, APdfNotWrittenFailsItsCheckWithTheWritersReason) {
   const fs::path folder = ScratchFolder("snapshot_pdf_not_written");
   fs::create_directories(folder / "blocked.pdf");
   TestLog log;
   Snapshot(folder.string(), "blocked", PagedReport(1), scene, cache, 1332, 1212, 0, 0, log);
   EXPECT_EQ(log.text,
             "PASS  blocked.png written\n"
-            "FAIL  blocked.pdf written The file could not be written. Is it open in another application?\n"
+            "FAIL  blocked.pdf written The file could not be written. Is it open in another application? (a "
+            "folder, not a file)\n"
             "FAIL  blocked.pdf well formed \n"
             "      blocked: 1 page(s)\n");
   EXPECT_EQ(log.failures, 2);
