@@ -283,7 +283,8 @@ TEST_F(DatabaseSyncTest, AnExceptionInsideARunIsAFailedRunThatReleasesTheFlag) {
   EXPECT_EQ(Host::ConsoleLines().back(), "[Projector] db sync failed: Unexpected failure: injected failure");
   EXPECT_EQ(ModalTexts(), std::vector<std::string>{kDownloadFailedStart + "Unexpected failure: injected failure" +
                                                    kDownloadFailedEnd});
-  EXPECT_FALSE(fs::exists(root_.Tmp() / "vellum-core-full-update"));
+  for (const auto& entry : fs::directory_iterator(root_.Tmp()))
+    EXPECT_NE(entry.path().filename().string().rfind("vellum-core-", 0), 0u) << entry.path();
 
   vellum_core::SetInstallStepHookForTesting(nullptr);
   EXPECT_TRUE(SyncProjectorDatabase().ok);

@@ -2,6 +2,8 @@
 // by a 32-bit spin lock held only to copy or store them, never while a file is read.
 #include "catalogue/catalogue_handle.h"
 
+#include "catalogue/catalogue_folder_lock.h"
+
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -112,6 +114,11 @@ std::shared_ptr<const ProjectorDatabase> GetDatabase() {
     if (currentTime && writeTime && *currentTime == *writeTime) return loaded ? snapshot : nullptr;
   }
 
+  // The search and the load see the installed catalogue before or after an install of another
+  // process, never the moment of its swap when the file is away.
+  const std::filesystem::path root = GetPluginRootFolder();
+  std::optional<CatalogueReadLock> installs;
+  if (!root.empty()) installs.emplace(root / kInstalledCatalogueRelativePath);
   std::filesystem::path found;
   if (!FindDatabasePath(found)) {
     std::shared_ptr<const ProjectorDatabase> dropped;
