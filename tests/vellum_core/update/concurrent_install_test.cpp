@@ -15,6 +15,7 @@
 
 #include "catalogue/catalogue_handle.h"
 #include "catalogue/database_manifest.h"
+#include "catalogue/projector_database.h"
 #include "update/catalogue_install.h"
 #include "update/database_update_checker.h"
 #include "update_test_support.h"
@@ -222,26 +223,35 @@ TEST(ConcurrentInstall, AnInstallKilledWhileHoldingTheLockDoesNotStopTheNextInst
 }
 
 TEST(ConcurrentInstall, ALoadDuringAnotherProcesssSwapWaitsForItAndReadsTheNewCatalogue) {
-  TestRoot root;
-  InstallRelease(root, ReleaseA());
-  const fs::path download = root.Tmp() / "download";
-  WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
-  WriteFile(download / "projectors.manifest", ReleaseB().manifest);
-  const fs::path ready = root.Path() / "ready";
-  const pid_t child = SpawnChild("StopsAnInstallBeforeItsPromotion",
-                                 {{kDownloadVariable, download.string()},
-                                  {kCatalogueVariable, root.InstalledCatalogue().string()},
-                                  {kManifestVariable, root.InstalledManifest().string()},
-                                  {kReadyVariable, ready.string()},
-                                  {kStopVariable, "300"}},
-                                 root.Path() / "child.log");
-  ASSERT_TRUE(WaitForFile(ready, std::chrono::seconds(60)));
-  // The other process is between its two renames: no file is at the catalogue's path now.
-  EXPECT_FALSE(fs::exists(root.InstalledCatalogue()));
-  SetPluginRootFolder(root.PluginRoot().string());
-  const std::shared_ptr<const ProjectorDatabase> database = GetDatabase();
-  ASSERT_NE(database, nullptr);
-  EXPECT_EQ(database->GetProjectors().size(), 5u);  // release B's
-  SetPluginRootFolder("");
-  EXPECT_EQ(WaitForChild(child), 0) << ReadFile(root.Path() / "child.log");
+  // Through the shared handle (which also looks for the file), and as a private snapshot is loaded.
+  for (const bool sharedHandle : {true, false}) {
+    TestRoot root;
+    InstallRelease(root, ReleaseA());
+    const fs::path download = root.Tmp() / "download";
+    WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
+    WriteFile(download / "projectors.manifest", ReleaseB().manifest);
+    const fs::path ready = root.Path() / "ready";
+    const pid_t child = SpawnChild("StopsAnInstallBeforeItsPromotion",
+                                   {{kDownloadVariable, download.string()},
+                                    {kCatalogueVariable, root.InstalledCatalogue().string()},
+                                    {kManifestVariable, root.InstalledManifest().string()},
+                                    {kReadyVariable, ready.string()},
+                                    {kStopVariable, "300"}},
+                                   root.Path() / "child.log");
+    ASSERT_TRUE(WaitForFile(ready, std::chrono::seconds(60)));
+    // The other process is between its two renames: no file is at the catalogue's path now.
+    EXPECT_FALSE(fs::exists(root.InstalledCatalogue()));
+    size_t projectors = 0;
+    if (sharedHandle) {
+      SetPluginRootFolder(root.PluginRoot().string());
+      const std::shared_ptr<const ProjectorDatabase> database = GetDatabase();
+      if (database) projectors = database->GetProjectors().size();
+      SetPluginRootFolder("");
+    } else {
+      ProjectorDatabase database(root.InstalledCatalogue());
+      if (database.Load()) projectors = database.GetProjectors().size();
+    }
+    EXPECT_EQ(projectors, 5u) << (sharedHandle ? "shared handle" : "private snapshot");  // release B's
+    EXPECT_EQ(WaitForChild(child), 0) << ReadFile(root.Path() / "child.log");
+  }
 }
