@@ -155,7 +155,7 @@ TEST(ConcurrentInstall, ProcessesUpdatingAtOnceLeaveTheNewestReleaseAsAConsisten
     servers.back()->ServeRelease(release);
   }
   const fs::path folder = root.InstalledCatalogue().parent_path();
-  constexpr int kRounds = 16;
+  constexpr int kRounds = 24;
   for (int round = 0; round < kRounds; ++round) {
     // Even rounds: one temporary folder for all, as one user's instances have; odd: one each.
     const bool sharedTmp = round % 2 == 0;
