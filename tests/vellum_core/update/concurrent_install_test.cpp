@@ -1,6 +1,8 @@
-// Processes that install into one catalogue folder at once. Each other process is this test program
-// run again for one of the disabled child tests below (one update run, or one install that stops
-// before its promotion), its parameters in the environment.
+// Processes that install into one catalogue folder at once: updates of different releases in many
+// rounds, an install killed while it holds the folder lock, a load during another process's swap and
+// one beside a holder that never resumes. Each other process is this test program run again for one
+// of the disabled child tests below (one update run, or one install that stops at a step), its
+// parameters in the environment.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +15,9 @@
 #include <map>
 #include <thread>
 
+#include "catalogue/catalogue_folder_lock.h"
 #include "catalogue/catalogue_handle.h"
+#include "catalogue/catalogue_log.h"
 #include "catalogue/database_manifest.h"
 #include "catalogue/projector_database.h"
 #include "update/catalogue_install.h"
@@ -35,6 +39,7 @@ constexpr const char* kDownloadVariable = "VELLUM_TEST_CHILD_DOWNLOAD";
 constexpr const char* kResultVariable = "VELLUM_TEST_CHILD_RESULT";
 constexpr const char* kReadyVariable = "VELLUM_TEST_CHILD_READY";
 constexpr const char* kStopVariable = "VELLUM_TEST_CHILD_STOP";  // "forever" or a pause in ms
+constexpr const char* kStepVariable = "VELLUM_TEST_CHILD_STEP";  // "backup": stop before the backup instead
 
 std::string Parameter(const char* name) {
   const char* value = std::getenv(name);
@@ -123,12 +128,14 @@ TEST(ConcurrentInstallChild, DISABLED_RunsOneUpdate) {
 }
 
 // One install of the download in the download folder that stops as its promotion starts (with the
-// lock held, its staging copy written and the installed catalogue moved aside): for ever, or for
-// the given milliseconds before it goes on.
+// lock held, its staging copy written and the installed catalogue moved aside), or as its backup
+// starts (the installed catalogue still in place): for ever, or for the given milliseconds before
+// it goes on.
 TEST(ConcurrentInstallChild, DISABLED_StopsAnInstallBeforeItsPromotion) {
   const std::string stop = Parameter(kStopVariable);
-  SetInstallStepHookForTesting([&stop](InstallStep step) {
-    if (step != InstallStep::PromoteRename) return false;
+  const InstallStep stopAt = Parameter(kStepVariable) == "backup" ? InstallStep::BackupRename : InstallStep::PromoteRename;
+  SetInstallStepHookForTesting([&stop, stopAt](InstallStep step) {
+    if (step != stopAt) return false;
     WriteFile(Parameter(kReadyVariable), "");
     if (stop == "forever")
       for (;;) ::pause();
@@ -254,4 +261,39 @@ TEST(ConcurrentInstall, ALoadDuringAnotherProcesssSwapWaitsForItAndReadsTheNewCa
     EXPECT_EQ(projectors, 5u) << (sharedHandle ? "shared handle" : "private snapshot");  // release B's
     EXPECT_EQ(WaitForChild(child), 0) << ReadFile(root.Path() / "child.log");
   }
+}
+
+TEST(ConcurrentInstall, ALoadBesideAHolderStoppedForEverReadsAfterABoundedWaitAndSaysSoOnce) {
+  TestRoot root;
+  InstallRelease(root, ReleaseA());
+  const fs::path download = root.Tmp() / "download";
+  WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
+  WriteFile(download / "projectors.manifest", ReleaseB().manifest);
+  const fs::path ready = root.Path() / "ready";
+  const pid_t child = SpawnChild("StopsAnInstallBeforeItsPromotion",
+                                 {{kDownloadVariable, download.string()},
+                                  {kCatalogueVariable, root.InstalledCatalogue().string()},
+                                  {kManifestVariable, root.InstalledManifest().string()},
+                                  {kReadyVariable, ready.string()},
+                                  {kStopVariable, "forever"},
+                                  {kStepVariable, "backup"}},
+                                 root.Path() / "child.log");
+  ASSERT_TRUE(WaitForFile(ready, std::chrono::seconds(60)));
+  std::vector<std::string> lines;
+  SetCatalogueLogSink([&lines](const std::string& line) { lines.push_back(line); });
+  SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds(200));
+  SetPluginRootFolder(root.PluginRoot().string());
+  const std::shared_ptr<const ProjectorDatabase> database = GetDatabase();
+  SetPluginRootFolder("");
+  SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds(-1));
+  SetCatalogueLogSink(nullptr);
+  ::kill(child, SIGKILL);
+  WaitForChild(child);
+  // The holder never moved the installed catalogue aside: what is read is release A, complete.
+  ASSERT_NE(database, nullptr);
+  EXPECT_EQ(database->GetProjectors().size(), 3u);
+  EXPECT_EQ(lines, std::vector<std::string>{"[Projector] the catalogue folder " +
+                                            root.InstalledCatalogue().parent_path().string() +
+                                            " stayed locked by another update for 200 ms; the catalogue is read "
+                                            "without waiting longer"});
 }

@@ -18,6 +18,8 @@ namespace vellum_core {
 namespace {
 
 std::atomic<int64_t> g_loadWaitMs{-1};
+// The folder of the read lock this thread holds, if any (the outermost one).
+thread_local const std::filesystem::path* t_readLockFolder = nullptr;
 
 std::chrono::milliseconds LoadWait() {
   const int64_t ms = g_loadWaitMs.load();
@@ -65,10 +67,18 @@ CatalogueFolderLock::~CatalogueFolderLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the only descriptor of the description drops the lock
 }
 
-CatalogueReadLock::CatalogueReadLock(const std::filesystem::path& catalogue)
-    : lock_(catalogue.parent_path(), CatalogueFolderLock::Mode::Shared, LoadWait()) {
-  if (lock_.GetState() == CatalogueFolderLock::State::TimedOut)
-    LogCatalogueLine("[Projector] " + lock_.Failure() + "; the catalogue is read without waiting longer");
+CatalogueReadLock::CatalogueReadLock(const std::filesystem::path& catalogue) {
+  const std::filesystem::path folder = catalogue.parent_path();
+  if (t_readLockFolder && *t_readLockFolder == folder) return;
+  folder_ = folder;
+  t_readLockFolder = &folder_;
+  lock_.emplace(folder_, CatalogueFolderLock::Mode::Shared, LoadWait());
+  if (lock_->GetState() == CatalogueFolderLock::State::TimedOut)
+    LogCatalogueLine("[Projector] " + lock_->Failure() + "; the catalogue is read without waiting longer");
+}
+
+CatalogueReadLock::~CatalogueReadLock() {
+  if (t_readLockFolder == &folder_) t_readLockFolder = nullptr;
 }
 
 void SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds wait) { g_loadWaitMs.store(wait.count()); }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vellum_core {
@@ -50,13 +51,19 @@ class CatalogueFolderLock {
 };
 
 // Holds the shared lock on the folder of `catalogue` for a load that reads it; after the bounded
-// wait it logs one line and lets the load read anyway (a stopped holder must not hang the host).
+// wait it logs one line and lets the load read anyway (a stopped holder must not hang the host). A
+// read lock that the same thread already holds (or waited for in vain) on that folder is not taken
+// again, so a load nested in another waits once.
 class CatalogueReadLock {
  public:
   explicit CatalogueReadLock(const std::filesystem::path& catalogue);
+  ~CatalogueReadLock();
+  CatalogueReadLock(const CatalogueReadLock&) = delete;
+  CatalogueReadLock& operator=(const CatalogueReadLock&) = delete;
 
  private:
-  CatalogueFolderLock lock_;
+  std::filesystem::path folder_;
+  std::optional<CatalogueFolderLock> lock_;
 };
 
 // The wait of CatalogueReadLock, for tests; a negative value restores kCatalogueLoadLockWait.

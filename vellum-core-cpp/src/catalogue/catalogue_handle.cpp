@@ -2,13 +2,13 @@
 // by a 32-bit spin lock held only to copy or store them, never while a file is read.
 #include "catalogue/catalogue_handle.h"
 
-#include "catalogue/catalogue_folder_lock.h"
-
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_set>
+
+#include "catalogue/catalogue_folder_lock.h"
 
 namespace vellum_core {
 namespace {
