@@ -129,6 +129,8 @@ DatabaseSyncResult SyncProjectorDatabase(const std::shared_ptr<vellum_core::Upda
       ApplicationOutput("[Projector] db sync skipped: server schema requires a newer plugin");
     } else {
       result.ok = true;
+      // A success can carry a note: a download dropped for a newer one another instance installed.
+      if (!update.message.empty()) ApplicationOutput("[Projector] db sync: @", update.message);
       ApplicationOutput("[Projector] database ready (@, @ change(s))", result.version, result.changeCount);
     }
   } catch (...) {
@@ -158,6 +160,7 @@ bool ForceDatabaseDownload(std::string& version, std::string& error, Int32& reas
     }
     const vellum_core::UpdateResult update = RunClient(config, true, nullptr);
     if (update.ok) {
+      if (!update.message.empty()) ApplicationOutput("[Projector] db sync: @", update.message);
       version = update.version;
       return true;
     }

@@ -5,7 +5,8 @@
 // version refused with the reason, a setting without a host and a manifest answered with 204 named as
 // such, a served catalogue the module cannot read refused before it replaces the working one, and
 // installed catalogues that cannot be read (generated labels, empty, cut short, bit-flipped, another
-// key, a value over the cap) refused with one console line each and left in place.
+// key, a value over the cap) refused with one console line each and left in place; two runners
+// starting together on one plugin root against two servers.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -317,7 +318,8 @@ TEST_F(RunnerUpdate, ServedCatalogueTheModuleCannotReadIsRefusedAndTheWorkingOne
     EXPECT_EQ(output.find("database ready"), std::string::npos) << c.name << "\n" << output;
     EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue) << c.name;
     EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest) << c.name;
-    EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".new")) << c.name;
+    for (const auto& entry : fs::directory_iterator(root_.InstalledCatalogue().parent_path()))
+      EXPECT_NE(entry.path().filename().string().rfind("projectors.db.enc.new", 0), 0u) << c.name << entry.path();
 
     // The next start still reads the catalogue it had.
     output.clear();
@@ -374,4 +376,62 @@ TEST_F(RunnerUpdate, WaitLimitEndsTheHostWhileTheDownloadStalls) {
 
   output.clear();
   EXPECT_EQ(Run("--wait-limit soon", output), 2);
+}
+
+TEST_F(RunnerUpdate, TwoRunnersStartingTogetherOnOnePluginRootEndWithTheNewestConsistentPair) {
+  // One server offers a newer release, the other an older one with another catalogue.
+  Release newer = ReleaseB(), older = ReleaseA();
+  newer.manifest = WithManifestValue(newer.manifest, "version", "2027.1");
+  older.manifest = WithManifestValue(older.manifest, "version", "2026.1");
+  UpdateServer newerServer(&certificates_), olderServer(&certificates_);
+  newerServer.ServeRelease(newer);
+  olderServer.ServeRelease(older);
+  const std::string base = std::string(KESTROVE_RUNNER) + " --plugin-root " + root_.PluginRoot().string();
+  for (int round = 0; round < 6; ++round) {
+    InstallRelease(root_, ReleaseA());  // 2025.1
+    // Even rounds: one temporary folder for both, as one user's instances have; odd: one each.
+    std::string tmp[2] = {root_.Tmp().string(), root_.Tmp().string()};
+    if (round % 2 == 1) {
+      for (int i = 0; i < 2; ++i) {
+        tmp[i] = (root_.Tmp() / ("own" + std::to_string(i))).string();
+        fs::create_directories(tmp[i]);
+      }
+    }
+    const fs::path out[2] = {root_.Path() / "newer.out", root_.Path() / "older.out"};
+    const std::string origins[2] = {newerServer.Origin(), olderServer.Origin()};
+    std::string command = "(";
+    for (int i = 0; i < 2; ++i)
+      command += "TMPDIR='" + tmp[i] + "' KESTROVE_UPDATE_SERVER='" + origins[i] + "' " + base + " > '" +
+                 out[i].string() + "' 2>&1 & ";
+    command += "wait)";
+    std::string ignored;
+    ASSERT_EQ(integration_test::RunShellCommand(command, ignored), 0);
+    const std::string newerOutput = ReadFile(out[0]), olderOutput = ReadFile(out[1]);
+    for (const std::string* output : {&newerOutput, &olderOutput}) {
+      EXPECT_EQ(output->find("db sync failed"), std::string::npos) << "round " << round << "\n" << *output;
+      EXPECT_NE(output->find("[Projector] database ready ("), std::string::npos) << "round " << round << "\n"
+                                                                                  << *output;
+    }
+    EXPECT_NE(newerOutput.find("[Projector] database ready (2027.1, 0 change(s))\n"), std::string::npos)
+        << "round " << round << "\n" << newerOutput;
+    // The older runner says what it left installed: its own release when it came first, else the newer
+    // one (after a line saying its download was dropped, when it had downloaded it).
+    const bool olderFirst = olderOutput.find("[Projector] database ready (2026.1, 0 change(s))\n") != std::string::npos;
+    const bool olderSawNewer = olderOutput.find("[Projector] database ready (2027.1, 0 change(s))\n") != std::string::npos;
+    EXPECT_TRUE(olderFirst || olderSawNewer) << "round " << round << "\n" << olderOutput;
+    if (olderOutput.find("dropped") != std::string::npos) {
+      EXPECT_NE(olderOutput.find("[Projector] db sync: the download of 2026.1 was dropped: 2027.1 was installed "
+                                 "meanwhile\n[Projector] database ready (2027.1, 0 change(s))\n"),
+                std::string::npos)
+          << olderOutput;
+    }
+    const std::string manifest = ReadFile(root_.InstalledManifest());
+    EXPECT_EQ(manifest, newer.manifest) << "round " << round;
+    EXPECT_EQ(InstalledHash(), Sha256Hex(newer.catalogue)) << "round " << round;
+    for (const auto& entry : fs::directory_iterator(root_.InstalledCatalogue().parent_path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "projectors.db.enc" || name == "projectors.manifest") << "round " << round << ": " << name;
+    }
+    if (HasFailure()) break;
+  }
 }

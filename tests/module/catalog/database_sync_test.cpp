@@ -240,6 +240,38 @@ TEST_F(DatabaseSyncTest, CommandShowsExactlyOneMessagePerRun) {
   EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
 }
 
+TEST_F(DatabaseSyncTest, ADownloadOvertakenByAnotherInstancesNewerInstallSaysWhatIsInstalled) {
+  // While this instance downloads 2025.2, another one installs 2025.3 (release A's catalogue).
+  Release overtaking = ReleaseA();
+  overtaking.manifest = WithManifestValue(overtaking.manifest, "version", "2025.3");
+  server_.ServeRelease(ReleaseB());
+  const std::string dropped = "[Projector] db sync: the download of 2025.2 was dropped: 2025.3 was installed meanwhile";
+  for (const bool command : {false, true}) {
+    InstallRelease(root_, ReleaseA());
+    vellum_core::SetInstallStepHookForTesting([&](vellum_core::InstallStep step) {
+      if (step == vellum_core::InstallStep::HashDownload) InstallRelease(root_, overtaking);
+      return false;
+    });
+    Host::ClearLog();
+    Modals::Clear();
+    if (command) {
+      ForceDatabaseDownloadCommand().Execute(nullptr, nullptr);
+      EXPECT_EQ(ModalTexts(), std::vector<std::string>{"Projector database updated to version 2025.3."});
+      EXPECT_EQ(Host::ConsoleLines(), std::vector<std::string>{dropped});
+    } else {
+      RunStartupThread();
+      const auto lines = Host::ConsoleLines();
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+                (std::vector<std::string>{dropped, "[Projector] database ready (2025.3, 0 change(s))"}));
+      EXPECT_TRUE(Modals::Records().empty());
+    }
+    vellum_core::SetInstallStepHookForTesting(nullptr);
+    EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), overtaking.catalogue) << command;
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), overtaking.manifest) << command;
+  }
+}
+
 TEST_F(DatabaseSyncTest, CommandDuringTheStartupDownloadIsRefusedAndModuleEndStopsTheWorker) {
   server_.Serve(std::string(kChannelPath) + "/manifest/projectors.manifest", Route(200, ReleaseB().manifest));
   const std::string cataloguePath = std::string(kChannelPath) + "/full/projectors.db.enc";
@@ -283,7 +315,8 @@ TEST_F(DatabaseSyncTest, AnExceptionInsideARunIsAFailedRunThatReleasesTheFlag) {
   EXPECT_EQ(Host::ConsoleLines().back(), "[Projector] db sync failed: Unexpected failure: injected failure");
   EXPECT_EQ(ModalTexts(), std::vector<std::string>{kDownloadFailedStart + "Unexpected failure: injected failure" +
                                                    kDownloadFailedEnd});
-  EXPECT_FALSE(fs::exists(root_.Tmp() / "vellum-core-full-update"));
+  for (const auto& entry : fs::directory_iterator(root_.Tmp()))
+    EXPECT_NE(entry.path().filename().string().rfind("vellum-core-", 0), 0u) << entry.path();
 
   vellum_core::SetInstallStepHookForTesting(nullptr);
   EXPECT_TRUE(SyncProjectorDatabase().ok);

@@ -168,6 +168,39 @@ TEST_F(InstallTest, DownloadTheModuleCannotReadIsRefusedAndTheInstalledPairStays
   EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), image);
 }
 
+TEST_F(InstallTest, ADownloadNotNewerThanWhatWasInstalledMeanwhileIsDropped) {
+  struct Case {
+    const char* name;
+    bool installedMeanwhile;  // release B (2025.2) was installed after the run read the manifest
+    std::string downloadVersion;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"older than the one installed meanwhile", true, "2025.1", true},
+      {"as new as the one installed meanwhile", true, "2025.2", true},
+      {"newer than the one installed meanwhile", true, "2025.3", false},
+      // Nobody installed meanwhile: a forced update installs what the server offers, older or not.
+      {"older, nothing installed meanwhile", false, "2025.1", false},
+  };
+  for (const Case& c : cases) {
+    InstallRelease(root_, c.installedMeanwhile ? ReleaseA() : ReleaseB());
+    const ManifestSnapshot runStart = TakeManifestSnapshot(root_.InstalledManifest());
+    if (c.installedMeanwhile) InstallRelease(root_, ReleaseB());
+    // Release A's catalogue under the case's version.
+    const std::string manifest = WithManifestValue(ReleaseA().manifest, "version", c.downloadVersion);
+    WriteFile(Download(), ReleaseA().catalogue);
+    WriteFile(DownloadManifest(), manifest);
+    std::string error, meanwhile = "stale";
+    EXPECT_TRUE(InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                         root_.InstalledManifest(), &error, &runStart, &meanwhile))
+        << c.name << ": " << error;
+    EXPECT_EQ(meanwhile, c.dropped ? "2025.2" : "") << c.name;
+    EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), c.dropped ? ReleaseB().catalogue : ReleaseA().catalogue) << c.name;
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), c.dropped ? ReleaseB().manifest : manifest) << c.name;
+    EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{}) << c.name;
+  }
+}
+
 TEST_F(InstallTest, CheckingADownloadLeavesTheInstalledCataloguesImageCached) {
   SetPluginRootFolder(root_.PluginRoot().string());
   ASSERT_NE(GetDatabase(), nullptr);
@@ -184,8 +217,9 @@ TEST_F(InstallTest, CheckingADownloadLeavesTheInstalledCataloguesImageCached) {
 TEST_F(InstallTest, FirstInstallRemovesSqliteLeftoversAndEarlierStagingFiles) {
   fs::remove(root_.InstalledCatalogue());
   const std::string target = root_.InstalledCatalogue().string();
-  // ".bak": a backup that a crash between the two renames of an earlier install left without a target.
-  for (const char* suffix : {"-wal", "-shm", ".new", ".bak"}) WriteFile(target + suffix, "stale");
+  // ".bak": a backup that a crash between the two renames of an earlier install left without a target;
+  // ".new-" and six characters: the staging copy of an install that was killed.
+  for (const char* suffix : {"-wal", "-shm", ".new", ".bak", ".new-x1Y2z3"}) WriteFile(target + suffix, "stale");
   std::string error;
   ASSERT_TRUE(InstallFileStaged(Download(), root_.InstalledCatalogue(), &error)) << error;
   EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
@@ -203,15 +237,16 @@ TEST_F(InstallTest, StagedCopyThatDiffersFromTheVerifiedBytesIsNotPromoted) {
   EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
 }
 
-TEST_F(InstallTest, StagingPathThatIsALinkIsNotWrittenThrough) {
+TEST_F(InstallTest, StagingNameThatIsALinkIsNeitherWrittenThroughNorUsed) {
   const fs::path victim = root_.Path() / "victim";
   WriteFile(victim, "precious");
-  fs::create_symlink(victim, root_.InstalledCatalogue().string() + ".new");
+  const fs::path link = root_.InstalledCatalogue().string() + ".new";
+  fs::create_symlink(victim, link);
   std::string error;
-  EXPECT_FALSE(InstallFileStaged(Download(), root_.InstalledCatalogue(), &error));
-  EXPECT_EQ(error, "unable to copy update package to staging path");
+  EXPECT_TRUE(InstallFileStaged(Download(), root_.InstalledCatalogue(), &error)) << error;
   EXPECT_EQ(ReadFile(victim), "precious");
-  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue);
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST_F(InstallTest, SharedHandleServesTheNewCatalogueWhileOldHoldersKeepTheirs) {

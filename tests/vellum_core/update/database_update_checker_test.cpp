@@ -3,6 +3,8 @@
 // server receives, redirects, HTTPS trust and host names, plain http rules, the work folders, and the
 // version texts a manifest may carry.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,8 +47,20 @@ class UpdateClientTest : public ::testing::Test {
   void ExpectReleaseAStillInstalled() {
     EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue);
     EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
-    EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".new"));
-    EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".bak"));
+    EXPECT_EQ(NamesStartingWith(root_.InstalledCatalogue().parent_path(), "projectors.db.enc."),
+              std::vector<std::string>{});
+    EXPECT_EQ(NamesStartingWith(root_.InstalledCatalogue().parent_path(), "projectors.manifest."),
+              std::vector<std::string>{});
+  }
+  // The update client's work folders in the temporary folder.
+  std::vector<std::string> WorkFoldersLeft() const { return NamesStartingWith(root_.Tmp(), "vellum-core-"); }
+  static std::vector<std::string> NamesStartingWith(const fs::path& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
   }
 
   TestRoot root_;
@@ -101,12 +115,8 @@ TEST_F(UpdateClientTest, CheckComparesVersionsAsIntegersAndHashesOnlyWhenEqual) 
     EXPECT_EQ(result.localSchema, "1.10");
     EXPECT_EQ(result.remoteSchema, "1.99");
   }
-  // The fetched manifest stays in the check's work folder, owner-only.
-  const fs::path folder = root_.Tmp() / "vellum-core-check";
-  EXPECT_TRUE(fs::exists(folder / "projectors.manifest"));
-  struct stat st {};
-  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  // Every check removed its work folder with the fetched manifest.
+  EXPECT_EQ(WorkFoldersLeft(), std::vector<std::string>{});
 }
 
 TEST_F(UpdateClientTest, NewerServerSchemaIsReportedAndNothingIsDownloaded) {
@@ -145,8 +155,7 @@ TEST_F(UpdateClientTest, UpdateInstallsANewerReleaseAndRemovesItsWorkFolder) {
   EXPECT_EQ(result.version, "2025.2");
   EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
   EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
-  EXPECT_FALSE(fs::exists(root_.Tmp() / "vellum-core-full-update"));
-  EXPECT_TRUE(fs::exists(root_.Tmp() / "vellum-core-check" / "projectors.manifest"));
+  EXPECT_EQ(WorkFoldersLeft(), std::vector<std::string>{});
   // The full update fetched the manifest again itself.
   EXPECT_EQ(server_.RequestedPaths(), (std::vector<std::string>{kManifestPath, kManifestPath, kCataloguePath}));
 }
@@ -241,7 +250,7 @@ TEST_F(UpdateClientTest, FaultyDownloadsNeverReplaceTheInstalledCatalogue) {
     EXPECT_EQ(recorder.Reached(InstallStep::HashDownload), c.hashed) << c.name;
     EXPECT_FALSE(recorder.Reached(InstallStep::WriteStaging)) << c.name;
     ExpectReleaseAStillInstalled();
-    EXPECT_FALSE(fs::exists(root_.Tmp() / "vellum-core-full-update")) << c.name;
+    EXPECT_EQ(WorkFoldersLeft(), std::vector<std::string>{}) << c.name;
   }
 }
 
@@ -410,38 +419,53 @@ TEST_F(UpdateClientTest, PlainHttpIsOnlyForLoopback) {
             "address.");
 }
 
-TEST_F(UpdateClientTest, WorkFoldersThatAreLinksOrForeignAreNotUsed) {
+TEST_F(UpdateClientTest, EachRunWorksInANewOwnerOnlyFolderAndNeverInOneThatWasThere) {
   InstallRelease(root_, ReleaseA());
   server_.ServeRelease(ReleaseB());
+  // Links to another folder, and folders others may write into, at the names of the work folders.
   const fs::path elsewhere = root_.Path() / "elsewhere";
   fs::create_directories(elsewhere);
   WriteFile(elsewhere / "keep.txt", "keep");
-  fs::create_directory_symlink(elsewhere, root_.Tmp() / "vellum-core-check");
-  fs::create_directory_symlink(elsewhere, root_.Tmp() / "vellum-core-full-update");
+  for (const char* name : {"vellum-core-check", "vellum-core-full-update"})
+    fs::create_directory_symlink(elsewhere, root_.Tmp() / name);
+  fs::create_directory(root_.Tmp() / "vellum-core-full-update-open");
+  ::chmod((root_.Tmp() / "vellum-core-full-update-open").c_str(), 0777);
+  // The work folder of a run that was killed (nobody holds its lock) and of one that still runs.
+  WriteFile(root_.Tmp() / "vellum-core-full-update-dead00" / "projectors.db.enc", "half");
+  WriteFile(root_.Tmp() / "vellum-core-full-update-live00" / "projectors.db.enc", "half");
+  const int live = ::open((root_.Tmp() / "vellum-core-full-update-live00").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  std::vector<std::string> before = WorkFoldersLeft();
 
-  const std::string checkError = Client()->Check().error;
-  EXPECT_EQ(checkError, "Cannot prepare work folder: work folder " + (root_.Tmp() / "vellum-core-check").string() +
-                            " is a symbolic link; it is not used");
-  const UpdateResult full = Client()->FullUpdate();
-  EXPECT_EQ(full.message, "Cannot prepare work folder: work folder " +
-                              (root_.Tmp() / "vellum-core-full-update").string() + " is a symbolic link; it is not used");
-  // The link's target is untouched and nothing went on the network.
+  // While the download is installed, its work folder is a new owner-only folder of its own.
+  std::vector<std::string> during;
+  SetInstallStepHookForTesting([&](InstallStep step) {
+    if (step != InstallStep::HashDownload) return false;
+    for (const std::string& name : WorkFoldersLeft()) {
+      if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+      struct stat st {};
+      const fs::path path = root_.Tmp() / name;
+      if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700 &&
+          fs::exists(path / "projectors.db.enc"))
+        during.push_back(name);
+    }
+    return false;
+  });
+  const UpdateResult result = Client()->Update();
+  SetInstallStepHookForTesting(nullptr);
+  ASSERT_TRUE(result.ok) << result.message;
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0].size(), std::string("vellum-core-full-update-XXXXXX").size()) << during[0];
+  EXPECT_EQ(during[0].rfind("vellum-core-full-update-", 0), 0u) << during[0];
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+  // What was there is untouched but for the killed run's folder, nothing was written through the
+  // links, and the runs' own folders are gone.
+  ::close(live);
+  before.erase(std::find(before.begin(), before.end(), "vellum-core-full-update-dead00"));
+  EXPECT_EQ(WorkFoldersLeft(), before);
   EXPECT_EQ(ReadFile(elsewhere / "keep.txt"), "keep");
   EXPECT_EQ(fs::directory_iterator(elsewhere)->path().filename(), "keep.txt");
-  EXPECT_TRUE(server_.Requests().empty());
-
-  // A folder that others may write into, or that belongs to another user, is refused too.
-  fs::remove(root_.Tmp() / "vellum-core-check");
-  fs::create_directory(root_.Tmp() / "vellum-core-check");
-  ::chmod((root_.Tmp() / "vellum-core-check").c_str(), 0777);
-  EXPECT_NE(Client()->Check().error.find("is writable by other users; it is not used"), std::string::npos);
-  if (::geteuid() == 0) {
-    ::chmod((root_.Tmp() / "vellum-core-check").c_str(), 0700);
-    ASSERT_EQ(::chown((root_.Tmp() / "vellum-core-check").c_str(), 65534, 65534), 0);
-    EXPECT_NE(Client()->Check().error.find("belongs to another user; it is not used"), std::string::npos);
-  }
-  EXPECT_TRUE(server_.Requests().empty());
-  ExpectReleaseAStillInstalled();
+  EXPECT_TRUE(fs::is_empty(root_.Tmp() / "vellum-core-full-update-open"));
 }
 
 TEST(VersionText, CatalogueVersionsAreOneToThreeBoundedNumbersJoinedByDots) {

@@ -53,10 +53,17 @@ class DeltaUpdateTest : public ::testing::Test {
 
   bool LeavesNoWorkFiles() const {
     const fs::path catalogue = root_.InstalledCatalogue();
-    for (const fs::path& path : {root_.Tmp() / "vellum-core-delta-update", root_.Tmp() / "vellum-core-full-update",
-                                 fs::path(catalogue.string() + ".delta"), fs::path(catalogue.string() + ".new"),
+    for (const fs::path& path : {fs::path(catalogue.string() + ".delta"),
                                  fs::path(root_.InstalledManifest().string() + ".delta")}) {
       if (fs::exists(path)) return false;
+    }
+    // The runs' own work folders and staging copies, whatever their names' random part.
+    for (const fs::path& folder : {root_.Tmp(), catalogue.parent_path()}) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* prefix : {"vellum-core-", "projectors.db.enc.new", "projectors.manifest.new"})
+          if (name.rfind(prefix, 0) == 0) return false;
+      }
     }
     return true;
   }

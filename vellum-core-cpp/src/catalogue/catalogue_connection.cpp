@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "catalogue/catalogue_cipher.h"
+#include "catalogue/catalogue_folder_lock.h"
 #include "catalogue/catalogue_key_source.h"
 #include "catalogue/packed_container.h"
 #include "catalogue/projector_database.h"
@@ -84,14 +85,16 @@ std::shared_ptr<const std::vector<uint8_t>> DecryptImageOrNull(const std::filesy
 std::shared_ptr<const std::vector<uint8_t>> AcquireImage(const std::filesystem::path& path, std::string& why) {
   CatalogueImageCache& cache = ImageCache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  const auto currentTime = ReadWriteTime(path);
-  if (cache.image && cache.path == path && currentTime && cache.writeTime && *currentTime == *cache.writeTime) {
-    return cache.image;
+  if (cache.image && cache.path == path) {
+    const auto currentTime = ReadWriteTime(path);
+    if (currentTime && cache.writeTime && *currentTime == *cache.writeTime) return cache.image;
   }
+  const CatalogueReadLock installs(path);  // an install of another process is not read half-way
+  const auto readTime = ReadWriteTime(path);
   std::shared_ptr<const std::vector<uint8_t>> image = DecryptImageOrNull(path, why);
   if (!image) return nullptr;
   cache.path = path;
-  cache.writeTime = currentTime;
+  cache.writeTime = readTime;
   cache.image = image;
   return image;
 }

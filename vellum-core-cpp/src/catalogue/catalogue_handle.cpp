@@ -8,6 +8,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include "catalogue/catalogue_folder_lock.h"
+
 namespace vellum_core {
 namespace {
 
@@ -112,6 +114,11 @@ std::shared_ptr<const ProjectorDatabase> GetDatabase() {
     if (currentTime && writeTime && *currentTime == *writeTime) return loaded ? snapshot : nullptr;
   }
 
+  // The search and the load see the installed catalogue before or after an install of another
+  // process, never the moment of its swap when the file is away.
+  const std::filesystem::path root = GetPluginRootFolder();
+  std::optional<CatalogueReadLock> installs;
+  if (!root.empty()) installs.emplace(root / kInstalledCatalogueRelativePath);
   std::filesystem::path found;
   if (!FindDatabasePath(found)) {
     std::shared_ptr<const ProjectorDatabase> dropped;

@@ -1,5 +1,7 @@
 // Staged installation with POSIX file calls and OpenSSL's SHA-256 (EVP). Copies are synced before
-// they are renamed into place, so a crash leaves either the old or the new complete file.
+// they are renamed into place, so a crash leaves either the old or the new complete file. Staging,
+// checks and renames run under the exclusive catalogue folder lock, so an install of another process
+// never interleaves with this one and a load never reads half a swap.
 #include "update/catalogue_install.h"
 
 #include <fcntl.h>
@@ -8,13 +10,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
+#include "catalogue/catalogue_folder_lock.h"
 #include "catalogue/database_manifest.h"
 #include "catalogue/projector_database.h"
+#include "common/writer_leftovers.h"
+#include "update/database_update_checker.h"
 #include "update/update_work_folder.h"
 
 namespace vellum_core {
@@ -36,6 +43,11 @@ bool StepFails(InstallStep step) {
 
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
+}
+
+void RemoveQuietly(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
 }
 
 std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
@@ -75,16 +87,40 @@ void SyncFolder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-// Copies `source` to a new `destination` and syncs it; with `digest` the bytes written are hashed.
-// False with the system's text; a partial destination is left for the caller to remove.
-bool CopyFileSynced(const std::filesystem::path& source, const std::filesystem::path& destination, EVP_MD_CTX* digest,
-                    InstallStep step, std::string* error) {
+constexpr const char* kStagingMark = ".new";
+// Six characters that mkostemp fills in.
+constexpr size_t kStagingSuffixLength = 7;
+
+// Creates a new staging file beside `target`: its name is the target's, ".new", a hyphen and six
+// random characters, made with O_EXCL (so never an existing file or link, never another run's).
+// The descriptor (mode 0644), or -1 with the system's text.
+int CreateStagingFile(const std::filesystem::path& target, std::filesystem::path& staging, std::string* error) {
+  std::string name = target.string() + kStagingMark + "-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, std::strerror(errno));
+    return -1;
+  }
+  staging = name;
+  if (::fchmod(fd, 0644) != 0) {
+    SetError(error, std::strerror(errno));
+    ::close(fd);
+    RemoveQuietly(staging);
+    return -1;
+  }
+  return fd;
+}
+
+// Copies `source` into a new staging file beside `target` and syncs it. False with the system's
+// text, and no staging file left.
+bool CopyToStaging(const std::filesystem::path& source, const std::filesystem::path& target,
+                   std::filesystem::path& staging, InstallStep step, std::string* error) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     SetError(error, std::strerror(errno));
     return false;
   }
-  const int out = OpenFileForWriting(destination, 0644, error);
+  const int out = CreateStagingFile(target, staging, error);
   if (out < 0) {
     ::close(in);
     return false;
@@ -100,11 +136,6 @@ bool CopyFileSynced(const std::filesystem::path& source, const std::filesystem::
       break;
     }
     if (got == 0) break;
-    if (digest && EVP_DigestUpdate(digest, buffer.data(), static_cast<size_t>(got)) != 1) {
-      SetError(error, "digest failed");
-      ok = false;
-      break;
-    }
     if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) {
       SetError(error, std::strerror(errno));
       ok = false;
@@ -132,6 +163,7 @@ bool CopyFileSynced(const std::filesystem::path& source, const std::filesystem::
     ok = false;
   }
   ::close(in);
+  if (!ok) RemoveQuietly(staging);
   return ok;
 }
 
@@ -144,9 +176,46 @@ bool Exists(const std::filesystem::path& path, bool& exists) {
   return true;
 }
 
-void RemoveQuietly(const std::filesystem::path& path) {
+// Whether `name` is a staging name of `prefix` (a target's name and ".new"): the prefix itself (the
+// fixed name of earlier versions) or the prefix, a hyphen and the six characters of mkostemp.
+bool IsStagingName(const std::string& name, const std::string& prefix) {
+  if (name == prefix) return true;
+  return name.size() == prefix.size() + kStagingSuffixLength && name.compare(0, prefix.size(), prefix) == 0 &&
+         name[prefix.size()] == '-';
+}
+
+// Removes what killed installs left beside `target` and `manifest`: their staging files. Called
+// under the exclusive lock, while no install of a live process stages, so every such file is a
+// leftover. Looks at kMaxLeftoverScanEntries entries at most; what it cannot remove stays.
+void RemoveStagingLeftovers(const std::filesystem::path& target, const std::filesystem::path& manifest) {
+  std::vector<std::string> prefixes{target.filename().string() + kStagingMark};
+  if (!manifest.empty() && manifest.parent_path() == target.parent_path())
+    prefixes.push_back(manifest.filename().string() + kStagingMark);
   std::error_code ec;
-  std::filesystem::remove(path, ec);
+  std::filesystem::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec);
+  size_t looked = 0;
+  for (; !ec && it != std::filesystem::directory_iterator() && looked < kMaxLeftoverScanEntries; it.increment(ec)) {
+    ++looked;
+    const std::string name = it->path().filename().string();
+    bool staging = false;
+    for (const std::string& prefix : prefixes) staging = staging || IsStagingName(name, prefix);
+    struct stat st {};
+    if (!staging || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    RemoveQuietly(it->path());
+  }
+}
+
+// Takes the exclusive lock on the catalogue's folder for an install. False with a text only when
+// another holder kept it for the whole wait; a folder whose file system has no such locks is
+// installed into without it, as before there was a lock.
+bool LockForInstall(std::unique_ptr<CatalogueFolderLock>& lock, const std::filesystem::path& folder,
+                    std::string* error) {
+  lock = std::make_unique<CatalogueFolderLock>(folder, CatalogueFolderLock::Mode::Exclusive,
+                                               kCatalogueInstallLockWait);
+  if (lock->GetState() != CatalogueFolderLock::State::TimedOut) return true;
+  SetError(error, lock->Failure());
+  return false;
 }
 
 }  // namespace
@@ -178,32 +247,19 @@ std::string Sha256File(const std::filesystem::path& path) {
   return result;
 }
 
-bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
-                       const std::string& expectedSha256, const StagedFileCheck& check) {
-  const std::filesystem::path folder = target.parent_path();
-  std::error_code ec;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    SetError(error, "unable to create target directory");
-    return false;
-  }
-  const std::filesystem::path staging = WithSuffix(target, ".new");
-  const std::filesystem::path backup = WithSuffix(target, ".bak");
+namespace {
 
-  DigestContext digest(nullptr, EVP_MD_CTX_free);
-  if (!expectedSha256.empty()) {
-    digest.reset(EVP_MD_CTX_new());
-    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
-      SetError(error, "unable to copy update package to staging path");
-      return false;
-    }
-  }
-  if (!CopyFileSynced(source, staging, digest.get(), InstallStep::WriteStaging, nullptr)) {
-    RemoveQuietly(staging);
+// The staged swap of InstallFileStaged; the caller holds the folder lock and made the folder.
+bool SwapInLocked(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
+                  const std::string& expectedSha256, const StagedFileCheck& check) {
+  const std::filesystem::path backup = WithSuffix(target, ".bak");
+  std::filesystem::path staging;
+  if (!CopyToStaging(source, target, staging, InstallStep::WriteStaging, nullptr)) {
     SetError(error, "unable to copy update package to staging path");
     return false;
   }
-  if (digest && HexDigest(digest.get()) != expectedSha256) {
+  // The digest and the check read the staged file back: what is renamed is what was verified.
+  if (!expectedSha256.empty() && Sha256File(staging) != expectedSha256) {
     RemoveQuietly(staging);
     SetError(error, "staged copy does not match the verified download");
     return false;
@@ -223,6 +279,7 @@ bool InstallFileStaged(const std::filesystem::path& source, const std::filesyste
     SetError(error, "unable to inspect current database");
     return false;
   }
+  std::error_code ec;
   if (targetExists) {
     if (StepFails(InstallStep::BackupRename)) ec = std::make_error_code(std::errc::io_error);
     else std::filesystem::rename(target, backup, ec);
@@ -248,13 +305,66 @@ bool InstallFileStaged(const std::filesystem::path& source, const std::filesyste
   RemoveQuietly(backup);
   RemoveQuietly(WithSuffix(target, "-wal"));
   RemoveQuietly(WithSuffix(target, "-shm"));
-  SyncFolder(folder);
+  SyncFolder(target.parent_path());
   return true;
+}
+
+bool MakeTargetFolder(const std::filesystem::path& target, std::string* error) {
+  const std::filesystem::path folder = target.parent_path();
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (!ec) return true;
+  SetError(error, "unable to create target directory");
+  return false;
+}
+
+// A manifest is a few short lines; a local one past this is no manifest this module wrote.
+constexpr uint64_t kMaxManifestSnapshotBytes = 64 * 1024;
+
+bool IsNewer(const std::string& version, const std::string& than) {
+  const CatalogueVersion a = ParseCatalogueVersion(version);
+  const CatalogueVersion b = ParseCatalogueVersion(than);
+  return std::tie(a.major, a.minor, a.patch) > std::tie(b.major, b.minor, b.patch);
+}
+
+}  // namespace
+
+ManifestSnapshot TakeManifestSnapshot(const std::filesystem::path& manifest) {
+  ManifestSnapshot snapshot;
+  // Never blocks on a FIFO: only a regular file within the bound is read.
+  const int fd = ::open(manifest.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return snapshot;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxManifestSnapshotBytes) {
+    std::string text(kMaxManifestSnapshotBytes + 1, '\0');
+    size_t size = 0;
+    ssize_t got = 0;
+    while (size < text.size() && (got = ReadBlock(fd, text.data() + size, text.size() - size)) > 0)
+      size += static_cast<size_t>(got);
+    if (got >= 0 && size <= kMaxManifestSnapshotBytes) {
+      text.resize(size);
+      snapshot.readable = true;
+      snapshot.text = std::move(text);
+    }
+  }
+  ::close(fd);
+  return snapshot;
+}
+
+bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
+                       const std::string& expectedSha256, const StagedFileCheck& check) {
+  if (!MakeTargetFolder(target, error)) return false;
+  std::unique_ptr<CatalogueFolderLock> lock;
+  if (!LockForInstall(lock, target.parent_path(), error)) return false;
+  RemoveStagingLeftovers(target, {});
+  return SwapInLocked(source, target, error, expectedSha256, check);
 }
 
 bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std::filesystem::path& downloadedManifest,
                               const std::filesystem::path& target, const std::filesystem::path& localManifest,
-                              std::string* error) {
+                              std::string* error, const ManifestSnapshot* runStart, std::string* installedMeanwhile) {
+  if (installedMeanwhile) installedMeanwhile->clear();
+  const ManifestSnapshot startedWith = runStart ? *runStart : TakeManifestSnapshot(localManifest);
   bool downloadExists = false;
   if (!Exists(downloaded, downloadExists)) {
     SetError(error, "unable to inspect downloaded encrypted database");
@@ -287,6 +397,29 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
     SetError(error, "downloaded file hash does not match payload_hash");
     return false;
   }
+
+  // From here to the manifest's rename no other install runs and no load reads the folder.
+  std::string installError;
+  if (!MakeTargetFolder(target, &installError)) {
+    SetError(error, "unable to install encrypted database: " + installError);
+    return false;
+  }
+  std::unique_ptr<CatalogueFolderLock> lock;
+  if (!LockForInstall(lock, target.parent_path(), &installError)) {
+    SetError(error, "unable to install encrypted database: " + installError);
+    return false;
+  }
+  RemoveStagingLeftovers(target, localManifest);
+  // Another process installed since this run read the local manifest: a catalogue that is not newer
+  // than what it installed is dropped, never put over a newer one.
+  const ManifestSnapshot now = TakeManifestSnapshot(localManifest);
+  DatabaseManifest current;
+  if ((now.readable != startedWith.readable || now.text != startedWith.text) && now.readable &&
+      ParseManifest(now.text, current, nullptr) && !IsNewer(manifest.version, current.version)) {
+    if (installedMeanwhile) *installedMeanwhile = current.version;
+    return true;
+  }
+
   // What the module cannot read is never put in place of a catalogue it can.
   std::string unreadable;
   const auto readable = [&unreadable](const std::filesystem::path& staged, std::string* why) {
@@ -294,26 +427,25 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
     *why = unreadable;
     return false;
   };
-  std::string installError;
-  if (!InstallFileStaged(downloaded, target, &installError, digest, readable)) {
+  if (!SwapInLocked(downloaded, target, &installError, digest, readable)) {
     SetError(error, unreadable.empty() ? "unable to install encrypted database: " + installError
                                        : "downloaded catalogue cannot be read: " + unreadable);
     return false;
   }
 
-  // The manifest is replaced the same way: a synced copy beside it, renamed over it.
-  const std::filesystem::path manifestStaging = WithSuffix(localManifest, ".new");
+  // The manifest is replaced the same way: a synced staging copy beside it, renamed over it.
+  std::filesystem::path manifestStaging;
   std::string copyError;
-  bool copied = CopyFileSynced(downloadedManifest, manifestStaging, nullptr, InstallStep::ManifestCopy, &copyError);
+  bool copied = CopyToStaging(downloadedManifest, localManifest, manifestStaging, InstallStep::ManifestCopy, &copyError);
   if (copied) {
     std::filesystem::rename(manifestStaging, localManifest, ec);
     if (ec) {
       copied = false;
       copyError = ec.message();
+      RemoveQuietly(manifestStaging);
     }
   }
   if (!copied) {
-    RemoveQuietly(manifestStaging);
     SetError(error, "database installed but manifest update failed: " + copyError);
     return false;
   }

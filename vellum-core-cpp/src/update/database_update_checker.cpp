@@ -194,6 +194,8 @@ int DatabaseUpdateChecker::FetchToFile(const std::string& url, const std::filesy
 
 UpdateCheckResult DatabaseUpdateChecker::Check() {
   UpdateCheckResult result;
+  // Taken first: an install of another process after this moment is seen when this run installs.
+  checkedManifest_ = TakeManifestSnapshot(localManifestPath_);
   DatabaseManifest local;
   std::string readError;
   if (!ReadManifest(localManifestPath_, local, &readError)) {
@@ -202,13 +204,13 @@ UpdateCheckResult DatabaseUpdateChecker::Check() {
   }
   result.localVersion = local.version;
 
-  std::filesystem::path folder;
+  WorkFolder folder;  // removed at the end of the check
   std::string folderError;
   if (!PrepareWorkFolder(kCheckFolder, folder, &folderError)) {
     result.error = "Cannot prepare work folder: " + folderError;
     return result;
   }
-  const std::filesystem::path fetched = folder / kManifestFile;
+  const std::filesystem::path fetched = folder.Path() / kManifestFile;
   std::string fetchError;
   const int status = FetchToFile(baseUrl_ + kManifestPath, fetched, &fetchError, kMaxManifestBytes);
   if (status != 200) {
@@ -246,10 +248,10 @@ UpdateResult DatabaseUpdateChecker::Update() {
     return result;
   }
   if (check.updateAvailable) {
-    if (payloadKey_.empty()) return FullUpdate();
+    if (payloadKey_.empty()) return FullUpdateFrom(checkedManifest_);
     const UpdateResult delta = DeltaUpdate(check.localVersion, check.remoteVersion, remoteSha256_);
     if (delta.ok) return delta;
-    UpdateResult full = FullUpdate();
+    UpdateResult full = FullUpdateFrom(checkedManifest_);
     if (!full.ok && !delta.message.empty())
       full.message = "delta failed (" + delta.message + "); full-DB fallback failed (" + full.message + ")";
     return full;
@@ -259,25 +261,18 @@ UpdateResult DatabaseUpdateChecker::Update() {
   return result;
 }
 
-UpdateResult DatabaseUpdateChecker::FullUpdate() {
+UpdateResult DatabaseUpdateChecker::FullUpdate() { return FullUpdateFrom(TakeManifestSnapshot(localManifestPath_)); }
+
+UpdateResult DatabaseUpdateChecker::FullUpdateFrom(const ManifestSnapshot& runStart) {
   UpdateResult result;
-  std::filesystem::path folder;
+  WorkFolder folder;  // removed at the end of the run, also when an exception leaves it
   std::string folderError;
   if (!PrepareWorkFolder(kFullUpdateFolder, folder, &folderError)) {
-    // The folder is not ours to remove.
     result.message = "Cannot prepare work folder: " + folderError;
     return result;
   }
-  // The work folder goes at the end of the run, also when an exception leaves it.
-  struct FolderRemover {
-    std::filesystem::path folder;
-    ~FolderRemover() {
-      std::error_code ec;
-      std::filesystem::remove_all(folder, ec);
-    }
-  } remover{folder};
-  const std::filesystem::path manifestFile = folder / kManifestFile;
-  const std::filesystem::path catalogueFile = folder / kCatalogueFile;
+  const std::filesystem::path manifestFile = folder.Path() / kManifestFile;
+  const std::filesystem::path catalogueFile = folder.Path() / kCatalogueFile;
 
   [&] {
     std::string fetchError;
@@ -322,11 +317,15 @@ UpdateResult DatabaseUpdateChecker::FullUpdate() {
     RemoveWriterLeftovers(localDatabasePath_.parent_path());
     std::string installError;
     if (payloadKey_.empty()) {
+      std::string installedMeanwhile;
       if (!InstallEncryptedDownload(catalogueFile, manifestFile, localDatabasePath_, localManifestPath_,
-                                    &installError)) {
+                                    &installError, &runStart, &installedMeanwhile)) {
         result.message = "Failed to install encrypted DB: " + installError;
         return;
       }
+      if (!installedMeanwhile.empty())
+        result.message = "the download of " + remote.version + " was dropped: " + installedMeanwhile +
+                         " was installed meanwhile";
     } else {
       if (!ApplyVerifiedUpdate(catalogueFile, manifestFile, localDatabasePath_, payloadKey_, payloadIv_,
                                &installError)) {

@@ -15,6 +15,7 @@
 
 #include "catalogue/database_manifest.h"
 #include "catalogue/schema_version.h"
+#include "update/catalogue_install.h"
 #include "update/update_cancellation.h"
 #include "update/update_transfer.h"
 
@@ -111,18 +112,21 @@ class DatabaseUpdateChecker {
   // A stop request that ends a running operation early, as a failure ("Transfer cancelled.").
   void SetCancellation(std::shared_ptr<UpdateCancellation> cancellation);
 
-  // Compares the local manifest with the server's; the fetched manifest stays in the work folder
-  // "vellum-core-check" under the temporary folder. Failures are in the result's error.
+  // Compares the local manifest with the server's, fetched into a new work folder "vellum-core-check-
+  // XXXXXX" under the temporary folder that is removed at the end. Failures are in the result's error.
   UpdateCheckResult Check();
   // Check, then, when the server's catalogue is newer, DeltaUpdate (with a payload key) and FullUpdate
   // when that fails ("delta failed (...); full-DB fallback failed (...)" when both fail); ok with the
   // local version when it is not newer, or when it needs a newer client (nothing is downloaded then).
   UpdateResult Update();
-  // Downloads the server's manifest and catalogue into "vellum-core-full-update" under the temporary
-  // folder and installs them, whatever the versions: unchanged (InstallEncryptedDownload), or with a
-  // payload key deciphered and verified against the manifest (ApplyVerifiedUpdate), the manifest then
-  // replaced through a staging copy. The work folder is removed at the end. Failures are in the
-  // result's message; the installed files then stay as they were.
+  // Downloads the server's manifest and catalogue into a new work folder "vellum-core-full-update-
+  // XXXXXX" under the temporary folder and installs them, whatever the versions: unchanged
+  // (InstallEncryptedDownload), or with a payload key deciphered and verified against the manifest
+  // (ApplyVerifiedUpdate), the manifest then replaced through a staging copy. The work folder is
+  // removed at the end. Failures are in the result's message; the installed files then stay as they
+  // were. When another process installed a version at least as new since the run began (for Update,
+  // since its Check), the download is dropped: ok, the installed version, and the message "the
+  // download of <version> was dropped: <installed version> was installed meanwhile".
   UpdateResult FullUpdate();
   // Brings the installed plain catalogue from `fromVersion` to `toVersion` with the signed package
   // "<base>/delta/projectors_delta_<from>_to_<to>.zip" (at most 32 MiB). Runs only when the local
@@ -148,7 +152,11 @@ class DatabaseUpdateChecker {
   std::vector<uint8_t> payloadKey_;
   std::vector<uint8_t> payloadIv_;
   TransferSettings transfer_;  // the authorization value, time-outs, trust and stop request
+  // FullUpdate with the local manifest as the run found it at its start.
+  UpdateResult FullUpdateFrom(const ManifestSnapshot& runStart);
+
   std::string remoteSha256_;   // the server manifest's sha256 as the last Check read it
+  ManifestSnapshot checkedManifest_;  // the local manifest as the last Check found it at its start
 };
 
 }  // namespace vellum_core

@@ -147,19 +147,14 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
   const std::filesystem::path staging = WithSuffix(localDatabasePath_, ".delta");
   const std::filesystem::path stagingJournal = WithSuffix(localDatabasePath_, ".delta-journal");
   const std::filesystem::path manifestStaging = WithSuffix(localManifestPath_, ".delta");
-  std::filesystem::path folder;
   // Whatever happens, no staging file or work folder outlives the run.
+  WorkFolder folder;
   struct Cleanup {
     std::vector<std::filesystem::path> files;
-    std::filesystem::path* folder;
     ~Cleanup() {
       for (const auto& file : files) RemoveQuietly(file);
-      if (!folder->empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(*folder, ec);
-      }
     }
-  } cleanup{{staging, stagingJournal, manifestStaging}, &folder};
+  } cleanup{{staging, stagingJournal, manifestStaging}};
 
   try {
     const std::string fromName = Sanitized(fromVersion);
@@ -223,7 +218,7 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
       return result;
     }
     const std::string packageName = "projectors_delta_" + fromName + "_to_" + toName + ".zip";
-    const std::filesystem::path packageFile = folder / packageName;
+    const std::filesystem::path packageFile = folder.Path() / packageName;
     std::string fetchError;
     const int status = FetchToFile(baseUrl_ + "/delta/" + packageName, packageFile, &fetchError, kMaxPackageBytes);
     if (status != 200) {

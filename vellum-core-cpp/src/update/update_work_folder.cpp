@@ -1,12 +1,14 @@
-// Owner-only work folders and link-safe file creation with POSIX calls (lstat, mkdir, open with
+// Owner-only work folders and link-safe file creation with POSIX calls (mkdtemp, open with
 // O_NOFOLLOW), so another user of a shared temporary folder cannot redirect or read what is written.
 #include "update/update_work_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace vellum_core {
@@ -16,52 +18,80 @@ void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
+// Leftover work folders looked at per run: a temporary folder shared with everything else can be
+// large; past this the rest waits for later runs.
+constexpr size_t kMaxWorkFolderScanEntries = 4096;
+// The six characters mkdtemp puts after "<name>-".
+constexpr size_t kRandomPartLength = 6;
+
+// Opens `path` as a folder of this user (never through a link) and takes its lock without waiting.
+// The descriptor, or -1 when it is not such a folder or its lock is held.
+int OpenAndLockFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Removes the work folders "<name>-XXXXXX" in `base` whose lock nobody holds: their runs died.
+void RemoveDeadWorkFolders(const std::filesystem::path& base, const std::string& name) {
+  const std::string prefix = name + "-";
+  std::error_code ec;
+  std::filesystem::directory_iterator it(base, ec);
+  size_t looked = 0;
+  for (; !ec && it != std::filesystem::directory_iterator() && looked < kMaxWorkFolderScanEntries;
+       it.increment(ec)) {
+    ++looked;
+    const std::string entry = it->path().filename().string();
+    if (entry.size() != prefix.size() + kRandomPartLength || entry.compare(0, prefix.size(), prefix) != 0) continue;
+    const int fd = OpenAndLockFolder(it->path().string());
+    if (fd < 0) continue;
+    std::error_code removeError;
+    std::filesystem::remove_all(it->path(), removeError);
+    ::close(fd);
+  }
+}
+
 }  // namespace
 
-bool PrepareWorkFolder(const std::string& name, std::filesystem::path& folder, std::string* error) {
+WorkFolder::~WorkFolder() {
+  if (!path_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool PrepareWorkFolder(const std::string& name, WorkFolder& folder, std::string* error) {
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec) {
     SetError(error, "cannot find the temporary folder: " + ec.message());
     return false;
   }
-  const std::filesystem::path path = base / name;
-  if (::mkdir(path.c_str(), 0700) == 0) {
-    folder = path;
-    return true;
+  RemoveDeadWorkFolders(base, name);
+  // A cleaner of another run may take a new folder between mkdtemp and its lock: then it is made anew.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string path = (base / (name + "-XXXXXX")).string();
+    if (::mkdtemp(path.data()) == nullptr) {
+      SetError(error, "cannot create work folder " + (base / name).string() + "-XXXXXX: " + std::strerror(errno));
+      return false;
+    }
+    const int fd = OpenAndLockFolder(path);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      folder.path_ = path;
+      folder.fd_ = fd;
+      return true;
+    }
+    if (fd >= 0) ::close(fd);
   }
-  if (errno != EEXIST) {
-    SetError(error, "cannot create work folder " + path.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
-    SetError(error, "cannot inspect work folder " + path.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  if (S_ISLNK(st.st_mode)) {
-    SetError(error, "work folder " + path.string() + " is a symbolic link; it is not used");
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    SetError(error, "work folder " + path.string() + " is not a folder; it is not used");
-    return false;
-  }
-  if (st.st_uid != ::geteuid()) {
-    SetError(error, "work folder " + path.string() + " belongs to another user; it is not used");
-    return false;
-  }
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-    // Others could have placed files in it; nothing in it can be trusted.
-    SetError(error, "work folder " + path.string() + " is writable by other users; it is not used");
-    return false;
-  }
-  if ((st.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0) {
-    SetError(error, "cannot restrict work folder " + path.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  folder = path;
-  return true;
+  SetError(error, "cannot create work folder " + (base / name).string() + "-XXXXXX: it was taken away repeatedly");
+  return false;
 }
 
 int OpenFileForWriting(const std::filesystem::path& path, mode_t mode, std::string* error) {

@@ -1,6 +1,6 @@
-// The update client's work folders under the system's temporary folder and the files it writes: a
-// folder is created owner-only, and an existing one is used only when it is a real folder of this
-// user; files are opened without following links and only when this user owns them.
+// The update client's work folders under the system's temporary folder and the files it writes: each
+// run makes a new owner-only folder of its own (so two runs, in one process or two, never share one)
+// and files are opened without following links and only when this user owns them.
 #pragma once
 
 #include <sys/types.h>
@@ -10,10 +10,30 @@
 
 namespace vellum_core {
 
-// Makes `folder` the folder `name` directly under the temporary folder (TMPDIR, else /tmp), creating
-// it with mode 0700. An existing entry must be a folder (not a link) owned by this user and not
-// writable by others; its mode is then set to 0700. False with a text otherwise. `error` may be null.
-bool PrepareWorkFolder(const std::string& name, std::filesystem::path& folder, std::string* error);
+// A run's work folder. The run holds an exclusive flock on it while the object lives, so that a later
+// run can tell the folder of a killed run (whose lock the kernel dropped) from that of a live one.
+// The folder is removed with everything in it when the object goes. One thread uses it.
+class WorkFolder {
+ public:
+  WorkFolder() = default;
+  ~WorkFolder();
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  // Empty until PrepareWorkFolder made it.
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  friend bool PrepareWorkFolder(const std::string& name, WorkFolder& folder, std::string* error);
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+// Makes `folder` a new folder directly under the temporary folder (TMPDIR, else /tmp) named `name`,
+// a hyphen and six random characters, created with mode 0700 by mkdtemp: nothing that was there
+// before (a link, another user's folder) is ever used, and two runs never share one. First removes
+// the folders of that name that killed runs of this user left (none of a live run). False with a
+// text otherwise. `error` may be null.
+bool PrepareWorkFolder(const std::string& name, WorkFolder& folder, std::string* error);
 
 // Opens `path` for writing from its start, emptied: a new file gets `mode`; an existing one must be a
 // regular file owned by this user. A link is never followed. The descriptor, or -1 with the system's

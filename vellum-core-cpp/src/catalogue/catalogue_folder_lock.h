@@ -1,0 +1,72 @@
+// The lock on the installed catalogue's folder that two processes of one user share: an install holds
+// it exclusively from the check of its staged copy through the promotion of the catalogue and then of
+// its manifest; a load holds it shared while it reads the catalogue's bytes, so it reads the old pair
+// or the new one, never a mix and never the moment between the two renames of a swap.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vellum_core {
+
+// How long a load waits for an install of another process before it reads anyway: an install holds
+// the lock for a hash and a read of one catalogue (well under a second for catalogues of today), so
+// only a holder that was stopped and never resumed keeps a load waiting this long.
+constexpr std::chrono::milliseconds kCatalogueLoadLockWait{5000};
+// How long an install waits for loads and other installs before it gives up and keeps what is
+// installed: loads and installs end in seconds, so this is reached only beside a stopped holder.
+constexpr std::chrono::milliseconds kCatalogueInstallLockWait{30000};
+
+// A flock(2) on a descriptor of the folder itself (no lock file is left behind). The kernel drops it
+// when the holder closes the descriptor or dies, so a killed holder never blocks the next one. The
+// lock belongs to the descriptor: two locks in one process conflict like two processes' locks, so a
+// thread must not wait for a lock while it holds the other kind on the same folder.
+class CatalogueFolderLock {
+ public:
+  enum class Mode { Shared, Exclusive };
+  enum class State {
+    Held,         // the lock is held until the object goes
+    TimedOut,     // another holder kept it for the whole wait
+    Unavailable,  // the folder cannot be opened, or its file system has no such locks
+  };
+
+  // Waits up to `wait` for the lock on `folder`, polling; `failure` then names the folder and the
+  // reason. Any thread may call it.
+  CatalogueFolderLock(const std::filesystem::path& folder, Mode mode, std::chrono::milliseconds wait);
+  ~CatalogueFolderLock();
+  CatalogueFolderLock(const CatalogueFolderLock&) = delete;
+  CatalogueFolderLock& operator=(const CatalogueFolderLock&) = delete;
+
+  State GetState() const { return state_; }
+  bool Held() const { return state_ == State::Held; }
+  // Empty when held; else one phrase naming the folder and why.
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  int fd_ = -1;
+  State state_ = State::Unavailable;
+  std::string failure_;
+};
+
+// Holds the shared lock on the folder of `catalogue` for a load that reads it; after the bounded
+// wait it logs one line and lets the load read anyway (a stopped holder must not hang the host). A
+// read lock that the same thread already holds (or waited for in vain) on that folder is not taken
+// again, so a load nested in another waits once.
+class CatalogueReadLock {
+ public:
+  explicit CatalogueReadLock(const std::filesystem::path& catalogue);
+  ~CatalogueReadLock();
+  CatalogueReadLock(const CatalogueReadLock&) = delete;
+  CatalogueReadLock& operator=(const CatalogueReadLock&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+  std::optional<CatalogueFolderLock> lock_;
+};
+
+// The wait of CatalogueReadLock, for tests; a negative value restores kCatalogueLoadLockWait.
+void SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds wait);
+
+}  // namespace vellum_core
