@@ -99,26 +99,19 @@ Bool WriteThroughBaseFile(const std::filesystem::path& temporary, const std::str
   return ok;
 }
 
-// Reads the whole file (at most kMaxPresetFileBytes); false with the failure text otherwise.
+// Reads the whole file (at most kMaxPresetFileBytes) through the host's bounded read, which refuses a
+// folder, FIFO or device without waiting on it; false with the failure text otherwise.
 Bool ReadPresetText(const Filename& file, std::string& text, const char*& failure) {
   failure = kLoadNotPreset;
-  BaseFile* handle = BaseFile::Alloc();
-  if (!handle) return false;
-  if (!handle->Open(file, FILEOPEN_READ, FILEDIALOG_NONE)) {
-    BaseFile::Free(handle);
+  std::vector<unsigned char> bytes;
+  std::string why;
+  if (!ReadFileBytes(file, bytes, kMaxPresetFileBytes, &why)) {
+    if (why.rfind("cannot be read", 0) == 0) failure = kLoadReadFailed;
     return false;
   }
-  const Int64 length = handle->GetLength();
-  if (length <= 0 || length > kMaxPresetFileBytes) {
-    BaseFile::Free(handle);
-    return false;
-  }
-  failure = kLoadReadFailed;
-  text.assign(static_cast<size_t>(length), '\0');
-  const Bool read = handle->ReadBytes(text.data(), length) == length;
-  const Bool closed = handle->Close();
-  BaseFile::Free(handle);
-  return read && closed;
+  if (bytes.empty()) return false;
+  text.assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 // One parameter written by a load: id, kind, value in the parameter's unit and the preset field.

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "cinema/bitmaps.h"
 #include "cinema/draw.h"
+#include "cinema/files.h"
 #include "core/plugin_main.h"
 
 namespace cinema {
@@ -192,15 +192,10 @@ void DrawViewportLabel(LabelBitmapCache& cache, BaseDraw* view, const String& te
 std::vector<std::uint8_t> LoadLabelFont() {
   const std::filesystem::path folder = FontFolder();
   if (folder.empty()) return {};
-  std::ifstream in(folder / "DejaVuSans.ttf", std::ios::binary);
-  if (!in) return {};
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return {};
-  in.seekg(0, std::ios::beg);
-  std::vector<std::uint8_t> bytes(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
-  return bytes;
+  // Through the host's bounded read: a folder, FIFO or device in the font's place is refused at once.
+  std::vector<unsigned char> read;
+  if (!ReadFileBytes(Filename((folder / "DejaVuSans.ttf").string()), read) || read.empty()) return {};
+  return std::vector<std::uint8_t>(read.begin(), read.end());
 }
 
 const std::vector<std::uint8_t>& LabelFontBytes() {

@@ -5,10 +5,13 @@
 // version refused with the reason, a setting without a host and a manifest answered with 204 named as
 // such, a served catalogue the module cannot read refused before it replaces the working one, and
 // installed catalogues that cannot be read (generated labels, empty, cut short, bit-flipped, another
-// key, a value over the cap) refused with one console line each and left in place; two runners
-// starting together on one plugin root against two servers.
+// key, a value over the cap) refused with one console line each and left in place; a FIFO in place of
+// the catalogue or the manifest refused without waiting on it; a served manifest whose other keys end
+// in "version" installs its own version; two runners starting together on one plugin root against
+// two servers.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +48,12 @@ class RunnerUpdate : public ::testing::Test {
   int Run(const std::string& arguments, std::string& output) {
     const std::string command = std::string(KESTROVE_RUNNER) + " --plugin-root " + root_.PluginRoot().string() + " " +
                                 arguments + " 2>&1";
+    return integration_test::RunShellCommand(command, output);
+  }
+  // As Run, but killed by the guard when it does not end within a minute (a run that waits for ever).
+  int RunGuarded(const std::string& arguments, std::string& output) {
+    const std::string command = integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER + " --plugin-root " +
+                                root_.PluginRoot().string() + " " + arguments + " 2>&1";
     return integration_test::RunShellCommand(command, output);
   }
   std::string InstalledHash() const { return Sha256Hex(ReadFile(root_.InstalledCatalogue())); }
@@ -270,7 +279,9 @@ TEST_F(RunnerUpdate, EachRefusedCatalogueLoadSaysOnceWhichFileAndWhy) {
     std::string reason;
   } cases[] = {
       {"empty", "", "the file is empty"},
-      {"cut short", good.substr(0, good.size() - 7), undecipherable},
+      {"cut short", good.substr(0, good.size() - 7),
+       "it is cut short: its " + std::to_string(good.size() - 7) +
+           " bytes are not a whole number of 16-byte cipher blocks"},
       {"bit flipped", flipped, undecipherable},
       {"another key", ReleaseBWithAnotherKey(), undecipherable},
       {"plain, bit flipped", plainFlipped, "it is not a readable catalogue database (database disk image is malformed)"},
@@ -294,13 +305,71 @@ TEST_F(RunnerUpdate, EachRefusedCatalogueLoadSaysOnceWhichFileAndWhy) {
   }
 }
 
+TEST_F(RunnerUpdate, AFifoInPlaceOfTheCatalogueOrTheManifestIsRefusedAndTheRunEnds) {
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", "https://127.0.0.1:" + std::to_string(ClosedPort()));
+  const struct {
+    fs::path fifo;
+    std::string line;
+  } cases[] = {
+      {root_.InstalledCatalogue(), "[Projector] database " + root_.InstalledCatalogue().string() +
+                                       " cannot be read: it is a FIFO, not a regular file\n"},
+      {root_.InstalledManifest(), "unable to open manifest file " + root_.InstalledManifest().string() +
+                                      ": a FIFO, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    InstallRelease(root_, ReleaseB());
+    fs::remove(c.fifo);
+    ASSERT_EQ(::mkfifo(c.fifo.c_str(), 0600), 0);
+    std::string output;
+    // With no writer, an open that waits on the FIFO would never end; the guard then kills the run.
+    EXPECT_EQ(RunGuarded("--scene '" + std::string(KESTROVE_SOURCE_DIR) + "/examples/stage.scene.json' --output '" +
+                             (root_.Path() / "run").string() + "' --wait-limit 20",
+                         output),
+              0)
+        << output;
+    EXPECT_NE(output.find(c.line), std::string::npos) << c.fifo << "\n" << output;
+    EXPECT_EQ(output.find("still"), std::string::npos) << c.fifo << "\n" << output;
+    EXPECT_EQ(fs::status(c.fifo).type(), fs::file_type::fifo) << c.fifo;
+    fs::remove(c.fifo);
+  }
+}
+
+TEST_F(RunnerUpdate, AServedManifestWhoseOtherKeysEndInVersionInstallsItsOwnVersion) {
+  for (const char* above : {"min_client_version=9999.1\n", "old_version=1.0\n"}) {
+    InstallRelease(root_, ReleaseA());
+    UpdateServer server(&certificates_);
+    Release offered = ReleaseB();
+    offered.manifest = above + WithManifestValue(offered.manifest, "version", "2026.5");
+    server.ServeRelease(offered);
+    ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+    std::string output;
+    ASSERT_EQ(Run("", output), 0) << output;
+    EXPECT_NE(output.find("[Projector] database ready (2026.5, 0 change(s))\n"), std::string::npos)
+        << above << output;
+    EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue)) << above;
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), offered.manifest) << above;
+
+    // A later release is still newer than what was installed.
+    offered = ReleaseA();
+    offered.manifest = above + WithManifestValue(offered.manifest, "version", "2026.6");
+    server.ServeRelease(offered);
+    output.clear();
+    ASSERT_EQ(Run("", output), 0) << output;
+    EXPECT_NE(output.find("[Projector] database ready (2026.6, 0 change(s))\n"), std::string::npos)
+        << above << output;
+    EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseA().catalogue)) << above;
+  }
+}
+
 TEST_F(RunnerUpdate, ServedCatalogueTheModuleCannotReadIsRefusedAndTheWorkingOneStays) {
   const struct {
     const char* name;
     std::string catalogue;
+    std::string reason;
   } cases[] = {
-      {"another key", ReleaseBWithAnotherKey()},
-      {"noise", std::string(4099, '\x5a')},
+      {"another key", ReleaseBWithAnotherKey(), "it cannot be deciphered with the configured key: AES decryption failed"},
+      {"noise", std::string(4099, '\x5a'),
+       "it is cut short: its 4099 bytes are not a whole number of 16-byte cipher blocks"},
   };
   for (const auto& c : cases) {
     InstallRelease(root_, ReleaseA());
@@ -312,7 +381,7 @@ TEST_F(RunnerUpdate, ServedCatalogueTheModuleCannotReadIsRefusedAndTheWorkingOne
       ASSERT_EQ(Run("", output), 0) << output;
     }
     EXPECT_NE(output.find("[Projector] db sync failed: Failed to install encrypted DB: downloaded catalogue cannot be "
-                          "read: it cannot be deciphered with the configured key: AES decryption failed\n"),
+                          "read: " + c.reason + "\n"),
               std::string::npos)
         << c.name << "\n" << output;
     EXPECT_EQ(output.find("database ready"), std::string::npos) << c.name << "\n" << output;

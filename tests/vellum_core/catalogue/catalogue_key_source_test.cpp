@@ -2,6 +2,7 @@
 #include "catalogue/catalogue_key_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -54,15 +55,19 @@ TEST(CatalogueKeySource, AKeyFileThatCannotBeUsedIsNamedOnTheConsoleOnceWithoutI
   const std::string key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
   std::ofstream(folder / "malformed.key") << key << "\n" << "not an iv\n";
   std::ofstream(folder / "large.key") << std::string(5000, '0');
+  std::ofstream(folder / "largest.key") << std::string(4096, '0');
   std::filesystem::create_directories(folder / "folder.key");
+  ASSERT_EQ(::mkfifo((folder / "fifo.key").c_str(), 0600), 0);
   const struct {
     std::string file;
     std::string reason;
   } cases[] = {
       {"absent.key", "it does not exist"},
-      {"folder.key", "it cannot be read"},
+      {"folder.key", "it is a folder, not a file"},
+      {"fifo.key", "it is a FIFO, not a regular file"},
       {"malformed.key", "it is not a line of 64 hex digits followed by a line of 32 hex digits"},
-      {"large.key", "it is not a line of 64 hex digits followed by a line of 32 hex digits"},
+      {"largest.key", "it is not a line of 64 hex digits followed by a line of 32 hex digits"},
+      {"large.key", "it is larger than 4096 bytes"},
   };
   for (const auto& c : cases) {
     const auto path = folder / c.file;

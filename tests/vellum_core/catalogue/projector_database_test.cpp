@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstring>
 
 #include "catalogue/catalogue_cipher.h"
 #include "catalogue_fixture.h"
@@ -82,6 +85,15 @@ TEST_F(DatabaseTest, LoadStatusesSayWhyALoadFailed) {
   catalogue_test::WriteEnciphered(folder_ / "badpack.enc", badPack, key_.Keys());
 
   catalogue_maker::WriteFileBytes(folder_ / "empty.enc", {});
+  // A plain catalogue cut inside its 100-byte database header.
+  std::vector<uint8_t> plainHead(40, 0);
+  std::memcpy(plainHead.data(), "SQLite format 3", 16);
+  catalogue_maker::WriteFileBytes(folder_ / "plainhead.db", plainHead);
+  std::filesystem::create_directory(folder_ / "folder.enc");
+  ASSERT_EQ(::mkfifo((folder_ / "fifo.enc").c_str(), 0600), 0);
+  // Sparse: refused from its size, none of its bytes read.
+  catalogue_maker::WriteFileBytes(folder_ / "huge.enc", {});
+  std::filesystem::resize_file(folder_ / "huge.enc", kMaxCatalogueFileBytes + 1);
 
   // Each failed load puts one line on the console that names the file and starts its reason so.
   const struct {
@@ -93,7 +105,14 @@ TEST_F(DatabaseTest, LoadStatusesSayWhyALoadFailed) {
       {folder_ / "no-folder" / "absent.enc", kDatabaseStatusNotFound, "the file does not exist"},
       {folder_ / "empty.enc", kDatabaseStatusUnreadable, "the file is empty"},
       {folder_ / "noise.enc", kDatabaseStatusUnreadable,
-       "it cannot be deciphered with the configured key: AES decryption failed"},
+       "it is cut short: its 8191 bytes are not a whole number of 16-byte cipher blocks"},
+      {folder_ / "plainhead.db", kDatabaseStatusNotFound,
+       "it is cut short: its 40 bytes do not hold the 100-byte database header"},
+      {folder_ / "folder.enc", kDatabaseStatusUnreadable, "it is a folder, not a file"},
+      {folder_ / "fifo.enc", kDatabaseStatusUnreadable, "it is a FIFO, not a regular file"},
+      {"/dev/null", kDatabaseStatusUnreadable, "it is a device, not a regular file"},
+      {folder_ / "huge.enc", kDatabaseStatusUnreadable,
+       "it is larger than " + std::to_string(kMaxCatalogueFileBytes) + " bytes"},
       {folder_ / "wrongkey.enc", kDatabaseStatusUnreadable,
        "it cannot be deciphered with the configured key: AES decryption failed"},
       {folder_ / "notadb.enc", kDatabaseStatusUnreadable, "it is not a readable catalogue database (file is not a database)"},
@@ -113,6 +132,22 @@ TEST_F(DatabaseTest, LoadStatusesSayWhyALoadFailed) {
     EXPECT_EQ(lines[0].rfind("[Projector] database " + c.path.string() + " cannot be read: " + c.reason, 0), 0u)
         << lines[0];
   }
+}
+
+TEST_F(DatabaseTest, WithoutKeyMaterialAnEncipheredCatalogueIsRefusedForThat) {
+  catalogue_test::MakeSampleCatalogue(folder_ / "cipher.enc", CatalogueFileForm::Enciphered, &key_.Keys());
+  catalogue_test::ScopedCatalogueKeyFile noKey("");
+  catalogue_test::CapturedCatalogueLog log;
+  bool loaded = true;
+  auto database = catalogue_test::LoadSnapshot(folder_ / "cipher.enc", &loaded);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(database->GetStatus(), kDatabaseStatusUnreadable);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"[Projector] database " + (folder_ / "cipher.enc").string() +
+                                                  " cannot be read: no catalogue key material is available to "
+                                                  "decipher it"});
+  std::string why;
+  EXPECT_FALSE(ProjectorDatabase::CheckFile(folder_ / "cipher.enc", &why));
+  EXPECT_EQ(why, "no catalogue key material is available to decipher it");
 }
 
 TEST_F(DatabaseTest, CheckingAFileGivesTheReasonWithoutAConsoleLine) {

@@ -2,12 +2,14 @@
 #include "catalogue/schema_version.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "catalogue_fixture.h"
+#include "catalogue/catalogue_cipher.h"
 #include "catalogue/catalogue_log.h"
 
 namespace {
@@ -63,6 +65,33 @@ TEST(SchemaVersion, UnreadableVersionKeepsTheCallersValueAndSaysWhy) {
   EXPECT_EQ(version.major, 7);
   EXPECT_FALSE(ReadDatabaseSchemaVersion(folder / "missing" / "x.db", &version, &error));
   EXPECT_EQ(error, "unable to open database file");
+}
+
+TEST(SchemaVersion, AFileThatIsNoRegularCatalogueNeverReachesSqlite) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder / "folder.db");
+  ASSERT_EQ(::mkfifo((folder / "fifo.db").c_str(), 0600), 0);
+  { std::ofstream(folder / "huge.db", std::ios::binary); }
+  std::filesystem::resize_file(folder / "huge.db", kMaxCatalogueFileBytes + 1);
+  const struct {
+    std::filesystem::path path;
+    std::string error;
+  } cases[] = {
+      {folder / "folder.db", "unable to open database file: a folder, not a file"},
+      {folder / "fifo.db", "unable to open database file: a FIFO, not a regular file"},
+      {"/dev/zero", "unable to open database file: a device, not a regular file"},
+      {folder / "huge.db",
+       "unable to open database file: larger than " + std::to_string(kMaxCatalogueFileBytes) + " bytes"},
+  };
+  for (const auto& c : cases) {
+    SchemaVersion version{7, 7};
+    std::string error;
+    EXPECT_FALSE(ReadDatabaseSchemaVersion(c.path, &version, &error)) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+    EXPECT_EQ(version.major, 7) << c.path;
+    // The search passes it on, as any file whose version cannot be read; its load says why.
+    EXPECT_TRUE(CheckDatabaseSchema(c.path)) << c.path;
+  }
 }
 
 TEST(SchemaVersion, ForeignMajorIsRefusedEveryTimeAndWarnedOnce) {

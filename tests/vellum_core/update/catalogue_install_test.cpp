@@ -138,7 +138,7 @@ TEST_F(InstallTest, DownloadTheModuleCannotReadIsRefusedAndTheInstalledPairStays
   } cases[] = {
       {"another key", ReleaseBWithAnotherKey(),
        prefix + "it cannot be deciphered with the configured key: AES decryption failed"},
-      {"noise", noise, prefix + "it cannot be deciphered with the configured key: AES decryption failed"},
+      {"noise", noise, prefix + "it is cut short: its 4099 bytes are not a whole number of 16-byte cipher blocks"},
       {"plain image of schema 2", WithUserVersion(image, 2000),
        prefix + "it uses schema 2.0 but this plugin supports schema 1.x"},
       {"plain image cut short", image.substr(0, image.size() / 2),

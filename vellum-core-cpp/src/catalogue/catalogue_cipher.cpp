@@ -4,9 +4,10 @@
 
 #include <openssl/evp.h>
 
-#include <fstream>
 #include <memory>
 #include <new>
+
+#include "common/regular_file_read.h"
 
 namespace vellum_core {
 namespace {
@@ -30,24 +31,32 @@ bool DecryptFileToMemory(const std::filesystem::path& path, const std::vector<ui
   output->clear();
   if (key.size() != 32 || iv.size() != 16) return Fail(error, "invalid AES-256-CBC key or IV length");
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(error, "unable to open input file");
+  RegularFileReader in;
+  if (!in.Open(path, kMaxCatalogueFileBytes)) {
+    if (error) {
+      *error = "unable to open input file";
+      if (in.Refusal() != FileRefusal::Missing) *error += ": " + in.Reason();
+    }
+    return false;
+  }
 
   std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
   if (!context) return Fail(error, "unable to create OpenSSL cipher context");
 
   try {
-    std::error_code ec;
-    const auto fileSize = std::filesystem::file_size(path, ec);
-    if (!ec) output->reserve(static_cast<size_t>(fileSize) + 32);
+    output->reserve(static_cast<size_t>(in.Size()) + 32);
 
     bool ok = EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) == 1;
     std::vector<unsigned char> chunk(kChunkBytes);
     std::vector<unsigned char> plain(kChunkBytes + 32);
     while (ok) {
-      in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
-      const std::streamsize got = in.gcount();
-      if (got <= 0) break;
+      const int64_t got = in.Read(chunk.data(), chunk.size());
+      if (got < 0) {
+        output->clear();
+        if (error) *error = "unable to read input file: " + in.Reason();
+        return false;
+      }
+      if (got == 0) break;
       int produced = 0;
       ok = EVP_DecryptUpdate(context.get(), plain.data(), &produced, chunk.data(), static_cast<int>(got)) == 1;
       if (ok) output->insert(output->end(), plain.begin(), plain.begin() + produced);

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -17,11 +16,32 @@
 #include "catalogue/catalogue_key_source.h"
 #include "catalogue/packed_container.h"
 #include "catalogue/projector_database.h"
+#include "common/regular_file_read.h"
 
 namespace vellum_core {
 namespace {
 
 constexpr char kPlainHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+// A SQLite database file starts with a header of this many bytes.
+constexpr uint64_t kDatabaseHeaderBytes = 100;
+
+// Opens the catalogue file as a regular file within the catalogue bound and reads its first bytes
+// into `header`; false with the reason, without waiting on a FIFO or reading an oversized file.
+bool OpenCatalogueFile(const std::filesystem::path& path, RegularFileReader& file, char (&header)[16], size_t& got) {
+  got = 0;
+  if (!file.Open(path, kMaxCatalogueFileBytes)) return false;
+  while (got < sizeof(header)) {
+    const int64_t n = file.Read(header + got, sizeof(header) - got);
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool IsPlainHeader(const char (&header)[16], size_t got) {
+  return got == sizeof(header) && std::memcmp(header, kPlainHeader, sizeof(header)) == 0;
+}
 
 struct CatalogueImageCache {
   std::mutex mutex;
@@ -121,12 +141,10 @@ void ApplyCatalogueConnectionSafety(sqlite3* handle) {
 uint64_t CatalogueDecryptionCount() { return g_decryptionCount.load(); }
 
 bool IsPlainSqliteFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  RegularFileReader file;
   char header[16];
-  in.read(header, sizeof(header));
-  return in.gcount() == static_cast<std::streamsize>(sizeof(header)) &&
-         std::memcmp(header, kPlainHeader, sizeof(header)) == 0;
+  size_t got = 0;
+  return OpenCatalogueFile(path, file, header, got) && IsPlainHeader(header, got);
 }
 
 std::string ReadTextColumn(sqlite3_stmt* statement, int column) {
@@ -145,17 +163,38 @@ std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std
     if (why) *why = text ? text : reason;
     return nullptr;
   };
+  // A folder, FIFO, device or oversized file is refused here, before SQLite or the cipher opens it.
+  char header[16];
+  size_t headerBytes = 0;
+  uint64_t fileBytes = 0;
+  {
+    RegularFileReader file;
+    if (!OpenCatalogueFile(path, file, header, headerBytes)) {
+      reason = RefusalClause(file.Refusal(), file.Reason());
+      return fail(nullptr);
+    }
+    fileBytes = file.Size();
+  }
+  const bool plain = IsPlainHeader(header, headerBytes);
+  if (plain && fileBytes < kDatabaseHeaderBytes) {
+    reason = "it is cut short: its " + std::to_string(fileBytes) + " bytes do not hold the " +
+             std::to_string(kDatabaseHeaderBytes) + "-byte database header";
+    return fail(nullptr);
+  }
+  if (!plain && fileBytes % kCipherBlockBytes != 0) {
+    reason = "it is cut short: its " + std::to_string(fileBytes) + " bytes are not a whole number of " +
+             std::to_string(kCipherBlockBytes) + "-byte cipher blocks";
+    return fail(nullptr);
+  }
   // Both forms open through the catalogue's file-system layer, which caps temporary files.
-  if (IsPlainSqliteFile(path)) {
+  if (plain) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, CatalogueVfsName()) != SQLITE_OK) {
       if (db) sqlite3_close(db);
       return fail("SQLite cannot open it");
     }
     ApplyCatalogueConnectionSafety(db);
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    return std::make_unique<CatalogueConnection>(db, nullptr, CatalogueWorkBudget(ec ? 0 : size));
+    return std::make_unique<CatalogueConnection>(db, nullptr, CatalogueWorkBudget(fileBytes));
   }
 
   std::shared_ptr<const std::vector<uint8_t>> image =

@@ -6,13 +6,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "catalogue/catalogue_log.h"
+#include "common/regular_file_read.h"
 
 namespace vellum_core {
 namespace {
@@ -50,6 +50,7 @@ void Wipe(std::vector<uint8_t>& bytes) {
   bytes.clear();
 }
 
+// A key file is two lines of hex digits (under 100 bytes); this leaves room for blanks and line ends.
 constexpr size_t kMaxKeyFileBytes = 4096;
 
 // Says on the console why the key file cannot be used, once per file and reason.
@@ -88,19 +89,13 @@ bool ParseCatalogueKeyFile(std::string_view text, CatalogueKeyMaterial& out) {
 bool LoadCatalogueKeyMaterial(CatalogueKeyMaterial& out) {
   const char* file = std::getenv(kCatalogueKeyFileVariable);
   if (file == nullptr || *file == '\0') return false;
-  std::error_code ec;
-  const auto status = std::filesystem::status(file, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return RefuseKeyFile(file, "it does not exist");
-  if (ec || status.type() != std::filesystem::file_type::regular) return RefuseKeyFile(file, "it cannot be read");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return RefuseKeyFile(file, "it cannot be read");
+  // Read through the bounded reader: a folder, FIFO, device or over-long file is refused at once.
   std::string text;
-  text.resize(kMaxKeyFileBytes + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (in.bad()) {
-    OPENSSL_cleanse(text.data(), text.size());
-    return RefuseKeyFile(file, "it cannot be read");
+  FileRefusal refusal = FileRefusal::None;
+  std::string reason;
+  if (!ReadRegularFile(file, kMaxKeyFileBytes, text, &refusal, &reason)) {
+    const std::string clause = RefusalClause(refusal, reason);
+    return RefuseKeyFile(file, clause.c_str());
   }
   const bool ok = text.size() <= kMaxKeyFileBytes && ParseCatalogueKeyFile(text, out);
   if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());

@@ -6,7 +6,10 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+
+#include "common/regular_file_read.h"
 
 namespace vellum_core {
 namespace {
@@ -69,8 +72,25 @@ const sqlite3_io_methods kCappedMethods = {
     CappedUnlock,   CappedCheckReservedLock,      CappedFileControl,
     CappedSectorSize, CappedDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
+// A named file that exists but is a folder, FIFO or device; the default layer's open of a FIFO
+// would wait for a writer for ever.
+bool IsNoRegularFile(const char* name) {
+  if (name == nullptr) return false;
+  RegularFileReader probe;
+  if (probe.Open(name, UINT64_MAX)) return false;
+  const FileRefusal refusal = probe.Refusal();
+  return refusal == FileRefusal::Folder || refusal == FileRefusal::Fifo || refusal == FileRefusal::Device ||
+         refusal == FileRefusal::OtherType;
+}
+
 int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-  if ((flags & kTemporaryFileFlags) == 0) return Base(vfs)->xOpen(Base(vfs), name, file, flags, outFlags);
+  if ((flags & kTemporaryFileFlags) == 0) {
+    if (IsNoRegularFile(name)) {
+      file->pMethods = nullptr;
+      return SQLITE_CANTOPEN;
+    }
+    return Base(vfs)->xOpen(Base(vfs), name, file, flags, outFlags);
+  }
   auto* capped = reinterpret_cast<CappedFile*>(file);
   capped->header.pMethods = nullptr;
   const int rc = Base(vfs)->xOpen(Base(vfs), name, capped->Real(), flags, outFlags);

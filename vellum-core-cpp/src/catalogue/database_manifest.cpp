@@ -2,8 +2,8 @@
 #include "catalogue/database_manifest.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+
+#include "common/regular_file_read.h"
 
 namespace vellum_core {
 namespace {
@@ -42,6 +42,12 @@ SizeParse ParseUnsignedSize(std::string_view text, uint64_t& value) {
   return SizeParse::Ok;
 }
 
+// A character that can be part of a key name; a key found right after one is inside a longer key.
+bool IsKeyNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.';
+}
+
 bool IsTrueText(const std::string& value) {
   return value == "1" || ToLowerAscii(value) == "true";
 }
@@ -51,7 +57,10 @@ bool IsTrueText(const std::string& value) {
 std::optional<std::string> FindManifestValue(std::string_view text, std::string_view key, bool trimmed) {
   std::string needle(key);
   needle += '=';
-  const size_t found = text.find(needle);
+  size_t found = text.find(needle);
+  while (found != std::string_view::npos && found > 0 && IsKeyNameChar(text[found - 1])) {
+    found = text.find(needle, found + 1);
+  }
   if (found == std::string_view::npos) return std::nullopt;
   size_t begin = found + needle.size();
   size_t end = text.find('\n', begin);
@@ -65,15 +74,21 @@ std::optional<std::string> FindManifestValue(std::string_view text, std::string_
   return std::string(text.substr(begin, end - begin));
 }
 
-bool ReadManifest(const std::filesystem::path& path, DatabaseManifest& manifest, std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    if (error) *error = "unable to open manifest file";
-    return false;
+bool ReadManifestText(const std::filesystem::path& path, std::string& text, std::string* error) {
+  FileRefusal refusal = FileRefusal::None;
+  std::string reason;
+  if (ReadRegularFile(path, kMaxManifestFileBytes, text, &refusal, &reason)) return true;
+  if (error) {
+    *error = "unable to open manifest file";
+    if (refusal != FileRefusal::Missing) *error += " " + path.string() + ": " + reason;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return ParseManifest(buffer.str(), manifest, error);
+  return false;
+}
+
+bool ReadManifest(const std::filesystem::path& path, DatabaseManifest& manifest, std::string* error) {
+  std::string text;
+  if (!ReadManifestText(path, text, error)) return false;
+  return ParseManifest(text, manifest, error);
 }
 
 bool ParseManifest(std::string_view text, DatabaseManifest& manifest, std::string* error) {

@@ -22,16 +22,28 @@ struct DatabaseManifest {
   uint64_t payload_bytes = 0; // 0 when absent or not a number
 };
 
-// Value of `key`: the text behind the first occurrence of "key=" anywhere in `text`, up to the next
-// line feed, trimmed of white space (with `trimmed` false, as written but for the carriage return of
-// a CRLF line end). Nothing when the needle does not occur.
+// Largest manifest file read: a manifest is a few short lines, and the update client caps a
+// downloaded manifest at the same 64 KiB.
+constexpr uint64_t kMaxManifestFileBytes = 64 * 1024;
+
+// Value of `key`: the text behind the first occurrence of "key=" where a key starts (at the start of
+// `text`, or after a character that cannot be part of a key name: not a letter, digit, '_', '-' or
+// '.'; so "min_client_version=" never gives "version"), up to the next line feed, trimmed of white
+// space (with `trimmed` false, as written but for the carriage return of a CRLF line end). Nothing
+// when no such occurrence exists.
 std::optional<std::string> FindManifestValue(std::string_view text, std::string_view key, bool trimmed = true);
 
 // Reads manifest text into `manifest`, with the rules and failure texts of ReadManifest below (all
 // but the one about opening the file).
 bool ParseManifest(std::string_view text, DatabaseManifest& manifest, std::string* error);
 
-// Reads the manifest file into `manifest`. False with "unable to open manifest file", "manifest is
+// Reads the whole manifest file into `text`. A missing file gives "unable to open manifest file";
+// a folder, FIFO, device or file over kMaxManifestFileBytes is refused at once, before a byte is
+// read, with that text followed by the path and the reason ("... <path>: a FIFO, not a regular
+// file").
+bool ReadManifestText(const std::filesystem::path& path, std::string& text, std::string* error);
+
+// Reads the manifest file into `manifest`. False with the failures of ReadManifestText, "manifest is
 // missing required keys" (version, sha256, size_bytes, encrypted) or a size_bytes text that is not
 // an unsigned decimal number ("manifest size_bytes is not an unsigned decimal number", "manifest
 // size_bytes is out of range"); on failure `manifest` is unchanged. `error` may be null.

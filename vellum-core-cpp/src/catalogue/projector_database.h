@@ -34,7 +34,10 @@ class ProjectorDatabase {
   // The only way to open the catalogue: read-only, a plain file in place or an in-memory database over
   // the decrypted image (cached unless `cacheUse` says Private). Null on any failure, with the reason
   // in `why` when given ("no catalogue key material is available to decipher it", "it cannot be
-  // deciphered with the configured key: ...", "its packed content is refused: ", ...). Logs nothing.
+  // deciphered with the configured key: ...", "its packed content is refused: ", ...). A folder, FIFO,
+  // device or file over kMaxCatalogueFileBytes is refused before SQLite or the cipher opens it ("it
+  // is a FIFO, not a regular file", ...), and a file cut short says so ("it is cut short: ...", not
+  // whole cipher blocks or no whole database header). Logs nothing.
   // Any thread; the caller owns the connection.
   static std::unique_ptr<CatalogueConnection> OpenConnection(const std::filesystem::path& path,
                                                               std::string* why = nullptr,

@@ -8,8 +8,10 @@
 #include <cctype>
 #include <climits>
 
+#include "catalogue/catalogue_cipher.h"
 #include "catalogue/catalogue_connection.h"
 #include "catalogue/catalogue_log.h"
+#include "common/regular_file_read.h"
 
 namespace vellum_core {
 namespace {
@@ -61,8 +63,20 @@ SchemaVersion SchemaVersionFromUserVersion(int64_t userVersion) {
 }
 
 bool ReadDatabaseSchemaVersion(const std::filesystem::path& path, SchemaVersion* version, std::string* error) {
+  // A folder, FIFO, device or oversized file never reaches SQLite, whose open of a FIFO would wait.
+  {
+    RegularFileReader file;
+    if (!file.Open(path, kMaxCatalogueFileBytes)) {
+      if (error) {
+        *error = "unable to open database file";
+        if (file.Refusal() != FileRefusal::Missing) *error += ": " + file.Reason();
+      }
+      return false;
+    }
+  }
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  // The catalogue's file-system layer refuses a file that became a FIFO since the check above.
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, CatalogueVfsName()) != SQLITE_OK) {
     if (db) sqlite3_close(db);
     if (error) *error = "unable to open database file";
     return false;

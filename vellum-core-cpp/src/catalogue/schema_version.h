@@ -26,6 +26,8 @@ SchemaVersion SchemaVersionFromUserVersion(int64_t userVersion);
 
 // Opens the file read-only and reads PRAGMA user_version into `version` (when given). False with
 // "unable to open database file" or "unable to read PRAGMA user_version"; `version` then unchanged.
+// A folder, FIFO, device or file over the catalogue bound is refused before SQLite opens it (an open
+// of a FIFO would wait for ever), with ": " and the reason after the open failure.
 bool ReadDatabaseSchemaVersion(const std::filesystem::path& path, SchemaVersion* version, std::string* error);
 
 // True when the catalogue at `path` may be used: its version cannot be read (an enciphered file) or

@@ -48,14 +48,10 @@ bool ScanInt(std::string_view text, size_t& pos, int32_t& value) {
   return true;
 }
 
+// A manifest's text; empty when it is no regular file of at most 64 KiB (refused without blocking).
 std::string ReadSmallFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
   std::string text;
-  char buffer[4096];
-  while (in && text.size() < kMaxManifestBytes) {
-    in.read(buffer, sizeof buffer);
-    text.append(buffer, static_cast<size_t>(in.gcount()));
-  }
+  if (!ReadManifestText(path, text, nullptr)) text.clear();
   return text;
 }
 
