@@ -197,21 +197,31 @@ TEST(ConcurrentInstall, ProcessesUpdatingAtOnceLeaveTheNewestReleaseAsAConsisten
   }
 }
 
-TEST(ConcurrentInstall, AnInstallKilledWhileHoldingTheLockDoesNotStopTheNextInstall) {
-  TestRoot root;
+// Release A installed in `root`, release B downloaded beside it, and a child process that installs
+// the download and stops while it holds the lock: before its promotion, or with `step` "backup"
+// before the backup. `stop` is "forever" or a pause in ms. Returns once the child is stopped there.
+pid_t SpawnStoppedInstall(TestRoot& root, const std::string& stop, const std::string& step = {}) {
   InstallRelease(root, ReleaseA());
   const fs::path download = root.Tmp() / "download";
   WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
   WriteFile(download / "projectors.manifest", ReleaseB().manifest);
   const fs::path ready = root.Path() / "ready";
-  const pid_t child = SpawnChild("StopsAnInstallBeforeItsPromotion",
-                                 {{kDownloadVariable, download.string()},
-                                  {kCatalogueVariable, root.InstalledCatalogue().string()},
-                                  {kManifestVariable, root.InstalledManifest().string()},
-                                  {kReadyVariable, ready.string()},
-                                  {kStopVariable, "forever"}},
-                                 root.Path() / "child.log");
-  ASSERT_TRUE(WaitForFile(ready, std::chrono::seconds(60)));
+  std::map<std::string, std::string> parameters{{kDownloadVariable, download.string()},
+                                                {kCatalogueVariable, root.InstalledCatalogue().string()},
+                                                {kManifestVariable, root.InstalledManifest().string()},
+                                                {kReadyVariable, ready.string()},
+                                                {kStopVariable, stop}};
+  if (!step.empty()) parameters[kStepVariable] = step;
+  const pid_t child = SpawnChild("StopsAnInstallBeforeItsPromotion", parameters, root.Path() / "child.log");
+  EXPECT_TRUE(WaitForFile(ready, std::chrono::seconds(60)));
+  return child;
+}
+
+TEST(ConcurrentInstall, AnInstallKilledWhileHoldingTheLockDoesNotStopTheNextInstall) {
+  TestRoot root;
+  const pid_t child = SpawnStoppedInstall(root, "forever");
+  ASSERT_FALSE(HasFailure());
+  const fs::path download = root.Tmp() / "download";
   ::kill(child, SIGKILL);
   EXPECT_EQ(WaitForChild(child), -1);
   // It died with its staging copy written and the installed catalogue moved aside.
@@ -233,19 +243,8 @@ TEST(ConcurrentInstall, ALoadDuringAnotherProcesssSwapWaitsForItAndReadsTheNewCa
   // Through the shared handle (which also looks for the file), and as a private snapshot is loaded.
   for (const bool sharedHandle : {true, false}) {
     TestRoot root;
-    InstallRelease(root, ReleaseA());
-    const fs::path download = root.Tmp() / "download";
-    WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
-    WriteFile(download / "projectors.manifest", ReleaseB().manifest);
-    const fs::path ready = root.Path() / "ready";
-    const pid_t child = SpawnChild("StopsAnInstallBeforeItsPromotion",
-                                   {{kDownloadVariable, download.string()},
-                                    {kCatalogueVariable, root.InstalledCatalogue().string()},
-                                    {kManifestVariable, root.InstalledManifest().string()},
-                                    {kReadyVariable, ready.string()},
-                                    {kStopVariable, "300"}},
-                                   root.Path() / "child.log");
-    ASSERT_TRUE(WaitForFile(ready, std::chrono::seconds(60)));
+    const pid_t child = SpawnStoppedInstall(root, "300");
+    ASSERT_FALSE(HasFailure());
     // The other process is between its two renames: no file is at the catalogue's path now.
     EXPECT_FALSE(fs::exists(root.InstalledCatalogue()));
     size_t projectors = 0;
@@ -265,20 +264,8 @@ TEST(ConcurrentInstall, ALoadDuringAnotherProcesssSwapWaitsForItAndReadsTheNewCa
 
 TEST(ConcurrentInstall, ALoadBesideAHolderStoppedForEverReadsAfterABoundedWaitAndSaysSoOnce) {
   TestRoot root;
-  InstallRelease(root, ReleaseA());
-  const fs::path download = root.Tmp() / "download";
-  WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
-  WriteFile(download / "projectors.manifest", ReleaseB().manifest);
-  const fs::path ready = root.Path() / "ready";
-  const pid_t child = SpawnChild("StopsAnInstallBeforeItsPromotion",
-                                 {{kDownloadVariable, download.string()},
-                                  {kCatalogueVariable, root.InstalledCatalogue().string()},
-                                  {kManifestVariable, root.InstalledManifest().string()},
-                                  {kReadyVariable, ready.string()},
-                                  {kStopVariable, "forever"},
-                                  {kStepVariable, "backup"}},
-                                 root.Path() / "child.log");
-  ASSERT_TRUE(WaitForFile(ready, std::chrono::seconds(60)));
+  const pid_t child = SpawnStoppedInstall(root, "forever", "backup");
+  ASSERT_FALSE(HasFailure());
   std::vector<std::string> lines;
   SetCatalogueLogSink([&lines](const std::string& line) { lines.push_back(line); });
   SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds(200));

@@ -167,13 +167,25 @@ std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std
   char header[16];
   size_t headerBytes = 0;
   uint64_t fileBytes = 0;
+  const auto openFile = [&](RegularFileReader& file) {
+    if (!OpenCatalogueFile(path, file, header, headerBytes)) return false;
+    fileBytes = file.Size();
+    return true;
+  };
+  std::optional<CatalogueReadLock> installs;
   {
     RegularFileReader file;
-    if (!OpenCatalogueFile(path, file, header, headerBytes)) {
+    bool opened = openFile(file);
+    if (!opened && file.Refusal() == FileRefusal::Missing) {
+      // An install of another process may be between its two renames: look again once it is done.
+      installs.emplace(path);
+      RegularFileReader again;
+      opened = openFile(again);
+      if (!opened) reason = RefusalClause(again.Refusal(), again.Reason());
+    } else if (!opened) {
       reason = RefusalClause(file.Refusal(), file.Reason());
-      return fail(nullptr);
     }
-    fileBytes = file.Size();
+    if (!opened) return fail(nullptr);
   }
   const bool plain = IsPlainHeader(header, headerBytes);
   if (plain && fileBytes < kDatabaseHeaderBytes) {

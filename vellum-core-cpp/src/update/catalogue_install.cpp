@@ -318,9 +318,6 @@ bool MakeTargetFolder(const std::filesystem::path& target, std::string* error) {
   return false;
 }
 
-// A manifest is a few short lines; a local one past this is no manifest this module wrote.
-constexpr uint64_t kMaxManifestSnapshotBytes = 64 * 1024;
-
 bool IsNewer(const std::string& version, const std::string& than) {
   const CatalogueVersion a = ParseCatalogueVersion(version);
   const CatalogueVersion b = ParseCatalogueVersion(than);
@@ -331,23 +328,8 @@ bool IsNewer(const std::string& version, const std::string& than) {
 
 ManifestSnapshot TakeManifestSnapshot(const std::filesystem::path& manifest) {
   ManifestSnapshot snapshot;
-  // Never blocks on a FIFO: only a regular file within the bound is read.
-  const int fd = ::open(manifest.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return snapshot;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxManifestSnapshotBytes) {
-    std::string text(kMaxManifestSnapshotBytes + 1, '\0');
-    size_t size = 0;
-    ssize_t got = 0;
-    while (size < text.size() && (got = ReadBlock(fd, text.data() + size, text.size() - size)) > 0)
-      size += static_cast<size_t>(got);
-    if (got >= 0 && size <= kMaxManifestSnapshotBytes) {
-      text.resize(size);
-      snapshot.readable = true;
-      snapshot.text = std::move(text);
-    }
-  }
-  ::close(fd);
+  // Never blocks on a FIFO: only a regular file within the manifest's bound is read.
+  snapshot.readable = ReadManifestText(manifest, snapshot.text, nullptr);
   return snapshot;
 }
 
