@@ -1,13 +1,12 @@
 // Descriptions: registered resource names, their element lists read from the module's data files
 // (each file parsed once while its bytes stay the same), and the preference default initialiser.
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "cinema/console.h"
 #include "cinema/files.h"
 #include "core/host_state.h"
 
@@ -123,10 +122,15 @@ Bool LoadDescriptionData(const String& name, std::vector<Description::Element>& 
   if (root.empty()) return true;
   const Filename file = Filename(root) + Filename("res/description/" + name.ToUtf8() + ".json");
   const std::string path = file.GetPath();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return true;  // a description without a data file has no elements
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
+  std::vector<unsigned char> read;
+  std::string why;
+  if (!ReadFileBytes(file, read, kMaxDescriptionFileBytes, &why)) {
+    if (why == "no such file") return true;  // a description without a data file has no elements
+    // A folder, FIFO, device or oversized file in its place is refused at once, never waited on.
+    GePrint(String("[description refused] " + path + ": " + why));
+    return false;
+  }
+  std::string bytes(read.begin(), read.end());
   {
     std::lock_guard lock(g_parsedMutex);
     auto found = g_parsed.find(path);

@@ -152,7 +152,13 @@ void ResetFonts();
 void ResetGuiColours();
 // An interface colour of the current theme (0..255); false for an unknown id. No fault site.
 bool GuiColour(Int32 id, Int32& r, Int32& g, Int32& b);
-// The description resource of a plugin id or name, loaded from the module's data file.
+// Largest description data file read (our bound): the module's files are a few KiB of JSON, so a
+// larger one is no description of ours and is refused before it is read.
+inline constexpr Int64 kMaxDescriptionFileBytes = Int64(1) << 20;
+// The description resource of a plugin id or name, loaded from the module's data file
+// "res/description/<name>.json" under the plugin path. A missing file gives no elements (true); a
+// folder, FIFO, device or file over kMaxDescriptionFileBytes in its place is refused at once with the
+// console line "[description refused] <path>: <reason>" (false), as is a file that does not parse.
 Bool LoadDescriptionData(const String& name, std::vector<Description::Element>& out);
 
 // Cancels every timer, forgets the input script and the DrawViews calls (for Host::Reset).

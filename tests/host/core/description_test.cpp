@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host_control.h"
@@ -167,6 +170,49 @@ TEST_F(Descriptions, EachLoadIsAFreshCopyOfTheFileAsItIsNow) {
   Write("probe", R"({"elements": [{"id": 2002, "type": 19, "name": "Wide"}])");
   Description fourth;
   EXPECT_FALSE(fourth.LoadDescription(String("probe")));
+}
+
+TEST_F(Descriptions, ADataFileThatIsNoRegularFileWithinTheBoundIsRefusedAtOnce) {
+  const std::filesystem::path file = dir_ / "res/description/probe.json";
+  struct Case {
+    const char* kind;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"folder", [&] { std::filesystem::create_directory(file); }, "a folder, not a file"},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "a FIFO, not a regular file"},
+      {"device", [&] { std::filesystem::create_symlink("/dev/zero", file); }, "a device, not a regular file"},
+      {"oversized",
+       [&] {
+         std::ofstream(file) << kProbeDescription;
+         std::filesystem::resize_file(file, 1048577);
+       },
+       "larger than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(file);
+    c.make();
+    Host::ClearLog();
+    Description desc;
+    EXPECT_FALSE(desc.LoadDescription(String("probe"))) << c.kind;
+    const auto lines = Host::Log("console");
+    ASSERT_EQ(lines.size(), 1u) << c.kind;
+    EXPECT_EQ(lines[0].text, "[description refused] " + file.string() + ": " + c.reason) << c.kind;
+  }
+  // A file of exactly the bound is read; a missing one has no elements.
+  std::filesystem::remove_all(file);
+  std::ofstream(file) << kProbeDescription;
+  std::filesystem::resize_file(file, 1048576);
+  Host::ClearLog();
+  Description padded;
+  EXPECT_TRUE(padded.LoadDescription(String("probe")));
+  EXPECT_EQ(padded.GetElements().size(), 5u);
+  EXPECT_TRUE(Host::Log("console").empty());
+  std::filesystem::remove(file);
+  Description missing;
+  EXPECT_TRUE(missing.LoadDescription(String("probe")));
+  EXPECT_TRUE(missing.GetElements().empty());
 }
 
 TEST_F(Descriptions, DefaultSettingsPerDataType) {
