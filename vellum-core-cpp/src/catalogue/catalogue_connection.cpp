@@ -167,25 +167,20 @@ std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std
   char header[16];
   size_t headerBytes = 0;
   uint64_t fileBytes = 0;
-  const auto openFile = [&](RegularFileReader& file) {
-    if (!OpenCatalogueFile(path, file, header, headerBytes)) return false;
-    fileBytes = file.Size();
-    return true;
-  };
   std::optional<CatalogueReadLock> installs;
   {
     RegularFileReader file;
-    bool opened = openFile(file);
+    bool opened = OpenCatalogueFile(path, file, header, headerBytes);
     if (!opened && file.Refusal() == FileRefusal::Missing) {
       // An install of another process may be between its two renames: look again once it is done.
       installs.emplace(path);
-      RegularFileReader again;
-      opened = openFile(again);
-      if (!opened) reason = RefusalClause(again.Refusal(), again.Reason());
-    } else if (!opened) {
-      reason = RefusalClause(file.Refusal(), file.Reason());
+      opened = OpenCatalogueFile(path, file, header, headerBytes);
     }
-    if (!opened) return fail(nullptr);
+    if (!opened) {
+      reason = RefusalClause(file.Refusal(), file.Reason());
+      return fail(nullptr);
+    }
+    fileBytes = file.Size();
   }
   const bool plain = IsPlainHeader(header, headerBytes);
   if (plain && fileBytes < kDatabaseHeaderBytes) {

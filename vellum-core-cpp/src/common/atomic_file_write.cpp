@@ -8,6 +8,7 @@
 #include <random>
 #include <system_error>
 
+#include "common/regular_file_read.h"
 #include "common/writer_leftovers.h"
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -28,17 +29,6 @@ bool Fail(std::string* error, const std::string& text) {
 std::string WithSystemReason(const char* phrase, int code) {
   if (code == 0) return phrase;
   return std::string(phrase) + ": " + std::generic_category().message(code);
-}
-
-// What a file that exists and is not a regular file is, for the reason of a refusal.
-const char* NotARegularFile(std::filesystem::file_type type) {
-  switch (type) {
-    case std::filesystem::file_type::directory: return "a folder, not a file";
-    case std::filesystem::file_type::fifo: return "a FIFO, not a regular file";
-    case std::filesystem::file_type::block:
-    case std::filesystem::file_type::character: return "a device, not a regular file";
-    default: return "not a regular file";
-  }
 }
 
 // Null when no temporary file could be made, with the system's reason of the last attempt in
@@ -95,7 +85,7 @@ bool ResolveSaveTarget(const std::filesystem::path& path, std::filesystem::path&
     if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, code))) {
       const std::filesystem::file_status status = std::filesystem::status(target, code);
       if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return true;
-      return Fail(error, NotARegularFile(status.type()));
+      return Fail(error, NotARegularFileReason(status.type()));
     }
     if (followed == kMaxLinksFollowed) return Fail(error, "the file's symbolic links lead round in a loop");
     const std::filesystem::path next = std::filesystem::read_symlink(target, code);

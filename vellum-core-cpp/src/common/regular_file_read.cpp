@@ -20,7 +20,27 @@ namespace {
 
 std::string LargerThan(uint64_t maxBytes) { return "larger than " + std::to_string(maxBytes) + " bytes"; }
 
+FileRefusal RefusalOfType(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::directory: return FileRefusal::Folder;
+    case std::filesystem::file_type::fifo: return FileRefusal::Fifo;
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character: return FileRefusal::Device;
+    default: return FileRefusal::OtherType;
+  }
+}
+
 }  // namespace
+
+const char* NotARegularFileReason(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::directory: return "a folder, not a file";
+    case std::filesystem::file_type::fifo: return "a FIFO, not a regular file";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character: return "a device, not a regular file";
+    default: return "not a regular file";
+  }
+}
 
 std::string RefusalClause(FileRefusal refusal, const std::string& reason) {
   switch (refusal) {
@@ -43,6 +63,17 @@ bool RegularFileReader::Refuse(FileRefusal refusal, std::string reason) {
 }
 
 #if defined(__unix__) || defined(__APPLE__)
+
+namespace {
+
+std::filesystem::file_type TypeOfMode(mode_t mode) {
+  if (S_ISDIR(mode)) return std::filesystem::file_type::directory;
+  if (S_ISFIFO(mode)) return std::filesystem::file_type::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return std::filesystem::file_type::character;
+  return std::filesystem::file_type::unknown;
+}
+
+}  // namespace
 
 RegularFileReader::~RegularFileReader() {
   if (descriptor_ >= 0) ::close(descriptor_);
@@ -70,12 +101,8 @@ bool RegularFileReader::Open(const std::filesystem::path& path, uint64_t maxByte
   }
   if (!S_ISREG(status.st_mode)) {
     ::close(descriptor);
-    if (S_ISDIR(status.st_mode)) return Refuse(FileRefusal::Folder, "a folder, not a file");
-    if (S_ISFIFO(status.st_mode)) return Refuse(FileRefusal::Fifo, "a FIFO, not a regular file");
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
-      return Refuse(FileRefusal::Device, "a device, not a regular file");
-    }
-    return Refuse(FileRefusal::OtherType, "not a regular file");
+    const std::filesystem::file_type type = TypeOfMode(status.st_mode);
+    return Refuse(RefusalOfType(type), NotARegularFileReason(type));
   }
   if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > maxBytes) {
     ::close(descriptor);
@@ -127,8 +154,8 @@ bool RegularFileReader::Open(const std::filesystem::path& path, uint64_t maxByte
   const auto status = std::filesystem::status(path, ec);
   if (status.type() == std::filesystem::file_type::not_found) return Refuse(FileRefusal::Missing, "no such file");
   if (ec) return Refuse(FileRefusal::OpenFailed, "cannot be opened: " + ec.message());
-  if (status.type() == std::filesystem::file_type::directory) return Refuse(FileRefusal::Folder, "a folder, not a file");
-  if (status.type() != std::filesystem::file_type::regular) return Refuse(FileRefusal::OtherType, "not a regular file");
+  if (status.type() != std::filesystem::file_type::regular)
+    return Refuse(RefusalOfType(status.type()), NotARegularFileReason(status.type()));
   const uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec) return Refuse(FileRefusal::ReadFailed, "cannot be read: " + ec.message());
   if (size > maxBytes) return Refuse(FileRefusal::TooLarge, LargerThan(maxBytes));

@@ -16,6 +16,10 @@ namespace vellum_core {
 // be read: <system text>".
 enum class FileRefusal { None, Missing, Folder, Fifo, Device, OtherType, TooLarge, OpenFailed, ReadFailed };
 
+// What a file that exists and is not a regular file is: "a folder, not a file", "a FIFO, not a
+// regular file", "a device, not a regular file" or "not a regular file".
+const char* NotARegularFileReason(std::filesystem::file_type type);
+
 // The refusal as a clause about the file: "it is a FIFO, not a regular file", "it is larger than N
 // bytes", "it cannot be opened: ...", "it does not exist". Empty for FileRefusal::None.
 std::string RefusalClause(FileRefusal refusal, const std::string& reason);

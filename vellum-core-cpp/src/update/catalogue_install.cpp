@@ -14,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <tuple>
 #include <vector>
 
 #include "catalogue/catalogue_folder_lock.h"
@@ -318,18 +317,12 @@ bool MakeTargetFolder(const std::filesystem::path& target, std::string* error) {
   return false;
 }
 
-bool IsNewer(const std::string& version, const std::string& than) {
-  const CatalogueVersion a = ParseCatalogueVersion(version);
-  const CatalogueVersion b = ParseCatalogueVersion(than);
-  return std::tie(a.major, a.minor, a.patch) > std::tie(b.major, b.minor, b.patch);
-}
-
 }  // namespace
 
 ManifestSnapshot TakeManifestSnapshot(const std::filesystem::path& manifest) {
   ManifestSnapshot snapshot;
   // Never blocks on a FIFO: only a regular file within the manifest's bound is read.
-  snapshot.readable = ReadManifestText(manifest, snapshot.text, nullptr);
+  snapshot.readable = ReadManifestText(manifest, snapshot.text, &snapshot.error);
   return snapshot;
 }
 
@@ -397,7 +390,7 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
   const ManifestSnapshot now = TakeManifestSnapshot(localManifest);
   DatabaseManifest current;
   if ((now.readable != startedWith.readable || now.text != startedWith.text) && now.readable &&
-      ParseManifest(now.text, current, nullptr) && !IsNewer(manifest.version, current.version)) {
+      ParseManifest(now.text, current, nullptr) && !IsNewerCatalogueVersion(manifest.version, current.version)) {
     if (installedMeanwhile) *installedMeanwhile = current.version;
     return true;
   }

@@ -35,10 +35,12 @@ bool InstallFileStaged(const std::filesystem::path& source, const std::filesyste
                        const std::string& expectedSha256 = {}, const StagedFileCheck& check = {});
 
 // The local manifest as an update run found it: its bytes when it is a regular file of at most
-// 64 KiB that reads whole (never blocking on a FIFO), else not readable.
+// 64 KiB that reads whole (never blocking on a FIFO), else not readable, with ReadManifestText's
+// failure text in `error`.
 struct ManifestSnapshot {
   bool readable = false;
   std::string text;
+  std::string error;
 };
 ManifestSnapshot TakeManifestSnapshot(const std::filesystem::path& manifest);
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <fstream>
+#include <tuple>
 
 #include "common/atomic_file_write.h"
 #include "common/writer_leftovers.h"
@@ -25,8 +25,7 @@ constexpr const char* kManifestFile = "projectors.manifest";
 constexpr const char* kCatalogueFile = "projectors.db.enc";
 constexpr const char* kCheckFolder = "vellum-core-check";
 constexpr const char* kFullUpdateFolder = "vellum-core-full-update";
-// A manifest is a few short lines; a catalogue without announced size is capped generously.
-constexpr uint64_t kMaxManifestBytes = 64 * 1024;
+// A catalogue without announced size is capped generously (a manifest at kMaxManifestFileBytes).
 constexpr uint64_t kMaxUnannouncedCatalogueBytes = 2ull * 1024 * 1024 * 1024;
 
 // Reads one "%d": optional leading white space, an optional sign, at least one digit (clamped to
@@ -137,13 +136,16 @@ CatalogueVersion ParseCatalogueVersion(std::string_view text) {
   return version;
 }
 
+bool IsNewerCatalogueVersion(std::string_view version, std::string_view than) {
+  const CatalogueVersion a = ParseCatalogueVersion(version);
+  const CatalogueVersion b = ParseCatalogueVersion(than);
+  return std::tie(a.major, a.minor, a.patch) > std::tie(b.major, b.minor, b.patch);
+}
+
 bool IsUpdateAvailable(const DatabaseManifest& local, const DatabaseManifest& remote,
                        const std::string& localReleaseHash) {
-  const CatalogueVersion l = ParseCatalogueVersion(local.version);
-  const CatalogueVersion r = ParseCatalogueVersion(remote.version);
-  if (r.major != l.major) return r.major > l.major;
-  if (r.minor != l.minor) return r.minor > l.minor;
-  if (r.patch != l.patch) return r.patch > l.patch;
+  if (IsNewerCatalogueVersion(remote.version, local.version)) return true;
+  if (IsNewerCatalogueVersion(local.version, remote.version)) return false;
   const std::string& localHash = localReleaseHash.empty() ? local.sha256 : localReleaseHash;
   return !localHash.empty() && !remote.sha256.empty() && localHash != remote.sha256;
 }
@@ -190,11 +192,12 @@ int DatabaseUpdateChecker::FetchToFile(const std::string& url, const std::filesy
 
 UpdateCheckResult DatabaseUpdateChecker::Check() {
   UpdateCheckResult result;
-  // Taken first: an install of another process after this moment is seen when this run installs.
+  // Read once, first: an install of another process after this moment is seen when this run
+  // installs, and what is compared is what the install later compares with.
   checkedManifest_ = TakeManifestSnapshot(localManifestPath_);
   DatabaseManifest local;
-  std::string readError;
-  if (!ReadManifest(localManifestPath_, local, &readError)) {
+  std::string readError = checkedManifest_.error;
+  if (!checkedManifest_.readable || !ParseManifest(checkedManifest_.text, local, &readError)) {
     result.error = "Cannot read local manifest: " + readError;
     return result;
   }
@@ -208,7 +211,7 @@ UpdateCheckResult DatabaseUpdateChecker::Check() {
   }
   const std::filesystem::path fetched = folder.Path() / kManifestFile;
   std::string fetchError;
-  const int status = FetchToFile(baseUrl_ + kManifestPath, fetched, &fetchError, kMaxManifestBytes);
+  const int status = FetchToFile(baseUrl_ + kManifestPath, fetched, &fetchError, kMaxManifestFileBytes);
   if (status != 200) {
     result.error = "Failed to fetch remote manifest (HTTP " + std::to_string(status) + "): " + fetchError;
     return result;
@@ -272,7 +275,7 @@ UpdateResult DatabaseUpdateChecker::FullUpdateFrom(const ManifestSnapshot& runSt
 
   [&] {
     std::string fetchError;
-    int status = FetchToFile(baseUrl_ + kManifestPath, manifestFile, &fetchError, kMaxManifestBytes);
+    int status = FetchToFile(baseUrl_ + kManifestPath, manifestFile, &fetchError, kMaxManifestFileBytes);
     if (status != 200) {
       result.message = "Failed to download remote manifest for full-DB verify (HTTP " + std::to_string(status) +
                        "): " + fetchError;

@@ -53,6 +53,8 @@ struct CatalogueVersion {
   int32_t patch = 0;
 };
 CatalogueVersion ParseCatalogueVersion(std::string_view text);
+// True when `version` reads as a greater (major, minor, patch) than `than`.
+bool IsNewerCatalogueVersion(std::string_view version, std::string_view than);
 
 // True when the remote catalogue is newer: a greater (major, minor, patch), or equal numbers with two
 // non-empty sha256 texts that differ. `localReleaseHash` (the "release_hash" of a manifest written
