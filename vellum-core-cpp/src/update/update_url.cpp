@@ -14,6 +14,8 @@ void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
+constexpr const char* kNoHostDetail = "URL has no host";
+
 bool HasControlOrBlank(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -97,7 +99,7 @@ bool SplitUpdateUrl(std::string_view url, UpdateUrl& out, std::string* error) {
     }
   }
   if (host.empty() || host == "[]") {
-    SetError(error, "URL has no host");
+    SetError(error, kNoHostDetail);
     return false;
   }
   if (hasPort && !ParsePort(portText, out.port)) {
@@ -147,19 +149,13 @@ bool ResolveRedirect(const UpdateUrl& from, std::string_view location, UpdateUrl
 
 namespace {
 
-// Whether the host part of a server setting is empty: a scheme and nothing more ("https://", or
-// "https:" once a setting's trailing slashes are dropped), or a port or a path with no host before
-// it ("https://:443", "https:///api").
-bool NamesNoHost(std::string_view origin) {
+// A scheme and nothing but slashes ("https://", or "https:" once a setting's trailing slashes are
+// dropped): a server setting that names no host at all.
+bool IsSchemeAlone(std::string_view origin) {
   for (const std::string_view scheme : {std::string_view("https:"), std::string_view("http:")}) {
-    if (origin.substr(0, scheme.size()) != scheme) continue;
-    std::string_view rest = origin.substr(scheme.size());
-    if (rest.find_first_not_of('/') == std::string_view::npos) return true;
-    if (rest.substr(0, 2) != "//") return false;
-    rest.remove_prefix(2);
-    const std::string_view hostPart = rest.substr(0, rest.find('/'));
-    const std::string_view host = hostPart.substr(0, hostPart.find(':'));
-    return host.empty() || host == "[]";
+    if (origin.substr(0, scheme.size()) == scheme &&
+        origin.find_first_not_of('/', scheme.size()) == std::string_view::npos)
+      return true;
   }
   return false;
 }
@@ -167,8 +163,9 @@ bool NamesNoHost(std::string_view origin) {
 }  // namespace
 
 bool IsValidServerOrigin(std::string_view origin, std::string* error) {
-  if (NamesNoHost(origin)) {
-    SetError(error, "the update server has no host (name one, as in https://updates.example.net)");
+  constexpr const char* kNoHostText = "the update server has no host (name one, as in https://updates.example.net)";
+  if (IsSchemeAlone(origin)) {
+    SetError(error, kNoHostText);
     return false;
   }
   const bool https = origin.substr(0, 8) == "https://";
@@ -180,7 +177,9 @@ bool IsValidServerOrigin(std::string_view origin, std::string* error) {
   UpdateUrl url;
   std::string detail;
   if (!SplitUpdateUrl(origin, url, &detail)) {
-    SetError(error, "the update server is not a valid origin: " + detail);
+    // A port or a path with no host before it ("https://:443", "https:///api").
+    SetError(error, detail == kNoHostDetail ? std::string(kNoHostText)
+                                            : "the update server is not a valid origin: " + detail);
     return false;
   }
   if (!url.path.empty()) {
