@@ -114,14 +114,16 @@ RbSceneProjector ReadProjector(BaseObject* object, int place, const vellum_core:
   const BaseContainer* data = object->GetDataInstance();
   if (!data) return projector;
 
+  // A projector switched to custom keeps the catalogue model and lens it had, unused.
   projector.custom = IsCustomProjector(data);
   if (projector.custom) {
     projector.modelName = "Custom projector";
     projector.lumens = data->GetFloat(PROJECTOR_CUSTOM_LUMENS);
     projector.resolutionWidth = ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_H);
     projector.resolutionHeight = ReadCustomPixels(*data, PROJECTOR_CUSTOM_PIXELS_V);
+  } else if (catalogue) {
+    ReadCatalogueValues(*catalogue, *data, projector);
   }
-  if (catalogue) ReadCatalogueValues(*catalogue, *data, projector);
   const Int32 effectiveWidth = data->GetInt32(PROJECTOR_EFFECTIVE_PIXELS_H);
   const Int32 effectiveHeight = data->GetInt32(PROJECTOR_EFFECTIVE_PIXELS_V);
   if (effectiveWidth > 0 && effectiveHeight > 0) {

@@ -1,13 +1,14 @@
 // The built runner with the report self-test's host options, as scripts/run calls it from the
 // project root: the window it waits for within its limit, the exit status it reads from the
 // self-test's result files (FAIL lines and verdicts on standard error), and the files the main job's
-// proof leaves in build/test-output/report-selftest/ for people to look at, and a PDF the system
-// refuses.
+// proof leaves in build/test-output/report-selftest/ for people to look at, a PDF the system
+// refuses, and a custom projector that still holds a catalogue model's ids.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -197,6 +198,43 @@ TEST_F(RunnerSelfTest, TheStageWithoutRenderingNotesItsProjectorsAndChecksItsRig
   EXPECT_FALSE(fs::exists(folder / "probe_1.png"));
   EXPECT_FALSE(fs::exists(folder / "dialog_test.txt"));
   EXPECT_NE(ReadFile(folder / "report_progress.txt").find("  snapshot\n"), std::string::npos);
+}
+
+// The stage's custom projector switched from a catalogue model keeps that model's id and a lens id,
+// as the configuration panel leaves them: the self-test's projector line and the PDF's inventory row
+// show it as a custom projector with its own lumens and resolution, no catalogue brand, model or lens.
+TEST_F(RunnerSelfTest, ACustomProjectorWithLeftoverCatalogueIdsReadsAsCustom) {
+  const fs::path folder = Folder("custom-leftover-ids");
+  nlohmann::json stage = nlohmann::json::parse(ReadFile(fs::path(KESTROVE_SOURCE_DIR) / "examples/stage.scene.json"));
+  bool changed = false;
+  for (auto& object : stage["objects"][0]["children"]) {
+    if (object["name"] != "Projector right") continue;
+    nlohmann::json entries = nlohmann::json::array({{1002, "long", 1}, {1003, "long", 1}});
+    for (const auto& entry : object["data"]["entries"])
+      if (entry[0] != 1002 && entry[0] != 1003) entries.push_back(entry);
+    object["data"]["entries"] = entries;
+    changed = true;
+  }
+  ASSERT_TRUE(changed);
+  const fs::path scene = root_ / "custom_leftover_ids.scene.json";
+  std::ofstream(scene) << stage.dump();
+
+  const RunResult run =
+      Run("--wait-limit 60 -qv_report_test '" + folder.string() + "' -qv_report_scene '" + scene.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const std::string log = ReadFile(folder / "report_test.txt");
+  const std::vector<std::string> lines = LinesStartingWith(log, "      P3 ");
+  ASSERT_EQ(lines.size(), 1u) << log;
+  EXPECT_EQ(lines[0].rfind("      P3 Projector right |  Custom projector |  | 1920x1200 | ", 0), 0u) << lines[0];
+
+  // The inventory's row is the first line of the PDF's text that starts with the label; its cells
+  // are split by runs of blanks.
+  std::string text;
+  ASSERT_EQ(RunTool("pdftotext -layout -enc UTF-8 '" + (folder / "scene.pdf").string() + "' -", text), 0) << text;
+  const std::vector<std::string> rows = LinesStartingWith(text, " P3 ");
+  ASSERT_FALSE(rows.empty()) << text;
+  const std::string row = std::regex_replace(rows[0], std::regex(" +"), " ");
+  EXPECT_EQ(row, " P3 Custom projector 9 000 lm 1920\u00d71200 1,5\u20132,2:1 unknown") << text;
 }
 
 // The main job's proof, as the README gives it: probe renders through both renderers at 320 x 200,

@@ -132,10 +132,23 @@ TEST_F(SceneReaderTest, CamerasAreCollectedDepthFirst) {
   EXPECT_EQ(cameras, (std::vector<BaseObject*>{a, below, c, d, e}));
 }
 
+// A projector switched to custom keeps the catalogue model and lens it had (as the configuration
+// panel leaves them); the snapshot shows the custom figures, never that model's.
 TEST_F(SceneReaderTest, CustomProjectorTakesItsOwnValuesAndTheEffectiveResolution) {
   InstallCatalogue();
+  auto db = ReadCatalogue();
+  const vellum_core::ProjectorRecord& model = db->GetProjectors().front();
+  const vellum_core::RelationRecord* relation = nullptr;
+  for (const auto& r : db->GetRelations()) {
+    if (r.IdProjector == model.IdProjector) relation = &r;
+  }
+  ASSERT_NE(relation, nullptr);
+  ASSERT_NE(db->FindLens(relation->IdLens), nullptr);
+  ASSERT_NE(model.MatrixH, 1920);
   BaseObject* op = Insert(NewCustomProjector(), "Custom");
   op->GetDataInstance()->SetFloat(PROJECTOR_CUSTOM_LUMENS, 6500);
+  op->GetDataInstance()->SetInt32(PROJECTOR_CATALOGUE_ID, model.IdProjector);
+  op->GetDataInstance()->SetInt32(PROJECTOR_LENS_ID, relation->IdLens);
   RbSceneProjector p = ReadSceneData(doc_).projectors.at(0);
   EXPECT_TRUE(p.custom);
   EXPECT_EQ(p.modelName, "Custom projector");
