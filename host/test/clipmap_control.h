@@ -36,10 +36,13 @@ class ClipMaps {
   static cinema::UInt64 MeasuredCharacters();
   // The first listed text equal to `text`, or null.
   static const ClipMapText* FindText(const std::vector<ClipMapText>& texts, const std::string& text);
-  // The texts a user area's last paint showed by DrawBitmap of a clip map's own bitmap (a
-  // custom-drawn area blitting its off-screen canvas): that clip map's texts as listed then, in
-  // order, cell and clip region mapped to area coordinates, the clip cut to the blit's destination
-  // within the area; a text with no visible pixel left is not listed. Texts painted over stay listed.
+  // The texts a user area's last paint showed, in paint order, in area coordinates: each DrawBitmap
+  // of a clip map's own bitmap (a custom-drawn area blitting its off-screen canvas) adds that clip
+  // map's texts as listed then, cell and clip region mapped to the area, the clip cut to the blit's
+  // destination; each GeUserArea::DrawText adds its text with its cell and the area's clipping
+  // region then (the whole area when none), cut to the area. Our choice: both kinds in one list, so
+  // the runner's text targets name every text a snapshot of the area shows, however it was drawn; a
+  // text with no visible pixel is not listed, texts painted over stay listed.
   static std::vector<ClipMapText> ShownInArea(const cinema::GeUserArea& area);
 };
 

@@ -81,7 +81,8 @@ class GeUserArea {
   void DrawSetTextCol(const Vector& foreground, Int32 backgroundId);
   void DrawSetTextCol(Int32 foregroundId, Int32 backgroundId);
   // Draws a text with the top-left of its cell at (x, y): the background fills the cell (text width
-  // x font height) unless it is COLOR_TRANS, then the glyphs blend over it.
+  // x font height) unless it is COLOR_TRANS, then the glyphs blend over it. Recorded as "text"; the
+  // area also lists it among the texts it shows (test control ClipMaps::ShownInArea).
   void DrawText(const String& text, Int32 x, Int32 y, Int32 flags = 0);
 
   // An interface colour as 0..255 channels; false (outputs untouched) for an unknown id or when

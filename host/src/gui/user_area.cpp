@@ -43,6 +43,27 @@ host::SizedFont SizedFontOf(Int32 id) {
 
 Int32 Channel(Float c) { return std::clamp(static_cast<Int32>(std::floor(255.0 * c + 0.5)), 0, 255); }
 
+// Lists a text drawn straight onto the area among the texts it shows, with the clip region then cut
+// to the area; a text with no visible pixel is not listed.
+void RecordShownText(UserAreaCanvas& c, const std::string& text, Int32 x, Int32 y, Int32 width, Int32 height,
+                     Float size) {
+  cinema_test::ClipMapText shown;
+  shown.text = text;
+  shown.x1 = x;
+  shown.y1 = y;
+  shown.x2 = x + width - 1;
+  shown.y2 = y + height - 1;
+  shown.clipX1 = c.clipped ? std::max(c.clipX1, 0) : 0;
+  shown.clipY1 = c.clipped ? std::max(c.clipY1, 0) : 0;
+  shown.clipX2 = c.clipped ? std::min(c.clipX2, c.w - 1) : c.w - 1;
+  shown.clipY2 = c.clipped ? std::min(c.clipY2, c.h - 1) : c.h - 1;
+  shown.size = size;
+  if (std::max(shown.x1, shown.clipX1) > std::min(shown.x2, shown.clipX2) ||
+      std::max(shown.y1, shown.clipY1) > std::min(shown.y2, shown.clipY2))
+    return;
+  c.shownTexts.push_back(std::move(shown));
+}
+
 }  // namespace
 
 GeUserArea::GeUserArea() : canvas_(std::make_unique<UserAreaCanvas>()) { canvas_->ResetState(); }
@@ -201,6 +222,7 @@ void GeUserArea::DrawText(const String& text, Int32 x, Int32 y, Int32 flags) {
   op.bb = c.bg[2];
   op.font = c.font;
   op.text = text.ToUtf8();
+  RecordShownText(c, op.text, x, y, width, height, font.size);
   if (!c.map || !c.pixels || !font.face) return;
   if (!c.transparent) {
     c.map->SetColor(c.bg[0], c.bg[1], c.bg[2], 255);

@@ -20,7 +20,7 @@ struct UserAreaCanvas {
   bool transparent = true;
   Int32 bg[3] = {0, 0, 0};
   std::vector<cinema_test::UserAreaOp> ops;
-  // Texts of clip maps whose bitmaps the last paint drew (ClipMaps::ShownInArea).
+  // Texts the last paint showed, drawn directly or in blitted clip maps (ClipMaps::ShownInArea).
   std::vector<cinema_test::ClipMapText> shownTexts;
   int redraws = 0;
   // Hosting: the dialog and gadget id it is attached to, its global origin, its periodic timer.
