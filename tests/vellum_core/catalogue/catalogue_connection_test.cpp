@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "catalogue_fixture.h"
 #include "catalogue/projector_database.h"
+#include "catalogue/schema_version.h"
 
 namespace {
 
@@ -47,6 +52,41 @@ TEST_F(ConnectionTest, PlainFileOpensReadOnly) {
   ASSERT_TRUE(connection);
   EXPECT_EQ(QueryInt(connection->Handle(), "SELECT x FROM t"), 5);
   EXPECT_NE(sqlite3_exec(connection->Handle(), "INSERT INTO t VALUES (6)", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+// A FIFO swapped with the catalogue over and over while it is opened: each open either reads the
+// catalogue or refuses the FIFO, and none waits for a writer. An open that hangs is ended by the
+// alarm, which fails the test run.
+TEST_F(ConnectionTest, AFifoSwappedOverTheCatalogueWhileItIsOpenedNeverBlocksAnOpen) {
+  const std::filesystem::path path = folder_ / "plain.db";
+  const std::filesystem::path other = folder_ / "other";
+  catalogue_test::WriteDatabaseFromSql(path, "CREATE TABLE t(x); INSERT INTO t VALUES (5); PRAGMA user_version = 1002;");
+  ASSERT_EQ(::mkfifo(other.c_str(), 0600), 0);
+  ::alarm(20);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop.load()) ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+  });
+  int read = 0;
+  int refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    auto connection = ProjectorDatabase::OpenConnection(path);
+    if (connection) {
+      EXPECT_EQ(QueryInt(connection->Handle(), "SELECT x FROM t"), 5);
+      ++read;
+    } else {
+      ++refused;
+    }
+    SchemaVersion version;
+    if (ReadDatabaseSchemaVersion(path, &version, nullptr)) {
+      EXPECT_EQ(version.minor, 2);
+    }
+  }
+  stop.store(true);
+  swapper.join();
+  ::alarm(0);
+  EXPECT_GT(read, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST_F(ConnectionTest, EveryConnectionIsDefensiveWithoutTrustedSchema) {
