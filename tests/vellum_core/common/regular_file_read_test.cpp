@@ -76,4 +76,18 @@ TEST_F(RegularFileRead, AFileThatGrowsPastTheBoundAfterTheCheckIsRefused) {
   EXPECT_EQ(reader.Reason(), "larger than 10 bytes");
 }
 
+// A file that holds fewer bytes than its size says (as one cut short while it is read; a sysfs file
+// says 4096 bytes and holds a few) gives the bytes it holds and no padding.
+TEST_F(RegularFileRead, AFileHoldingFewerBytesThanItsSizeGivesOnlyTheBytesItHolds) {
+  const fs::path path = "/sys/devices/system/cpu/online";
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (ec || held.empty() || held.size() >= size) GTEST_SKIP() << "no file here says more bytes than it holds";
+  std::string bytes;
+  ASSERT_TRUE(ReadRegularFile(path, 1 << 20, bytes));
+  EXPECT_EQ(bytes, held);
+}
+
 }  // namespace
