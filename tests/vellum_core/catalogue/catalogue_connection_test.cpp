@@ -11,9 +11,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "catalogue_fixture.h"
+#include "catalogue/catalogue_cipher.h"
 #include "catalogue/projector_database.h"
 #include "catalogue/schema_version.h"
 
@@ -87,6 +89,48 @@ TEST_F(ConnectionTest, AFifoSwappedOverTheCatalogueWhileItIsOpenedNeverBlocksAnO
   ::alarm(0);
   EXPECT_GT(read, 0);
   EXPECT_GT(refused, 0);
+}
+
+// How far this process has read the file at `path` through a descriptor of its own: the largest
+// read position of the descriptors open on it, 0 when none is.
+uint64_t ReadPositionOn(const std::filesystem::path& path) {
+  uint64_t largest = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(entry.path(), linkError) != path || linkError) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string key;
+    uint64_t position = 0;
+    if (info >> key >> position && key == "pos:") largest = std::max(largest, position);
+  }
+  return largest;
+}
+
+// A catalogue that grows past the catalogue bound while it is deciphered is refused as too large;
+// the key is not blamed. It grows once the decryption has read its first chunk (the check before it
+// reads 16 bytes only), and is refused at the next chunk rather than read on to the bound.
+TEST_F(ConnectionTest, ACatalogueThatGrowsPastItsBoundWhileItIsReadIsSaidToBeTooLarge) {
+  const std::filesystem::path path = std::filesystem::absolute(folder_ / "growing.enc");
+  std::ofstream(path, std::ios::binary).close();
+  std::filesystem::resize_file(path, uint64_t{64} << 20);
+  std::atomic<bool> done{false};
+  std::atomic<bool> grown{false};
+  std::thread grower([&] {
+    while (!done.load()) {
+      if (ReadPositionOn(path) < 65536) continue;
+      std::filesystem::resize_file(path, kMaxCatalogueFileBytes + kCipherBlockBytes);
+      grown.store(true);
+      return;
+    }
+  });
+  std::string why;
+  auto connection = ProjectorDatabase::OpenConnection(path, &why, ImageCacheUse::Private);
+  done.store(true);
+  grower.join();
+  ASSERT_TRUE(grown.load());
+  EXPECT_FALSE(connection);
+  EXPECT_EQ(why, "it is larger than " + std::to_string(kMaxCatalogueFileBytes) + " bytes");
 }
 
 TEST_F(ConnectionTest, EveryConnectionIsDefensiveWithoutTrustedSchema) {
