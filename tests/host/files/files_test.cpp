@@ -129,6 +129,22 @@ TEST(Files, WholeFileReadsStopAtTheReadersBound) {
   std::filesystem::remove_all(dir);
 }
 
+// A file that holds fewer bytes than its size says (as one cut short while it is read; a sysfs file
+// says 4096 bytes and holds a few) gives the bytes it holds and no padding.
+TEST(Files, AWholeFileReadOfAFileHoldingFewerBytesThanItsSizeGivesOnlyThoseBytes) {
+  Host::Reset();
+  const std::filesystem::path path = "/sys/devices/system/cpu/online";
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (ec || held.empty() || held.size() >= size) GTEST_SKIP() << "no file here says more bytes than it holds";
+  std::vector<unsigned char> bytes;
+  std::string why;
+  ASSERT_TRUE(ReadFileBytes(Filename(path.string()), bytes, 1 << 20, &why)) << why;
+  EXPECT_EQ(bytes, held);
+}
+
 TEST(Files, APictureFilePastTheBitmapsBoundIsRefusedUnread) {
   Host::Reset();
   const auto dir = std::filesystem::temp_directory_path() / ("host_files_picture_" + std::to_string(getpid()));

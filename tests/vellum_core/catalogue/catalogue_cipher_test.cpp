@@ -2,6 +2,7 @@
 #include "catalogue/catalogue_cipher.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "catalogue_fixture.h"
 #include "catalogue_key_file.h"
@@ -56,6 +57,8 @@ const std::vector<uint8_t> kFixedPlain(1000, 9);
 TEST_F(CipherTest, FailuresSayWhyAndLeaveTheOutputEmpty) {
   keys_ = FixedKeys();
   catalogue_test::WriteEnciphered(folder_ / "f.enc", kFixedPlain, keys_);
+  std::filesystem::create_directory(folder_ / "folder.enc");
+  ASSERT_EQ(::mkfifo((folder_ / "fifo.enc").c_str(), 0600), 0);
   std::vector<uint8_t> shortKey(keys_.key.begin(), keys_.key.end() - 1);
   const struct {
     std::filesystem::path file;
@@ -65,6 +68,8 @@ TEST_F(CipherTest, FailuresSayWhyAndLeaveTheOutputEmpty) {
       {folder_ / "f.enc", shortKey, keys_.iv, "invalid AES-256-CBC key or IV length"},
       {folder_ / "f.enc", keys_.key, std::vector<uint8_t>(15, 0), "invalid AES-256-CBC key or IV length"},
       {folder_ / "absent.enc", keys_.key, keys_.iv, "unable to open input file"},
+      {folder_ / "folder.enc", keys_.key, keys_.iv, "unable to open input file: a folder, not a file"},
+      {folder_ / "fifo.enc", keys_.key, keys_.iv, "unable to open input file: a FIFO, not a regular file"},
       {folder_ / "f.enc", KeyWithInvalidPadding(), keys_.iv, "AES decryption failed"},
   };
   for (const auto& c : cases) {

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "catalogue_fixture.h"
+#include "catalogue/catalogue_cipher.h"
 #include "catalogue/projector_database.h"
+#include "catalogue/schema_version.h"
 
 namespace {
 
@@ -47,6 +54,83 @@ TEST_F(ConnectionTest, PlainFileOpensReadOnly) {
   ASSERT_TRUE(connection);
   EXPECT_EQ(QueryInt(connection->Handle(), "SELECT x FROM t"), 5);
   EXPECT_NE(sqlite3_exec(connection->Handle(), "INSERT INTO t VALUES (6)", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+// A FIFO swapped with the catalogue over and over while it is opened: each open either reads the
+// catalogue or refuses the FIFO, and none waits for a writer. An open that hangs is ended by the
+// alarm, which fails the test run.
+TEST_F(ConnectionTest, AFifoSwappedOverTheCatalogueWhileItIsOpenedNeverBlocksAnOpen) {
+  const std::filesystem::path path = folder_ / "plain.db";
+  const std::filesystem::path other = folder_ / "other";
+  catalogue_test::WriteDatabaseFromSql(path, "CREATE TABLE t(x); INSERT INTO t VALUES (5); PRAGMA user_version = 1002;");
+  ASSERT_EQ(::mkfifo(other.c_str(), 0600), 0);
+  ::alarm(20);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop.load()) ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+  });
+  int read = 0;
+  int refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    auto connection = ProjectorDatabase::OpenConnection(path);
+    if (connection) {
+      EXPECT_EQ(QueryInt(connection->Handle(), "SELECT x FROM t"), 5);
+      ++read;
+    } else {
+      ++refused;
+    }
+    SchemaVersion version;
+    if (ReadDatabaseSchemaVersion(path, &version, nullptr)) {
+      EXPECT_EQ(version.minor, 2);
+    }
+  }
+  stop.store(true);
+  swapper.join();
+  ::alarm(0);
+  EXPECT_GT(read, 0);
+  EXPECT_GT(refused, 0);
+}
+
+// How far this process has read the file at `path` through a descriptor of its own: the largest
+// read position of the descriptors open on it, 0 when none is.
+uint64_t ReadPositionOn(const std::filesystem::path& path) {
+  uint64_t largest = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(entry.path(), linkError) != path || linkError) continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    std::string key;
+    uint64_t position = 0;
+    if (info >> key >> position && key == "pos:") largest = std::max(largest, position);
+  }
+  return largest;
+}
+
+// A catalogue that grows past the catalogue bound while it is deciphered is refused as too large;
+// the key is not blamed. It grows once the decryption has read its first chunk (the check before it
+// reads 16 bytes only), and is refused at the next chunk rather than read on to the bound.
+TEST_F(ConnectionTest, ACatalogueThatGrowsPastItsBoundWhileItIsReadIsSaidToBeTooLarge) {
+  const std::filesystem::path path = std::filesystem::absolute(folder_ / "growing.enc");
+  std::ofstream(path, std::ios::binary).close();
+  std::filesystem::resize_file(path, uint64_t{64} << 20);
+  std::atomic<bool> done{false};
+  std::atomic<bool> grown{false};
+  std::thread grower([&] {
+    while (!done.load()) {
+      if (ReadPositionOn(path) < 65536) continue;
+      std::filesystem::resize_file(path, kMaxCatalogueFileBytes + kCipherBlockBytes);
+      grown.store(true);
+      return;
+    }
+  });
+  std::string why;
+  auto connection = ProjectorDatabase::OpenConnection(path, &why, ImageCacheUse::Private);
+  done.store(true);
+  grower.join();
+  ASSERT_TRUE(grown.load());
+  EXPECT_FALSE(connection);
+  EXPECT_EQ(why, "it is larger than " + std::to_string(kMaxCatalogueFileBytes) + " bytes");
 }
 
 TEST_F(ConnectionTest, EveryConnectionIsDefensiveWithoutTrustedSchema) {

@@ -103,6 +103,28 @@ TEST_F(AtomicFileWrite, FailedSaveLeavesTheOldFileIntact) {
   EXPECT_FALSE(fs::exists(folder_ / "missing"));
 }
 
+// A folder that appears at the target while the file is written makes the rename fail: the failure
+// gives the rename's own reason, and the folder and what is in it stay.
+TEST_F(AtomicFileWrite, AFolderPutAtTheTargetDuringTheWriteIsNamedAsTheRenamesReason) {
+  const fs::path target = folder_ / "appears.json";
+  for (const bool empty : {true, false}) {
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(
+        target,
+        [&](const fs::path& temporary) {
+          Write(temporary, "new");
+          fs::create_directories(empty ? target : target / "inside");
+          return true;
+        },
+        &error));
+    EXPECT_EQ(error, std::string("the file could not be replaced: ") +
+                         std::generic_category().message(EISDIR));
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(EntriesInFolder(), 1u);
+    fs::remove_all(target);
+  }
+}
+
 TEST_F(AtomicFileWrite, AReplacedFileKeepsItsPermissions) {
   const fs::path target = folder_ / "private.pdf";
   Write(target, "old");

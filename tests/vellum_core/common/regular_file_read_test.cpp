@@ -76,4 +76,36 @@ TEST_F(RegularFileRead, AFileThatGrowsPastTheBoundAfterTheCheckIsRefused) {
   EXPECT_EQ(reader.Reason(), "larger than 10 bytes");
 }
 
+// A file found past the bound by the first read beyond its opened size is refused there, not read
+// on up to the bound.
+TEST_F(RegularFileRead, AFileThatHasGrownPastTheBoundIsRefusedAtTheFirstReadBeyondItsSize) {
+  const fs::path path = folder_ / "grown.txt";
+  std::ofstream(path, std::ios::binary) << "01234567";
+  RegularFileReader reader;
+  ASSERT_TRUE(reader.Open(path, 1 << 20));
+  fs::resize_file(path, 2 << 20);
+  char buffer[4];
+  int64_t total = 0;
+  int64_t got = 0;
+  while ((got = reader.Read(buffer, sizeof buffer)) > 0) total += got;
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(total, 8);
+  EXPECT_EQ(reader.Refusal(), FileRefusal::TooLarge);
+  EXPECT_EQ(reader.Reason(), "larger than 1048576 bytes");
+}
+
+// A file that holds fewer bytes than its size says (as one cut short while it is read; a sysfs file
+// says 4096 bytes and holds a few) gives the bytes it holds and no padding.
+TEST_F(RegularFileRead, AFileHoldingFewerBytesThanItsSizeGivesOnlyTheBytesItHolds) {
+  const fs::path path = "/sys/devices/system/cpu/online";
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (ec || held.empty() || held.size() >= size) GTEST_SKIP() << "no file here says more bytes than it holds";
+  std::string bytes;
+  ASSERT_TRUE(ReadRegularFile(path, 1 << 20, bytes));
+  EXPECT_EQ(bytes, held);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "delta_test_support.h"
 #include "update/verified_update.h"
@@ -63,6 +65,31 @@ TEST_F(VerifiedUpdateTest, InstallsThePlainFileAndRefusesWhatDoesNotVerify) {
   ASSERT_TRUE(vellum_core::ApplyVerifiedUpdate(Download(), Manifest(), Target(), keys.key, keys.iv, &error)) << error;
   EXPECT_EQ(ReadFile(Target()), PlainReleaseTwo().plain);
   EXPECT_FALSE(DecFileLeft());
+}
+
+// An input that is no regular file is refused at once with its reason; a FIFO is never waited on
+// (an open that waits is ended by the alarm, which fails the test run).
+TEST_F(VerifiedUpdateTest, AnInputThatIsNoRegularFileIsRefusedWithItsReason) {
+  const DeltaKeys& keys = TestDeltaKeys();
+  const std::vector<uint8_t> key(keys.key.begin(), keys.key.end());
+  const std::vector<uint8_t> iv(keys.iv.begin(), keys.iv.end());
+  fs::create_directory(root_.Path() / "folder.enc");
+  ASSERT_EQ(::mkfifo((root_.Path() / "fifo.enc").c_str(), 0600), 0);
+  const struct {
+    const char* input;
+    const char* error;
+  } cases[] = {
+      {"folder.enc", "unable to open input file: a folder, not a file"},
+      {"fifo.enc", "unable to open input file: a FIFO, not a regular file"},
+      {"absent.enc", "unable to open input file"},
+  };
+  ::alarm(20);
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(vellum_core::DecryptFileToFile(root_.Path() / c.input, root_.Path() / "out.db", key, iv, &error));
+    EXPECT_EQ(error, c.error) << c.input;
+  }
+  ::alarm(0);
 }
 
 TEST_F(VerifiedUpdateTest, PlaintextOfTheAnnouncedSizeWithAnotherDigestIsRefused) {

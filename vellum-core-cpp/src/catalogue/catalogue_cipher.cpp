@@ -26,7 +26,9 @@ bool Fail(std::string* error, const char* text) {
 }  // namespace
 
 bool DecryptFileToMemory(const std::filesystem::path& path, const std::vector<uint8_t>& key,
-                         const std::vector<uint8_t>& iv, std::vector<uint8_t>* output, std::string* error) {
+                         const std::vector<uint8_t>& iv, std::vector<uint8_t>* output, std::string* error,
+                         std::string* fileFault) {
+  if (fileFault) fileFault->clear();
   if (output == nullptr) return Fail(error, "output must not be null");
   output->clear();
   if (key.size() != 32 || iv.size() != 16) return Fail(error, "invalid AES-256-CBC key or IV length");
@@ -37,6 +39,7 @@ bool DecryptFileToMemory(const std::filesystem::path& path, const std::vector<ui
       *error = "unable to open input file";
       if (in.Refusal() != FileRefusal::Missing) *error += ": " + in.Reason();
     }
+    if (fileFault) *fileFault = RefusalClause(in.Refusal(), in.Reason());
     return false;
   }
 
@@ -54,6 +57,7 @@ bool DecryptFileToMemory(const std::filesystem::path& path, const std::vector<ui
       if (got < 0) {
         output->clear();
         if (error) *error = "unable to read input file: " + in.Reason();
+        if (fileFault) *fileFault = RefusalClause(in.Refusal(), in.Reason());
         return false;
       }
       if (got == 0) break;

@@ -21,9 +21,15 @@ constexpr uint64_t kCipherBlockBytes = 16;
 // Decrypts the whole file at `path` into `output` (required; emptied first). False with one of
 // "output must not be null", "invalid AES-256-CBC key or IV length", "unable to open input file"
 // (followed by ": " and the reason when the file is there but is no regular file of at most
-// kMaxCatalogueFileBytes, which is refused without waiting or reading), "unable to create OpenSSL cipher context", "AES decryption failed" or "not enough memory to
-// decrypt the file"; `output` is then empty. `error` may be null. Never throws.
+// kMaxCatalogueFileBytes, which is refused without waiting or reading), "unable to read input file: "
+// and the reason (a read error, or the file grew past kMaxCatalogueFileBytes while it was read),
+// "unable to create OpenSSL cipher context", "AES decryption failed" or "not enough memory to
+// decrypt the file"; `output` is then empty. `error` may be null. When the failure lies with the
+// file, not the key or the cipher, `fileFault` (may be null) receives it as a clause ("it is larger
+// than N bytes", "it is a FIFO, not a regular file", "it does not exist", "it cannot be read: ..."),
+// else it is emptied. Never throws.
 bool DecryptFileToMemory(const std::filesystem::path& path, const std::vector<uint8_t>& key,
-                         const std::vector<uint8_t>& iv, std::vector<uint8_t>* output, std::string* error);
+                         const std::vector<uint8_t>& iv, std::vector<uint8_t>* output, std::string* error,
+                         std::string* fileFault = nullptr);
 
 }  // namespace vellum_core

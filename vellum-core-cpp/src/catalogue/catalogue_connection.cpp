@@ -74,8 +74,10 @@ std::shared_ptr<const std::vector<uint8_t>> DecryptImage(const std::filesystem::
   g_decryptionCount.fetch_add(1);
   auto plain = std::make_shared<std::vector<uint8_t>>();
   std::string error;
-  if (!DecryptFileToMemory(path, keys.key, keys.iv, plain.get(), &error)) {
-    why = "it cannot be deciphered with the configured key: " + error;
+  std::string fileFault;
+  if (!DecryptFileToMemory(path, keys.key, keys.iv, plain.get(), &error, &fileFault)) {
+    // A file replaced or grown past its bound since it was checked is the file's fault, not the key's.
+    why = fileFault.empty() ? "it cannot be deciphered with the configured key: " + error : fileFault;
     return nullptr;
   }
   if (IsPackedContainer(*plain)) {

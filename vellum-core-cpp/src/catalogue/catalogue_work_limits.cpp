@@ -1,13 +1,23 @@
 // The work meter (SQLite's progress handler, counted in blocks of steps) and the file-system layer
 // that caps temporary files: a thin wrapper over the default layer that passes every call through
-// and wraps only the temporary files it opens, refusing writes and growth past the limit.
+// and wraps only the temporary files it opens, refusing writes and growth past the limit. The
+// read-only catalogue file itself it opens and reads on its own descriptor.
 #include "catalogue/catalogue_work_limits.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "common/regular_file_read.h"
 
@@ -83,7 +93,97 @@ bool IsNoRegularFile(const char* name) {
          refusal == FileRefusal::OtherType;
 }
 
+#if defined(__unix__) || defined(__APPLE__)
+
+// The catalogue file itself, opened read-only here rather than by the default layer: opened without
+// waiting (a FIFO put at the path would block an ordinary open for ever), checked on its descriptor
+// and then read through that descriptor, so what SQLite reads is what was checked, whatever is
+// renamed over the path meanwhile. An installed catalogue is only ever replaced by a rename, never
+// written in place, so the open file is immutable: no locks and no journal.
+struct CatalogueFile {
+  sqlite3_file header;
+  int descriptor;
+};
+
+int Descriptor(sqlite3_file* f) { return reinterpret_cast<CatalogueFile*>(f)->descriptor; }
+
+int CatalogueClose(sqlite3_file* f) {
+  ::close(Descriptor(f));
+  return SQLITE_OK;
+}
+int CatalogueRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+  auto* bytes = static_cast<char*>(buffer);
+  size_t got = 0;
+  while (got < static_cast<size_t>(amount)) {
+    const ssize_t n = ::pread(Descriptor(f), bytes + got, static_cast<size_t>(amount) - got,
+                              static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SQLITE_IOERR_READ;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got == static_cast<size_t>(amount)) return SQLITE_OK;
+  // SQLite asks that the part past the end be zeroed on a short read.
+  std::memset(bytes + got, 0, static_cast<size_t>(amount) - got);
+  return SQLITE_IOERR_SHORT_READ;
+}
+int CatalogueWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
+int CatalogueTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
+int CatalogueSync(sqlite3_file*, int) { return SQLITE_OK; }
+int CatalogueFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  struct stat status {};
+  if (::fstat(Descriptor(f), &status) != 0) return SQLITE_IOERR_FSTAT;
+  *size = static_cast<sqlite3_int64>(status.st_size);
+  return SQLITE_OK;
+}
+int CatalogueLock(sqlite3_file*, int) { return SQLITE_OK; }
+int CatalogueUnlock(sqlite3_file*, int) { return SQLITE_OK; }
+int CatalogueCheckReservedLock(sqlite3_file*, int* out) {
+  *out = 0;
+  return SQLITE_OK;
+}
+int CatalogueFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int CatalogueSectorSize(sqlite3_file*) { return 4096; }
+int CatalogueDeviceCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_IMMUTABLE; }
+
+const sqlite3_io_methods kCatalogueFileMethods = {
+    1,                 CatalogueClose,     CatalogueRead,       CatalogueWrite,
+    CatalogueTruncate, CatalogueSync,      CatalogueFileSize,   CatalogueLock,
+    CatalogueUnlock,   CatalogueCheckReservedLock,              CatalogueFileControl,
+    CatalogueSectorSize, CatalogueDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// Opens the catalogue file `name` as above; SQLITE_CANTOPEN when it cannot be opened or is no
+// regular file.
+int OpenCatalogueFile(const char* name, sqlite3_file* file, int* outFlags) {
+  file->pMethods = nullptr;
+  if (name == nullptr) return SQLITE_CANTOPEN;
+  const int descriptor = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return SQLITE_CANTOPEN;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return SQLITE_CANTOPEN;
+  }
+  reinterpret_cast<CatalogueFile*>(file)->descriptor = descriptor;
+  file->pMethods = &kCatalogueFileMethods;
+  if (outFlags) *outFlags = SQLITE_OPEN_READONLY;
+  return SQLITE_OK;
+}
+
+bool IsCatalogueFileOpen(int flags) { return (flags & SQLITE_OPEN_MAIN_DB) != 0 && (flags & SQLITE_OPEN_READONLY) != 0; }
+
+#else
+
+bool IsCatalogueFileOpen(int) { return false; }
+int OpenCatalogueFile(const char*, sqlite3_file* file, int*) {
+  file->pMethods = nullptr;
+  return SQLITE_CANTOPEN;
+}
+
+#endif
+
 int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  if (IsCatalogueFileOpen(flags)) return OpenCatalogueFile(name, file, outFlags);
   if ((flags & kTemporaryFileFlags) == 0) {
     if (IsNoRegularFile(name)) {
       file->pMethods = nullptr;
@@ -141,6 +241,9 @@ const char* CatalogueVfsName() {
     sqlite3_vfs& vfs = layer.vfs;
     vfs.iVersion = 2;
     vfs.szOsFile = static_cast<int>(sizeof(CappedFile)) + base->szOsFile;
+#if defined(__unix__) || defined(__APPLE__)
+    vfs.szOsFile = std::max(vfs.szOsFile, static_cast<int>(sizeof(CatalogueFile)));
+#endif
     vfs.mxPathname = base->mxPathname;
     vfs.zName = kVfsName;
     vfs.pAppData = base;

@@ -28,7 +28,9 @@ uint64_t CatalogueWorkBudget(uint64_t databaseBytes);
 
 // Name of the file-system layer every catalogue connection opens through: the default layer, with
 // temporary files refused writes past the temporary-file limit (the statement fails with
-// SQLITE_FULL). Registered on first use; any thread may call it.
+// SQLITE_FULL), and a database opened read-only opened without waiting, refused (SQLITE_CANTOPEN)
+// unless the opened file is a regular file, and read through that descriptor as an immutable file.
+// Registered on first use; any thread may call it.
 const char* CatalogueVfsName();
 
 // Replaces the temporary-file limit and returns the previous one. Tests lower it to show the limit

@@ -131,6 +131,13 @@ int64_t RegularFileReader::Read(void* data, size_t count) {
       Refuse(FileRefusal::TooLarge, LargerThan(maxBytes_));
       return -1;
     }
+    // Read past the size it had when opened: a file that has grown past the bound meanwhile is
+    // refused now, not read on up to the bound.
+    struct stat status {};
+    if (read_ > size_ && ::fstat(descriptor_, &status) == 0 && static_cast<uint64_t>(status.st_size) > maxBytes_) {
+      Refuse(FileRefusal::TooLarge, LargerThan(maxBytes_));
+      return -1;
+    }
     return got;
   }
 }

@@ -27,7 +27,8 @@ std::string RefusalClause(FileRefusal refusal, const std::string& reason);
 // One regular file open for reading. The file is opened without waiting (a FIFO with no writer would
 // block an ordinary open for ever) and its type and size are checked on the open descriptor, so what
 // is read is what was checked. Reads never take more than the bound plus one byte in total, so a
-// file that grows after the check is refused, not read on.
+// file that grows after the check is refused, not read on; one that has grown past the bound is
+// refused at the first read beyond the size it had when opened.
 class RegularFileReader {
  public:
   RegularFileReader() = default;

@@ -2,6 +2,7 @@
 // O_NOFOLLOW), so another user of a shared temporary folder cannot redirect or read what is written.
 #include "update/update_work_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vellum_core {
 namespace {
@@ -18,16 +20,17 @@ void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
-// Leftover work folders looked at per run: a temporary folder shared with everything else can be
-// large; past this the rest waits for later runs.
-constexpr size_t kMaxWorkFolderScanEntries = 4096;
-// The six characters mkdtemp puts after "<name>-".
+// The kinds of work folder this client makes, "<kind>-XXXXXX" each: every run removes the dead
+// folders of all of them, so a killed run's download goes with the next run of any kind.
+constexpr const char* kWorkFolderKinds[] = {"vellum-core-check", "vellum-core-full-update", "vellum-core-delta-update"};
+// The six characters mkdtemp puts after "<kind>-".
 constexpr size_t kRandomPartLength = 6;
 
-// Opens `path` as a folder of this user (never through a link) and takes its lock without waiting.
-// The descriptor, or -1 when it is not such a folder or its lock is held.
-int OpenAndLockFolder(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// Opens `name` in the folder `base` (or the path `name` when `base` is AT_FDCWD) as a folder of this
+// user, never through a link, and takes its lock without waiting. The descriptor, or -1 when it is
+// not such a folder or its lock is held.
+int OpenAndLockFolder(int base, const char* name) {
+  const int fd = ::openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -37,23 +40,57 @@ int OpenAndLockFolder(const std::string& path) {
   return fd;
 }
 
-// Removes the work folders "<name>-XXXXXX" in `base` whose lock nobody holds: their runs died.
+// Whether `entry` is "<kind>-XXXXXX" for `name` or one of the client's kinds.
+bool IsWorkFolderName(const char* entry, const std::string& name) {
+  const size_t length = std::strlen(entry);
+  const auto matches = [&](const char* kind) {
+    const size_t kindLength = std::strlen(kind);
+    return length == kindLength + 1 + kRandomPartLength && std::strncmp(entry, kind, kindLength) == 0 &&
+           entry[kindLength] == '-';
+  };
+  if (matches(name.c_str())) return true;
+  for (const char* kind : kWorkFolderKinds)
+    if (matches(kind)) return true;
+  return false;
+}
+
+// The temporary folder as the system's own tools find it: TMPDIR when it is set and not empty, else
+// /tmp. Empty with the reason in `error` when that is no folder.
+std::filesystem::path TemporaryFolder(std::string& error) {
+  const char* variable = std::getenv("TMPDIR");
+  const std::filesystem::path base = variable != nullptr && variable[0] != '\0' ? variable : "/tmp";
+  struct stat st {};
+  if (::stat(base.c_str(), &st) != 0) {
+    error = base.string() + ": " + std::strerror(errno);
+    return {};
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = base.string() + ": not a folder";
+    return {};
+  }
+  return base;
+}
+
+// Removes the work folders of every kind in `base` whose lock nobody holds: their runs died. Every
+// entry is looked at, however many there are, but only names of the exact form are opened, so a
+// large temporary folder costs one read of its entries.
 void RemoveDeadWorkFolders(const std::filesystem::path& base, const std::string& name) {
-  const std::string prefix = name + "-";
-  std::error_code ec;
-  std::filesystem::directory_iterator it(base, ec);
-  size_t looked = 0;
-  for (; !ec && it != std::filesystem::directory_iterator() && looked < kMaxWorkFolderScanEntries;
-       it.increment(ec)) {
-    ++looked;
-    const std::string entry = it->path().filename().string();
-    if (entry.size() != prefix.size() + kRandomPartLength || entry.compare(0, prefix.size(), prefix) != 0) continue;
-    const int fd = OpenAndLockFolder(it->path().string());
+  DIR* folder = ::opendir(base.c_str());
+  if (folder == nullptr) return;
+  std::vector<std::string> candidates;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+    if (IsWorkFolderName(entry->d_name, name)) candidates.emplace_back(entry->d_name);
+  }
+  const int baseFd = ::dirfd(folder);
+  for (const std::string& candidate : candidates) {
+    const int fd = OpenAndLockFolder(baseFd, candidate.c_str());
     if (fd < 0) continue;
     std::error_code removeError;
-    std::filesystem::remove_all(it->path(), removeError);
+    std::filesystem::remove_all(base / candidate, removeError);
     ::close(fd);
   }
+  ::closedir(folder);
 }
 
 }  // namespace
@@ -67,10 +104,10 @@ WorkFolder::~WorkFolder() {
 }
 
 bool PrepareWorkFolder(const std::string& name, WorkFolder& folder, std::string* error) {
-  std::error_code ec;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) {
-    SetError(error, "cannot find the temporary folder: " + ec.message());
+  std::string reason;
+  const std::filesystem::path base = TemporaryFolder(reason);
+  if (base.empty()) {
+    SetError(error, "cannot find the temporary folder: " + reason);
     return false;
   }
   RemoveDeadWorkFolders(base, name);
@@ -81,7 +118,7 @@ bool PrepareWorkFolder(const std::string& name, WorkFolder& folder, std::string*
       SetError(error, "cannot create work folder " + (base / name).string() + "-XXXXXX: " + std::strerror(errno));
       return false;
     }
-    const int fd = OpenAndLockFolder(path);
+    const int fd = OpenAndLockFolder(AT_FDCWD, path.c_str());
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
       folder.path_ = path;

@@ -28,11 +28,13 @@ class WorkFolder {
   int fd_ = -1;
 };
 
-// Makes `folder` a new folder directly under the temporary folder (TMPDIR, else /tmp) named `name`,
-// a hyphen and six random characters, created with mode 0700 by mkdtemp: nothing that was there
-// before (a link, another user's folder) is ever used, and two runs never share one. First removes
-// the folders of that name that killed runs of this user left (none of a live run). False with a
-// text otherwise. `error` may be null.
+// Makes `folder` a new folder directly under the temporary folder (TMPDIR when set and not empty,
+// else /tmp) named `name`, a hyphen and six random characters, created with mode 0700 by mkdtemp:
+// nothing that was there before (a link, another user's folder) is ever used, and two runs never
+// share one. First removes the work folders that killed runs of this user left, of every kind this
+// client makes ("vellum-core-check", "vellum-core-full-update", "vellum-core-delta-update") and of
+// `name` (none of a live run, whose lock is held), wherever they stand among the temporary folder's
+// entries. False with a text otherwise. `error` may be null.
 bool PrepareWorkFolder(const std::string& name, WorkFolder& folder, std::string* error);
 
 // Opens `path` for writing from its start, emptied: a new file gets `mode`; an existing one must be a

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <memory>
 
+#include "catalogue/catalogue_cipher.h"
 #include "catalogue/database_manifest.h"
 #include "catalogue/schema_version.h"
 #include "common/atomic_file_write.h"
+#include "common/regular_file_read.h"
 #include "update/catalogue_install.h"
 #include "update/database_update_checker.h"
 #include "update/update_work_folder.h"
@@ -21,7 +23,7 @@
 namespace vellum_core {
 namespace {
 
-constexpr size_t kCipherBlockBytes = 4096;
+constexpr size_t kReadBlockBytes = 4096;
 
 void SetError(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -44,33 +46,33 @@ bool DecryptFileToFile(const std::filesystem::path& input, const std::filesystem
     SetError(error, "invalid AES-256-CBC key or IV length");
     return false;
   }
-  const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    SetError(error, "unable to open input file");
+  // A folder, FIFO, device or oversized file is refused at once, with the reason, never waited on.
+  RegularFileReader in;
+  if (!in.Open(input, kMaxCatalogueFileBytes)) {
+    SetError(error, in.Refusal() == FileRefusal::Missing ? std::string("unable to open input file")
+                                                         : "unable to open input file: " + in.Reason());
     return false;
   }
   const int out = OpenFileForWriting(output, 0600, nullptr);
   if (out < 0) {
-    ::close(in);
     SetError(error, "unable to open output file");
     return false;
   }
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
   if (!context) {
-    ::close(in);
     ::close(out);
     SetError(error, "unable to create OpenSSL cipher context");
     return false;
   }
   bool ok = EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) == 1;
-  unsigned char block[kCipherBlockBytes];
-  unsigned char plain[kCipherBlockBytes + 32];
+  unsigned char block[kReadBlockBytes];
+  unsigned char plain[kReadBlockBytes + 32];
   while (ok) {
-    const ssize_t got = ::read(in, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
+    const int64_t got = in.Read(block, sizeof block);
     if (got < 0) {
-      ok = false;
-      break;
+      ::close(out);
+      SetError(error, "unable to read input file: " + in.Reason());
+      return false;
     }
     if (got == 0) break;
     int produced = 0;
@@ -83,7 +85,6 @@ bool DecryptFileToFile(const std::filesystem::path& input, const std::filesystem
   }
   ok = ::fsync(out) == 0 && ok;
   ok = ::close(out) == 0 && ok;
-  ::close(in);
   if (!ok) SetError(error, "AES decryption failed");
   return ok;
 }

@@ -23,7 +23,9 @@ bool ApplyVerifiedUpdate(const std::filesystem::path& encryptedFile, const std::
 
 // Streams `input` through AES-256-CBC deciphering into `output` (opened without following a link,
 // owner-only when new, emptied) in 4096-byte blocks. False with "invalid AES-256-CBC key or IV
-// length", "unable to open input file", "unable to open output file", "unable to create OpenSSL
+// length", "unable to open input file" (followed by ": " and the reason when the input is there but
+// is no regular file of at most kMaxCatalogueFileBytes, refused without waiting or reading), "unable
+// to read input file: " and the reason, "unable to open output file", "unable to create OpenSSL
 // cipher context" or "AES decryption failed"; the output then keeps what was written.
 bool DecryptFileToFile(const std::filesystem::path& input, const std::filesystem::path& output,
                        const std::vector<uint8_t>& key, const std::vector<uint8_t>& iv, std::string* error);

@@ -1,0 +1,77 @@
+// The runner's update client and its work folders end to end: a start that only checks removes the
+// work folders that killed runs of every kind left, and a TMPDIR set but empty reads as unset.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "shell_command.h"
+#include "update_test_support.h"
+
+namespace runner_work_folder_test {
+
+using namespace update_test;
+
+class RunnerWorkFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReleaseA();  // makes the releases and points the key setting at their key
+    const fs::path built(KESTROVE_PLUGIN_ROOT);
+    fs::create_symlink(built / "kestrove.so", root_.PluginRoot() / "kestrove.so");
+    fs::create_directory_symlink(built / "res", root_.PluginRoot() / "res");
+  }
+  int Run(std::string& output) {
+    const std::string command = integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER + " --plugin-root " +
+                                root_.PluginRoot().string() + " 2>&1";
+    return integration_test::RunShellCommand(command, output);
+  }
+
+  TestRoot root_;
+  TestCertificates certificates_{root_.Path()};
+  ScopedEnv caSetting_{"KESTROVE_UPDATE_CA_FILE", certificates_.CaFile().string()};
+  ScopedEnv tokenSetting_{"KESTROVE_UPDATE_TOKEN", std::nullopt};
+};
+
+TEST_F(RunnerWorkFolders, AStartThatOnlyChecksRemovesTheWorkFoldersKilledRunsLeft) {
+  InstallRelease(root_, ReleaseB());
+  UpdateServer server(&certificates_);
+  server.ServeRelease(ReleaseB());
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  std::vector<fs::path> dead;
+  for (const char* kind : {"vellum-core-check", "vellum-core-full-update", "vellum-core-delta-update"}) {
+    dead.push_back(root_.Tmp() / (std::string(kind) + "-dead00"));
+    WriteFile(dead.back() / "projectors.db.enc", "half a download");
+  }
+  // A live run's folder: its lock is held.
+  const fs::path live = root_.Tmp() / "vellum-core-full-update-live00";
+  WriteFile(live / "projectors.db.enc", "half a download");
+  const int liveLock = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(liveLock, LOCK_EX), 0);
+  std::string output;
+  ASSERT_EQ(Run(output), 0) << output;
+  ::close(liveLock);
+  EXPECT_NE(output.find("[Projector] database ready (2025.2, 0 change(s))\n"), std::string::npos) << output;
+  // Only the manifest was fetched: the start checked and downloaded nothing.
+  const auto paths = server.RequestedPaths();
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), std::string(kChannelPath) + "/full/projectors.db.enc"), 0);
+  for (const fs::path& path : dead) EXPECT_FALSE(fs::exists(path)) << path << "\n" << output;
+  EXPECT_TRUE(fs::exists(live / "projectors.db.enc"));
+}
+
+TEST_F(RunnerWorkFolders, AnEmptyTmpdirReadsAsUnsetAndTheUpdateInstalls) {
+  InstallRelease(root_, ReleaseA());
+  UpdateServer server(&certificates_);
+  server.ServeRelease(ReleaseB());
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  ScopedEnv tmpdir("TMPDIR", std::string());
+  std::string output;
+  ASSERT_EQ(Run(output), 0) << output;
+  EXPECT_EQ(output.find("Cannot prepare work folder"), std::string::npos) << output;
+  EXPECT_NE(output.find("[Projector] database ready (2025.2, 0 change(s))\n"), std::string::npos) << output;
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+}
+
+}  // namespace runner_work_folder_test

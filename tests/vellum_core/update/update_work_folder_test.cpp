@@ -1,0 +1,116 @@
+// The update client's work folders: every run removes the folders that killed runs left, of every
+// kind the client makes and wherever they stand in a large temporary folder, and nothing else; the
+// temporary folder is TMPDIR when set and not empty, else /tmp.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "update/update_work_folder.h"
+#include "update_test_support.h"
+
+using namespace vellum_core;
+using namespace update_test;
+
+namespace {
+
+const char* const kClientFolderKinds[] = {"vellum-core-check", "vellum-core-full-update", "vellum-core-delta-update"};
+
+class WorkFolderTest : public ::testing::Test {
+ protected:
+  // A folder as a killed run of `kind` leaves it: its download inside, its lock dropped.
+  fs::path PlantDeadFolder(const std::string& kind, const std::string& suffix) {
+    const fs::path folder = root_.Tmp() / (kind + "-" + suffix);
+    WriteFile(folder / "projectors.db.enc", "half a download");
+    return folder;
+  }
+
+  TestRoot root_;
+};
+
+TEST_F(WorkFolderTest, EveryRunRemovesTheDeadFoldersOfEveryKindAndNothingElse) {
+  const fs::path elsewhere = root_.Path() / "elsewhere";
+  WriteFile(elsewhere / "keep.txt", "keep");
+  for (const char* runKind : kClientFolderKinds) {
+    std::vector<fs::path> dead;
+    for (const char* kind : kClientFolderKinds) dead.push_back(PlantDeadFolder(kind, "dead00"));
+    // A live run's folder (its lock held), names of another form, a file and a link at a work
+    // folder's name: all stay as they are.
+    const fs::path live = PlantDeadFolder("vellum-core-full-update", "live00");
+    const int liveLock = ::open(live.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(liveLock, LOCK_EX), 0);
+    const std::vector<fs::path> kept = {
+        live,
+        PlantDeadFolder("vellum-core-check", "dead0"),
+        PlantDeadFolder("vellum-core-check", "dead000"),
+        PlantDeadFolder("vellum-core-other", "dead00"),
+        PlantDeadFolder("vellum-core-checkX", "dead00"),
+        root_.Tmp() / "vellum-core-check-file00",
+        root_.Tmp() / "vellum-core-check-link00",
+    };
+    WriteFile(kept[5], "a file");
+    fs::create_directory_symlink(elsewhere, kept[6]);
+
+    WorkFolder folder;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkFolder(runKind, folder, &error)) << error;
+    for (const fs::path& path : dead) EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << runKind << " " << path;
+    for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << runKind << " " << path;
+    EXPECT_EQ(ReadFile(live / "projectors.db.enc"), "half a download");
+    EXPECT_EQ(ReadFile(elsewhere / "keep.txt"), "keep");
+    ::close(liveLock);
+    for (const fs::path& path : kept) fs::remove_all(path);
+  }
+}
+
+TEST_F(WorkFolderTest, DeadFoldersAmongManyEntriesAreRemoved) {
+  // Ten thousand other entries; the dead folders stand wherever the folder's order puts them, far
+  // past the first few thousand entries for most of them.
+  for (int i = 0; i < 10000; ++i) {
+    const int fd = ::open((root_.Tmp() / ("other-" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  std::vector<fs::path> dead;
+  for (int i = 0; i < 16; ++i) {
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "dead%02d", i);
+    dead.push_back(PlantDeadFolder(kClientFolderKinds[i % 3], suffix));
+  }
+  WorkFolder folder;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkFolder("vellum-core-check", folder, &error)) << error;
+  for (const fs::path& path : dead) EXPECT_FALSE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::exists(root_.Tmp() / "other-9999"));
+}
+
+TEST_F(WorkFolderTest, TheTemporaryFolderIsTmpdirWhenSetAndNotEmptyElseTmp) {
+  const struct {
+    std::optional<std::string> tmpdir;
+    fs::path parent;
+  } cases[] = {
+      {root_.Tmp().string(), root_.Tmp()},
+      {std::string(), "/tmp"},
+      {std::nullopt, "/tmp"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv tmpdir("TMPDIR", c.tmpdir);
+    WorkFolder folder;
+    std::string error;
+    ASSERT_TRUE(PrepareWorkFolder("vellum-core-check", folder, &error)) << error;
+    EXPECT_EQ(folder.Path().parent_path(), c.parent);
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+  }
+  // TMPDIR naming what is no folder is said.
+  ScopedEnv tmpdir("TMPDIR", (root_.Path() / "absent").string());
+  WorkFolder folder;
+  std::string error;
+  EXPECT_FALSE(PrepareWorkFolder("vellum-core-check", folder, &error));
+  EXPECT_EQ(error, "cannot find the temporary folder: " + (root_.Path() / "absent").string() + ": No such file or directory");
+}
+
+}  // namespace
