@@ -41,8 +41,9 @@ Bool RegisterBetaDatabaseVariable();
 // The configuration of one run from the settings, the channel variable and the plugin root.
 DatabaseUpdateConfig BuildDatabaseUpdateConfig();
 
-// One sync: a full download when no catalogue is installed, else check and update. Logs its
-// progress; shows nothing. A stop request on `cancellation` ends a transfer early as a failure.
+// One sync: first puts right what a killed install left (vellum_core::RepairCatalogueFolder), then a
+// full download when no catalogue is installed (decided under the catalogue folder's lock), else
+// check and update. Logs its progress; shows nothing. A stop request on `cancellation` ends a transfer early as a failure.
 // Never throws; the download-running flag is released on every path that took it. Any thread.
 DatabaseSyncResult SyncProjectorDatabase(const std::shared_ptr<vellum_core::UpdateCancellation>& cancellation = nullptr);
 
