@@ -80,6 +80,17 @@ DatabaseUpdateConfig BuildDatabaseUpdateConfig() {
   return config;
 }
 
+void RepairInstalledCatalogue() {
+  try {
+    if (GetPluginRootPath().empty()) return;
+    const std::filesystem::path root(GetPluginRootPath());
+    vellum_core::RepairCatalogueFolder(root / vellum_core::kInstalledCatalogueRelativePath,
+                                       root / kManifestRelativePath);
+  } catch (...) {
+    // Out of memory while building a path: the sync repairs the folder later.
+  }
+}
+
 DatabaseSyncResult SyncProjectorDatabase(const std::shared_ptr<vellum_core::UpdateCancellation>& cancellation) {
   DatabaseSyncResult result;
   DownloadFlag flag;

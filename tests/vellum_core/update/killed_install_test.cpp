@@ -104,6 +104,10 @@ TEST(KilledInstall, EveryStepLeavesAWholeCatalogueTheNextStartReadsAndTheNextRel
     });
     ASSERT_GT(child, 0) << c.name << ": the install never reached its step";
     KillAndReap(child);
+    // Once a catalogue is installed, its path holds a whole one at every instant: the old or the new.
+    if (c.before == Before::ReleaseA)
+      EXPECT_EQ(ReadFile(root.InstalledCatalogue()), c.projectorsRead == 3 ? ReleaseA().catalogue : ReleaseB().catalogue)
+          << c.name;
 
     // The next start: what was killed is put right, then the catalogue is read.
     RepairCatalogueFolder(root.InstalledCatalogue(), root.InstalledManifest());
