@@ -157,7 +157,8 @@ TEST_F(RunnerUpdate, ABackupThatAKilledInstallLeftIsPutBackAtStartAndReadOffline
   std::string output;
   ASSERT_EQ(RunStage(output), 0) << output;
   EXPECT_EQ(output.find("[message box]"), std::string::npos) << output;  // not taken for a first run
-  EXPECT_EQ(output.find("Model (none)"), std::string::npos) << output;
+  // Release B's models, read from the catalogue put back before the scene was loaded.
+  EXPECT_NE(output.find("Projector left: Model Aurelis Studio 13.7K,"), std::string::npos) << output;
   EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
   EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".bak"));
 }

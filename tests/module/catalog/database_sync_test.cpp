@@ -304,6 +304,18 @@ TEST_F(DatabaseSyncTest, AStartPutsBackTheBackupAKilledInstallLeftAndChecksInste
   EXPECT_TRUE(Modals::Records().empty());
 }
 
+TEST_F(DatabaseSyncTest, TheModulesStartPutsBackTheBackupBeforeAnythingReadsTheCatalogue) {
+  PluginEnd();
+  Host::Reset();
+  InstallRelease(root_, ReleaseB());
+  fs::rename(root_.InstalledCatalogue(), root_.InstalledCatalogue().string() + ".bak");
+  Host::SetPluginPath(root_.PluginRoot().string());
+  ASSERT_TRUE(PluginStart());
+  // No sync ran yet: the module's start did it.
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+  EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".bak"));
+}
+
 TEST_F(DatabaseSyncTest, EveryStartRemovesWhatKilledInstallsLeftAlsoWhenNothingIsDownloaded) {
   InstallRelease(root_, ReleaseA());
   server_.ServeRelease(ReleaseA());

@@ -1,6 +1,7 @@
 // An install killed (SIGKILL) at each step it takes in the catalogue's folder, in a child process
 // forked for it and paused at that step: the folder then holds a whole old or new catalogue that the
-// next start reads, and the next release installs over it with nothing left beside the pair.
+// next start reads, and the next release installs over it with nothing left beside the pair. Also:
+// the installed pair is read under the folder's lock, never in the middle of such an install.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,6 +9,8 @@
 
 #include <functional>
 
+#include "catalogue/catalogue_folder_lock.h"
+#include "catalogue/catalogue_log.h"
 #include "catalogue/projector_database.h"
 #include "update/catalogue_install.h"
 #include "update/database_update_checker.h"
@@ -127,4 +130,30 @@ TEST(KilledInstall, EveryStepLeavesAWholeCatalogueTheNextStartReadsAndTheNextRel
     EXPECT_EQ(ReadFile(root.InstalledManifest()), next.manifest) << c.name;
     EXPECT_EQ(NamesBesideThePair(folder), std::vector<std::string>{}) << c.name;
   }
+}
+
+TEST(KilledInstall, TheInstalledPairIsReadUnderTheFoldersLockNotBetweenAnInstallsTwoRenames) {
+  TestRoot root;
+  InstallRelease(root, ReleaseA());
+  const fs::path download = root.Tmp() / "download";
+  WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
+  WriteFile(download / "projectors.manifest", ReleaseB().manifest);
+  // Another process holds the folder with release B's catalogue in place and A's manifest still there.
+  const pid_t child = ForkInstallStoppedAt(InstallStep::ManifestRename, [&] {
+    InstallEncryptedDownload(download / "projectors.db.enc", download / "projectors.manifest",
+                             root.InstalledCatalogue(), root.InstalledManifest(), nullptr);
+  });
+  ASSERT_GT(child, 0);
+  std::vector<std::string> lines;
+  SetCatalogueLogSink([&lines](const std::string& line) { lines.push_back(line); });
+  SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds(100));
+  const ManifestSnapshot snapshot = TakeInstalledSnapshot(root.InstalledCatalogue(), root.InstalledManifest());
+  SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds(-1));
+  SetCatalogueLogSink(nullptr);
+  KillAndReap(child);
+  // The read waited for the holder, which never resumed, and said so once before reading anyway.
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(root.InstalledCatalogue().parent_path().string()), std::string::npos) << lines[0];
+  EXPECT_TRUE(snapshot.catalogueExists);
+  EXPECT_EQ(snapshot.text, ReleaseA().manifest);
 }
