@@ -3,11 +3,11 @@
 #include "catalog/database_sync.h"
 
 #include <atomic>
-#include <system_error>
 
 #include "catalog/update_settings.h"
 #include "catalogue/catalogue_handle.h"
 #include "core/plugin_main.h"
+#include "update/catalogue_install.h"
 #include "update/database_update_checker.h"
 
 namespace cinema {
@@ -36,8 +36,10 @@ class DownloadFlag {
 
 std::string Utf8(const std::u16string& text) { return String(text).ToUtf8(); }
 
-// Runs the client's full update or update; an exception becomes a failed run.
+// Runs the client's full update (from `runStart`, the installed pair as the run found it, when given)
+// or, without `full`, its update; an exception becomes a failed run.
 vellum_core::UpdateResult RunClient(const DatabaseUpdateConfig& config, bool full,
+                                    const vellum_core::ManifestSnapshot* runStart,
                                     const std::shared_ptr<vellum_core::UpdateCancellation>& cancellation) {
   vellum_core::UpdateResult result;
   try {
@@ -47,7 +49,8 @@ vellum_core::UpdateResult RunClient(const DatabaseUpdateConfig& config, bool ful
     const std::string caFile = UpdateTrustedCaFile();
     if (!caFile.empty()) client.SetExtraTrustedCaFile(caFile);
     client.SetCancellation(cancellation);
-    result = full ? client.FullUpdate() : client.Update();
+    if (!full) result = client.Update();
+    else result = runStart ? client.FullUpdate(*runStart) : client.FullUpdate();
   } catch (const std::exception& e) {
     result = {};
     result.message = std::string("Unexpected failure: ") + e.what();
@@ -56,17 +59,6 @@ vellum_core::UpdateResult RunClient(const DatabaseUpdateConfig& config, bool ful
     result.message = "Unexpected failure.";
   }
   return result;
-}
-
-// Whether the installed catalogue file exists; false with a text when the test itself failed.
-bool CatalogueExists(const std::filesystem::path& path, bool& exists, std::string& error) {
-  std::error_code ec;
-  exists = std::filesystem::exists(path, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) {
-    error = "Cannot inspect the installed database: " + ec.message();
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -88,6 +80,17 @@ DatabaseUpdateConfig BuildDatabaseUpdateConfig() {
   return config;
 }
 
+void RepairInstalledCatalogue() {
+  try {
+    if (GetPluginRootPath().empty()) return;
+    const std::filesystem::path root(GetPluginRootPath());
+    vellum_core::RepairCatalogueFolder(root / vellum_core::kInstalledCatalogueRelativePath,
+                                       root / kManifestRelativePath);
+  } catch (...) {
+    // Out of memory while building a path: the sync repairs the folder later.
+  }
+}
+
 DatabaseSyncResult SyncProjectorDatabase(const std::shared_ptr<vellum_core::UpdateCancellation>& cancellation) {
   DatabaseSyncResult result;
   DownloadFlag flag;
@@ -104,12 +107,17 @@ DatabaseSyncResult SyncProjectorDatabase(const std::shared_ptr<vellum_core::Upda
     const DatabaseUpdateConfig config = BuildDatabaseUpdateConfig();
     ApplicationOutput("[Projector] db sync -- plugin root: @", Utf8(GetPluginRootPath()));
 
-    bool installed = false;
-    std::string inspectError;
-    const bool inspected = CatalogueExists(config.localDatabasePath, installed, inspectError);
-    result.firstRun = inspected && !installed;
+    // What a killed install left is put right first; then "no catalogue yet" is decided from the
+    // installed pair read under the folder's lock, and a first run's install compares with that same
+    // reading, so it never goes over a catalogue another instance installed meanwhile.
+    vellum_core::RepairCatalogueFolder(config.localDatabasePath, config.localManifestPath);
+    const vellum_core::ManifestSnapshot installed =
+        vellum_core::TakeInstalledSnapshot(config.localDatabasePath, config.localManifestPath);
+    const bool inspected = installed.catalogueError.empty();
+    result.firstRun = inspected && !installed.catalogueExists;
     if (!config.serverError.empty() || !inspected) {
-      result.error = !config.serverError.empty() ? config.serverError : inspectError;
+      result.error = !config.serverError.empty() ? config.serverError
+                                                 : "Cannot inspect the installed database: " + installed.catalogueError;
       ApplicationOutput("[Projector] db sync failed: @", result.error);
       return result;
     }
@@ -117,7 +125,7 @@ DatabaseSyncResult SyncProjectorDatabase(const std::shared_ptr<vellum_core::Upda
     if (result.firstRun)
       ApplicationOutput("[Projector] first run: no database yet, downloading from @", config.baseUrl);
 
-    const vellum_core::UpdateResult update = RunClient(config, result.firstRun, cancellation);
+    const vellum_core::UpdateResult update = RunClient(config, result.firstRun, &installed, cancellation);
     result.newerClientRequired = update.newerClientRequired;
     result.changeCount = update.changeCount;
     result.version = update.version;
@@ -158,7 +166,7 @@ bool ForceDatabaseDownload(std::string& version, std::string& error, Int32& reas
       error = config.serverError;
       return false;
     }
-    const vellum_core::UpdateResult update = RunClient(config, true, nullptr);
+    const vellum_core::UpdateResult update = RunClient(config, true, nullptr, nullptr);
     if (update.ok) {
       if (!update.message.empty()) ApplicationOutput("[Projector] db sync: @", update.message);
       version = update.version;

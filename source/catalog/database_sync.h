@@ -41,8 +41,16 @@ Bool RegisterBetaDatabaseVariable();
 // The configuration of one run from the settings, the channel variable and the plugin root.
 DatabaseUpdateConfig BuildDatabaseUpdateConfig();
 
-// One sync: a full download when no catalogue is installed, else check and update. Logs its
-// progress; shows nothing. A stop request on `cancellation` ends a transfer early as a failure.
+// Puts right what a killed catalogue install left under the plugin root (vellum_core::
+// RepairCatalogueFolder: an earlier version's backup put back in place of a missing catalogue, the
+// staging files and a stale backup removed), when the folder's lock can be had at once. Called at
+// the module's start, before anything reads the catalogue; does nothing without a plugin root.
+// Never throws.
+void RepairInstalledCatalogue();
+
+// One sync: first puts right what a killed install left (vellum_core::RepairCatalogueFolder), then a
+// full download when no catalogue is installed (decided under the catalogue folder's lock), else
+// check and update. Logs its progress; shows nothing. A stop request on `cancellation` ends a transfer early as a failure.
 // Never throws; the download-running flag is released on every path that took it. Any thread.
 DatabaseSyncResult SyncProjectorDatabase(const std::shared_ptr<vellum_core::UpdateCancellation>& cancellation = nullptr);
 

@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_log.h"
 #include "catalogue/lens_prefetch.h"
 #include "catalog/catalog_command.h"
+#include "catalog/database_sync.h"
 #include "catalog/force_database_download_command.h"
 #include "catalog/projector_search_command.h"
 #include "catalog/startup_update.h"
@@ -149,6 +150,8 @@ Bool PluginStart() {
   g_rootFilename = Filename(String(g_rootPath));
   vellum_core::SetPluginRootFolder(g_rootFilename.GetPath());
   vellum_core::SetCatalogueLogSink([](const std::string& line) { GePrint(String(line)); });
+  // A catalogue that a killed install left aside is put back before anything reads it.
+  RepairInstalledCatalogue();
   for (RegistrationFunction registration : kRegistrations) {
     if (!registration()) return false;
   }

@@ -149,6 +149,20 @@ TEST_F(RunnerUpdate, TheNextInstallRemovesOldTemporaryFilesThatKilledWritersLeft
   EXPECT_TRUE(fs::exists(running));
 }
 
+TEST_F(RunnerUpdate, ABackupThatAKilledInstallLeftIsPutBackAtStartAndReadOffline) {
+  // What an earlier version's install killed between its two renames left: release B moved aside.
+  InstallRelease(root_, ReleaseB());
+  fs::rename(root_.InstalledCatalogue(), root_.InstalledCatalogue().string() + ".bak");
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", "https://127.0.0.1:" + std::to_string(ClosedPort()));
+  std::string output;
+  ASSERT_EQ(RunStage(output), 0) << output;
+  EXPECT_EQ(output.find("[message box]"), std::string::npos) << output;  // not taken for a first run
+  // Release B's models, read from the catalogue put back before the scene was loaded.
+  EXPECT_NE(output.find("Projector left: Model Aurelis Studio 13.7K,"), std::string::npos) << output;
+  EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
+  EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".bak"));
+}
+
 TEST_F(RunnerUpdate, ServerSettingsAndManifestsThatCannotBeUsedSayWhyAndKeepTheInstalledPair) {
   InstallRelease(root_, ReleaseA());
   UpdateServer server(&certificates_);

@@ -116,14 +116,13 @@ TEST_F(DatabaseSyncTest, StartupThreadShowsTheDownloadFailedMessageOnlyAfterAFai
   EXPECT_TRUE(Modals::Records()[0].mainThread);
   EXPECT_EQ(Host::ConsoleLines().back(), "[Projector] db sync failed: " + error);
 
-  // A later run whose catalogue has no manifest fails in the log only.
+  // A later run whose catalogue has no manifest (an update the install repairs) fails in the log only.
   Modals::Clear();
   Host::ClearLog();
   WriteFile(root_.InstalledCatalogue(), ReleaseA().catalogue);
   RunStartupThread();
   EXPECT_TRUE(Modals::Records().empty());
-  EXPECT_EQ(Host::ConsoleLines().back(),
-            "[Projector] db sync failed: Cannot read local manifest: unable to open manifest file");
+  EXPECT_EQ(Host::ConsoleLines().back(), "[Projector] db sync failed: Failed to fetch remote manifest (HTTP 404): ");
   EXPECT_EQ(Host::CountOf("threadViolation"), 0);
 }
 
@@ -270,6 +269,65 @@ TEST_F(DatabaseSyncTest, ADownloadOvertakenByAnotherInstancesNewerInstallSaysWha
     EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), overtaking.catalogue) << command;
     EXPECT_EQ(ReadFile(root_.InstalledManifest()), overtaking.manifest) << command;
   }
+}
+
+TEST_F(DatabaseSyncTest, AFirstRunsDownloadNeverGoesOverACatalogueInstalledMeanwhile) {
+  // Release B's manifest without its catalogue: a first run, which downloads the older release A
+  // while another instance installs release B whole.
+  WriteFile(root_.InstalledManifest(), ReleaseB().manifest);
+  server_.ServeRelease(ReleaseA());
+  vellum_core::SetInstallStepHookForTesting([&](vellum_core::InstallStep step) {
+    if (step == vellum_core::InstallStep::HashDownload) InstallRelease(root_, ReleaseB());
+    return false;
+  });
+  RunStartupThread();
+  const auto lines = Host::ConsoleLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{
+                "[Projector] db sync: the download of 2025.1 was dropped: 2025.2 was installed meanwhile",
+                "[Projector] database ready (2025.2, 0 change(s))"}));
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
+}
+
+TEST_F(DatabaseSyncTest, AStartPutsBackTheBackupAKilledInstallLeftAndChecksInsteadOfAFirstRun) {
+  // What an earlier version's install killed between its two renames left: release B moved aside.
+  InstallRelease(root_, ReleaseB());
+  fs::rename(root_.InstalledCatalogue(), root_.InstalledCatalogue().string() + ".bak");
+  server_.ServeRelease(ReleaseA());  // older: a first run would install it
+  RunStartupThread();
+  EXPECT_EQ(Host::ConsoleLines().back(), "[Projector] database ready (2025.2, 0 change(s))");
+  for (const std::string& line : Host::ConsoleLines()) EXPECT_EQ(line.find("first run"), std::string::npos) << line;
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+  EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".bak"));
+  EXPECT_TRUE(Modals::Records().empty());
+}
+
+TEST_F(DatabaseSyncTest, TheModulesStartPutsBackTheBackupBeforeAnythingReadsTheCatalogue) {
+  PluginEnd();
+  Host::Reset();
+  InstallRelease(root_, ReleaseB());
+  fs::rename(root_.InstalledCatalogue(), root_.InstalledCatalogue().string() + ".bak");
+  Host::SetPluginPath(root_.PluginRoot().string());
+  ASSERT_TRUE(PluginStart());
+  // No sync ran yet: the module's start did it.
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+  EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".bak"));
+}
+
+TEST_F(DatabaseSyncTest, EveryStartRemovesWhatKilledInstallsLeftAlsoWhenNothingIsDownloaded) {
+  InstallRelease(root_, ReleaseA());
+  server_.ServeRelease(ReleaseA());
+  const std::string catalogue = root_.InstalledCatalogue().string();
+  const std::string manifest = root_.InstalledManifest().string();
+  const std::vector<std::string> leftovers = {catalogue + ".new-Ab12Cd", manifest + ".new-Ef34Gh", catalogue + ".bak"};
+  for (const std::string& name : leftovers) WriteFile(name, "stale");
+  RunStartupThread();
+  EXPECT_EQ(Host::ConsoleLines().back(), "[Projector] database ready (2025.1, 0 change(s))");
+  for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(name)) << name;
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue);
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
 }
 
 TEST_F(DatabaseSyncTest, CommandDuringTheStartupDownloadIsRefusedAndModuleEndStopsTheWorker) {

@@ -43,7 +43,7 @@ TEST_F(ManifestTest, MissingFileOrKeysFailWithTheirPhrase) {
   m.version = "kept";
   std::string error;
   EXPECT_FALSE(ReadManifest(folder_ / "absent.manifest", m, &error));
-  EXPECT_EQ(error, "unable to open manifest file");
+  EXPECT_EQ(error, "unable to open manifest file " + (folder_ / "absent.manifest").string() + ": no such file");
   EXPECT_FALSE(Read("", m, &error));
   EXPECT_EQ(error, "manifest is missing required keys");
   EXPECT_FALSE(Read("version=1\nsha256=a\nsize_bytes=1\n", m, &error));
@@ -128,7 +128,8 @@ TEST_F(ManifestTest, AManifestThatIsNoRegularFileWithinTheBoundIsRefusedAtOnce) 
     std::string error;
   } cases[] = {
       {folder_ / "largest.manifest", ""},
-      {folder_ / "absent.manifest", "unable to open manifest file"},
+      {folder_ / "absent.manifest", "unable to open manifest file " + (folder_ / "absent.manifest").string() +
+                                        ": no such file"},
       {folder_ / "folder.manifest", "unable to open manifest file " + (folder_ / "folder.manifest").string() +
                                         ": a folder, not a file"},
       {folder_ / "fifo.manifest", "unable to open manifest file " + (folder_ / "fifo.manifest").string() +

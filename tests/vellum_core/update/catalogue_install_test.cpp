@@ -1,12 +1,17 @@
 // Staged installation: the file digest, a failure injected at each step leaving the old or the new
-// complete file and no staging names, leftovers of a first install, a staged copy that differs from
-// what was verified, downloads the module cannot read, and the shared catalogue handle after an
-// install.
+// complete file and no staging names, leftovers of a first install, the repair of what killed
+// installs left, a stale backup or a folder in the catalogue's place, a staged copy that differs from
+// what was verified, the installed files' mode, downloads the module cannot read, and the shared
+// catalogue handle after an install.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include <cstdio>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
+
+#include "catalogue/catalogue_folder_lock.h"
 #include "catalogue/catalogue_handle.h"
 #include "sample_catalogue.h"
 #include "update/catalogue_install.h"
@@ -86,11 +91,12 @@ TEST_F(InstallTest, AFailureAtEachStepLeavesTheOldOrTheNewCompleteFile) {
     bool newInstalled;
   };
   const Case cases[] = {
-      {InstallStep::WriteStaging, "unable to install encrypted database: unable to copy update package to staging path",
+      {InstallStep::WriteStaging,
+       "unable to install encrypted database: unable to copy update package to staging path: Input/output error",
        false},
-      {InstallStep::BackupRename, "unable to install encrypted database: unable to backup current database", false},
       {InstallStep::PromoteRename, "unable to install encrypted database: unable to promote staged database", false},
       {InstallStep::ManifestCopy, "database installed but manifest update failed: Input/output error", true},
+      {InstallStep::ManifestRename, "database installed but manifest update failed: Input/output error", true},
   };
   for (const Case& c : cases) {
     InstallRelease(root_, ReleaseA());
@@ -184,7 +190,7 @@ TEST_F(InstallTest, ADownloadNotNewerThanWhatWasInstalledMeanwhileIsDropped) {
   };
   for (const Case& c : cases) {
     InstallRelease(root_, c.installedMeanwhile ? ReleaseA() : ReleaseB());
-    const ManifestSnapshot runStart = TakeManifestSnapshot(root_.InstalledManifest());
+    const ManifestSnapshot runStart = TakeInstalledSnapshot(root_.InstalledCatalogue(), root_.InstalledManifest());
     if (c.installedMeanwhile) InstallRelease(root_, ReleaseB());
     // Release A's catalogue under the case's version.
     const std::string manifest = WithManifestValue(ReleaseA().manifest, "version", c.downloadVersion);
@@ -217,8 +223,8 @@ TEST_F(InstallTest, CheckingADownloadLeavesTheInstalledCataloguesImageCached) {
 TEST_F(InstallTest, FirstInstallRemovesSqliteLeftoversAndEarlierStagingFiles) {
   fs::remove(root_.InstalledCatalogue());
   const std::string target = root_.InstalledCatalogue().string();
-  // ".bak": a backup that a crash between the two renames of an earlier install left without a target;
-  // ".new-" and six characters: the staging copy of an install that was killed.
+  // ".bak": a backup that an earlier version's install killed between its two renames left without a
+  // target (put back, then replaced); ".new-" and six characters: the staging copy of a killed install.
   for (const char* suffix : {"-wal", "-shm", ".new", ".bak", ".new-x1Y2z3"}) WriteFile(target + suffix, "stale");
   std::string error;
   ASSERT_TRUE(InstallFileStaged(Download(), root_.InstalledCatalogue(), &error)) << error;
@@ -227,14 +233,133 @@ TEST_F(InstallTest, FirstInstallRemovesSqliteLeftoversAndEarlierStagingFiles) {
 }
 
 TEST_F(InstallTest, StagedCopyThatDiffersFromTheVerifiedBytesIsNotPromoted) {
-  // The file changed after it was hashed: the digest of what is copied decides.
-  const std::string verified = Sha256File(Download());
-  WriteFile(Download(), ReleaseA().catalogue + "tampered");
+  // The staged file itself changes after the copy, into another catalogue the module reads: only a
+  // digest of the staged copy, not of the download, tells.
+  const fs::path folder = root_.InstalledCatalogue().parent_path();
+  SetInstallStepHookForTesting([&folder](InstallStep step) {
+    if (step != InstallStep::StagedCopyWritten) return false;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().rfind("projectors.db.enc.new-", 0) == 0)
+        WriteFile(entry.path(), ReleaseA().catalogue);
+    return false;
+  });
   std::string error;
-  EXPECT_FALSE(InstallFileStaged(Download(), root_.InstalledCatalogue(), &error, verified));
-  EXPECT_EQ(error, "staged copy does not match the verified download");
+  const bool installed = InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                                  root_.InstalledManifest(), &error);
+  SetInstallStepHookForTesting(nullptr);
+  EXPECT_FALSE(installed);
+  EXPECT_EQ(error, "unable to install encrypted database: staged copy does not match the verified download");
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
+  EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
+}
+
+TEST_F(InstallTest, InstalledCatalogueAndManifestAreReadableByOthersUnderARestrictiveUmask) {
+  const mode_t previous = ::umask(077);
+  std::string error;
+  const bool installed = InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                                  root_.InstalledManifest(), &error);
+  ::umask(previous);
+  ASSERT_TRUE(installed) << error;
+  for (const fs::path& path : {root_.InstalledCatalogue(), root_.InstalledManifest()}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << path;
+  }
+}
+
+TEST_F(InstallTest, AStaleBackupOfAnyKindNeverFailsAnInstall) {
+  const fs::path backup = root_.InstalledCatalogue().string() + ".bak";
+  const fs::path victim = root_.Path() / "victim";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    bool removed;  // a folder that holds something is not the module's to remove
+  } cases[] = {
+      {"file", [&] { WriteFile(backup, "stale"); }, true},
+      {"empty folder", [&] { fs::create_directory(backup); }, true},
+      {"folder with a file", [&] { WriteFile(backup / "inside", "kept"); }, false},
+      {"link to a file", [&] { WriteFile(victim, "precious"); fs::create_symlink(victim, backup); }, true},
+      {"dangling link", [&] { fs::create_symlink(root_.Path() / "nowhere", backup); }, true},
+  };
+  for (const bool catalogueInstalled : {true, false}) {
+    for (const auto& c : cases) {
+      InstallRelease(root_, ReleaseA());
+      if (!catalogueInstalled) fs::remove(root_.InstalledCatalogue());
+      c.make();
+      std::string error;
+      EXPECT_TRUE(InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                           root_.InstalledManifest(), &error))
+          << c.name << ": " << error;
+      EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue) << c.name;
+      EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest) << c.name;
+      // Beside the whole catalogue it now is, a stale backup goes (the next start's repair does it too).
+      RepairCatalogueFolder(root_.InstalledCatalogue(), root_.InstalledManifest());
+      EXPECT_EQ(fs::exists(fs::symlink_status(backup)), !c.removed) << c.name;
+      if (fs::exists(victim)) EXPECT_EQ(ReadFile(victim), "precious") << c.name;
+      fs::remove_all(backup);
+    }
+  }
+}
+
+TEST_F(InstallTest, AFolderInTheCataloguesPlaceIsRefusedByEveryInstallWithALineNamingIt) {
+  fs::remove(root_.InstalledCatalogue());
+  WriteFile(root_.InstalledCatalogue() / "somebody's file", "kept");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string error;
+    EXPECT_FALSE(InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                          root_.InstalledManifest(), &error));
+    EXPECT_EQ(error, "unable to install encrypted database: unable to promote staged database: " +
+                         root_.InstalledCatalogue().string() + " is a folder, not a file");
+    EXPECT_EQ(ReadFile(root_.InstalledCatalogue() / "somebody's file"), "kept");
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
+    EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
+  }
+  // Once the folder is gone, the release installs.
+  fs::remove_all(root_.InstalledCatalogue());
+  std::string error;
+  EXPECT_TRUE(InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                       root_.InstalledManifest(), &error))
+      << error;
+}
+
+TEST_F(InstallTest, RepairPutsBackAnEarlierVersionsBackupAndRemovesWhatKilledInstallsLeft) {
+  const std::string target = root_.InstalledCatalogue().string();
+  const std::string manifest = root_.InstalledManifest().string();
+  const auto plant = [&] {
+    for (const std::string& name : {target + ".new-a1B2c3", manifest + ".new-d4E5f6", target + ".new"})
+      WriteFile(name, "stale");
+  };
+  // What an earlier version's install left when killed between its two renames: only the backup.
+  fs::rename(root_.InstalledCatalogue(), target + ".bak");
+  plant();
+  {
+    // Another holder of the folder: nothing is touched, nothing waits.
+    CatalogueFolderLock holder(root_.InstalledCatalogue().parent_path(), CatalogueFolderLock::Mode::Shared,
+                               std::chrono::milliseconds(0));
+    ASSERT_TRUE(holder.Held());
+    RepairCatalogueFolder(root_.InstalledCatalogue(), root_.InstalledManifest());
+    EXPECT_FALSE(fs::exists(root_.InstalledCatalogue()));
+    EXPECT_EQ(StagingLeftovers().size(), 4u);
+  }
+  RepairCatalogueFolder(root_.InstalledCatalogue(), root_.InstalledManifest());
   EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue);
   EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
+  // Beside a whole catalogue a backup is stale.
+  WriteFile(target + ".bak", ReleaseB().catalogue);
+  plant();
+  RepairCatalogueFolder(root_.InstalledCatalogue(), root_.InstalledManifest());
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue);
+  EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
+}
+
+TEST_F(InstallTest, AFolderThatCannotBeMadeGivesTheSystemsReason) {
+  // A dangling link where the catalogue's folder belongs.
+  const fs::path folder = root_.Path() / "elsewhere" / "db";
+  fs::create_directories(folder.parent_path());
+  fs::create_symlink(root_.Path() / "nowhere", folder);
+  std::string error;
+  EXPECT_FALSE(InstallFileStaged(Download(), folder / "projectors.db.enc", &error));
+  EXPECT_EQ(error, "unable to create target directory: File exists");
 }
 
 TEST_F(InstallTest, StagingNameThatIsALinkIsNeitherWrittenThroughNorUsed) {

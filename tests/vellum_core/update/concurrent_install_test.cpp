@@ -39,7 +39,7 @@ constexpr const char* kDownloadVariable = "VELLUM_TEST_CHILD_DOWNLOAD";
 constexpr const char* kResultVariable = "VELLUM_TEST_CHILD_RESULT";
 constexpr const char* kReadyVariable = "VELLUM_TEST_CHILD_READY";
 constexpr const char* kStopVariable = "VELLUM_TEST_CHILD_STOP";  // "forever" or a pause in ms
-constexpr const char* kStepVariable = "VELLUM_TEST_CHILD_STEP";  // "backup": stop before the backup instead
+constexpr const char* kStepVariable = "VELLUM_TEST_CHILD_STEP";  // "backup": stop before the digest instead
 
 std::string Parameter(const char* name) {
   const char* value = std::getenv(name);
@@ -128,12 +128,12 @@ TEST(ConcurrentInstallChild, DISABLED_RunsOneUpdate) {
 }
 
 // One install of the download in the download folder that stops as its promotion starts (with the
-// lock held, its staging copy written and the installed catalogue moved aside), or as its backup
-// starts (the installed catalogue still in place): for ever, or for the given milliseconds before
-// it goes on.
+// lock held and its staging copy written and checked), or with "backup" as its staged copy is
+// written, before its digest: for ever, or for the given milliseconds before it goes on. The
+// installed catalogue is in place either way.
 TEST(ConcurrentInstallChild, DISABLED_StopsAnInstallBeforeItsPromotion) {
   const std::string stop = Parameter(kStopVariable);
-  const InstallStep stopAt = Parameter(kStepVariable) == "backup" ? InstallStep::BackupRename : InstallStep::PromoteRename;
+  const InstallStep stopAt = Parameter(kStepVariable) == "backup" ? InstallStep::StagedCopyWritten : InstallStep::PromoteRename;
   SetInstallStepHookForTesting([&stop, stopAt](InstallStep step) {
     if (step != stopAt) return false;
     WriteFile(Parameter(kReadyVariable), "");
@@ -224,10 +224,10 @@ TEST(ConcurrentInstall, AnInstallKilledWhileHoldingTheLockDoesNotStopTheNextInst
   const fs::path download = root.Tmp() / "download";
   ::kill(child, SIGKILL);
   EXPECT_EQ(WaitForChild(child), -1);
-  // It died with its staging copy written and the installed catalogue moved aside.
+  // It died with its staging copy written; the installed catalogue is whole at its path.
   const fs::path folder = root.InstalledCatalogue().parent_path();
-  EXPECT_EQ(Leftovers(folder).size(), 2u);
-  EXPECT_FALSE(fs::exists(root.InstalledCatalogue()));
+  EXPECT_EQ(Leftovers(folder).size(), 1u);
+  EXPECT_EQ(ReadFile(root.InstalledCatalogue()), ReleaseA().catalogue);
 
   // The next start installs at once (the kernel dropped the lock) and clears what the killed one left.
   std::string error;
@@ -245,8 +245,8 @@ TEST(ConcurrentInstall, ALoadDuringAnotherProcesssSwapWaitsForItAndReadsTheNewCa
     TestRoot root;
     const pid_t child = SpawnStoppedInstall(root, "300");
     ASSERT_FALSE(HasFailure());
-    // The other process is between its two renames: no file is at the catalogue's path now.
-    EXPECT_FALSE(fs::exists(root.InstalledCatalogue()));
+    // The other process is about to rename its staged copy over the old catalogue, still whole.
+    EXPECT_EQ(ReadFile(root.InstalledCatalogue()), ReleaseA().catalogue);
     size_t projectors = 0;
     if (sharedHandle) {
       SetPluginRootFolder(root.PluginRoot().string());

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -101,6 +102,7 @@ TEST_F(UpdateClientTest, CheckComparesVersionsAsIntegersAndHashesOnlyWhenEqual) 
       {"1.2.0", "", "1.2.0", "bb", false},     {"1.2.0", "AA", "1.2.0", "aa", false},
       {"2025.1", "aa", "2025.2", "aa", true},  {"2026.0", "aa", "2025.9.9", "bb", false},
   };
+  InstallRelease(root_, ReleaseA());  // a catalogue under each case's manifest
   for (const Case& c : cases) {
     WriteFile(root_.InstalledManifest(), "version=" + std::string(c.localVersion) + "\nsha256=" + c.localSha +
                                              "\nsize_bytes=1\nencrypted=1\nschema=1.10\n");
@@ -184,11 +186,68 @@ TEST_F(UpdateClientTest, CheckFailureTexts) {
   const std::string refused = Client(closed)->Check().error;
   EXPECT_EQ(refused.rfind("Failed to fetch remote manifest (HTTP -1): Network error: ", 0), 0u) << refused;
   EXPECT_GT(refused.size(), std::string("Failed to fetch remote manifest (HTTP -1): Network error: ").size());
-  // No local manifest: nothing goes on the network.
-  fs::remove(root_.InstalledManifest());
+  // A local manifest that cannot be read is named with the reason, and nothing goes on the network.
+  const std::string manifest = root_.InstalledManifest().string();
   const size_t before = server_.Requests().size();
-  EXPECT_EQ(Client()->Check().error, "Cannot read local manifest: unable to open manifest file");
+  WriteFile(root_.InstalledManifest(), "hello=1\n");
+  EXPECT_EQ(Client()->Check().error, "Cannot read local manifest: " + manifest + ": manifest is missing required keys");
+  fs::remove(root_.InstalledManifest());
+  fs::create_directory(root_.InstalledManifest());
+  EXPECT_EQ(Client()->Check().error,
+            "Cannot read local manifest: unable to open manifest file " + manifest + ": a folder, not a file");
   EXPECT_EQ(server_.Requests().size(), before);
+}
+
+TEST_F(UpdateClientTest, HalfAnInstalledPairIsAnUpdateThatTheInstallRepairs) {
+  // A catalogue without its manifest (a first install killed between its two renames), and a
+  // manifest without its catalogue: the server's release, even the same version, is installed.
+  for (const bool catalogueKept : {true, false}) {
+    InstallRelease(root_, ReleaseA());
+    fs::remove(catalogueKept ? root_.InstalledManifest() : root_.InstalledCatalogue());
+    server_.ServeRelease(ReleaseA());
+    const UpdateCheckResult check = Client()->Check();
+    EXPECT_EQ(check.error, "") << catalogueKept;
+    EXPECT_TRUE(check.updateAvailable) << catalogueKept;
+    EXPECT_EQ(check.localVersion, catalogueKept ? "" : "2025.1");
+    const UpdateResult result = Client()->Update();
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.version, "2025.1");
+    ExpectReleaseAStillInstalled();
+  }
+}
+
+TEST_F(UpdateClientTest, UpdateInstallsFromTheInstalledPairItsCheckReadNotOneInstalledSince) {
+  InstallRelease(root_, ReleaseA());
+  server_.ServeRelease(ReleaseB());
+  // Another instance installs 2025.3 while this run's check fetches the server's manifest.
+  const Release newer{ReleaseA().catalogue, WithManifestValue(ReleaseA().manifest, "version", "2025.3"), "2025.3"};
+  const fs::path download = root_.Path() / "other-instance";
+  WriteFile(download / "projectors.db.enc", newer.catalogue);
+  WriteFile(download / "projectors.manifest", newer.manifest);
+  int otherStatus = -1;
+  SetInstallStepHookForTesting([&](InstallStep step) {
+    if (step != InstallStep::CheckFetch) return false;
+    const pid_t other = ::fork();
+    if (other == 0) {
+      SetInstallStepHookForTesting(nullptr);
+      const bool ok = InstallEncryptedDownload(download / "projectors.db.enc", download / "projectors.manifest",
+                                               root_.InstalledCatalogue(), root_.InstalledManifest(), nullptr);
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(other, &status, 0) < 0 && errno == EINTR) {
+    }
+    otherStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  });
+  const UpdateResult result = Client()->Update();
+  SetInstallStepHookForTesting(nullptr);
+  EXPECT_EQ(otherStatus, 0);
+  // The check saw 2025.1; the install compares with that reading and finds 2025.3 installed since.
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(result.message, "the download of 2025.2 was dropped: 2025.3 was installed meanwhile");
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), newer.catalogue);
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), newer.manifest);
 }
 
 TEST_F(UpdateClientTest, FaultyDownloadsNeverReplaceTheInstalledCatalogue) {

@@ -74,14 +74,13 @@ std::optional<std::string> FindManifestValue(std::string_view text, std::string_
   return std::string(text.substr(begin, end - begin));
 }
 
-bool ReadManifestText(const std::filesystem::path& path, std::string& text, std::string* error) {
+bool ReadManifestText(const std::filesystem::path& path, std::string& text, std::string* error, bool* missing) {
   FileRefusal refusal = FileRefusal::None;
   std::string reason;
+  if (missing) *missing = false;
   if (ReadRegularFile(path, kMaxManifestFileBytes, text, &refusal, &reason)) return true;
-  if (error) {
-    *error = "unable to open manifest file";
-    if (refusal != FileRefusal::Missing) *error += " " + path.string() + ": " + reason;
-  }
+  if (missing) *missing = refusal == FileRefusal::Missing;
+  if (error) *error = "unable to open manifest file " + path.string() + ": " + reason;
   return false;
 }
 

@@ -37,11 +37,12 @@ std::optional<std::string> FindManifestValue(std::string_view text, std::string_
 // but the one about opening the file).
 bool ParseManifest(std::string_view text, DatabaseManifest& manifest, std::string* error);
 
-// Reads the whole manifest file into `text`. A missing file gives "unable to open manifest file";
-// a folder, FIFO, device or file over kMaxManifestFileBytes is refused at once, before a byte is
-// read, with that text followed by the path and the reason ("... <path>: a FIFO, not a regular
-// file").
-bool ReadManifestText(const std::filesystem::path& path, std::string& text, std::string* error);
+// Reads the whole manifest file into `text`. A missing file, a folder, FIFO, device or file over
+// kMaxManifestFileBytes is refused at once, before a byte is read, with "unable to open manifest
+// file", the path and the reason ("... <path>: no such file", "... <path>: a FIFO, not a regular
+// file"); `missing` (when given) tells the first case from the others.
+bool ReadManifestText(const std::filesystem::path& path, std::string& text, std::string* error,
+                      bool* missing = nullptr);
 
 // Reads the manifest file into `manifest`. False with the failures of ReadManifestText, "manifest is
 // missing required keys" (version, sha256, size_bytes, encrypted) or a size_bytes text that is not

@@ -1,7 +1,8 @@
 // Staged installation with POSIX file calls and OpenSSL's SHA-256 (EVP). Copies are synced before
-// they are renamed into place, so a crash leaves either the old or the new complete file. Staging,
-// checks and renames run under the exclusive catalogue folder lock, so an install of another process
-// never interleaves with this one and a load never reads half a swap.
+// they are renamed over the installed file, so a crash at any instant leaves either the old or the
+// new complete file at its path. Staging, checks and renames run under the exclusive catalogue
+// folder lock, so an install of another process never interleaves with this one and a load never
+// reads half a swap.
 #include "update/catalogue_install.h"
 
 #include <fcntl.h>
@@ -48,6 +49,9 @@ void RemoveQuietly(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
 }
+
+// The system's text for the last error.
+std::string SystemReason() { return std::strerror(errno); }
 
 std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
   std::filesystem::path out = path;
@@ -205,6 +209,50 @@ void RemoveStagingLeftovers(const std::filesystem::path& target, const std::file
   }
 }
 
+// The local manifest alone, read without the lock; never blocks on a FIFO: only a regular file
+// within the manifest's bound is read.
+ManifestSnapshot TakeManifestSnapshot(const std::filesystem::path& manifest) {
+  ManifestSnapshot snapshot;
+  snapshot.readable = ReadManifestText(manifest, snapshot.text, &snapshot.error, &snapshot.missing);
+  return snapshot;
+}
+
+// Whether a regular file (or a link to one) is at `path`; `error` gets the reason when the path
+// could not be inspected for another reason than absence.
+bool CatalogueFileExists(const std::filesystem::path& path, std::string* error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+  if (errno != ENOENT && errno != ENOTDIR && error) *error = SystemReason();
+  return false;
+}
+
+// The text that refuses a folder in the catalogue's place; empty when none is there.
+std::string FolderInPlace(const std::filesystem::path& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return "unable to promote staged database: " + target.string() + " is a folder, not a file";
+}
+
+// RepairCatalogueFolder with the exclusive lock held.
+void RepairLocked(const std::filesystem::path& target, const std::filesystem::path& manifest) {
+  const std::filesystem::path backup = WithSuffix(target, ".bak");
+  struct stat backupStat {};
+  if (::lstat(backup.c_str(), &backupStat) == 0 && backupStat.st_uid == ::geteuid()) {
+    struct stat targetStat {};
+    if (::lstat(target.c_str(), &targetStat) != 0) {
+      // The old catalogue an earlier version moved aside before it was killed: the only whole one.
+      if (errno == ENOENT && S_ISREG(backupStat.st_mode) && !StepFails(InstallStep::RestoreBackup) &&
+          ::rename(backup.c_str(), target.c_str()) == 0)
+        SyncFolder(target.parent_path());
+    } else if (S_ISREG(targetStat.st_mode)) {
+      // Beside a whole catalogue any backup is stale; a folder that holds something stays.
+      if (S_ISDIR(backupStat.st_mode)) ::rmdir(backup.c_str());
+      else ::unlink(backup.c_str());
+    }
+  }
+  RemoveStagingLeftovers(target, manifest);
+}
+
 // Takes the exclusive lock on the catalogue's folder for an install. False with a text only when
 // another holder kept it for the whole wait; a folder whose file system has no such locks is
 // installed into without it, as before there was a lock.
@@ -223,6 +271,8 @@ void SetInstallStepHookForTesting(InstallStepHook hook) {
   std::lock_guard lock(g_hookMutex);
   g_hook = std::move(hook);
 }
+
+bool InstallStepFailsForTesting(InstallStep step) { return StepFails(step); }
 
 std::string Sha256File(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -251,12 +301,18 @@ namespace {
 // The staged swap of InstallFileStaged; the caller holds the folder lock and made the folder.
 bool SwapInLocked(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
                   const std::string& expectedSha256, const StagedFileCheck& check) {
-  const std::filesystem::path backup = WithSuffix(target, ".bak");
-  std::filesystem::path staging;
-  if (!CopyToStaging(source, target, staging, InstallStep::WriteStaging, nullptr)) {
-    SetError(error, "unable to copy update package to staging path");
+  // A folder in the catalogue's place is not the module's to move: every install says so.
+  if (const std::string folder = FolderInPlace(target); !folder.empty()) {
+    SetError(error, folder);
     return false;
   }
+  std::filesystem::path staging;
+  std::string why;
+  if (!CopyToStaging(source, target, staging, InstallStep::WriteStaging, &why)) {
+    SetError(error, "unable to copy update package to staging path: " + why);
+    return false;
+  }
+  StepFails(InstallStep::StagedCopyWritten);
   // The digest and the check read the staged file back: what is renamed is what was verified.
   if (!expectedSha256.empty() && Sha256File(staging) != expectedSha256) {
     RemoveQuietly(staging);
@@ -272,36 +328,16 @@ bool SwapInLocked(const std::filesystem::path& source, const std::filesystem::pa
     }
   }
 
-  bool targetExists = false;
-  if (!Exists(target, targetExists)) {
-    RemoveQuietly(staging);
-    SetError(error, "unable to inspect current database");
-    return false;
-  }
+  // One rename over the installed file: its path never lacks a whole catalogue.
   std::error_code ec;
-  if (targetExists) {
-    if (StepFails(InstallStep::BackupRename)) ec = std::make_error_code(std::errc::io_error);
-    else std::filesystem::rename(target, backup, ec);
-    if (ec) {
-      RemoveQuietly(staging);
-      SetError(error, "unable to backup current database");
-      return false;
-    }
-  }
   if (StepFails(InstallStep::PromoteRename)) ec = std::make_error_code(std::errc::io_error);
   else std::filesystem::rename(staging, target, ec);
   if (ec) {
     RemoveQuietly(staging);
-    bool backupExists = false;
-    if (targetExists && Exists(backup, backupExists) && backupExists) {
-      std::error_code restoreError;
-      std::filesystem::rename(backup, target, restoreError);
-    }
-    SetError(error, "unable to promote staged database");
+    const std::string folder = FolderInPlace(target);
+    SetError(error, folder.empty() ? "unable to promote staged database" : folder);
     return false;
   }
-  // The backup goes whether this install made it or an earlier one that crashed left it behind.
-  RemoveQuietly(backup);
   RemoveQuietly(WithSuffix(target, "-wal"));
   RemoveQuietly(WithSuffix(target, "-shm"));
   SyncFolder(target.parent_path());
@@ -313,17 +349,27 @@ bool MakeTargetFolder(const std::filesystem::path& target, std::string* error) {
   std::error_code ec;
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   if (!ec) return true;
-  SetError(error, "unable to create target directory");
+  SetError(error, "unable to create target directory: " + ec.message());
   return false;
 }
 
 }  // namespace
 
-ManifestSnapshot TakeManifestSnapshot(const std::filesystem::path& manifest) {
-  ManifestSnapshot snapshot;
-  // Never blocks on a FIFO: only a regular file within the manifest's bound is read.
-  snapshot.readable = ReadManifestText(manifest, snapshot.text, &snapshot.error);
+ManifestSnapshot TakeInstalledSnapshot(const std::filesystem::path& catalogue, const std::filesystem::path& manifest) {
+  CatalogueReadLock lock(catalogue);
+  ManifestSnapshot snapshot = TakeManifestSnapshot(manifest);
+  snapshot.catalogueExists = CatalogueFileExists(catalogue, &snapshot.catalogueError);
   return snapshot;
+}
+
+void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::filesystem::path& manifest) {
+  const std::filesystem::path folder = catalogue.parent_path();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder.empty() ? "." : folder, ec)) return;
+  // Without waiting: a holder is an install (which repairs under its lock) or a load.
+  CatalogueFolderLock lock(folder.empty() ? "." : folder, CatalogueFolderLock::Mode::Exclusive,
+                           std::chrono::milliseconds(0));
+  if (lock.Held()) RepairLocked(catalogue, manifest);
 }
 
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
@@ -331,7 +377,7 @@ bool InstallFileStaged(const std::filesystem::path& source, const std::filesyste
   if (!MakeTargetFolder(target, error)) return false;
   std::unique_ptr<CatalogueFolderLock> lock;
   if (!LockForInstall(lock, target.parent_path(), error)) return false;
-  RemoveStagingLeftovers(target, {});
+  RepairLocked(target, {});
   return SwapInLocked(source, target, error, expectedSha256, check);
 }
 
@@ -339,7 +385,7 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
                               const std::filesystem::path& target, const std::filesystem::path& localManifest,
                               std::string* error, const ManifestSnapshot* runStart, std::string* installedMeanwhile) {
   if (installedMeanwhile) installedMeanwhile->clear();
-  const ManifestSnapshot startedWith = runStart ? *runStart : TakeManifestSnapshot(localManifest);
+  const ManifestSnapshot startedWith = runStart ? *runStart : TakeInstalledSnapshot(target, localManifest);
   bool downloadExists = false;
   if (!Exists(downloaded, downloadExists)) {
     SetError(error, "unable to inspect downloaded encrypted database");
@@ -384,12 +430,15 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
     SetError(error, "unable to install encrypted database: " + installError);
     return false;
   }
-  RemoveStagingLeftovers(target, localManifest);
-  // Another process installed since this run read the local manifest: a catalogue that is not newer
-  // than what it installed is dropped, never put over a newer one.
-  const ManifestSnapshot now = TakeManifestSnapshot(localManifest);
+  RepairLocked(target, localManifest);
+  // Another process installed since this run read the installed pair (or a backup was restored): a
+  // catalogue that is not newer than what is there now is dropped, never put over a newer one.
+  ManifestSnapshot now = TakeManifestSnapshot(localManifest);
+  now.catalogueExists = CatalogueFileExists(target, nullptr);
   DatabaseManifest current;
-  if ((now.readable != startedWith.readable || now.text != startedWith.text) && now.readable &&
+  const bool changed = now.readable != startedWith.readable || now.text != startedWith.text ||
+                       now.catalogueExists != startedWith.catalogueExists;
+  if (changed && now.readable &&
       ParseManifest(now.text, current, nullptr) && !IsNewerCatalogueVersion(manifest.version, current.version)) {
     if (installedMeanwhile) *installedMeanwhile = current.version;
     return true;
@@ -413,7 +462,8 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
   std::string copyError;
   bool copied = CopyToStaging(downloadedManifest, localManifest, manifestStaging, InstallStep::ManifestCopy, &copyError);
   if (copied) {
-    std::filesystem::rename(manifestStaging, localManifest, ec);
+    if (StepFails(InstallStep::ManifestRename)) ec = std::make_error_code(std::errc::io_error);
+    else std::filesystem::rename(manifestStaging, localManifest, ec);
     if (ec) {
       copied = false;
       copyError = ec.message();

@@ -1,5 +1,6 @@
 // Installation of a downloaded catalogue: the file digest, the staged swap beside the installed file
-// (a staging copy of its own per install, ".bak" backup) and the verified install of an enciphered
+// (a staging copy of its own per install renamed over the installed file), the repair of what killed
+// installs left, the snapshot of the installed pair and the verified install of an enciphered
 // download with the server's manifest. A failed install leaves the old catalogue complete at its
 // path. Installs hold the exclusive catalogue folder lock (catalogue_folder_lock.h), so two processes
 // that install into one folder at once install one after the other.
@@ -19,37 +20,63 @@ std::string Sha256File(const std::filesystem::path& path);
 // current file at the target.
 using StagedFileCheck = std::function<bool(const std::filesystem::path& staged, std::string* why)>;
 
-// Puts the bytes of `source` at `target` under the exclusive lock of its folder: copy to a new
-// staging file "<target>.new-XXXXXX" (created exclusively, synced), move the current file aside to
-// "<target>.bak", move the staging file in, remove the backup (also one an earlier crash left), any
-// "-wal"/"-shm" leftovers and the staging files of killed installs. With `expectedSha256` the staged
-// file is read back and promoted only when its digest matches, so what is installed is exactly what
-// was verified; with `check` the staged copy is promoted only when the check accepts it. False with
-// one of "unable to create target directory", the lock's text (another holder kept the lock for
-// kCatalogueInstallLockWait), "unable to copy update package to staging path", "staged copy does not
-// match the verified download", the check's reason, "unable to inspect current database", "unable
-// to backup current database" or "unable to promote staged database"; the old file is then back at
-// `target` and no staging file is left. `error` may be null. The check runs with the lock held: it
-// must not take the catalogue folder lock itself.
+// How an install replaces the catalogue: the new file is renamed over the old one in one rename, so
+// the catalogue's path holds a whole catalogue (the old or the new) at every instant once one is
+// installed, and a process killed at any point leaves the old or the new file there. No backup is
+// kept: a rename that fails leaves the old file where it was, so there is nothing to restore. What
+// earlier versions left ("<target>.bak", moved aside by an install killed before its promotion) is
+// put back or removed by RepairCatalogueFolder. A folder in the catalogue's place is never moved or
+// removed: each install refuses it with a text that names it.
+//
+// Puts the bytes of `source` at `target` under the exclusive lock of its folder: repairs the folder
+// (RepairCatalogueFolder), copies the source to a new staging file "<target>.new-XXXXXX" (created
+// exclusively, mode 0644, synced), renames it over the target, then removes any "-wal"/"-shm"
+// leftovers. With `expectedSha256` the staged file is read back and promoted only when its digest
+// matches, so what is installed is exactly what was verified; with `check` the staged copy is
+// promoted only when the check accepts it. False with one of "unable to create target directory: "
+// and the system's reason, the lock's text (another holder kept the lock for
+// kCatalogueInstallLockWait), "unable to copy update package to staging path: " and the system's
+// reason, "staged copy does not match the verified download", the check's reason, "unable to
+// promote staged database: <target> is a folder, not a file" or "unable to promote staged
+// database"; the old file is then still at `target` and no staging file is left. `error` may be
+// null. The check runs with the lock held: it must not take the catalogue folder lock itself.
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
                        const std::string& expectedSha256 = {}, const StagedFileCheck& check = {});
 
-// The local manifest as an update run found it: its bytes when it is a regular file of at most
-// 64 KiB that reads whole (never blocking on a FIFO), else not readable, with ReadManifestText's
-// failure text in `error`.
+// The installed pair as an update run found it: the manifest's bytes when it is a regular file of at
+// most 64 KiB that reads whole (never blocking on a FIFO), else not readable, with ReadManifestText's
+// failure text (naming the path and the reason) in `error` and `missing` set when no file is there;
+// and whether a regular file (or a link to one) is at the catalogue's path.
 struct ManifestSnapshot {
   bool readable = false;
+  bool missing = false;
   std::string text;
   std::string error;
+  bool catalogueExists = false;
+  std::string catalogueError;  // why the catalogue's path could not be inspected; empty when it could
 };
-ManifestSnapshot TakeManifestSnapshot(const std::filesystem::path& manifest);
+// The manifest and the catalogue's existence read together under the shared lock of the catalogue's
+// folder (CatalogueReadLock), so an install of another process is seen whole or not at all. Blocks
+// at most for the load lock's wait.
+ManifestSnapshot TakeInstalledSnapshot(const std::filesystem::path& catalogue, const std::filesystem::path& manifest);
+
+// Puts right what killed installs left beside `catalogue`, under the exclusive lock of its folder
+// taken without waiting (when another process holds it, nothing is done: an install repairs the
+// folder under its own lock, a later start does the rest). With no catalogue at its path, a regular
+// file "<catalogue>.bak" (the old catalogue an install of an earlier version moved aside and was
+// killed before it promoted the new one) is renamed back. Beside a catalogue, a ".bak" of this user
+// that is a file, a link or an empty folder is removed (a folder that holds something is left
+// alone: it never makes an install fail). The staging files "<catalogue>.new-XXXXXX" and
+// "<manifest>.new-XXXXXX" of this user are removed. Any thread; never throws for a file error.
+void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::filesystem::path& manifest);
 
 // Checks the downloaded catalogue against the downloaded manifest's payload_bytes (first, without
-// hashing) and payload_hash, then, under the exclusive lock of the catalogue's folder: reads the
-// local manifest again, and when it differs from `runStart` (what the run found at its start; by
-// default what this call finds at its start) and names a version the download is not newer than,
+// hashing) and payload_hash, then, under the exclusive lock of the catalogue's folder: repairs it
+// (RepairCatalogueFolder), reads the local manifest and the catalogue's existence again, and when it differs from `runStart` (what the run found at its start; by
+// default TakeInstalledSnapshot at this call's start) and names a version the download is not newer than,
 // drops the download (true, with that version in `installedMeanwhile`, an older catalogue never
-// going over a newer one); else stages the download, reads the staged copy back for its digest and
+// going over a newer one; the catalogue's existence counts too, so a first run's download never goes
+// over a catalogue installed or restored since); else stages the download, reads the staged copy back for its digest and
 // for ProjectorDatabase::CheckFile (the configured key, the container, the schema and every table),
 // installs it at `target` and replaces `localManifest` with the downloaded manifest through a
 // staging copy of its own and a rename. False with the first failure's text ("downloaded catalogue
@@ -61,10 +88,24 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
                               std::string* error, const ManifestSnapshot* runStart = nullptr,
                               std::string* installedMeanwhile = nullptr);
 
-// Steps of an install that tests can make fail as if the system refused them.
-enum class InstallStep { HashDownload, WriteStaging, BackupRename, PromoteRename, ManifestCopy };
-// Called as each step starts; true makes that step fail. An empty hook (the default) fails nothing.
+// Points of an install (and of the check before it) where a test can make a step fail as if the
+// system refused it, or pause or kill the process. Every rename an install makes in the catalogue's
+// folder has one.
+enum class InstallStep {
+  HashDownload,       // the digest of the download
+  WriteStaging,       // the catalogue's staging copy, after its first block was written
+  StagedCopyWritten,  // the staging copy is complete and synced, before its digest (pause point)
+  PromoteRename,      // the staging copy is renamed over the catalogue
+  ManifestCopy,       // the manifest's staging copy, after its first block was written
+  ManifestRename,     // the manifest's staging copy is renamed over the manifest
+  RestoreBackup,      // an earlier version's backup is renamed back to the missing catalogue
+  CheckFetch,         // a check read the installed pair and fetches the server's manifest (pause point)
+};
+// Called as each step starts; true makes that step fail (pause points ignore it). An empty hook (the
+// default) fails nothing.
 using InstallStepHook = std::function<bool(InstallStep)>;
 void SetInstallStepHookForTesting(InstallStepHook hook);
+// Runs the hook for `step`: true when the step is to fail.
+bool InstallStepFailsForTesting(InstallStep step);
 
 }  // namespace vellum_core

@@ -56,10 +56,19 @@ std::string ReadSmallFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string ReadReleaseHash(const std::filesystem::path& manifestPath) {
-  std::string hash = FindManifestValue(ReadSmallFile(manifestPath), "release_hash").value_or(std::string());
+namespace {
+
+// The "release_hash" value of manifest text in lower case; empty when absent.
+std::string ReleaseHashOf(std::string_view manifestText) {
+  std::string hash = FindManifestValue(manifestText, "release_hash").value_or(std::string());
   std::transform(hash.begin(), hash.end(), hash.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return hash;
+}
+
+}  // namespace
+
+std::string ReadReleaseHash(const std::filesystem::path& manifestPath) {
+  return ReleaseHashOf(ReadSmallFile(manifestPath));
 }
 
 bool IsUsableVersionText(const std::string& text) {
@@ -192,16 +201,27 @@ int DatabaseUpdateChecker::FetchToFile(const std::string& url, const std::filesy
 
 UpdateCheckResult DatabaseUpdateChecker::Check() {
   UpdateCheckResult result;
-  // Read once, first: an install of another process after this moment is seen when this run
-  // installs, and what is compared is what the install later compares with.
-  checkedManifest_ = TakeManifestSnapshot(localManifestPath_);
+  RepairCatalogueFolder(localDatabasePath_, localManifestPath_);
+  // Read once, first, under the shared lock: an install of another process is seen whole or not at
+  // all, one after this moment is seen when this run installs, and what is compared is what the
+  // install later compares with.
+  checkedManifest_ = TakeInstalledSnapshot(localDatabasePath_, localManifestPath_);
   DatabaseManifest local;
-  std::string readError = checkedManifest_.error;
-  if (!checkedManifest_.readable || !ParseManifest(checkedManifest_.text, local, &readError)) {
-    result.error = "Cannot read local manifest: " + readError;
-    return result;
+  // Half a pair (a killed install, or files removed by hand) is what an install puts right.
+  const bool incomplete = checkedManifest_.missing || !checkedManifest_.catalogueExists;
+  if (!checkedManifest_.missing) {
+    if (!checkedManifest_.readable) {
+      result.error = "Cannot read local manifest: " + checkedManifest_.error;
+      return result;
+    }
+    std::string parseError;
+    if (!ParseManifest(checkedManifest_.text, local, &parseError)) {
+      result.error = "Cannot read local manifest: " + localManifestPath_.string() + ": " + parseError;
+      return result;
+    }
+    result.localVersion = local.version;
   }
-  result.localVersion = local.version;
+  InstallStepFailsForTesting(InstallStep::CheckFetch);
 
   WorkFolder folder;  // removed at the end of the check
   std::string folderError;
@@ -217,18 +237,19 @@ UpdateCheckResult DatabaseUpdateChecker::Check() {
     return result;
   }
   DatabaseManifest remote;
+  std::string readError;
   if (!ReadManifest(fetched, remote, &readError)) {
     result.error = "Cannot parse remote manifest: " + readError;
     return result;
   }
   result.remoteVersion = remote.version;
-  result.localSchema = FormatSchemaVersion(local.schema);
+  if (!checkedManifest_.missing) result.localSchema = FormatSchemaVersion(local.schema);
   result.remoteSchema = FormatSchemaVersion(remote.schema);
   if (remote.schema.major > kClientSchemaVersion.major) {
     result.newerClientRequired = true;
     return result;
   }
-  result.updateAvailable = IsUpdateAvailable(local, remote, ReadReleaseHash(localManifestPath_));
+  result.updateAvailable = incomplete || IsUpdateAvailable(local, remote, ReleaseHashOf(checkedManifest_.text));
   remoteSha256_ = remote.sha256;
   return result;
 }
@@ -247,10 +268,11 @@ UpdateResult DatabaseUpdateChecker::Update() {
     return result;
   }
   if (check.updateAvailable) {
-    if (payloadKey_.empty()) return FullUpdateFrom(checkedManifest_);
+    // Without a local version (no manifest) no delta can start from it.
+    if (payloadKey_.empty() || check.localVersion.empty()) return FullUpdate(checkedManifest_);
     const UpdateResult delta = DeltaUpdate(check.localVersion, check.remoteVersion, remoteSha256_);
     if (delta.ok) return delta;
-    UpdateResult full = FullUpdateFrom(checkedManifest_);
+    UpdateResult full = FullUpdate(checkedManifest_);
     if (!full.ok && !delta.message.empty())
       full.message = "delta failed (" + delta.message + "); full-DB fallback failed (" + full.message + ")";
     return full;
@@ -260,9 +282,11 @@ UpdateResult DatabaseUpdateChecker::Update() {
   return result;
 }
 
-UpdateResult DatabaseUpdateChecker::FullUpdate() { return FullUpdateFrom(TakeManifestSnapshot(localManifestPath_)); }
+UpdateResult DatabaseUpdateChecker::FullUpdate() {
+  return FullUpdate(TakeInstalledSnapshot(localDatabasePath_, localManifestPath_));
+}
 
-UpdateResult DatabaseUpdateChecker::FullUpdateFrom(const ManifestSnapshot& runStart) {
+UpdateResult DatabaseUpdateChecker::FullUpdate(const ManifestSnapshot& runStart) {
   UpdateResult result;
   WorkFolder folder;  // removed at the end of the run, also when an exception leaves it
   std::string folderError;

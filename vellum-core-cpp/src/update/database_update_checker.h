@@ -114,8 +114,12 @@ class DatabaseUpdateChecker {
   // A stop request that ends a running operation early, as a failure ("Transfer cancelled.").
   void SetCancellation(std::shared_ptr<UpdateCancellation> cancellation);
 
-  // Compares the local manifest with the server's, fetched into a new work folder "vellum-core-check-
-  // XXXXXX" under the temporary folder that is removed at the end. Failures are in the result's error.
+  // Repairs what killed installs left (RepairCatalogueFolder), reads the installed pair under the
+  // shared lock (TakeInstalledSnapshot) and compares the local manifest with the server's, fetched
+  // into a new work folder "vellum-core-check-XXXXXX" under the temporary folder that is removed at
+  // the end. A catalogue without its manifest (or a manifest without its catalogue) is an update
+  // available, which the install repairs. Failures are in the result's error; a local manifest that
+  // cannot be read is named with its path and the reason.
   UpdateCheckResult Check();
   // Check, then, when the server's catalogue is newer, DeltaUpdate (with a payload key) and FullUpdate
   // when that fails ("delta failed (...); full-DB fallback failed (...)" when both fail); ok with the
@@ -130,6 +134,9 @@ class DatabaseUpdateChecker {
   // since its Check), the download is dropped: ok, the installed version, and the message "the
   // download of <version> was dropped: <installed version> was installed meanwhile".
   UpdateResult FullUpdate();
+  // FullUpdate with the installed pair as the caller found it at the start of its run (taken with
+  // TakeInstalledSnapshot), so what was installed since is seen by the install's drop rule.
+  UpdateResult FullUpdate(const ManifestSnapshot& runStart);
   // Brings the installed plain catalogue from `fromVersion` to `toVersion` with the signed package
   // "<base>/delta/projectors_delta_<from>_to_<to>.zip" (at most 32 MiB). Runs only when the local
   // manifest reads, names fromVersion and describes the installed file (size and sha256), when the
@@ -154,11 +161,9 @@ class DatabaseUpdateChecker {
   std::vector<uint8_t> payloadKey_;
   std::vector<uint8_t> payloadIv_;
   TransferSettings transfer_;  // the authorization value, time-outs, trust and stop request
-  // FullUpdate with the local manifest as the run found it at its start.
-  UpdateResult FullUpdateFrom(const ManifestSnapshot& runStart);
 
   std::string remoteSha256_;   // the server manifest's sha256 as the last Check read it
-  ManifestSnapshot checkedManifest_;  // the local manifest as the last Check found it at its start
+  ManifestSnapshot checkedManifest_;  // the installed pair as the last Check found it at its start
 };
 
 }  // namespace vellum_core

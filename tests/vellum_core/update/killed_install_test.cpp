@@ -1,0 +1,159 @@
+// An install killed (SIGKILL) at each step it takes in the catalogue's folder, in a child process
+// forked for it and paused at that step: the folder then holds a whole old or new catalogue that the
+// next start reads, and the next release installs over it with nothing left beside the pair. Also:
+// the installed pair is read under the folder's lock, never in the middle of such an install.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "catalogue/catalogue_folder_lock.h"
+#include "catalogue/catalogue_log.h"
+#include "catalogue/projector_database.h"
+#include "update/catalogue_install.h"
+#include "update/database_update_checker.h"
+#include "update_test_support.h"
+
+using namespace vellum_core;
+using namespace update_test;
+
+namespace {
+
+// Forks a child that runs `install` and stops as `step` starts; returns once the child is stopped
+// there (it says so over a pipe), or -1 when it ended without reaching the step.
+pid_t ForkInstallStoppedAt(InstallStep step, const std::function<void()>& install) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    const int ready = pipeEnds[1];
+    SetInstallStepHookForTesting([step, ready](InstallStep reached) {
+      if (reached != step) return false;
+      const char mark = 1;
+      if (::write(ready, &mark, 1) != 1) ::_exit(2);
+      for (;;) ::pause();
+    });
+    install();
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  char mark = 0;
+  ssize_t got = -1;
+  do got = ::read(pipeEnds[0], &mark, 1);
+  while (got < 0 && errno == EINTR);
+  ::close(pipeEnds[0]);
+  if (got == 1) return child;
+  ::waitpid(child, nullptr, 0);
+  return -1;
+}
+
+void KillAndReap(pid_t child) {
+  ::kill(child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Names in the catalogue's folder beside the catalogue and its manifest.
+std::vector<std::string> NamesBesideThePair(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "projectors.db.enc" && name != "projectors.manifest") names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(KilledInstall, EveryStepLeavesAWholeCatalogueTheNextStartReadsAndTheNextReleaseInstalls) {
+  enum class Before { ReleaseA, EarlierVersionsBackup, Nothing };
+  const struct {
+    const char* name;
+    Before before;
+    InstallStep step;
+    size_t projectorsRead;  // 3: release A's, 5: release B's, 0: no catalogue yet
+  } cases[] = {
+      {"staging copy written in part", Before::ReleaseA, InstallStep::WriteStaging, 3},
+      {"staging copy written, not verified", Before::ReleaseA, InstallStep::StagedCopyWritten, 3},
+      {"about to rename over the catalogue", Before::ReleaseA, InstallStep::PromoteRename, 3},
+      {"catalogue renamed, manifest staging in part", Before::ReleaseA, InstallStep::ManifestCopy, 5},
+      {"catalogue renamed, manifest about to be renamed", Before::ReleaseA, InstallStep::ManifestRename, 5},
+      {"earlier version's backup about to be put back", Before::EarlierVersionsBackup, InstallStep::RestoreBackup, 3},
+      {"first install, about to rename", Before::Nothing, InstallStep::PromoteRename, 0},
+      {"first install, catalogue renamed", Before::Nothing, InstallStep::ManifestRename, 5},
+  };
+  TestRoot root;
+  const fs::path folder = root.InstalledCatalogue().parent_path();
+  const fs::path download = root.Tmp() / "download";
+  WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
+  WriteFile(download / "projectors.manifest", ReleaseB().manifest);
+  const Release next{ReleaseA().catalogue, WithManifestValue(ReleaseA().manifest, "version", "2025.3"), "2025.3"};
+  UpdateServer server;
+  server.ServeRelease(next);
+
+  for (const auto& c : cases) {
+    fs::remove_all(folder);
+    if (c.before != Before::Nothing) InstallRelease(root, ReleaseA());
+    if (c.before == Before::EarlierVersionsBackup)
+      fs::rename(root.InstalledCatalogue(), root.InstalledCatalogue().string() + ".bak");
+    const pid_t child = ForkInstallStoppedAt(c.step, [&] {
+      RepairCatalogueFolder(root.InstalledCatalogue(), root.InstalledManifest());
+      InstallEncryptedDownload(download / "projectors.db.enc", download / "projectors.manifest",
+                               root.InstalledCatalogue(), root.InstalledManifest(), nullptr);
+    });
+    ASSERT_GT(child, 0) << c.name << ": the install never reached its step";
+    KillAndReap(child);
+    // Once a catalogue is installed, its path holds a whole one at every instant: the old or the new.
+    if (c.before == Before::ReleaseA)
+      EXPECT_EQ(ReadFile(root.InstalledCatalogue()), c.projectorsRead == 3 ? ReleaseA().catalogue : ReleaseB().catalogue)
+          << c.name;
+
+    // The next start: what was killed is put right, then the catalogue is read.
+    RepairCatalogueFolder(root.InstalledCatalogue(), root.InstalledManifest());
+    ProjectorDatabase database(root.InstalledCatalogue());
+    const bool loaded = database.Load();
+    EXPECT_EQ(loaded, c.projectorsRead > 0) << c.name;
+    if (loaded) EXPECT_EQ(database.GetProjectors().size(), c.projectorsRead) << c.name;
+    EXPECT_EQ(NamesBesideThePair(folder), std::vector<std::string>{}) << c.name;
+
+    // The next release installs as a whole pair.
+    DatabaseUpdateChecker client(server.ChannelUrl(), root.InstalledCatalogue(), root.InstalledManifest(), "", {}, {});
+    const UpdateResult result = c.before == Before::Nothing && c.projectorsRead == 0 ? client.FullUpdate()
+                                                                                      : client.Update();
+    EXPECT_TRUE(result.ok) << c.name << ": " << result.message;
+    EXPECT_EQ(result.version, "2025.3") << c.name;
+    EXPECT_EQ(ReadFile(root.InstalledCatalogue()), next.catalogue) << c.name;
+    EXPECT_EQ(ReadFile(root.InstalledManifest()), next.manifest) << c.name;
+    EXPECT_EQ(NamesBesideThePair(folder), std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST(KilledInstall, TheInstalledPairIsReadUnderTheFoldersLockNotBetweenAnInstallsTwoRenames) {
+  TestRoot root;
+  InstallRelease(root, ReleaseA());
+  const fs::path download = root.Tmp() / "download";
+  WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
+  WriteFile(download / "projectors.manifest", ReleaseB().manifest);
+  // Another process holds the folder with release B's catalogue in place and A's manifest still there.
+  const pid_t child = ForkInstallStoppedAt(InstallStep::ManifestRename, [&] {
+    InstallEncryptedDownload(download / "projectors.db.enc", download / "projectors.manifest",
+                             root.InstalledCatalogue(), root.InstalledManifest(), nullptr);
+  });
+  ASSERT_GT(child, 0);
+  std::vector<std::string> lines;
+  SetCatalogueLogSink([&lines](const std::string& line) { lines.push_back(line); });
+  SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds(100));
+  const ManifestSnapshot snapshot = TakeInstalledSnapshot(root.InstalledCatalogue(), root.InstalledManifest());
+  SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds(-1));
+  SetCatalogueLogSink(nullptr);
+  KillAndReap(child);
+  // The read waited for the holder, which never resumed, and said so once before reading anyway.
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(root.InstalledCatalogue().parent_path().string()), std::string::npos) << lines[0];
+  EXPECT_TRUE(snapshot.catalogueExists);
+  EXPECT_EQ(snapshot.text, ReleaseA().manifest);
+}
