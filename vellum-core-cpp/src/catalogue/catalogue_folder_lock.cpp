@@ -106,8 +106,9 @@ CatalogueFolderLock::CatalogueFolderLock(const std::filesystem::path& folder, Mo
   const std::string name = FolderName(folder);
   fd_ = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
-    state_ = errno == ENOENT ? State::Missing : State::Unavailable;
-    failure_ = "the catalogue folder " + name + " cannot be locked: " + std::strerror(errno);
+    const int error = errno;
+    state_ = error == ENOENT ? State::Missing : State::Unavailable;
+    failure_ = "the catalogue folder " + name + " cannot be locked: " + std::strerror(error);
     return;
   }
   const int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
@@ -120,8 +121,9 @@ CatalogueFolderLock::CatalogueFolderLock(const std::filesystem::path& folder, Mo
     }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
+      const int error = errno;
       state_ = State::Unsupported;
-      failure_ = "the catalogue folder " + name + " cannot be locked: " + std::strerror(errno);
+      failure_ = "the catalogue folder " + name + " cannot be locked: " + std::strerror(error);
       break;
     }
     const auto now = Clock::now();
