@@ -281,6 +281,6 @@ TEST(ConcurrentInstall, ALoadBesideAHolderStoppedForEverReadsAfterABoundedWaitAn
   EXPECT_EQ(database->GetProjectors().size(), 3u);
   EXPECT_EQ(lines, std::vector<std::string>{"[Projector] the catalogue folder " +
                                             root.InstalledCatalogue().parent_path().string() +
-                                            " stayed locked by another update for 200 ms; the catalogue is read "
+                                            " stayed locked by another process for 200 ms; the catalogue is read "
                                             "without waiting longer"});
 }

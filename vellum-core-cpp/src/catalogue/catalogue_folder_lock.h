@@ -13,27 +13,35 @@ namespace vellum_core {
 
 // How long a load waits for an install of another process before it reads anyway: an install holds
 // the lock for a hash and a read of one catalogue (well under a second for catalogues of today), so
-// only a holder that was stopped and never resumed keeps a load waiting this long.
+// only a holder that was stopped and never resumed keeps a load waiting this long. A process waits
+// this long once per holder (CatalogueReadLock).
 constexpr std::chrono::milliseconds kCatalogueLoadLockWait{5000};
 // How long an install waits for loads and other installs before it gives up and keeps what is
-// installed: loads and installs end in seconds, so this is reached only beside a stopped holder.
+// installed: loads and installs end in seconds, so this is reached only beside a stopped holder. An
+// install never goes on without the lock where the lock exists: after this wait, or when the folder
+// cannot be opened for the lock (no read permission), it fails with the lock's text and installs
+// nothing, since another instance may be installing or reading there unseen. Only a folder whose file
+// system has no such locks is installed into without one, as before there was a lock.
 constexpr std::chrono::milliseconds kCatalogueInstallLockWait{30000};
 
 // A flock(2) on a descriptor of the folder itself (no lock file is left behind). The kernel drops it
 // when the holder closes the descriptor or dies, so a killed holder never blocks the next one. The
 // lock belongs to the descriptor: two locks in one process conflict like two processes' locks, so a
-// thread must not wait for a lock while it holds the other kind on the same folder.
+// thread must not wait for a lock while it holds the other kind on the same folder. A holder may be a
+// load or an install: flock cannot tell which, so the texts say "another process".
 class CatalogueFolderLock {
  public:
   enum class Mode { Shared, Exclusive };
   enum class State {
     Held,         // the lock is held until the object goes
     TimedOut,     // another holder kept it for the whole wait
-    Unavailable,  // the folder cannot be opened, or its file system has no such locks
+    Missing,      // the folder does not exist: there is nothing in it to guard
+    Unavailable,  // the folder cannot be opened (no read permission, say)
+    Unsupported,  // its file system has no such locks
   };
 
-  // Waits up to `wait` for the lock on `folder`, polling; `failure` then names the folder and the
-  // reason. Any thread may call it.
+  // Waits up to `wait` for the lock on `folder`, polling; a zero wait tries once. Unless held,
+  // `failure` then names the folder and the reason. Any thread may call it.
   CatalogueFolderLock(const std::filesystem::path& folder, Mode mode, std::chrono::milliseconds wait);
   ~CatalogueFolderLock();
   CatalogueFolderLock(const CatalogueFolderLock&) = delete;
@@ -41,7 +49,8 @@ class CatalogueFolderLock {
 
   State GetState() const { return state_; }
   bool Held() const { return state_ == State::Held; }
-  // Empty when held; else one phrase naming the folder and why.
+  // Empty when held; else one phrase naming the folder and why: "the catalogue folder <folder>
+  // stayed locked by another process for <wait> ms" or "... cannot be locked: <system reason>".
   const std::string& Failure() const { return failure_; }
 
  private:
@@ -50,10 +59,15 @@ class CatalogueFolderLock {
   std::string failure_;
 };
 
-// Holds the shared lock on the folder of `catalogue` for a load that reads it; after the bounded
-// wait it logs one line and lets the load read anyway (a stopped holder must not hang the host). A
-// read lock that the same thread already holds (or waited for in vain) on that folder is not taken
-// again, so a load nested in another waits once.
+// Holds the shared lock on the folder of `catalogue` for a load that reads it. Beside an exclusive
+// holder it waits at most the load wait, then logs one line and lets the load read anyway (a stopped
+// holder must not hang the host). The process remembers per folder that its wait ran out: later read
+// locks on that folder, on any thread, try once without waiting and read anyway while the holder
+// keeps it, without a new line; threads that wait at the same time share the one wait and its line.
+// Once a read lock has the lock again the memory is dropped, so a later holder gets a bounded wait of
+// its own. A folder that exists but cannot be opened for the lock is read without it and said once
+// per process. A read lock that the same thread already holds (or waited for in vain) on that folder
+// is not taken again, so a load nested in another waits once. Any thread may use it.
 class CatalogueReadLock {
  public:
   explicit CatalogueReadLock(const std::filesystem::path& catalogue);
@@ -66,7 +80,12 @@ class CatalogueReadLock {
   std::optional<CatalogueFolderLock> lock_;
 };
 
-// The wait of CatalogueReadLock, for tests; a negative value restores kCatalogueLoadLockWait.
+// The install's wait: kCatalogueInstallLockWait unless a test set another.
+std::chrono::milliseconds CatalogueInstallLockWait();
+
+// The waits of CatalogueReadLock and of an install, for tests; a negative value restores
+// kCatalogueLoadLockWait or kCatalogueInstallLockWait.
 void SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds wait);
+void SetCatalogueInstallLockWaitForTesting(std::chrono::milliseconds wait);
 
 }  // namespace vellum_core

@@ -253,14 +253,17 @@ void RepairLocked(const std::filesystem::path& target, const std::filesystem::pa
   RemoveStagingLeftovers(target, manifest);
 }
 
-// Takes the exclusive lock on the catalogue's folder for an install. False with a text only when
-// another holder kept it for the whole wait; a folder whose file system has no such locks is
-// installed into without it, as before there was a lock.
+// Takes the exclusive lock on the catalogue's folder for an install. False with the lock's text when
+// another holder kept it for the whole wait or the folder cannot be opened for it (no read
+// permission, say): another instance may be installing or reading there, so nothing is installed and
+// the caller's failure line says why. Only a folder whose file system has no such locks is installed
+// into without it, as before there was a lock.
 bool LockForInstall(std::unique_ptr<CatalogueFolderLock>& lock, const std::filesystem::path& folder,
                     std::string* error) {
   lock = std::make_unique<CatalogueFolderLock>(folder, CatalogueFolderLock::Mode::Exclusive,
-                                               kCatalogueInstallLockWait);
-  if (lock->GetState() != CatalogueFolderLock::State::TimedOut) return true;
+                                               CatalogueInstallLockWait());
+  const CatalogueFolderLock::State state = lock->GetState();
+  if (state == CatalogueFolderLock::State::Held || state == CatalogueFolderLock::State::Unsupported) return true;
   SetError(error, lock->Failure());
   return false;
 }

@@ -1,0 +1,54 @@
+// The built runner beside another instance whose install was stopped while it holds the plugin root's
+// catalogue folder: the run waits for it once, says so once and ends, however many loads the scene
+// makes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "folder_lock_holder.h"
+#include "shell_command.h"
+#include "update_test_support.h"
+
+using namespace update_test;
+
+namespace {
+
+// A plugin root with the built module and resources and no catalogue yet, as at a first start.
+class RunnerBesideAStoppedHolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReleaseA();  // points the key setting at the releases' key
+    const fs::path built(KESTROVE_PLUGIN_ROOT);
+    fs::create_symlink(built / "kestrove.so", root_.PluginRoot() / "kestrove.so");
+    fs::create_directory_symlink(built / "res", root_.PluginRoot() / "res");
+  }
+
+  TestRoot root_;
+};
+
+}  // namespace
+
+TEST_F(RunnerBesideAStoppedHolder, AStageRunWaitsOnceSaysSoOnceAndEnds) {
+  const fs::path folder = root_.InstalledCatalogue().parent_path();
+  fs::create_directories(folder);
+  const folder_lock_test::StoppedFolderLockHolder install(folder, true);
+  ASSERT_TRUE(install.Holding());
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", "https://127.0.0.1:" + std::to_string(ClosedPort()));
+  std::string output;
+  // Each of the stage's loads waiting 5 s anew would outlast the guard's minute.
+  EXPECT_EQ(integration_test::RunShellCommand(integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER +
+                                                  " --plugin-root '" + root_.PluginRoot().string() + "' --scene '" +
+                                                  KESTROVE_SOURCE_DIR + "/examples/stage.scene.json' --output '" +
+                                                  (root_.Path() / "run").string() + "' --wait-limit 20 2>&1",
+                                              output),
+            0)
+      << output;
+  const std::string line = "[Projector] the catalogue folder " + folder.string() +
+                           " stayed locked by another process for 5000 ms; the catalogue is read without waiting "
+                           "longer\n";
+  EXPECT_NE(output.find(line), std::string::npos) << output;
+  size_t lines = 0;
+  for (size_t at = output.find("stayed locked"); at != std::string::npos; at = output.find("stayed locked", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << output;
+}
