@@ -18,9 +18,7 @@ class RunnerBesideAStoppedHolder : public ::testing::Test {
  protected:
   void SetUp() override {
     ReleaseA();  // points the key setting at the releases' key
-    const fs::path built(KESTROVE_PLUGIN_ROOT);
-    fs::create_symlink(built / "kestrove.so", root_.PluginRoot() / "kestrove.so");
-    fs::create_directory_symlink(built / "res", root_.PluginRoot() / "res");
+    integration_test::LinkBuiltModule(root_.PluginRoot());
   }
 
   TestRoot root_;

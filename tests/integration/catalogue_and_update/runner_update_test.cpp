@@ -39,9 +39,7 @@ class RunnerUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
     ReleaseA();  // makes the releases and points the key setting at their key
-    const fs::path built(KESTROVE_PLUGIN_ROOT);
-    fs::create_symlink(built / "kestrove.so", root_.PluginRoot() / "kestrove.so");
-    fs::create_directory_symlink(built / "res", root_.PluginRoot() / "res");
+    integration_test::LinkBuiltModule(root_.PluginRoot());
   }
 
   // Runs the runner on the test's plugin root; returns its exit status and output.

@@ -19,9 +19,7 @@ class RunnerWorkFolders : public ::testing::Test {
  protected:
   void SetUp() override {
     ReleaseA();  // makes the releases and points the key setting at their key
-    const fs::path built(KESTROVE_PLUGIN_ROOT);
-    fs::create_symlink(built / "kestrove.so", root_.PluginRoot() / "kestrove.so");
-    fs::create_directory_symlink(built / "res", root_.PluginRoot() / "res");
+    integration_test::LinkBuiltModule(root_.PluginRoot());
   }
   int Run(std::string& output) {
     const std::string command = integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER + " --plugin-root " +

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "sample_catalogue.h"
+#include "shell_command.h"
 
 namespace fs = std::filesystem;
 using namespace cinema;
@@ -14,8 +15,7 @@ using cinema_test::Host;
 void MakeSamplePluginRoot(const fs::path& pluginDir) {
   const fs::path db = pluginDir / "modules/vellum_core/data/db/projectors.db.enc";
   fs::create_directories(db.parent_path());
-  fs::create_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "kestrove.so", pluginDir / "kestrove.so");
-  fs::create_directory_symlink(fs::path(KESTROVE_PLUGIN_ROOT) / "res", pluginDir / "res");
+  integration_test::LinkBuiltModule(pluginDir);
   std::string error;
   ASSERT_TRUE(catalogue_maker::WriteSampleCatalogue(db, {}, &error)) << error;
 }

@@ -30,6 +30,12 @@ std::string RunnerCommandLine(const std::filesystem::path& workingDir, const std
          KESTROVE_RUNNER + "' --plugin-root '" + pluginRoot + "'";
 }
 
+void LinkBuiltModule(const std::filesystem::path& pluginRoot) {
+  const std::filesystem::path built(KESTROVE_PLUGIN_ROOT);
+  std::filesystem::create_symlink(built / "kestrove.so", pluginRoot / "kestrove.so");
+  std::filesystem::create_directory_symlink(built / "res", pluginRoot / "res");
+}
+
 void RunnerScratchTest::SetUp() {
   cinema_test::Host::Reset();
   root_ = std::filesystem::temp_directory_path() / (name_ + "_" + std::to_string(::getpid()));

@@ -26,6 +26,10 @@ int RunTool(const std::string& command, std::string& output);
 // catalogue key file nor an update server in the environment, on the plugin root `pluginRoot`.
 std::string RunnerCommandLine(const std::filesystem::path& workingDir, const std::string& pluginRoot);
 
+// Links the built module and its resources into `pluginRoot`, as an installation of the module holds
+// them, so the runner loads the module from a plugin root of the test's own.
+void LinkBuiltModule(const std::filesystem::path& pluginRoot);
+
 // A scratch folder below the temporary folder (`name` and the process id) whose plugin/ holds the
 // built module and a sample catalogue, made before each test and removed after it.
 class RunnerScratchTest : public ::testing::Test {

@@ -54,10 +54,6 @@ std::string ReadSmallFile(const std::filesystem::path& path) {
   return text;
 }
 
-}  // namespace
-
-namespace {
-
 // The "release_hash" value of manifest text in lower case; empty when absent.
 std::string ReleaseHashOf(std::string_view manifestText) {
   std::string hash = FindManifestValue(manifestText, "release_hash").value_or(std::string());

@@ -23,6 +23,16 @@ using namespace cinema;
 
 constexpr Float kDegree = 3.141592653589793 / 180;
 
+// The last relation of `model` in the catalogue: a lens it is sold with; null when it has none.
+const vellum_core::RelationRecord* RelationOf(const vellum_core::ProjectorDatabase& db,
+                                              const vellum_core::ProjectorRecord& model) {
+  const vellum_core::RelationRecord* relation = nullptr;
+  for (const auto& r : db.GetRelations()) {
+    if (r.IdProjector == model.IdProjector) relation = &r;
+  }
+  return relation;
+}
+
 class SceneReaderTest : public projector_test::ProjectorTest {
  protected:
   void SetUp() override {
@@ -138,10 +148,7 @@ TEST_F(SceneReaderTest, CustomProjectorTakesItsOwnValuesAndTheEffectiveResolutio
   InstallCatalogue();
   auto db = ReadCatalogue();
   const vellum_core::ProjectorRecord& model = db->GetProjectors().front();
-  const vellum_core::RelationRecord* relation = nullptr;
-  for (const auto& r : db->GetRelations()) {
-    if (r.IdProjector == model.IdProjector) relation = &r;
-  }
+  const vellum_core::RelationRecord* relation = RelationOf(*db, model);
   ASSERT_NE(relation, nullptr);
   ASSERT_NE(db->FindLens(relation->IdLens), nullptr);
   ASSERT_NE(model.MatrixH, 1920);
@@ -196,10 +203,7 @@ TEST_F(SceneReaderTest, CatalogueProjectorReadsItsRecords) {
   InstallCatalogue();
   auto db = ReadCatalogue();
   const vellum_core::ProjectorRecord& model = db->GetProjectors().front();
-  const vellum_core::RelationRecord* relation = nullptr;
-  for (const auto& r : db->GetRelations()) {
-    if (r.IdProjector == model.IdProjector) relation = &r;
-  }
+  const vellum_core::RelationRecord* relation = RelationOf(*db, model);
   ASSERT_NE(relation, nullptr);
   const std::string id = std::to_string(model.IdProjector), lens = std::to_string(relation->IdLens);
   catalogue_test::ExecuteSql(CataloguePath(), "UPDATE Projectors SET Label = '', Ref = 'AR-1', LumensNormalISO = -1, "
