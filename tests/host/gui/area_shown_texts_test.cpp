@@ -1,5 +1,6 @@
 // Texts a custom-drawn user area shows: an area that paints an off-screen clip map and blits its
-// bitmap lists the clip map's texts at the place the blit put them, and nothing else.
+// bitmap lists the clip map's texts at the place the blit put them; texts drawn straight onto the
+// area are listed with the clip they were drawn with; a text that cannot be seen is not listed.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -102,4 +103,36 @@ TEST_F(AreaShownTexts, ScaledCutOrForeignBitmapsListOnlyWhatCanBeSeen) {
   ASSERT_TRUE(UserAreas::Paint(other));
   EXPECT_TRUE(ClipMaps::ShownInArea(other).empty());
   BaseBitmap::Free(plain);
+}
+
+// Texts drawn straight onto the area are listed too, in paint order with a blit's, each with the
+// clipping region it was drawn with cut to the area; one the region or the area hides is not.
+TEST_F(AreaShownTexts, TextsDrawnDirectlyAreListedWithTheirClipInPaintOrder) {
+  struct DirectArea : GeUserArea {
+    void DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) override {
+      DrawText(String("Header"), 4, 2);
+      map->BeginDraw();
+      map->TextAt(0, 0, String("Blitted"));
+      map->EndDraw();
+      DrawBitmap(map->GetBitmap(), 0, 100, 100, 60, 0, 0, 100, 60, BMP_NORMAL);
+      SetClippingRegion(10, 40, 200, 30);
+      DrawText(String("Half hidden"), 20, 60);
+      DrawText(String("Below the region"), 20, 90);
+      ClearClippingRegion();
+      DrawText(String("Off the area"), 400, 10);
+    }
+    GeClipMap* map = nullptr;
+  } direct;
+  direct.map = map;
+  UserAreas::SetSize(direct, 300, 200);
+  ASSERT_TRUE(UserAreas::Paint(direct));
+  const auto shown = ClipMaps::ShownInArea(direct);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].text, "Header");
+  EXPECT_EQ((Box{shown[0].clipX1, shown[0].clipY1, shown[0].clipX2, shown[0].clipY2}), (Box{0, 0, 299, 199}));
+  EXPECT_EQ(shown[0].x1, 4);
+  EXPECT_EQ(shown[0].y1, 2);
+  EXPECT_EQ(shown[1].text, "Blitted");
+  EXPECT_EQ(shown[2].text, "Half hidden");
+  EXPECT_EQ((Box{shown[2].clipX1, shown[2].clipY1, shown[2].clipX2, shown[2].clipY2}), (Box{10, 40, 209, 69}));
 }
