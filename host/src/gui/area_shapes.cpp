@@ -92,9 +92,7 @@ void RecordShownTexts(UserAreaCanvas& c, const BaseBitmap* bitmap, Int32 wx, Int
     t.clipY1 = std::max(mapY(t.clipY1), top);
     t.clipX2 = std::min(mapX(t.clipX2 + 1) - 1, right);
     t.clipY2 = std::min(mapY(t.clipY2 + 1) - 1, bottom);
-    if (std::max(t.x1, t.clipX1) > std::min(t.x2, t.clipX2) || std::max(t.y1, t.clipY1) > std::min(t.y2, t.clipY2))
-      continue;
-    c.shownTexts.push_back(std::move(t));
+    c.ListShownText(std::move(t));
   }
 }
 

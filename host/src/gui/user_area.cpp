@@ -44,7 +44,7 @@ host::SizedFont SizedFontOf(Int32 id) {
 Int32 Channel(Float c) { return std::clamp(static_cast<Int32>(std::floor(255.0 * c + 0.5)), 0, 255); }
 
 // Lists a text drawn straight onto the area among the texts it shows, with the clip region then cut
-// to the area; a text with no visible pixel is not listed.
+// to the area.
 void RecordShownText(UserAreaCanvas& c, const std::string& text, Int32 x, Int32 y, Int32 width, Int32 height,
                      Float size) {
   cinema_test::ClipMapText shown;
@@ -58,10 +58,7 @@ void RecordShownText(UserAreaCanvas& c, const std::string& text, Int32 x, Int32 
   shown.clipX2 = c.clipped ? std::min(c.clipX2, c.w - 1) : c.w - 1;
   shown.clipY2 = c.clipped ? std::min(c.clipY2, c.h - 1) : c.h - 1;
   shown.size = size;
-  if (std::max(shown.x1, shown.clipX1) > std::min(shown.x2, shown.clipX2) ||
-      std::max(shown.y1, shown.clipY1) > std::min(shown.y2, shown.clipY2))
-    return;
-  c.shownTexts.push_back(std::move(shown));
+  c.ListShownText(std::move(shown));
 }
 
 }  // namespace

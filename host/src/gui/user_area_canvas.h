@@ -3,6 +3,7 @@
 // Shared by the user-area sources (user_area.cpp, area_shapes.cpp). Internal to host/src.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,16 @@ struct UserAreaCanvas {
     op.y2 = y2;
     ops.push_back(op);
     return ops.back();
+  }
+
+  // Lists `text` among the texts the last paint showed when its cell meets its clip region (cell and
+  // clip in area coordinates, the clip already cut to the area); a text with no visible pixel is not
+  // listed.
+  void ListShownText(cinema_test::ClipMapText text) {
+    if (std::max(text.x1, text.clipX1) > std::min(text.x2, text.clipX2) ||
+        std::max(text.y1, text.clipY1) > std::min(text.y2, text.clipY2))
+      return;
+    shownTexts.push_back(std::move(text));
   }
 
   // True when the pixel (x, y) lies on the canvas and inside the clip region.

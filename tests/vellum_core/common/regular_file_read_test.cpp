@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,16 @@ class RegularFileRead : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
   fs::path folder_;
 };
+
+// Reads `reader` until it ends or refuses, `count` bytes at a time: the last Read's result (0 at the
+// end, -1 on a refusal), with the bytes read before it in `total`.
+int64_t ReadUntilEnd(RegularFileReader& reader, size_t count, int64_t& total) {
+  std::vector<char> buffer(count);
+  total = 0;
+  int64_t got = 0;
+  while ((got = reader.Read(buffer.data(), buffer.size())) > 0) total += got;
+  return got;
+}
 
 TEST_F(RegularFileRead, EachKindOfFileIsReadOrRefusedWithItsReason) {
   std::ofstream(folder_ / "ten.txt", std::ios::binary) << "0123456789";
@@ -66,11 +77,8 @@ TEST_F(RegularFileRead, AFileThatGrowsPastTheBoundAfterTheCheckIsRefused) {
   ASSERT_TRUE(reader.Open(path, 10));
   EXPECT_EQ(reader.Size(), 8u);
   std::ofstream(path, std::ios::binary | std::ios::app) << "89abcdef";
-  char buffer[64];
   int64_t total = 0;
-  int64_t got = 0;
-  while ((got = reader.Read(buffer, sizeof buffer)) > 0) total += got;
-  EXPECT_EQ(got, -1);
+  EXPECT_EQ(ReadUntilEnd(reader, 64, total), -1);
   EXPECT_LE(total, 11);
   EXPECT_EQ(reader.Refusal(), FileRefusal::TooLarge);
   EXPECT_EQ(reader.Reason(), "larger than 10 bytes");
@@ -84,11 +92,8 @@ TEST_F(RegularFileRead, AFileThatHasGrownPastTheBoundIsRefusedAtTheFirstReadBeyo
   RegularFileReader reader;
   ASSERT_TRUE(reader.Open(path, 1 << 20));
   fs::resize_file(path, 2 << 20);
-  char buffer[4];
   int64_t total = 0;
-  int64_t got = 0;
-  while ((got = reader.Read(buffer, sizeof buffer)) > 0) total += got;
-  EXPECT_EQ(got, -1);
+  EXPECT_EQ(ReadUntilEnd(reader, 4, total), -1);
   EXPECT_EQ(total, 8);
   EXPECT_EQ(reader.Refusal(), FileRefusal::TooLarge);
   EXPECT_EQ(reader.Reason(), "larger than 1048576 bytes");

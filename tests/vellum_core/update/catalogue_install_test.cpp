@@ -42,12 +42,7 @@ class InstallTest : public ::testing::Test {
   fs::path Download() const { return root_.Tmp() / "download" / "projectors.db.enc"; }
   fs::path DownloadManifest() const { return root_.Tmp() / "download" / "projectors.manifest"; }
   std::vector<std::string> StagingLeftovers() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root_.InstalledCatalogue().parent_path())) {
-      const std::string name = entry.path().filename().string();
-      if (name != "projectors.db.enc" && name != "projectors.manifest") names.push_back(name);
-    }
-    return names;
+    return NamesBesideThePair(root_.InstalledCatalogue().parent_path());
   }
 
   TestRoot root_;

@@ -91,16 +91,6 @@ bool WaitForFile(const fs::path& path, std::chrono::seconds limit) {
   return true;
 }
 
-// Names in the catalogue's folder other than the catalogue and its manifest.
-std::vector<std::string> Leftovers(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name != "projectors.db.enc" && name != "projectors.manifest") names.push_back(name);
-  }
-  return names;
-}
-
 // Work folders of the update client left in `tmp`.
 std::vector<std::string> WorkFolders(const fs::path& tmp) {
   std::vector<std::string> names;
@@ -109,10 +99,6 @@ std::vector<std::string> WorkFolders(const fs::path& tmp) {
     if (name.rfind("vellum-core-", 0) == 0) names.push_back(name);
   }
   return names;
-}
-
-Release WithVersion(const Release& release, const std::string& version) {
-  return Release{release.catalogue, WithManifestValue(release.manifest, "version", version), version};
 }
 
 }  // namespace
@@ -191,7 +177,7 @@ TEST(ConcurrentInstall, ProcessesUpdatingAtOnceLeaveTheNewestReleaseAsAConsisten
     EXPECT_EQ(manifest.version, "2025.4") << "round " << round;
     EXPECT_EQ(Sha256File(root.InstalledCatalogue()), manifest.payload_hash) << "round " << round;
     EXPECT_EQ(ReadFile(root.InstalledCatalogue()), offered.back().catalogue) << "round " << round;
-    EXPECT_EQ(Leftovers(folder), std::vector<std::string>{}) << "round " << round;
+    EXPECT_EQ(NamesBesideThePair(folder), std::vector<std::string>{}) << "round " << round;
     EXPECT_EQ(WorkFolders(root.Tmp()), std::vector<std::string>{}) << "round " << round;
     if (HasFailure()) break;
   }
@@ -226,7 +212,7 @@ TEST(ConcurrentInstall, AnInstallKilledWhileHoldingTheLockDoesNotStopTheNextInst
   EXPECT_EQ(WaitForChild(child), -1);
   // It died with its staging copy written; the installed catalogue is whole at its path.
   const fs::path folder = root.InstalledCatalogue().parent_path();
-  EXPECT_EQ(Leftovers(folder).size(), 1u);
+  EXPECT_EQ(NamesBesideThePair(folder).size(), 1u);
   EXPECT_EQ(ReadFile(root.InstalledCatalogue()), ReleaseA().catalogue);
 
   // The next start installs at once (the kernel dropped the lock) and clears what the killed one left.
@@ -236,7 +222,7 @@ TEST(ConcurrentInstall, AnInstallKilledWhileHoldingTheLockDoesNotStopTheNextInst
       << error;
   EXPECT_EQ(ReadFile(root.InstalledCatalogue()), ReleaseB().catalogue);
   EXPECT_EQ(ReadFile(root.InstalledManifest()), ReleaseB().manifest);
-  EXPECT_EQ(Leftovers(folder), std::vector<std::string>{});
+  EXPECT_EQ(NamesBesideThePair(folder), std::vector<std::string>{});
 }
 
 TEST(ConcurrentInstall, ALoadDuringAnotherProcesssSwapWaitsForItAndReadsTheNewCatalogue) {

@@ -220,7 +220,7 @@ TEST_F(UpdateClientTest, UpdateInstallsFromTheInstalledPairItsCheckReadNotOneIns
   InstallRelease(root_, ReleaseA());
   server_.ServeRelease(ReleaseB());
   // Another instance installs 2025.3 while this run's check fetches the server's manifest.
-  const Release newer{ReleaseA().catalogue, WithManifestValue(ReleaseA().manifest, "version", "2025.3"), "2025.3"};
+  const Release newer = WithVersion(ReleaseA(), "2025.3");
   const fs::path download = root_.Path() / "other-instance";
   WriteFile(download / "projectors.db.enc", newer.catalogue);
   WriteFile(download / "projectors.manifest", newer.manifest);

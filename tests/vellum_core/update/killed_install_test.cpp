@@ -57,16 +57,6 @@ void KillAndReap(pid_t child) {
   }
 }
 
-// Names in the catalogue's folder beside the catalogue and its manifest.
-std::vector<std::string> NamesBesideThePair(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name != "projectors.db.enc" && name != "projectors.manifest") names.push_back(name);
-  }
-  return names;
-}
-
 }  // namespace
 
 TEST(KilledInstall, EveryStepLeavesAWholeCatalogueTheNextStartReadsAndTheNextReleaseInstalls) {
@@ -91,7 +81,7 @@ TEST(KilledInstall, EveryStepLeavesAWholeCatalogueTheNextStartReadsAndTheNextRel
   const fs::path download = root.Tmp() / "download";
   WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
   WriteFile(download / "projectors.manifest", ReleaseB().manifest);
-  const Release next{ReleaseA().catalogue, WithManifestValue(ReleaseA().manifest, "version", "2025.3"), "2025.3"};
+  const Release next = WithVersion(ReleaseA(), "2025.3");
   UpdateServer server;
   server.ServeRelease(next);
 

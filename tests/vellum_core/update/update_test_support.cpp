@@ -207,6 +207,10 @@ std::string Sha256Hex(const std::string& bytes) {
   return text;
 }
 
+Release WithVersion(const Release& release, const std::string& version) {
+  return Release{release.catalogue, WithManifestValue(release.manifest, "version", version), version};
+}
+
 Release WithServedCatalogue(const Release& release, std::string catalogue) {
   Release served = release;
   served.manifest = WithManifestValue(WithManifestValue(release.manifest, "payload_hash", Sha256Hex(catalogue)),
@@ -249,6 +253,15 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 void InstallRelease(const TestRoot& root, const Release& release) {
   WriteFile(root.InstalledCatalogue(), release.catalogue);
   WriteFile(root.InstalledManifest(), release.manifest);
+}
+
+std::vector<std::string> NamesBesideThePair(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "projectors.db.enc" && name != "projectors.manifest") names.push_back(name);
+  }
+  return names;
 }
 
 std::string RecordedRequest::Header(const std::string& lowerName) const {

@@ -94,6 +94,9 @@ const std::string& ReleaseBWithAnotherKey();
 // `release` serving `catalogue` instead, with payload_hash and payload_bytes describing it.
 Release WithServedCatalogue(const Release& release, std::string catalogue);
 
+// `release` with its manifest naming `version` instead.
+Release WithVersion(const Release& release, const std::string& version);
+
 // SHA-256 of `bytes` as 64 lower-case hex digits.
 std::string Sha256Hex(const std::string& bytes);
 
@@ -105,6 +108,8 @@ std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& bytes);
 // Writes the release as the installed catalogue and manifest of `root`.
 void InstallRelease(const TestRoot& root, const Release& release);
+// Names in the catalogue's folder `folder` other than the catalogue and its manifest.
+std::vector<std::string> NamesBesideThePair(const fs::path& folder);
 
 enum class BodyMode {
   Whole,         // the body as it is

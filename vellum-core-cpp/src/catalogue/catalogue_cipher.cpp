@@ -25,6 +25,15 @@ bool Fail(std::string* error, const char* text) {
 
 }  // namespace
 
+bool OpenCipherInput(const std::filesystem::path& path, RegularFileReader& in, std::string* error) {
+  if (in.Open(path, kMaxCatalogueFileBytes)) return true;
+  if (error) {
+    *error = "unable to open input file";
+    if (in.Refusal() != FileRefusal::Missing) *error += ": " + in.Reason();
+  }
+  return false;
+}
+
 bool DecryptFileToMemory(const std::filesystem::path& path, const std::vector<uint8_t>& key,
                          const std::vector<uint8_t>& iv, std::vector<uint8_t>* output, std::string* error,
                          std::string* fileFault) {
@@ -34,11 +43,7 @@ bool DecryptFileToMemory(const std::filesystem::path& path, const std::vector<ui
   if (key.size() != 32 || iv.size() != 16) return Fail(error, "invalid AES-256-CBC key or IV length");
 
   RegularFileReader in;
-  if (!in.Open(path, kMaxCatalogueFileBytes)) {
-    if (error) {
-      *error = "unable to open input file";
-      if (in.Refusal() != FileRefusal::Missing) *error += ": " + in.Reason();
-    }
+  if (!OpenCipherInput(path, in, error)) {
     if (fileFault) *fileFault = RefusalClause(in.Refusal(), in.Reason());
     return false;
   }

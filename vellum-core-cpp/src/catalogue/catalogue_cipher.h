@@ -10,6 +10,8 @@
 
 namespace vellum_core {
 
+class RegularFileReader;
+
 // Largest catalogue file read, in any form: the largest image a container may announce (512 MiB)
 // plus room for the container's header, zlib's overhead on incompressible data (about 5 bytes per
 // 64 KiB) and the cipher's padding; a plain catalogue is at most such an image.
@@ -17,6 +19,11 @@ constexpr uint64_t kMaxCatalogueFileBytes = kMaxUnpackedImageBytes + (uint64_t{1
 
 // Size of one AES cipher block: an enciphered file is a whole number of them.
 constexpr uint64_t kCipherBlockBytes = 16;
+
+// Opens the enciphered file at `path` for a decryption: a regular file of at most
+// kMaxCatalogueFileBytes, refused at once (never waited on) otherwise. False with "unable to open
+// input file", followed by ": " and the reason when the file is there. `error` may be null.
+bool OpenCipherInput(const std::filesystem::path& path, RegularFileReader& in, std::string* error);
 
 // Decrypts the whole file at `path` into `output` (required; emptied first). False with one of
 // "output must not be null", "invalid AES-256-CBC key or IV length", "unable to open input file"

@@ -174,7 +174,8 @@ std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std
     RegularFileReader file;
     bool opened = OpenCatalogueFile(path, file, header, headerBytes);
     if (!opened && file.Refusal() == FileRefusal::Missing) {
-      // An install of another process may be between its two renames: look again once it is done.
+      // Another process's first install may be under way, or an install of an earlier version of the
+      // module between its two renames (it moved the catalogue aside first): look again once it is done.
       installs.emplace(path);
       opened = OpenCatalogueFile(path, file, header, headerBytes);
     }

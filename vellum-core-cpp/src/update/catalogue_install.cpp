@@ -209,14 +209,6 @@ void RemoveStagingLeftovers(const std::filesystem::path& target, const std::file
   }
 }
 
-// The local manifest alone, read without the lock; never blocks on a FIFO: only a regular file
-// within the manifest's bound is read.
-ManifestSnapshot TakeManifestSnapshot(const std::filesystem::path& manifest) {
-  ManifestSnapshot snapshot;
-  snapshot.readable = ReadManifestText(manifest, snapshot.text, &snapshot.error, &snapshot.missing);
-  return snapshot;
-}
-
 // Whether a regular file (or a link to one) is at `path`; `error` gets the reason when the path
 // could not be inspected for another reason than absence.
 bool CatalogueFileExists(const std::filesystem::path& path, std::string* error) {
@@ -224,6 +216,15 @@ bool CatalogueFileExists(const std::filesystem::path& path, std::string* error) 
   if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
   if (errno != ENOENT && errno != ENOTDIR && error) *error = SystemReason();
   return false;
+}
+
+// The installed pair as it is now, read by a caller that holds the folder's lock; never blocks on a
+// FIFO: only a regular manifest within its bound is read.
+ManifestSnapshot ReadInstalledPair(const std::filesystem::path& catalogue, const std::filesystem::path& manifest) {
+  ManifestSnapshot snapshot;
+  snapshot.readable = ReadManifestText(manifest, snapshot.text, &snapshot.error, &snapshot.missing);
+  snapshot.catalogueExists = CatalogueFileExists(catalogue, &snapshot.catalogueError);
+  return snapshot;
 }
 
 // The text that refuses a folder in the catalogue's place; empty when none is there.
@@ -360,18 +361,15 @@ bool MakeTargetFolder(const std::filesystem::path& target, std::string* error) {
 
 ManifestSnapshot TakeInstalledSnapshot(const std::filesystem::path& catalogue, const std::filesystem::path& manifest) {
   CatalogueReadLock lock(catalogue);
-  ManifestSnapshot snapshot = TakeManifestSnapshot(manifest);
-  snapshot.catalogueExists = CatalogueFileExists(catalogue, &snapshot.catalogueError);
-  return snapshot;
+  return ReadInstalledPair(catalogue, manifest);
 }
 
 void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::filesystem::path& manifest) {
-  const std::filesystem::path folder = catalogue.parent_path();
+  const std::filesystem::path folder = catalogue.has_parent_path() ? catalogue.parent_path() : ".";
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder.empty() ? "." : folder, ec)) return;
+  if (!std::filesystem::is_directory(folder, ec)) return;
   // Without waiting: a holder is an install (which repairs under its lock) or a load.
-  CatalogueFolderLock lock(folder.empty() ? "." : folder, CatalogueFolderLock::Mode::Exclusive,
-                           std::chrono::milliseconds(0));
+  CatalogueFolderLock lock(folder, CatalogueFolderLock::Mode::Exclusive, std::chrono::milliseconds(0));
   if (lock.Held()) RepairLocked(catalogue, manifest);
 }
 
@@ -436,8 +434,7 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
   RepairLocked(target, localManifest);
   // Another process installed since this run read the installed pair (or a backup was restored): a
   // catalogue that is not newer than what is there now is dropped, never put over a newer one.
-  ManifestSnapshot now = TakeManifestSnapshot(localManifest);
-  now.catalogueExists = CatalogueFileExists(target, nullptr);
+  const ManifestSnapshot now = ReadInstalledPair(target, localManifest);
   DatabaseManifest current;
   const bool changed = now.readable != startedWith.readable || now.text != startedWith.text ||
                        now.catalogueExists != startedWith.catalogueExists;

@@ -48,11 +48,7 @@ bool DecryptFileToFile(const std::filesystem::path& input, const std::filesystem
   }
   // A folder, FIFO, device or oversized file is refused at once, with the reason, never waited on.
   RegularFileReader in;
-  if (!in.Open(input, kMaxCatalogueFileBytes)) {
-    SetError(error, in.Refusal() == FileRefusal::Missing ? std::string("unable to open input file")
-                                                         : "unable to open input file: " + in.Reason());
-    return false;
-  }
+  if (!OpenCipherInput(input, in, error)) return false;
   const int out = OpenFileForWriting(output, 0600, nullptr);
   if (out < 0) {
     SetError(error, "unable to open output file");
