@@ -53,6 +53,8 @@ function(kestrove_add_test name)
   foreach(dir ${ARG_DIRS})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
   endforeach()
+  # Header-only helpers every test may use (permission checks that bind root, for one).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/vellum_core/common)
   # Test sources are mostly assertion macros and calls into the optimised libraries: unoptimised they
   # compile about a fifth faster than at -O1 and run as fast, the work being in the libraries.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0> -Wno-subobject-linkage)

@@ -16,6 +16,7 @@
 #include "catalogue_fixture.h"
 #include "catalogue/catalogue_handle.h"
 #include "../update/folder_lock_holder.h"
+#include "permission_checks.h"
 
 namespace {
 
@@ -120,14 +121,17 @@ TEST_F(FolderLockTest, ThreadsThatWaitAtOnceShareTheWaitAndItsLine) {
 }
 
 TEST_F(FolderLockTest, AFolderThatCannotBeOpenedForTheLockIsReadWithoutItAndSaidOnce) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission checks do not bind root";
   catalogue_test::MakeSampleCatalogue(Catalogue(), CatalogueFileForm::PackedEnciphered, &key_.Keys());
   const std::filesystem::path folder = Catalogue().parent_path();
   // Search and write but no read: the catalogue opens by its name, the folder itself does not.
   ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
   const catalogue_test::CapturedCatalogueLog log;
-  const auto database = GetDatabase();
-  { const CatalogueReadLock again(Catalogue()); }
+  decltype(GetDatabase()) database;
+  {
+    const permission_test::PermissionChecksBindThisThread asAnOrdinaryUser;
+    database = GetDatabase();
+    const CatalogueReadLock again(Catalogue());
+  }
   ::chmod(folder.c_str(), 0700);
   ASSERT_NE(database, nullptr);
   EXPECT_TRUE(database->IsLoaded());

@@ -9,6 +9,7 @@
 #include "folder_lock_holder.h"
 #include "update/catalogue_install.h"
 #include "update_test_support.h"
+#include "permission_checks.h"
 
 using namespace vellum_core;
 using namespace update_test;
@@ -53,14 +54,17 @@ TEST(FolderLockWait, AnInstallBesideAStoppedHolderFailsAfterItsWaitAndKeepsWhatI
 }
 
 TEST(FolderLockWait, AnInstallIntoAFolderThatCannotBeOpenedForTheLockRefusesAndSaysWhy) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission checks do not bind root";
   TestRoot root;
   InstallRelease(root, ReleaseA());
   const fs::path folder = root.InstalledCatalogue().parent_path();
   // Search and write but no read: the files open by their names, the folder itself does not.
   ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
   std::string error;
-  const bool installed = InstallDownloadedReleaseB(root, error);
+  bool installed = false;
+  {
+    const permission_test::PermissionChecksBindThisThread asAnOrdinaryUser;
+    installed = InstallDownloadedReleaseB(root, error);
+  }
   ::chmod(folder.c_str(), 0700);
   EXPECT_FALSE(installed);
   EXPECT_NE(error.find("the catalogue folder " + folder.string() + " cannot be locked: Permission denied"),
