@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/plugin_main.h"
+#include "core/plugin_root.h"
 #include "core/projector_prefs.h"
 #include "host_control.h"
 #include "projector/deferred_message.h"
