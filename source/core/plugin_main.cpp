@@ -42,6 +42,7 @@
 #include "ui/gadgets/am_gadgets.h"
 #include "ui/panel/projector_config_dialog_command.h"
 #include "ui/manager/projector_manager_command.h"
+#include "update/update_work_folder.h"
 
 namespace cinema {
 
@@ -146,6 +147,9 @@ Bool PluginStart() {
   vellum_core::SetCatalogueLogSink([](const std::string& line) { GePrint(String(line)); });
   // A catalogue that a killed install left aside is put back before anything reads it.
   RepairInstalledCatalogue();
+  // What killed update runs left in the temporary folder goes at every start, also one that runs no
+  // update check.
+  vellum_core::RemoveDeadWorkFolders();
   for (RegistrationFunction registration : kRegistrations) {
     if (!registration()) return false;
   }

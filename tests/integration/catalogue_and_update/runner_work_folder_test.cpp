@@ -1,5 +1,5 @@
-// The runner's update client and its work folders end to end: a start that only checks removes the
-// work folders that killed runs of every kind left; a TMPDIR set but empty
+// The runner's update client and its work folders end to end: a start that only checks, and one
+// without an update server, removes the work folders that killed runs left; a TMPDIR set but empty
 // reads as unset; a work file whose path is too long is named with the system's reason, and no HTTP
 // status, since no request was made.
 #include <gtest/gtest.h>
@@ -60,6 +60,23 @@ TEST_F(RunnerWorkFolders, AStartThatOnlyChecksRemovesTheWorkFoldersKilledRunsLef
   EXPECT_EQ(std::count(paths.begin(), paths.end(), std::string(kChannelPath) + "/full/projectors.db.enc"), 0);
   for (const fs::path& path : dead) EXPECT_FALSE(fs::exists(path)) << path << "\n" << output;
   EXPECT_TRUE(fs::exists(live / "projectors.db.enc"));
+}
+
+TEST_F(RunnerWorkFolders, AStartWithoutAnUpdateServerRemovesTheWorkFoldersKilledRunsLeft) {
+  InstallRelease(root_, ReleaseB());
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", std::nullopt);
+  const fs::path dead = root_.Tmp() / "vellum-core-check-dead00";
+  WriteFile(dead / "projectors.manifest", "half a download");
+  const fs::path live = root_.Tmp() / "vellum-core-check-live00";
+  WriteFile(live / "projectors.manifest", "a live run's download");
+  const int liveLock = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(liveLock, LOCK_EX), 0);
+  std::string output;
+  ASSERT_EQ(Run(output), 0) << output;
+  ::close(liveLock);
+  EXPECT_NE(output.find("[Projector] db sync failed: No update server is configured"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(dead)) << output;
+  EXPECT_EQ(ReadFile(live / "projectors.manifest"), "a live run's download");
 }
 
 TEST_F(RunnerWorkFolders, AWorkFileWhosePathIsTooLongIsNamedWithTheReasonAndNoHttpStatus) {
