@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "projector/derived_values.h"
 #include "projector/projector_params.h"
@@ -239,6 +241,33 @@ TEST_F(DerivedValuesTest, ValuesThatAreNotFiniteReadAsAbsentAndAreNeverWritten) 
   for (const Int32 id : written) EXPECT_TRUE(std::isfinite(Value(op, id))) << id;
   EXPECT_EQ(Text(op, PROJECTOR_INFO_WIDTH).find("nan"), std::string::npos);
   EXPECT_EQ(Text(op, PROJECTOR_INFO_ILLUMINANCE).find("inf"), std::string::npos);
+}
+
+// A typed width far past any stage (the width has no maximum): the texts keep every digit of the
+// values they show, never a number cut to another one.
+TEST_F(DerivedValuesTest, HugeValuesAreShownWithAllTheirDigits) {
+  BaseObject* op = Custom();
+  BaseContainer* data = op->GetDataInstance();
+  data->SetInt32(PROJECTOR_INPUT_MODE, 1);
+  data->SetFloat(PROJECTOR_REQUESTED_WIDTH, 1e70);
+  data->SetFloat(PROJECTOR_CUSTOM_LUMENS, 1e70);
+  UpdateDerivedValues(op, nullptr, false);
+  ASSERT_GT(Value(op, PROJECTOR_IMAGE_WIDTH), 1e69);
+  const struct {
+    Int32 id;
+    double value;
+    std::string unit;
+  } texts[] = {
+      {PROJECTOR_INFO_WIDTH, Value(op, PROJECTOR_IMAGE_WIDTH) / 100, " m"},
+      {PROJECTOR_INFO_DISTANCE, Value(op, PROJECTOR_THROW_DISTANCE) / 100, " m"},
+      {PROJECTOR_INFO_LUMENS, 1e70, " lumens"},
+  };
+  for (const auto& t : texts) {
+    const std::string text = Text(op, t.id);
+    ASSERT_GT(text.size(), t.unit.size()) << t.id;
+    EXPECT_EQ(text.substr(text.size() - t.unit.size()), t.unit) << text;
+    EXPECT_DOUBLE_EQ(std::strtod(text.c_str(), nullptr), t.value) << text;
+  }
 }
 
 TEST_F(DerivedValuesTest, StackedMachinesExplainTheirLumens) {
