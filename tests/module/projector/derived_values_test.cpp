@@ -283,6 +283,30 @@ TEST_F(DerivedValuesTest, StackedMachinesExplainTheirLumens) {
   EXPECT_EQ(Text(op, PROJECTOR_TEXT_STACKING).rfind("2 piled up x 2 side by side", 0), 0u);
 }
 
+// A stack of bodies far past any stage: the stacking sentence keeps the pitches' every digit.
+TEST_F(DerivedValuesTest, AHugeStackPitchIsExplainedWhole) {
+  BaseObject* op = Custom();
+  BaseContainer* data = op->GetDataInstance();
+  data->SetFloat(PROJECTOR_CUSTOM_BODY_HEIGHT, 1e300);
+  data->SetFloat(PROJECTOR_CUSTOM_BODY_WIDTH, 1e300);
+  data->SetBool(PROJECTOR_STACKING_ON, true);
+  data->SetInt32(PROJECTOR_STACK_ROWS, 2);
+  data->SetInt32(PROJECTOR_STACK_COLUMNS, 2);
+  UpdateDerivedValues(op, nullptr, false);
+  const std::string text = Text(op, PROJECTOR_TEXT_STACKING);
+  const std::string head = "2 piled up x 2 side by side, ";
+  ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+  char* end = nullptr;
+  const double rowPitch = std::strtod(text.c_str() + head.size(), &end);
+  EXPECT_GT(rowPitch, 1e290) << text;
+  EXPECT_EQ(std::string(end).rfind(" m apart (", 0), 0u) << text;
+  const size_t across = text.find(") and ");
+  ASSERT_NE(across, std::string::npos) << text;
+  const double columnPitch = std::strtod(text.c_str() + across + 6, &end);
+  EXPECT_GT(columnPitch, 1e290) << text;
+  EXPECT_EQ(std::string(end).rfind(" m across.", 0), 0u) << text;
+}
+
 TEST_F(DerivedValuesTest, ColumnGapIsHeldToWhatTheLensShiftCanMakeUp) {
   // Two machines 80 cm wide on a 500 cm image; the sideways shift limit lets the columns be at most
   // 0.18468 x 500 = 92.34 cm apart, so a typed gap of 20 cm can only be 12.34 cm.
