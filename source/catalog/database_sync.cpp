@@ -6,7 +6,7 @@
 
 #include "catalog/update_settings.h"
 #include "catalogue/catalogue_handle.h"
-#include "core/plugin_main.h"
+#include "core/plugin_root.h"
 #include "update/catalogue_install.h"
 #include "update/database_update_checker.h"
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "core/plugin_main.h"
+#include "core/plugin_root.h"
 
 namespace cinema {
 

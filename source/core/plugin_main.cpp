@@ -14,6 +14,7 @@
 #include "catalog/force_database_download_command.h"
 #include "catalog/projector_search_command.h"
 #include "catalog/startup_update.h"
+#include "core/plugin_root.h"
 #include "core/projector_prefs.h"
 #include "core/texture_ramdisk.h"
 #include "objects/frame.h"
@@ -41,6 +42,7 @@
 #include "ui/gadgets/am_gadgets.h"
 #include "ui/panel/projector_config_dialog_command.h"
 #include "ui/manager/projector_manager_command.h"
+#include "update/update_work_folder.h"
 
 namespace cinema {
 
@@ -49,9 +51,6 @@ namespace {
 constexpr Int32 kMinimumApiVersion = 2026000;
 constexpr Int32 kEntryVersionAnswer = 5;
 constexpr const char* kCatalogueFile = "modules/vellum_core/data/db/projectors.db.enc";
-
-std::u16string g_rootPath;
-Filename g_rootFilename;
 
 // The start-up update worker: a host thread, so the host knows while the download runs; one at a
 // time, joined when the module ends so that no thread runs inside an unloaded module.
@@ -130,7 +129,8 @@ void StopUpdateWorker() {
 // already installed.
 void StartupUpdateDecision() {
   const Bool autoCheck = GetPrefAutoUpdateCheck();
-  if (!autoCheck && !g_rootPath.empty() && GeFExist(g_rootFilename + Filename(kCatalogueFile), false)) {
+  if (!autoCheck && !GetPluginRootPath().empty() &&
+      GeFExist(GetPluginRootFilename() + Filename(kCatalogueFile), false)) {
     ApplicationOutput("[Projector] update check skipped: switched off in the preferences");
     return;
   }
@@ -139,19 +139,17 @@ void StartupUpdateDecision() {
 
 }  // namespace
 
-const std::u16string& GetPluginRootPath() { return g_rootPath; }
-
-Filename GetPluginRootFilename() { return g_rootFilename; }
-
 Bool PluginStart() {
   const Filename path = GeGetPluginPath();
   ApplicationOutput("Plugin path: @", path);
-  g_rootPath = path.GetString().ToUtf16();
-  g_rootFilename = Filename(String(g_rootPath));
-  vellum_core::SetPluginRootFolder(g_rootFilename.GetPath());
+  SetPluginRoot(path);
+  vellum_core::SetPluginRootFolder(GetPluginRootFilename().GetPath());
   vellum_core::SetCatalogueLogSink([](const std::string& line) { GePrint(String(line)); });
   // A catalogue that a killed install left aside is put back before anything reads it.
   RepairInstalledCatalogue();
+  // What killed update runs left in the temporary folder goes at every start, also one that runs no
+  // update check.
+  vellum_core::RemoveDeadWorkFolders();
   for (RegistrationFunction registration : kRegistrations) {
     if (!registration()) return false;
   }

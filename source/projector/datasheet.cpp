@@ -50,7 +50,7 @@ Float Measure(Float value) { return std::isfinite(value) ? value : -1; }
 
 // A value of a slash-separated line, or "-" when the catalogue lacks it.
 std::string PartOrDash(const char* format, Float value) {
-  return value < 0 ? std::string("-") : FormatBounded(256, format, value);
+  return value < 0 ? std::string("-") : FormatWhole(format, value);
 }
 
 // The lines of a projector and lens in a snapshot, made once per snapshot and choice on this thread
@@ -117,7 +117,7 @@ std::string AspectLine(const vellum_core::ProjectorRecord& projector) {
     }
   }
   if (!(h > 0 && v > 0)) return "-";
-  return FormatBounded(256, "%lld:%lld", static_cast<long long>(h), static_cast<long long>(v));
+  return FormatWhole("%lld:%lld", static_cast<long long>(h), static_cast<long long>(v));
 }
 
 Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 projectorId, Int32 lensId,
@@ -132,9 +132,9 @@ Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 pr
   lines[3] = LabelOf(snapshot.FindChipTechnology(FirstNumberIn(p->IdChipTechnology)));
   lines[4] = LabelOf(snapshot.FindLampType(FirstNumberIn(p->IdLampType)));
   if (p->MatrixH > 0 && p->MatrixV > 0) {
-    lines[5] = FormatBounded(256, "%d x %d", p->MatrixH, p->MatrixV);
+    lines[5] = FormatWhole("%d x %d", p->MatrixH, p->MatrixV);
     if (p->HasQuadPixelDrive) {
-      lines[5] += FormatBounded(256, " -> %lld x %lld (XPR)", 2LL * p->MatrixH, 2LL * p->MatrixV);
+      lines[5] += FormatWhole(" -> %lld x %lld (XPR)", 2LL * p->MatrixH, 2LL * p->MatrixV);
     }
   }
   lines[6] = AspectLine(*p);
@@ -144,13 +144,13 @@ Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 pr
   if (chipD > 0 || chipL > 0) {
     lines[8] = PartOrDash("%.2f\"", chipD) + " diag / " + PartOrDash("%.2f\"", chipL);
   }
-  if (Measure(p->RefreshRate) > 0) lines[9] = FormatBounded(256, "%.0f Hz", p->RefreshRate);
-  if (p->ContrastRatio >= 1) lines[10] = FormatBounded(256, "%d:1", p->ContrastRatio);
+  if (Measure(p->RefreshRate) > 0) lines[9] = FormatWhole("%.0f Hz", p->RefreshRate);
+  if (p->ContrastRatio >= 1) lines[10] = FormatWhole("%d:1", p->ContrastRatio);
   lines[11] = LumenPairLine(Measure(p->LumensNormalISO), Measure(p->LumensNormalANSI));
   lines[12] = LumenPairLine(Measure(p->LumensEcoISO), Measure(p->LumensEcoANSI));
   const Float w = FiniteOr(p->Width, 0), h = FiniteOr(p->Height, 0), d = FiniteOr(p->Depth, 0);
-  if (w > 0 || h > 0 || d > 0) lines[13] = FormatBounded(256, "%.3f x %.3f x %.3f m", w, h, d);
-  if (Measure(p->Weight) > 0) lines[14] = FormatBounded(256, "%.1f kg", p->Weight);
+  if (w > 0 || h > 0 || d > 0) lines[13] = FormatWhole("%.3f x %.3f x %.3f m", w, h, d);
+  if (Measure(p->Weight) > 0) lines[14] = FormatWhole("%.1f kg", p->Weight);
   if (p->IdChassisColor > 0) lines[15] = LabelOf(snapshot.FindChassisColor(p->IdChassisColor));
   if (p->IdLensMounting > 0) lines[16] = LabelOf(snapshot.FindLensMounting(p->IdLensMounting));
   const Float normal = Measure(p->PowerNormal220), eco = Measure(p->PowerEco220), strike = Measure(p->PowerStrike220);
@@ -158,8 +158,8 @@ Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 pr
     lines[17] = PartOrDash("%.0f", normal) + " / " + PartOrDash("%.0f", eco) + " / " + PartOrDash("%.0f", strike) + " W";
   }
   const Float tiltV = FiniteOr(p->VInclination, 0), tiltH = FiniteOr(p->HInclination, 0);
-  if (tiltV != 0 || tiltH != 0) lines[18] = FormatBounded(256, "%.0f\xC2\xB0 / %.0f\xC2\xB0", tiltV, tiltH);
-  if (p->StackMaxWNF >= 1) lines[19] = FormatBounded(256, "%d", p->StackMaxWNF);
+  if (tiltV != 0 || tiltH != 0) lines[18] = FormatWhole("%.0f\xC2\xB0 / %.0f\xC2\xB0", tiltV, tiltH);
+  if (p->StackMaxWNF >= 1) lines[19] = FormatWhole("%d", p->StackMaxWNF);
 
   const vellum_core::LensRecord* lens = lensId > 0 ? snapshot.FindLens(lensId) : nullptr;
   if (lens) {
@@ -167,9 +167,10 @@ Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 pr
     lines[21] = DashIfEmpty(lens->Label.empty() ? lens->Ref : lens->Label);
     lines[22] = LabelOf(snapshot.FindLensType(lens->IdLensType));
     const Float fMin = FiniteOr(lens->MinFValue, 0), fMax = FiniteOr(lens->MaxFValue, 0);
-    if (fMin > 0 || fMax > 0) lines[23] = FormatBounded(256, "F%.1f - F%.1f", fMin, fMax);
+    if (fMin > 0 || fMax > 0) lines[23] = FormatWhole("F%.1f - F%.1f", fMin, fMax);
   }
-  for (std::string& line : lines) line = CutUtf8(line, 255);
+  // Catalogue texts are cut to 255 bytes; the number lines stay whole, so no value is shown cut.
+  for (const int text : {0, 1, 2, 3, 4, 15, 16, 20, 21, 22}) lines[text] = CutUtf8(lines[text], 255);
   return true;
 }
 

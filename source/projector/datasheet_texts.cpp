@@ -1,4 +1,4 @@
-// Bounded C-locale formatting and the small datasheet texts. The C locale is made once and
+// C-locale formatting (bounded, or whole for number texts) and the small datasheet texts. The C locale is made once and
 // installed per thread only around each formatting call, so a host that set another numeric
 // locale never changes a decimal point.
 #include "projector/datasheet_texts.h"
@@ -46,7 +46,7 @@ std::string VFormat(const char* format, va_list args) {
 // A lumen or power value, or "-" for a measure the catalogue lacks (below 0 or not finite).
 std::string ValueOrDash(const char* format, Float value) {
   if (!std::isfinite(value) || value < 0) return "-";
-  return FormatBounded(256, format, value);
+  return FormatWhole(format, value);
 }
 
 // Whether the text is plain ASCII. Branch-free over the bytes so the compiler can vectorise it.
@@ -135,6 +135,15 @@ std::string FormatBounded(std::size_t bufferSize, const char* format, ...) {
   return CutUtf8(std::move(out), bufferSize - 1);
 }
 
+std::string FormatWhole(const char* format, ...) {
+  if (!format) return {};
+  va_list args;
+  va_start(args, format);
+  std::string out = VFormat(format, args);
+  va_end(args);
+  return out;
+}
+
 std::string FormatFixed(Float value, int decimals, Bool plusSign) {
   decimals = std::clamp(decimals, 0, 17);
   if (std::isfinite(value)) {
@@ -161,7 +170,7 @@ std::string LumenPairLine(Float first, Float second) {
   const bool firstKnown = std::isfinite(first) && first > 0;
   const bool secondKnown = std::isfinite(second) && second > 0;
   if (!firstKnown && !secondKnown) return "-";
-  return CutUtf8(ValueOrDash("%.0f", first) + " / " + ValueOrDash("%.0f", second) + " lm", 255);
+  return ValueOrDash("%.0f", first) + " / " + ValueOrDash("%.0f", second) + " lm";
 }
 
 String LumenPairText(Float first, Float second) { return String(LumenPairLine(first, second)); }
@@ -182,7 +191,7 @@ std::string StackLimitLine(const vellum_core::StackInfo& stack) {
 
 String StackLimitSentence(const vellum_core::StackInfo& stack) { return String(StackLimitLine(stack)); }
 
-String FormatNumberText(const char* format, Float value) { return String(FormatBounded(256, format, value)); }
+String FormatNumberText(const char* format, Float value) { return String(FormatWhole(format, value)); }
 
 void ResetDatasheetTexts(BaseObject* object) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;

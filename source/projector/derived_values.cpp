@@ -274,26 +274,26 @@ void UpdateDerivedValues(BaseObject* object, const ModelRecord* modelData, Bool 
   StoreFloat(*data, PROJECTOR_RESULT_HEIGHT, std::max(width * aspect, 0.0));
 
   // Texts, built without printf as the pass runs after every edit: each is what the printf format
-  // in its comment gives in a buffer of the size shown.
-  const std::string resolution = std::to_string(h) + " x " + std::to_string(v);  // "%d x %d", 128
-  const std::string range = CutUtf8(FormatFixed(rangeMin, 2) + " - " + FormatFixed(rangeMax, 2), 127);  // "%.2f - %.2f"
+  // in its comment gives, whole, so a huge value is never shown cut to another number.
+  const std::string resolution = std::to_string(h) + " x " + std::to_string(v);  // "%d x %d"
+  const std::string range = FormatFixed(rangeMin, 2) + " - " + FormatFixed(rangeMax, 2);  // "%.2f - %.2f"
   if (!custom && !valid) {
     StoreText(*data, PROJECTOR_INFO_RESOLUTION, resolution + " (DB fallback)");
-    StoreText(*data, PROJECTOR_INFO_LUMENS, CutUtf8(FormatFixed(totalLumens, 0) + " lumens (DB fallback)", 127));
+    StoreText(*data, PROJECTOR_INFO_LUMENS, FormatFixed(totalLumens, 0) + " lumens (DB fallback)");
     StoreText(*data, PROJECTOR_INFO_THROW_RANGE,
               FormatBounded(128, "Projector #%d / Lens #%d", ReadInt32(*data, PROJECTOR_CATALOGUE_ID),
                             ReadInt32(*data, PROJECTOR_LENS_ID)));
     StoreText(*data, PROJECTOR_INFO_LENS_RANGE, "-");
   } else {
     StoreText(*data, PROJECTOR_INFO_RESOLUTION, resolution);
-    StoreText(*data, PROJECTOR_INFO_LUMENS, CutUtf8(FormatFixed(totalLumens, 0) + " lumens", 127));  // "%.0f lumens"
+    StoreText(*data, PROJECTOR_INFO_LUMENS, FormatFixed(totalLumens, 0) + " lumens");  // "%.0f lumens"
     StoreText(*data, PROJECTOR_INFO_THROW_RANGE, range);
     StoreText(*data, PROJECTOR_INFO_LENS_RANGE, custom ? std::string("N/A (Custom)") : range);
   }
-  StoreText(*data, PROJECTOR_INFO_WIDTH, CutUtf8(FormatFixed(width / 100, 2) + " m", 63));           // "%.2f m", 64
-  StoreText(*data, PROJECTOR_INFO_DISTANCE, CutUtf8(FormatFixed(distance / 100, 2) + " m", 63));     // "%.2f m", 64
-  StoreText(*data, PROJECTOR_INFO_PIXEL_SIZE, CutUtf8(FormatFixed(pixelSize, 2) + " mm", 63));       // "%.2f mm", 64
-  StoreText(*data, PROJECTOR_INFO_ILLUMINANCE, CutUtf8(FormatFixed(illuminance, 0) + " lux", 63));   // "%.0f lux", 64
+  StoreText(*data, PROJECTOR_INFO_WIDTH, FormatFixed(width / 100, 2) + " m");          // "%.2f m"
+  StoreText(*data, PROJECTOR_INFO_DISTANCE, FormatFixed(distance / 100, 2) + " m");    // "%.2f m"
+  StoreText(*data, PROJECTOR_INFO_PIXEL_SIZE, FormatFixed(pixelSize, 2) + " mm");      // "%.2f mm"
+  StoreText(*data, PROJECTOR_INFO_ILLUMINANCE, FormatFixed(illuminance, 0) + " lux");  // "%.0f lux"
 
   // Calculation block.
   CalcBlockData block;

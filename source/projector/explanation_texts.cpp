@@ -49,17 +49,15 @@ std::string StackingLine(const BaseContainer& data, const vellum_core::StackInfo
   const Float rowPitch = FiniteOr(stack.rowPitch, 0) / 100, columnPitch = FiniteOr(stack.columnPitch, 0) / 100;
   const char* source = RowPitchSourceName(stack.rowPitchSource);
   std::string text;
-  // Built without printf (the pass makes it every time); each is its printf format in 256 bytes.
+  // Built without printf (the pass makes it every time); each is its printf format's text, whole:
+  // fixed words and a few numbers, so never a number cut to another value.
   if (rows >= 2 && columns >= 2) {  // "%d piled up x %d side by side, %.2f m apart (%s) and %.2f m across."
-    text = CutUtf8(std::to_string(rows) + " piled up x " + std::to_string(columns) + " side by side, " +
-                       FormatFixed(rowPitch, 2) + " m apart (" + source + ") and " + FormatFixed(columnPitch, 2) +
-                       " m across.",
-                   255);
+    text = std::to_string(rows) + " piled up x " + std::to_string(columns) + " side by side, " +
+           FormatFixed(rowPitch, 2) + " m apart (" + source + ") and " + FormatFixed(columnPitch, 2) + " m across.";
   } else if (rows >= 2) {  // "%d machines piled up, %.2f m apart (%s)."
-    text = CutUtf8(std::to_string(rows) + " machines piled up, " + FormatFixed(rowPitch, 2) + " m apart (" + source + ").",
-                   255);
+    text = std::to_string(rows) + " machines piled up, " + FormatFixed(rowPitch, 2) + " m apart (" + source + ").";
   } else {  // "%d machines side by side, %.2f m across."
-    text = CutUtf8(std::to_string(columns) + " machines side by side, " + FormatFixed(columnPitch, 2) + " m across.", 255);
+    text = std::to_string(columns) + " machines side by side, " + FormatFixed(columnPitch, 2) + " m across.";
   }
   text += StackLimitLine(stack);
   Bool present = false;
@@ -88,7 +86,7 @@ std::string PhotometryLine(const BaseContainer& data, const vellum_core::StackIn
   const Float total = rated * FiniteOr(stack.machineCount, 1);
   Float onScreen = total > 0 ? total : 0;
   if (onScreen > 0 && loss > 0) onScreen *= 1 - std::min(loss, 100.0) / 100;
-  // Built without printf (the pass makes it every time); each is its printf format in 256 bytes.
+  // Built without printf (the pass makes it every time); each is its printf format's text, whole.
   const std::string lensLoss = loss > 0 ? ", less " + FormatFixed(loss, 1) + " % in the lens at TR " + FormatFixed(ratio, 2) +
                                               " = " + FormatFixed(onScreen, 0) + " lm on screen."
                                         : std::string();
@@ -97,11 +95,11 @@ std::string PhotometryLine(const BaseContainer& data, const vellum_core::StackIn
     // "%d x %.0f lm = %.0f lm on screen."
     const std::string text = std::to_string(machines) + " x " + FormatFixed(rated, 0) + " lm = " + FormatFixed(total, 0) +
                              (loss > 0 ? " lm" + lensLoss : std::string(" lm on screen."));
-    return CutUtf8(CutUtf8(text, 255) + " Black level adds up too.", 255);
+    return text + " Black level adds up too.";
   }
   // "%.0f lm rated, less %.1f %% in the lens at TR %.2f = %.0f lm on screen."
-  if (loss > 0) return CutUtf8(FormatFixed(rated, 0) + " lm rated" + lensLoss, 255);
-  return CutUtf8(FormatFixed(rated, 0) + " lm on screen (rated output).", 255);  // "%.0f lm on screen (rated output)."
+  if (loss > 0) return FormatFixed(rated, 0) + " lm rated" + lensLoss;
+  return FormatFixed(rated, 0) + " lm on screen (rated output).";  // "%.0f lm on screen (rated output)."
 }
 
 std::string WeightPowerLine(const vellum_core::StackInfo& stack, const ModelRecord& essentials) {
@@ -110,12 +108,12 @@ std::string WeightPowerLine(const vellum_core::StackInfo& stack, const ModelReco
   const Float machines = SeveralMachines(stack) ? MachineCount(stack) : 1;
   std::string text;
   if (weight > 0) {
-    text = CutUtf8(FormatFixed(weight * machines, 0) + " kg", 255);  // "%.0f kg"
+    text = FormatFixed(weight * machines, 0) + " kg";  // "%.0f kg"
     if (power > 0) text += ", ";
   }
-  if (power > 0) text += CutUtf8(FormatFixed(power * machines, 0) + " W at 220 V", 255);  // "%.0f W at 220 V"
+  if (power > 0) text += FormatFixed(power * machines, 0) + " W at 220 V";  // "%.0f W at 220 V"
   text += SeveralMachines(stack) ? " in the frame." : " for this machine.";
-  return CutUtf8(std::move(text), 255);
+  return text;
 }
 
 // One machine's line of the slot table. Built without printf: the table is made on every pass. The
@@ -139,7 +137,7 @@ std::string SlotLine(const vellum_core::StackSlot& slot, Bool manyRows, Bool man
     line += FormatFixed(width * std::sqrt(slot.residualX * slot.residualX + slot.residualY * slot.residualY), 1);
     line += " cm off";
   }
-  return CutUtf8(std::move(line), 255);
+  return line;
 }
 
 }  // namespace
@@ -147,25 +145,26 @@ std::string SlotLine(const vellum_core::StackSlot& slot, Bool manyRows, Bool man
 std::string FrameLine(const BaseContainer& data, const ModelRecord* essentials) {
   const Int32 choice = ReadInt32(data, PROJECTOR_FRAME_CHOICE);
   if (choice == 1 || (choice == 0 && ReadBool(data, PROJECTOR_CUSTOM_FRAME_ON))) {
-    return FormatBounded(256, "Custom frame, %.0f x %.0f x %.0f cm, built around the body.",
-                         ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_WIDTH),
-                         ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_HEIGHT),
-                         ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_DEPTH));
+    return FormatWhole("Custom frame, %.0f x %.0f x %.0f cm, built around the body.",
+                       ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_WIDTH),
+                       ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_HEIGHT),
+                       ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_DEPTH));
   }
   if (choice >= 1001) {
     if (!essentials || !essentials->valid || !essentials->hasCatalogueFrame) {
       return "The chosen frame does not fit this model: no frame is built.";
     }
-    std::string text = essentials->frameName;
-    text += FormatBounded(256, " (%s)", essentials->frameTypeId == 2 ? "half frame" : "full frame");
+    // The catalogue's name is cut to 255 bytes; the numbers after it stay whole.
+    std::string text = CutUtf8(essentials->frameName, 255);
+    text += essentials->frameTypeId == 2 ? " (half frame)" : " (full frame)";
     const Float height = FiniteOr(essentials->frameStackHeight, -1), weight = FiniteOr(essentials->frameWeight, -1);
-    text += height > 0 ? FormatBounded(256, ": %.2f m per unit", height) : std::string(": stacking height not published");
-    if (weight > 0) text += FormatBounded(256, ", %.1f kg", weight);
+    text += height > 0 ? FormatWhole(": %.2f m per unit", height) : std::string(": stacking height not published");
+    if (weight > 0) text += FormatWhole(", %.1f kg", weight);
     text += ".";
     if (!essentials->hasFrameMesh) text += " Built into the body.";
     if (essentials->frameConflict == 1) text += " The lens casts a shadow on this frame.";
     if (essentials->frameConflict == 2) text += " THE LENS COLLIDES WITH THIS FRAME.";
-    return CutUtf8(std::move(text), 255);
+    return text;
   }
   return "No frame: the machines are drawn bare.";
 }

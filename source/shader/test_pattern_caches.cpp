@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "cinema/cinema.h"
-#include "core/plugin_main.h"
+#include "core/plugin_root.h"
 
 namespace cinema {
 

@@ -12,6 +12,7 @@
 #include "cinema/draw.h"
 #include "core/projector_prefs.h"
 #include "projector/datasheet.h"
+#include "projector/datasheet_texts.h"
 #include "viewport/hud_drawing.h"
 
 namespace cinema {
@@ -50,10 +51,7 @@ std::vector<Float> ThrowRatioScaleTicks(Float rangeMin, Float rangeMax) {
 }
 
 std::string FormatThrowRatioTick(Float value) {
-  char text[32];
-  const char* format = value < 10 ? "%.2f" : value < 100 ? "%.1f" : "%.0f";
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+  return FormatFixed(value, value < 10 ? 2 : value < 100 ? 1 : 0);
 }
 
 Float ThrowRatioScaleCoordinate(const ThrowRatioScaleLayout& layout, Float ratio) {

@@ -25,8 +25,8 @@ inline constexpr const char* kThrowRatioScaleCaption = "TR";
 // ascending. Empty unless 0 < rangeMin <= rangeMax (both finite).
 std::vector<Float> ThrowRatioScaleTicks(Float rangeMin, Float rangeMax);
 
-// The label of a tick: "%.2f" below 10, "%.1f" below 100, "%.0f" otherwise. The text is formatted
-// into a 32-byte buffer and cut there, so a huge value never writes past it.
+// The label of a tick: "%.2f" below 10, "%.1f" below 100, "%.0f" otherwise, in the C locale and
+// whole: a huge value keeps every digit (at most 309), never cut to another number.
 std::string FormatThrowRatioTick(Float value);
 
 // Rebuilds `layout` from the candidates (CollectLensCandidates order), the current throw ratio, the

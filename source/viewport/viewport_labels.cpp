@@ -9,7 +9,7 @@
 #include "cinema/bitmaps.h"
 #include "cinema/draw.h"
 #include "cinema/files.h"
-#include "core/plugin_main.h"
+#include "core/plugin_root.h"
 
 namespace cinema {
 

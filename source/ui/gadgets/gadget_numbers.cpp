@@ -19,15 +19,13 @@ constexpr double kRowPerPixel[4] = {1, 1, 0.005, 5};
 
 int ClampRow(int row) { return row < 0 || row > 3 ? 0 : row; }
 
-// "%.*f" in the C locale into at most 32 bytes (the digits are ASCII, so any cut is on a boundary).
+// "%.*f" in the C locale, whole: the buffer holds the longest such text of a finite double.
 std::string FixedText(double v, int decimals) {
-  char buffer[400];
+  char buffer[kMaxNumberTextBytes];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed,
                                     std::clamp(decimals, 0, 17));
   if (result.ec != std::errc()) return "-";
-  std::string text(buffer, result.ptr);
-  if (text.size() > kMaxNumberTextBytes) text.resize(kMaxNumberTextBytes);
-  return text;
+  return std::string(buffer, result.ptr);
 }
 
 bool IsSeparator(char ch) { return ch == '.' || ch == ','; }

@@ -1,7 +1,7 @@
 // Host-free numbers of the Calculation Block and the throw-ratio scale: the block's geometry and
 // computed columns, the ruler's mapping and ticks, and every number text they draw or read. Texts
-// are written and read in the C locale whatever the process locale is, and are bounded; nothing
-// here calls the host. Any thread.
+// are written and read in the C locale whatever the process locale is, and are whole (a double's
+// fixed text is bounded); nothing here calls the host. Any thread.
 #pragma once
 
 #include <cstddef>
@@ -13,14 +13,17 @@ namespace cinema {
 // ---- Limits shared by both editors ----
 inline constexpr std::size_t kMaxEditorBytes = 32;  // typing and pasting stop here
 inline constexpr std::size_t kMaxPasteBytes = 16;   // the scale's paste filter takes at most this
-inline constexpr std::size_t kMaxNumberTextBytes = 32;
+// The longest number text: a finite double in fixed notation with at most 17 decimals (a sign, 309
+// digits, the point and the decimals). Number texts are never cut: a cell's drawing shortens a text
+// that does not fit with "...", so a shown number is never another value.
+inline constexpr std::size_t kMaxNumberTextBytes = 1 + 309 + 1 + 17;
 inline constexpr int kMaxScaleTicks = 64;
 inline constexpr int kMaxTickDecimals = 9;
 inline constexpr int kMaxBars = 24;
 
 // ---- Number texts ----
-// v with `decimals` digits after the point ("%.*f" in the C locale), cut to 32 bytes; "-" for a
-// non-finite v. `unit`, when not empty, follows after a space.
+// v with `decimals` (0..17) digits after the point ("%.*f" in the C locale), whole: at most
+// kMaxNumberTextBytes; "-" for a non-finite v. `unit`, when not empty, follows after a space.
 std::string FormatFixed(double v, int decimals, const std::string& unit = std::string());
 // Reads the number at the start of `text` after turning every ',' into '.': leading white space
 // skipped, the longest prefix forming a decimal number used, 0 when there is none. False when the
@@ -96,7 +99,7 @@ struct ScaleTicks {
 };
 ScaleTicks ComputeScaleTicks(double mn, double mx);
 // Texts of the scale: "%.3f"; "%.*f" with optional trimming of trailing zeros (one decimal stays);
-// "%.2f" below 1, "%.1f" below 10, else "%.0f". Bounded to 32 bytes, "-" for non-finite.
+// "%.2f" below 1, "%.1f" below 10, else "%.0f". Whole, "-" for non-finite.
 std::string FormatScaleValue(double v);
 std::string FormatTickLabel(double v, int decimals, bool trim);
 std::string FormatTickLabelAdaptive(double v);

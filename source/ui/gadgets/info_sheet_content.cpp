@@ -1,5 +1,5 @@
-// The Info Sheet's sections from the catalogue records. Numbers are formatted into a 64-byte
-// buffer; catalogue doubles that are not finite read as absent, so they show "N.C".
+// The Info Sheet's sections from the catalogue records. Numbers are formatted whole; catalogue
+// doubles that are not finite read as absent, so they show "N.C".
 #include "ui/gadgets/info_sheet_content.h"
 
 #include <algorithm>
@@ -13,25 +13,24 @@ namespace cinema {
 namespace {
 
 constexpr const char* kAbsent = "N.C";
-constexpr size_t kMaxValueBytes = 63;
-
-// At most 63 bytes, never ending inside a UTF-8 sequence.
-std::string Bounded(std::string text) {
-  if (text.size() <= kMaxValueBytes) return text;
-  size_t end = kMaxValueBytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
-
+// A value as `format` makes it, whole: a number is never cut to another value (the sheet's drawing
+// shortens a long text to its cell with "..."). The formats are the sheet's own, a few numbers each,
+// so a text stays within a few hundred bytes.
 std::string Format(const char* format, ...) {
-  char buffer[256];
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_list again;
+  va_copy(again, args);
+  std::string out;
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  if (n > 0) {
+    out.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, again);
+    out.resize(static_cast<size_t>(n));
+  }
+  va_end(again);
   va_end(args);
-  if (n < 0) return std::string();
-  return Bounded(buffer);
+  return out;
 }
 
 // A catalogue number where -1 means absent: not finite reads as -1.
@@ -93,7 +92,7 @@ std::string Power(const vellum_core::ProjectorRecord& p) {
   const double s = Known(p.PowerStrike220), n = Known(p.PowerNormal220), e = Known(p.PowerEco220);
   if (s < 0 && n < 0 && e < 0) return std::string();
   auto part = [](double x) { return x < 0 ? std::string(kAbsent) : Format("%.0f", x); };
-  return Bounded(part(s) + " / " + part(n) + " / " + part(e) + " W");
+  return part(s) + " / " + part(n) + " / " + part(e) + " W";
 }
 
 DatasheetSection Physical(const vellum_core::ProjectorDatabase& db, const vellum_core::ProjectorRecord& p,
@@ -167,7 +166,7 @@ std::string FormatValuePair(double x, double y, const char* format) {
   const std::string a = FormatNonNegative(x, format);
   const std::string b = FormatNonNegative(y, format);
   if (a.empty() && b.empty()) return std::string();
-  return Bounded(OrAbsent(a) + " / " + OrAbsent(b));
+  return OrAbsent(a) + " / " + OrAbsent(b);
 }
 
 int32_t ReadDecimalId(const std::string& text) {

@@ -50,7 +50,8 @@ void BuildInfoSheetContent(const vellum_core::ProjectorDatabase* db, const InfoS
 int32_t InfoSheetHeight(bool valuesDiffer, const std::vector<int32_t>& lineCounts);
 int32_t InfoSheetHeight(bool valuesDiffer, const std::vector<DatasheetSection>& sections);
 
-// Value formats. Each is at most 63 bytes, cut on a UTF-8 boundary; a non-finite number is absent.
+// Value formats. Each text is whole, never a number cut to another value (the sheet's drawing
+// shortens it to its cell); a non-finite number is absent.
 // Empty when x is below 0, else `format` applied to x.
 std::string FormatNonNegative(double x, const char* format);
 // Empty when n is below 1, else n followed by the suffix.

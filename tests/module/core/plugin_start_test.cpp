@@ -1,12 +1,18 @@
 // Module start: the 21 registrations in their fixed order, the stop rule, the plugin messages and
-// the start-up update decision.
+// the start-up update decision, and the dead work folders every start removes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "core/plugin_main.h"
+#include "core/plugin_root.h"
 #include "core/projector_prefs.h"
 #include "host_control.h"
 #include "projector/deferred_message.h"
@@ -146,6 +152,34 @@ TEST_F(PluginStartTest, UpdateCheckSwitchedOffWithACatalogueOnlyLogsTheSkip) {
   Host::ClearLog();
   EXPECT_FALSE(PluginMessage(450000215, nullptr));
   EXPECT_EQ(Host::ConsoleLines(), std::vector<std::string>{"[Projector] update check skipped: switched off in the preferences"});
+}
+
+// What killed update runs left in the temporary folder goes at the start, also when the check is
+// then skipped; a live run's folder (its lock held) stays.
+TEST_F(PluginStartTest, TheStartRemovesDeadWorkFoldersAlsoWhenTheCheckIsSwitchedOff) {
+  const std::filesystem::path tmp = root_ / "tmp";
+  const std::filesystem::path dead = tmp / "vellum-core-check-dead00";
+  const std::filesystem::path live = tmp / "vellum-core-full-update-live00";
+  std::filesystem::create_directories(dead);
+  std::filesystem::create_directories(live);
+  std::ofstream(dead / "projectors.manifest") << "half";
+  const int liveLock = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(liveLock, LOCK_EX), 0);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string previous = saved ? saved : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  InstallCatalogue();
+  const bool started = PluginStart();
+  EnsurePrefsContainer()->SetFloat(PREF_AUTO_UPDATE_CHECK, 0);
+  Host::ClearLog();
+  PluginMessage(450000215, nullptr);
+  if (saved) ::setenv("TMPDIR", previous.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  ::close(liveLock);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(Host::ConsoleLines(), std::vector<std::string>{"[Projector] update check skipped: switched off in the preferences"});
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(live));
 }
 
 TEST_F(PluginStartTest, UpdateCheckRunsWithoutACatalogueWhateverThePreference) {

@@ -46,6 +46,28 @@ TEST(DatasheetTextTest, BoundedFormattingCutsOnACharacterBoundary) {
   EXPECT_EQ(DashIfEmpty(""), "-");
 }
 
+// Texts of fixed words and numbers keep every digit of a huge number; a catalogue's name beside
+// them is cut, the numbers after it are not.
+TEST(DatasheetTextTest, NumberTextsAreWhole) {
+  const std::string huge = FormatFixed(1e300, 0);
+  ASSERT_EQ(huge.size(), 301u);
+  EXPECT_EQ(FormatWhole("%.1f kg", 1e300), huge + ".0 kg");
+  EXPECT_EQ(FormatNumberText("%.3f m", 1e300).ToUtf8(), huge + ".000 m");
+  EXPECT_EQ(LumenPairLine(1e300, 1e300), huge + " / " + huge + " lm");
+  BaseContainer data;
+  data.SetInt32(7030, 1005);
+  ModelRecord essentials;
+  essentials.valid = true;
+  essentials.hasCatalogueFrame = true;
+  essentials.frameName = std::string(300, 'r');
+  essentials.frameTypeId = 2;
+  essentials.frameStackHeight = 1e300;
+  essentials.frameWeight = 1e300;
+  essentials.hasFrameMesh = true;
+  EXPECT_EQ(FrameLine(data, &essentials),
+            std::string(255, 'r') + " (half frame): " + huge + ".00 m per unit, " + huge + ".0 kg.");
+}
+
 TEST(DatasheetTextTest, FixedFormattingIsWhatPrintfGives) {
   struct Case {
     double value;
@@ -311,6 +333,28 @@ TEST_F(ExplanationTextTest, PhotometryWeightPowerAndTheShiftVerdict) {
       EXPECT_EQ(ends, expected) << stacking;
     }
   }
+}
+
+// A catalogue's huge output, weight and power: the sentences keep every digit.
+TEST_F(ExplanationTextTest, HugeCatalogueNumbersAreWhole) {
+  BaseContainer* prefs = EnsurePrefsContainer();
+  ASSERT_NE(prefs, nullptr);
+  prefs->SetFloat(PREF_LENS_LUMINOSITY_LOSS, 0);
+  BaseObject* op = NewCatalogueProjector(12, 34);
+  BaseContainer* data = op->GetDataInstance();
+  data->SetInt32(PROJECTOR_CUSTOM_MODE, 0);
+  data->SetFloat(PROJECTOR_THROW_RATIO, 1.15);
+  data->SetFloat(PROJECTOR_IMAGE_WIDTH, 500);
+  ModelRecord record;
+  record.valid = true;
+  record.lensValid = true;
+  record.ratedLumens = 1e300;
+  record.weight = 1e300;
+  record.powerNormal = 1e300;
+  BuildStackingExplanationWith(op, &record);
+  const std::string huge = FormatFixed(1e300, 0);
+  EXPECT_EQ(data->GetString(PROJECTOR_TEXT_PHOTOMETRY).ToUtf8(), huge + " lm on screen (rated output).");
+  EXPECT_EQ(data->GetString(PROJECTOR_TEXT_WEIGHT_POWER).ToUtf8(), huge + " kg, " + huge + " W at 220 V for this machine.");
 }
 
 TEST(DatasheetTextTest, AutomaticNamePartsAndWholeWordReplacement) {

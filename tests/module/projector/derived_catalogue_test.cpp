@@ -2,6 +2,9 @@
 // few rows changed by SQL.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "catalogue/catalogue_handle.h"
 #include "projector/datasheet.h"
 #include "projector/datasheet_texts.h"
@@ -80,6 +83,25 @@ TEST_F(DerivedCatalogueTest, DatasheetLinesOfAPixelShiftModel) {
   const auto* sheet = static_cast<const InfoSheetData*>(data->GetCustomDataType(PROJECTOR_INFO_SHEET, CUSTOMDATATYPE_INFOSHEET));
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->projectorId, projectorId_);
+}
+
+// A catalogue with huge numbers and a long name: every number line keeps all its digits, never cut
+// to another value; only the catalogue's texts are cut (to 255 bytes).
+TEST_F(DerivedCatalogueTest, HugeCatalogueNumbersAreShownWhole) {
+  Sql("UPDATE Projectors SET Weight = 1e300, Width = 1e100, Height = 1e100, Depth = 1e100, LumensNormalISO = 1e300, "
+      "LumensNormalANSI = 5, Label = '" + std::string(300, 'x') + "' WHERE IdProjector = " + Id(projectorId_) + ";");
+  BaseObject* op = Choose(0);
+  BuildDatasheetText(op);
+  const BaseContainer* data = op->GetDataInstance();
+  const std::string weight = data->GetString(PROJECTOR_DS_WEIGHT).ToUtf8();
+  EXPECT_EQ(weight.size(), 301u + 2 + 3) << weight;  // "%.1f kg"
+  EXPECT_EQ(std::strtod(weight.c_str(), nullptr), 1e300);
+  const std::string size = data->GetString(PROJECTOR_DS_SIZE).ToUtf8();
+  EXPECT_EQ(size.size(), 3 * (101u + 4) + 2 * 3 + 2) << size;  // "%.3f x %.3f x %.3f m"
+  const std::string lumens = data->GetString(PROJECTOR_DS_LUMENS_NORMAL).ToUtf8();
+  EXPECT_EQ(lumens.substr(lumens.size() - 7), " / 5 lm") << lumens;
+  EXPECT_EQ(std::strtod(lumens.c_str(), nullptr), 1e300);
+  EXPECT_EQ(data->GetString(PROJECTOR_DS_MODEL).ToUtf8(), std::string(255, 'x'));
 }
 
 TEST_F(DerivedCatalogueTest, CustomProjectorKeepsItsIdsButShowsNoDatasheet) {

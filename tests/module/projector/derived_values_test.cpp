@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "projector/derived_values.h"
 #include "projector/projector_params.h"
@@ -241,6 +243,33 @@ TEST_F(DerivedValuesTest, ValuesThatAreNotFiniteReadAsAbsentAndAreNeverWritten) 
   EXPECT_EQ(Text(op, PROJECTOR_INFO_ILLUMINANCE).find("inf"), std::string::npos);
 }
 
+// A typed width far past any stage (the width has no maximum): the texts keep every digit of the
+// values they show, never a number cut to another one.
+TEST_F(DerivedValuesTest, HugeValuesAreShownWithAllTheirDigits) {
+  BaseObject* op = Custom();
+  BaseContainer* data = op->GetDataInstance();
+  data->SetInt32(PROJECTOR_INPUT_MODE, 1);
+  data->SetFloat(PROJECTOR_REQUESTED_WIDTH, 1e70);
+  data->SetFloat(PROJECTOR_CUSTOM_LUMENS, 1e70);
+  UpdateDerivedValues(op, nullptr, false);
+  ASSERT_GT(Value(op, PROJECTOR_IMAGE_WIDTH), 1e69);
+  const struct {
+    Int32 id;
+    double value;
+    std::string unit;
+  } texts[] = {
+      {PROJECTOR_INFO_WIDTH, Value(op, PROJECTOR_IMAGE_WIDTH) / 100, " m"},
+      {PROJECTOR_INFO_DISTANCE, Value(op, PROJECTOR_THROW_DISTANCE) / 100, " m"},
+      {PROJECTOR_INFO_LUMENS, 1e70, " lumens"},
+  };
+  for (const auto& t : texts) {
+    const std::string text = Text(op, t.id);
+    ASSERT_GT(text.size(), t.unit.size()) << t.id;
+    EXPECT_EQ(text.substr(text.size() - t.unit.size()), t.unit) << text;
+    EXPECT_DOUBLE_EQ(std::strtod(text.c_str(), nullptr), t.value) << text;
+  }
+}
+
 TEST_F(DerivedValuesTest, StackedMachinesExplainTheirLumens) {
   BaseObject* op = Custom();
   BaseContainer* data = op->GetDataInstance();
@@ -252,6 +281,30 @@ TEST_F(DerivedValuesTest, StackedMachinesExplainTheirLumens) {
   EXPECT_EQ(Text(op, PROJECTOR_TEXT_PHOTOMETRY), "4 x 10000 lm = 40000 lm on screen. Black level adds up too.");
   EXPECT_EQ(Text(op, PROJECTOR_INFO_LUMENS), "40000 lumens");
   EXPECT_EQ(Text(op, PROJECTOR_TEXT_STACKING).rfind("2 piled up x 2 side by side", 0), 0u);
+}
+
+// A stack of bodies far past any stage: the stacking sentence keeps the pitches' every digit.
+TEST_F(DerivedValuesTest, AHugeStackPitchIsExplainedWhole) {
+  BaseObject* op = Custom();
+  BaseContainer* data = op->GetDataInstance();
+  data->SetFloat(PROJECTOR_CUSTOM_BODY_HEIGHT, 1e300);
+  data->SetFloat(PROJECTOR_CUSTOM_BODY_WIDTH, 1e300);
+  data->SetBool(PROJECTOR_STACKING_ON, true);
+  data->SetInt32(PROJECTOR_STACK_ROWS, 2);
+  data->SetInt32(PROJECTOR_STACK_COLUMNS, 2);
+  UpdateDerivedValues(op, nullptr, false);
+  const std::string text = Text(op, PROJECTOR_TEXT_STACKING);
+  const std::string head = "2 piled up x 2 side by side, ";
+  ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+  char* end = nullptr;
+  const double rowPitch = std::strtod(text.c_str() + head.size(), &end);
+  EXPECT_GT(rowPitch, 1e290) << text;
+  EXPECT_EQ(std::string(end).rfind(" m apart (", 0), 0u) << text;
+  const size_t across = text.find(") and ");
+  ASSERT_NE(across, std::string::npos) << text;
+  const double columnPitch = std::strtod(text.c_str() + across + 6, &end);
+  EXPECT_GT(columnPitch, 1e290) << text;
+  EXPECT_EQ(std::string(end).rfind(" m across.", 0), 0u) << text;
 }
 
 TEST_F(DerivedValuesTest, ColumnGapIsHeldToWhatTheLensShiftCanMakeUp) {

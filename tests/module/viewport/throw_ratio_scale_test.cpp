@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "core/projector_prefs.h"
 #include "host_control.h"
@@ -58,14 +59,17 @@ TEST_F(ThrowRatioScaleTest, TicksAtTheToleranceEdgesCount) {
   EXPECT_EQ(ThrowRatioScaleTicks(lo, hi), (std::vector<Float>{7, 10}));
 }
 
-TEST_F(ThrowRatioScaleTest, HugeTickLabelsStayInTheirBuffer) {
+TEST_F(ThrowRatioScaleTest, HugeTickLabelsKeepEveryDigit) {
   const std::string label = FormatThrowRatioTick(1e300);
-  EXPECT_EQ(label.size(), 31u);
-  EXPECT_EQ(label.substr(0, 2), "10");
-  // A catalogue range up to 1e300 still lays out, with bounded labels.
+  EXPECT_EQ(label.size(), 301u);
+  EXPECT_EQ(std::strtod(label.c_str(), nullptr), 1e300);
+  EXPECT_EQ(FormatThrowRatioTick(1e40), "10000000000000000303786028427003666890752");
+  // A catalogue range up to 1e300 still lays out, each label the whole number of its tick.
   const ThrowRatioScaleLayout layout = Layout({{1, 0.5, 2, 0}, {2, 1, 1e300, 0}});
   ASSERT_TRUE(layout.visible);
-  for (const String& text : layout.tickLabels) EXPECT_LE(text.GetLength(), 31);
+  ASSERT_FALSE(layout.tickLabels.empty());
+  for (const String& text : layout.tickLabels) EXPECT_LE(text.GetLength(), 309);
+  EXPECT_EQ(layout.tickLabels.back().ToUtf8(), label);
 }
 
 TEST_F(ThrowRatioScaleTest, StartKeysWithinTwoPercentShareARow) {

@@ -359,7 +359,7 @@ TEST_F(UpdateClientTest, StopRequestInterruptsAWaitingTransfer) {
   EXPECT_EQ(result.message, "Failed to download full DB (HTTP -1): Transfer cancelled.");
   ExpectReleaseAStillInstalled();
   // A stopped client starts no further transfer.
-  EXPECT_EQ(client->Check().error, "Failed to fetch remote manifest (HTTP -1): Transfer cancelled.");
+  EXPECT_EQ(client->Check().error, "Failed to fetch remote manifest: Transfer cancelled.");
 }
 
 TEST_F(UpdateClientTest, HeadersCarryTheTokenOnlyAfterSetBearerToken) {
@@ -389,8 +389,8 @@ TEST_F(UpdateClientTest, HeadersCarryTheTokenOnlyAfterSetBearerToken) {
   auto client = Client();
   client->SetBearerToken("abc\r\nX-Injected: 1");
   EXPECT_EQ(client->Check().error,
-            "Failed to fetch remote manifest (HTTP -1): The bearer token contains characters that are not allowed in "
-            "an HTTP header.");
+            "Failed to fetch remote manifest: The bearer token contains characters that are not allowed in an HTTP "
+            "header.");
 }
 
 TEST_F(UpdateClientTest, RedirectsKeepTheTokenOnlyOnTheConfiguredOrigin) {
@@ -474,8 +474,7 @@ TEST_F(UpdateClientTest, PlainHttpIsOnlyForLoopback) {
   InstallRelease(root_, ReleaseA());
   const UpdateCheckResult result = Client("http://192.0.2.10/api/downloads/db/prod")->Check();
   EXPECT_EQ(result.error,
-            "Failed to fetch remote manifest (HTTP -1): Plain http is refused for a host that is not a loopback "
-            "address.");
+            "Failed to fetch remote manifest: Plain http is refused for a host that is not a loopback address.");
 }
 
 TEST_F(UpdateClientTest, EachRunWorksInANewOwnerOnlyFolderAndNeverInOneThatWasThere) {

@@ -1,11 +1,14 @@
 // The transfer over plain http reads the socket in large steps: every way a body can be framed
-// (a length, chunks, the connection's close) arrives whole, however the server splits its writes.
+// (a length, chunks, the connection's close) arrives whole, however the server splits its writes. A
+// transfer that fails before it asks a server says why and names no HTTP status.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <climits>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -77,6 +80,17 @@ std::string Chunked(const std::string& body, size_t chunk) {
 
 enum class Framing { Length, Chunks, Close };
 
+// An existing folder under `base` whose path is `length` bytes long, made of names the system takes.
+fs::path FolderOfPathLength(const fs::path& base, size_t length) {
+  fs::path folder = base;
+  while (folder.string().size() < length) {
+    const size_t left = length - folder.string().size() - 1;
+    folder /= std::string(std::min<size_t>(left, 200), 'd');
+  }
+  fs::create_directories(folder);
+  return folder;
+}
+
 }  // namespace
 
 TEST(UpdateTransfer, EveryBodyFramingArrivesWholeOverPlainHttp) {
@@ -133,4 +147,93 @@ TEST(UpdateTransfer, AStatusThatIsNoRedirectIsTheResultEvenWithoutABody) {
     EXPECT_EQ(error, "untouched");
     EXPECT_EQ(ReadFile(destination), c.body);
   }
+}
+
+// The destination is opened before anything goes on the network: when it cannot be, the system's
+// reason is said and no server was asked, so the result is no HTTP status.
+TEST(UpdateTransfer, ADestinationThatCannotBeOpenedIsNamedWithTheSystemsReasonAndNoServerIsAsked) {
+  TestRoot root;
+  UpdateServer server;
+  server.Serve("/file", {200, "body"});
+  // A temporary folder as long as the system allows, whose work file then has too long a path.
+  const fs::path longFolder = FolderOfPathLength(root.Tmp(), PATH_MAX - 42);
+  fs::create_directories(root.Tmp() / "a folder");
+  const struct {
+    fs::path destination;
+    std::string reason;
+  } cases[] = {
+      {longFolder / "vellum-core-check-abcdef" / "projectors.manifest", "File name too long"},
+      {root.Tmp() / "a folder", "Is a directory"},
+      {root.Tmp() / "absent" / "projectors.manifest", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    vellum_core::TransferSettings settings;
+    std::string error;
+    EXPECT_EQ(vellum_core::FetchUrlToFile(settings, server.Origin() + "/file", c.destination, &error, UINT64_MAX),
+              vellum_core::kTransferNotRequested);
+    EXPECT_EQ(error, "Cannot open destination file: " + c.destination.string() + ": " + c.reason);
+    EXPECT_EQ(vellum_core::TransferFailureText("Failed to fetch remote manifest", vellum_core::kTransferNotRequested,
+                                               error),
+              "Failed to fetch remote manifest: " + error);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+// Which failures asked a server: only those name a status, -1 when no answer came.
+TEST(UpdateTransfer, OnlyAFailureAfterARequestNamesAnHttpStatus) {
+  TestRoot root;
+  const fs::path destination = root.Tmp() / "body.bin";
+  UpdateServer server;
+  server.Serve("/file", {200, "body"});
+  server.Serve("/away", Route::Redirect(302, "http://192.0.2.10/file"));
+  // A loopback port nobody listens on: the connection is refused.
+  const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string refusedUrl = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/file";
+  auto stopped = std::make_shared<vellum_core::UpdateCancellation>();
+  stopped->RequestStop();
+  const struct {
+    const char* name;
+    std::string url;
+    std::string authorization;
+    std::shared_ptr<vellum_core::UpdateCancellation> cancellation;
+    int result;
+    std::string text;
+  } cases[] = {
+      {"a credential that could end the header", server.Origin() + "/file", "Bearer a\r\nX: 1", nullptr,
+       vellum_core::kTransferNotRequested,
+       "Failed to download full DB: The bearer token contains characters that are not allowed in an HTTP header."},
+      {"plain http away from loopback", "http://192.0.2.10/file", "", nullptr, vellum_core::kTransferNotRequested,
+       "Failed to download full DB: Plain http is refused for a host that is not a loopback address."},
+      {"a stop before the first request", server.Origin() + "/file", "", stopped, vellum_core::kTransferNotRequested,
+       "Failed to download full DB: Transfer cancelled."},
+      {"a redirect to plain http away from loopback", server.Origin() + "/away", "", nullptr,
+       vellum_core::kTransferNoResponse,
+       "Failed to download full DB (HTTP -1): Plain http is refused for a host that is not a loopback address."},
+      {"a refused connection", refusedUrl, "", nullptr, vellum_core::kTransferNoResponse,
+       "Failed to download full DB (HTTP -1): Network error: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vellum_core::TransferSettings settings;
+    settings.credentialOrigin = server.Origin();
+    settings.authorization = c.authorization;
+    settings.cancellation = c.cancellation;
+    std::string error;
+    const int result = vellum_core::FetchUrlToFile(settings, c.url, destination, &error, UINT64_MAX);
+    EXPECT_EQ(result, c.result);
+    const std::string text = vellum_core::TransferFailureText("Failed to download full DB", result, error);
+    EXPECT_EQ(text.substr(0, c.text.size()), c.text);
+  }
+  ::close(closed);
+  const auto paths = server.RequestedPaths();
+  EXPECT_EQ(paths, std::vector<std::string>{"/away"});
+  // A status the server answered is named as it came.
+  EXPECT_EQ(vellum_core::TransferFailureText("Failed to download full DB", 404, ""), "Failed to download full DB (HTTP 404): ");
 }

@@ -1,12 +1,18 @@
 // The update client's work folders: every run removes the folders that killed runs left, of every
-// kind the client makes and wherever they stand in a large temporary folder, and nothing else; the
-// temporary folder is TMPDIR when set and not empty, else /tmp.
+// kind the client makes and wherever they stand in a large temporary folder, and nothing else (not
+// another user's); the temporary folder is TMPDIR when set and not empty, else /tmp; a new folder
+// whose lock the file system refuses is removed again and the reason said.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "permission_checks.h"
 #include "update/update_work_folder.h"
 #include "update_test_support.h"
 
@@ -16,6 +22,20 @@ using namespace update_test;
 namespace {
 
 const char* const kClientFolderKinds[] = {"vellum-core-check", "vellum-core-full-update", "vellum-core-delta-update"};
+
+// The lock call of a file system whose lock service is down.
+int LockWithoutLockService(int, int) {
+  errno = ENOLCK;
+  return -1;
+}
+
+// The names in `folder`.
+std::vector<std::string> EntriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class WorkFolderTest : public ::testing::Test {
  protected:
@@ -83,6 +103,48 @@ TEST_F(WorkFolderTest, DeadFoldersAmongManyEntriesAreRemoved) {
   ASSERT_TRUE(PrepareWorkFolder("vellum-core-check", folder, &error)) << error;
   for (const fs::path& path : dead) EXPECT_FALSE(fs::exists(path)) << path;
   EXPECT_TRUE(fs::exists(root_.Tmp() / "other-9999"));
+}
+
+TEST_F(WorkFolderTest, AnotherUsersDeadFolderStays) {
+  const fs::path mine = PlantDeadFolder("vellum-core-check", "mine00");
+  const fs::path theirs = PlantDeadFolder("vellum-core-check", "their0");
+  // Only root can give a folder away; as an ordinary user no other user's folder can be made here.
+  if (!permission_test::GiveToAnotherUser(theirs) || !permission_test::GiveToAnotherUser(theirs / "projectors.db.enc"))
+    GTEST_SKIP() << "this user cannot give a folder to another user";
+  WorkFolder folder;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkFolder("vellum-core-check", folder, &error)) << error;
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_EQ(ReadFile(theirs / "projectors.db.enc"), "half a download");
+  // The start's own removal keeps it too.
+  RemoveDeadWorkFolders();
+  EXPECT_EQ(ReadFile(theirs / "projectors.db.enc"), "half a download");
+}
+
+TEST_F(WorkFolderTest, ANewFolderWhoseLockIsRefusedGoesAgainAndTheReasonIsSaid) {
+  const fs::path dead = PlantDeadFolder("vellum-core-check", "dead00");
+  const std::vector<std::string> before = EntriesOf(root_.Tmp());
+  SetWorkFolderLockCallForTesting(LockWithoutLockService);
+  std::string errors[2];
+  bool made[2] = {true, true};
+  for (int run = 0; run < 2; ++run) {
+    WorkFolder folder;
+    made[run] = PrepareWorkFolder("vellum-core-check", folder, &errors[run]);
+  }
+  SetWorkFolderLockCallForTesting(nullptr);
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_FALSE(made[run]);
+    EXPECT_EQ(errors[run], "cannot create work folder " + (root_.Tmp() / "vellum-core-check").string() +
+                               "-XXXXXX: cannot lock it: No locks available");
+  }
+  // Nothing was left behind, and the dead folder, whose lock could not be had either, stays.
+  EXPECT_EQ(EntriesOf(root_.Tmp()), before);
+  EXPECT_TRUE(fs::exists(dead));
+  // With its lock back, the next run works and cleans.
+  WorkFolder folder;
+  std::string error;
+  ASSERT_TRUE(PrepareWorkFolder("vellum-core-check", folder, &error)) << error;
+  EXPECT_FALSE(fs::exists(dead));
 }
 
 TEST_F(WorkFolderTest, TheTemporaryFolderIsTmpdirWhenSetAndNotEmptyElseTmp) {

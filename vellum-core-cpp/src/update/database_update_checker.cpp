@@ -229,7 +229,7 @@ UpdateCheckResult DatabaseUpdateChecker::Check() {
   std::string fetchError;
   const int status = FetchToFile(baseUrl_ + kManifestPath, fetched, &fetchError, kMaxManifestFileBytes);
   if (status != 200) {
-    result.error = "Failed to fetch remote manifest (HTTP " + std::to_string(status) + "): " + fetchError;
+    result.error = TransferFailureText("Failed to fetch remote manifest", status, fetchError);
     return result;
   }
   DatabaseManifest remote;
@@ -297,8 +297,7 @@ UpdateResult DatabaseUpdateChecker::FullUpdate(const ManifestSnapshot& runStart)
     std::string fetchError;
     int status = FetchToFile(baseUrl_ + kManifestPath, manifestFile, &fetchError, kMaxManifestFileBytes);
     if (status != 200) {
-      result.message = "Failed to download remote manifest for full-DB verify (HTTP " + std::to_string(status) +
-                       "): " + fetchError;
+      result.message = TransferFailureText("Failed to download remote manifest for full-DB verify", status, fetchError);
       return;
     }
     DatabaseManifest remote;
@@ -329,7 +328,7 @@ UpdateResult DatabaseUpdateChecker::FullUpdate(const ManifestSnapshot& runStart)
         remoteRead && remote.payload_bytes > 0 ? remote.payload_bytes : kMaxUnannouncedCatalogueBytes;
     status = FetchToFile(baseUrl_ + kFullCataloguePath, catalogueFile, &fetchError, limit);
     if (status != 200) {
-      result.message = "Failed to download full DB (HTTP " + std::to_string(status) + "): " + fetchError;
+      result.message = TransferFailureText("Failed to download full DB", status, fetchError);
       return;
     }
     // The install is the next write to the catalogue's folder: what killed writers left there goes.

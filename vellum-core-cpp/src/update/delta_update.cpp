@@ -222,7 +222,7 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
     std::string fetchError;
     const int status = FetchToFile(baseUrl_ + "/delta/" + packageName, packageFile, &fetchError, kMaxPackageBytes);
     if (status != 200) {
-      result.message = "Failed to download delta (HTTP " + std::to_string(status) + "): " + fetchError;
+      result.message = TransferFailureText("Failed to download delta", status, fetchError);
       return result;
     }
 

@@ -141,8 +141,8 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
   std::string openError;
   const int fd = OpenFileForWriting(destination, 0600, &openError);
   if (fd < 0) {
-    SetError(error, "Cannot open destination file: " + destination.string());
-    return -1;
+    SetError(error, "Cannot open destination file: " + destination.string() + ": " + openError);
+    return kTransferNotRequested;
   }
   struct FileCloser {
     int fd;
@@ -154,7 +154,7 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
   // The credential may only travel as a header value: refuse one that could end the header.
   if (settings.authorization.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
     SetError(error, "The bearer token contains characters that are not allowed in an HTTP header.");
-    return -1;
+    return kTransferNotRequested;
   }
 
   UpdateUrl configured;
@@ -164,7 +164,7 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
   std::string urlError;
   if (!SplitUpdateUrl(url, current, &urlError)) {
     SetError(error, "Invalid URL: " + urlError);
-    return -1;
+    return kTransferNotRequested;
   }
 
   BodyWriter writer;
@@ -174,9 +174,11 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
   writer.buffer.reserve(kWriteBufferBytes);
 
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+    // Until the first request goes out, a failure asked nothing of a server.
+    const int failed = hop == 0 ? kTransferNotRequested : kTransferNoResponse;
     if (current.scheme == "http" && !IsLoopbackHost(current.host)) {
       SetError(error, "Plain http is refused for a host that is not a loopback address.");
-      return -1;
+      return failed;
     }
     std::unique_ptr<httplib::ClientImpl> owned;
     if (current.scheme == "https") {
@@ -186,7 +188,7 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
         SSL_CTX* context = tls->ssl_context();
         if (!context || SSL_CTX_load_verify_locations(context, settings.extraCaFile.c_str(), nullptr) != 1) {
           SetError(error, "Cannot load the trusted certificate file " + settings.extraCaFile.string());
-          return -1;
+          return failed;
         }
       }
       owned = std::move(tls);
@@ -220,7 +222,7 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
 
     if (settings.cancellation && !settings.cancellation->RegisterInterrupt([&client] { client.stop(); })) {
       SetError(error, "Transfer cancelled.");
-      return -1;
+      return failed;
     }
     httplib::Result result = client.Get(current.path.empty() ? "/" : current.path, headers, onResponse, onBody);
     if (settings.cancellation) settings.cancellation->UnregisterInterrupt();
@@ -228,19 +230,19 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
     const bool flushed = writer.Flush();
     if (writer.overLimit) {
       SetError(error, "Response body exceeds the expected size.");
-      return -1;
+      return kTransferNoResponse;
     }
     if (!flushed || writer.writeFailed) {
       SetError(error, "Cannot write destination file: " + writer.writeError);
-      return -1;
+      return kTransferNoResponse;
     }
     if (settings.cancellation && settings.cancellation->IsStopRequested()) {
       SetError(error, "Transfer cancelled.");
-      return -1;
+      return kTransferNoResponse;
     }
     if (!result) {
       SetError(error, "Network error: " + httplib::to_string(result.error()));
-      return -1;
+      return kTransferNoResponse;
     }
     // The library calls the response handler only for a response that may have a body: after a 204
     // it never ran. The status is the response's own, and only a redirect status is followed.
@@ -250,11 +252,11 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
       UpdateUrl next;
       if (!ResolveRedirect(current, location, next, &urlError)) {
         SetError(error, "Invalid redirect: " + urlError);
-        return -1;
+        return kTransferNoResponse;
       }
       if (current.scheme == "https" && next.scheme != "https") {
         SetError(error, "Redirect from https to http refused.");
-        return -1;
+        return kTransferNoResponse;
       }
       current = next;
       continue;
@@ -263,12 +265,17 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
     closer.fd = -1;
     if (closed != 0) {
       SetError(error, std::string("Cannot write destination file: ") + std::strerror(errno));
-      return -1;
+      return kTransferNoResponse;
     }
     return status;
   }
   SetError(error, "Too many redirects.");
-  return -1;
+  return kTransferNoResponse;
+}
+
+std::string TransferFailureText(const std::string& what, int status, const std::string& error) {
+  if (status == kTransferNotRequested) return what + ": " + error;
+  return what + " (HTTP " + std::to_string(status) + "): " + error;
 }
 
 }  // namespace vellum_core

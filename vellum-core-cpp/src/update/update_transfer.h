@@ -27,16 +27,31 @@ struct TransferSettings {
   std::shared_ptr<UpdateCancellation> cancellation;  // may be null
 };
 
+// FetchUrlToFile's result when it failed before any request went on the network: the destination
+// could not be opened, or the URL, the credential or the trusted-certificate file was refused, or a
+// stop request came first. No server was asked, so there is no HTTP status to name.
+inline constexpr int kTransferNotRequested = -2;
+// FetchUrlToFile's result when a request went out but no usable response came.
+inline constexpr int kTransferNoResponse = -1;
+
 // GETs `url` into `destination`, which is opened (link-safe, emptied) before anything goes on the
 // network. Each request carries "X-Orvex-Accept-Payload-Encoding: deflate" and "Connection: close",
 // and the Authorization value only while the request goes to the credential origin. Up to ten
 // redirects are followed; https to http is refused. The body is written as it arrives and may not
 // exceed `maxBytes`. Returns the final HTTP status (the body, also of an error page, is then in the
-// file), or -1 with `error` set: the destination not writable ("Cannot open destination file: " and
-// the path), no response ("Network error: " and the library's text), a refused URL, redirect or
-// credential, a body too long, a write failure, or a stop request ("Transfer cancelled.").
-// `error` is left as it was after an HTTP status; it may be null. Blocks; never throws for I/O.
+// file). Returns kTransferNotRequested with `error` set when nothing was asked of a server: the
+// destination not writable ("Cannot open destination file: ", the path, ": " and the system's
+// reason), a refused URL, credential or certificate file, or a stop request before the first
+// request ("Transfer cancelled."). Returns kTransferNoResponse with `error` set after a request: no
+// response ("Network error: " and the library's text), a refused redirect, a body too long, a write
+// failure, or a stop request. `error` is left as it was after an HTTP status; it may be null.
+// Blocks; never throws for I/O.
 int FetchUrlToFile(const TransferSettings& settings, const std::string& url, const std::filesystem::path& destination,
                    std::string* error, uint64_t maxBytes);
+
+// The text of a failed transfer for `what` (as "Failed to fetch remote manifest"): `what`, " (HTTP ",
+// the status, "): " and `error` when a request went out (kTransferNoResponse included); `what`, ": "
+// and `error` after kTransferNotRequested, which names no status.
+std::string TransferFailureText(const std::string& what, int status, const std::string& error);
 
 }  // namespace vellum_core

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,14 +27,24 @@ constexpr const char* kWorkFolderKinds[] = {"vellum-core-check", "vellum-core-fu
 // The six characters mkdtemp puts after "<kind>-".
 constexpr size_t kRandomPartLength = 6;
 
+std::atomic<WorkFolderLockCall> g_lockCall{nullptr};
+
 // Opens `name` in the folder `base` (or the path `name` when `base` is AT_FDCWD) as a folder of this
 // user, never through a link, and takes its lock without waiting. The descriptor, or -1 when it is
-// not such a folder or its lock is held.
-int OpenAndLockFolder(int base, const char* name) {
+// not such a folder or its lock cannot be had; `lockError` (may be null) is then the lock call's
+// errno when that call failed (EWOULDBLOCK: another holds it), else 0.
+int OpenAndLockFolder(int base, const char* name, int* lockError = nullptr) {
+  if (lockError) *lockError = 0;
   const int fd = ::openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return -1;
+  }
+  const WorkFolderLockCall call = g_lockCall.load();
+  if ((call ? call(fd, LOCK_EX | LOCK_NB) : ::flock(fd, LOCK_EX | LOCK_NB)) != 0) {
+    if (lockError) *lockError = errno;
     ::close(fd);
     return -1;
   }
@@ -71,10 +82,10 @@ std::filesystem::path TemporaryFolder(std::string& error) {
   return base;
 }
 
-// Removes the work folders of every kind in `base` whose lock nobody holds: their runs died. Every
-// entry is looked at, however many there are, but only names of the exact form are opened, so a
-// large temporary folder costs one read of its entries.
-void RemoveDeadWorkFolders(const std::filesystem::path& base, const std::string& name) {
+// Removes the work folders of every kind (and of `name`) in `base` whose lock nobody holds: their
+// runs died. Every entry is looked at, however many there are, but only names of the exact form are
+// opened, so a large temporary folder costs one read of its entries.
+void RemoveDeadWorkFoldersIn(const std::filesystem::path& base, const std::string& name) {
   DIR* folder = ::opendir(base.c_str());
   if (folder == nullptr) return;
   std::vector<std::string> candidates;
@@ -110,7 +121,7 @@ bool PrepareWorkFolder(const std::string& name, WorkFolder& folder, std::string*
     SetError(error, "cannot find the temporary folder: " + reason);
     return false;
   }
-  RemoveDeadWorkFolders(base, name);
+  RemoveDeadWorkFoldersIn(base, name);
   // A cleaner of another run may take a new folder between mkdtemp and its lock: then it is made anew.
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string path = (base / (name + "-XXXXXX")).string();
@@ -118,7 +129,8 @@ bool PrepareWorkFolder(const std::string& name, WorkFolder& folder, std::string*
       SetError(error, "cannot create work folder " + (base / name).string() + "-XXXXXX: " + std::strerror(errno));
       return false;
     }
-    const int fd = OpenAndLockFolder(AT_FDCWD, path.c_str());
+    int lockError = 0;
+    const int fd = OpenAndLockFolder(AT_FDCWD, path.c_str(), &lockError);
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
       folder.path_ = path;
@@ -126,10 +138,30 @@ bool PrepareWorkFolder(const std::string& name, WorkFolder& folder, std::string*
       return true;
     }
     if (fd >= 0) ::close(fd);
+    // Refused, not held by a cleaner: another attempt would be refused alike, and the folder just
+    // made goes again so that a failed run leaves none behind.
+    if (lockError != 0 && lockError != EWOULDBLOCK) {
+      ::rmdir(path.c_str());
+      SetError(error, "cannot create work folder " + (base / name).string() + "-XXXXXX: cannot lock it: " +
+                          std::strerror(lockError));
+      return false;
+    }
   }
   SetError(error, "cannot create work folder " + (base / name).string() + "-XXXXXX: it was taken away repeatedly");
   return false;
 }
+
+void RemoveDeadWorkFolders() {
+  try {
+    std::string reason;
+    const std::filesystem::path base = TemporaryFolder(reason);
+    if (!base.empty()) RemoveDeadWorkFoldersIn(base, kWorkFolderKinds[0]);
+  } catch (...) {
+    // Out of memory for a name: the next run removes them.
+  }
+}
+
+void SetWorkFolderLockCallForTesting(WorkFolderLockCall call) { g_lockCall.store(call); }
 
 int OpenFileForWriting(const std::filesystem::path& path, mode_t mode, std::string* error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);

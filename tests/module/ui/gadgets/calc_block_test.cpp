@@ -191,6 +191,33 @@ TEST_F(CalcBlockTest, TypingStopsAt32Bytes) {
   EXPECT_TRUE(std::isfinite(gui_->data.targetIlluminance));
 }
 
+// A huge typed width: the cell shows every digit where it fits and shortens the text with "..."
+// where it does not, never another number; an edit that changes nothing keeps the value.
+TEST_F(CalcBlockTest, AHugeWidthIsDrawnWholeOrShortenedNeverCut) {
+  CalcBlockData data = Scene(1);
+  data.width = data.targetWidth = 1e40;
+  const std::string whole = "99999999999999997748809823456034029568.00 m";
+  Mount(data, 1000);
+  EXPECT_TRUE(Has(Texts(), whole));
+  CalcBlockArea& area = Mount(data, 300);
+  const std::string ellipsis = "...";
+  size_t shortened = 0;
+  for (const std::string& text : Texts()) {
+    if (text.size() <= ellipsis.size() || text.compare(text.size() - ellipsis.size(), ellipsis.size(), ellipsis) != 0)
+      continue;
+    const std::string kept = text.substr(0, text.size() - ellipsis.size());
+    if (kept.rfind("9999", 0) != 0) continue;
+    ++shortened;
+    EXPECT_EQ(whole.rfind(kept, 0), 0u) << text;
+  }
+  EXPECT_EQ(shortened, 3u);  // the input field, the width's "FROM SCENE" and "TO HONOUR IT" cells
+  EXPECT_TRUE(Events::Click(area, 250, 40, {.doubleClick = true}));
+  ASSERT_TRUE(area.editing);
+  EXPECT_EQ(area.editText, whole.substr(0, whole.size() - 2));
+  Events::Key(area, KEY_ENTER);
+  EXPECT_DOUBLE_EQ(gui_->data.targetWidth, 1e40);
+}
+
 TEST_F(CalcBlockTest, ModeClickWhileEditingCommitsFirst) {
   CalcBlockArea& area = Mount(Scene(1));
   Events::Click(area, 250, 40, {.doubleClick = true});

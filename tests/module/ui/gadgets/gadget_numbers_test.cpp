@@ -1,10 +1,13 @@
 // The Calculation Block's and the throw-ratio scale's host-free numbers: geometry, computed
-// columns, editor filters, ruler mapping, ticks and bounded C-locale texts.
+// columns, editor filters, ruler mapping, ticks and whole C-locale texts.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "ui/gadgets/gadget_numbers.h"
 
@@ -136,13 +139,48 @@ TEST(NumberTexts, ReadInTheCLocaleWhateverTheProcessLocale) {
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST(NumberTexts, HugeAndNonFiniteNumbersStayBounded) {
+TEST(NumberTexts, HugeNumbersAreWholeAndNonFiniteOnesADash) {
   double v = 7;
   EXPECT_FALSE(ReadDecimalPrefix(std::string(400, '9'), v));
   EXPECT_EQ(v, 7);
-  EXPECT_LE(FormatFixed(1e300, 2).size(), kMaxNumberTextBytes);
+  // A width of 1e40 cm in metres: every digit before the point, the decimals and the unit.
+  EXPECT_EQ(FormatFixed(1e40 / 100, 2, "m"), "99999999999999997748809823456034029568.00 m");
+  // The longest text of all is whole too, and reads back as its value.
+  const std::string longest = FormatFixed(-DBL_MAX, 17);
+  EXPECT_EQ(longest.size(), kMaxNumberTextBytes);
+  ASSERT_TRUE(ReadDecimalPrefix(longest, v));
+  EXPECT_EQ(v, -DBL_MAX);
+  EXPECT_EQ(FormatTickLabel(1e300, 9, true).size(), 303u);
   EXPECT_EQ(FormatFixed(kNaN, 2), "-");
   EXPECT_EQ(FormatScaleValue(-kInf), "-");
+}
+
+// Every text of the block at huge values reads back as the value it shows, its unit after it: no
+// text is cut to another number.
+TEST(BlockTexts, HugeValuesShowTheirWholeNumber) {
+  BlockValues v;
+  v.width = v.targetWidth = v.distance = 1e40;
+  v.pixelSize = v.targetPixelSize = 1e40;
+  v.illuminance = v.targetIlluminance = 1e300;
+  const char* units[4] = {" m", " m", " mm", " lux"};
+  const double scene[4] = {1e38, 1e38, 1e40, 1e300};
+  for (int mode = 1; mode <= 4; ++mode) {
+    v.drivingMode = mode;
+    for (int row = 0; row < 4; ++row) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", row " + std::to_string(row));
+      // The honour column has none in mode 2.
+      std::vector<std::string> texts = {BlockSceneText(v, row), BlockInputText(v, row),
+                                        BlockEditStartText(v, row) + units[row]};
+      if (mode != 2) texts.push_back(BlockHonourText(v, row));
+      for (const std::string& text : texts) {
+        ASSERT_GT(text.size(), std::string(units[row]).size());
+        EXPECT_EQ(text.substr(text.size() - std::string(units[row]).size()), units[row]) << text;
+        double read = 0;
+        ASSERT_TRUE(ReadDecimalPrefix(text, read)) << text;
+        EXPECT_DOUBLE_EQ(read, scene[row]) << text;
+      }
+    }
+  }
 }
 
 TEST(ScaleMapping, PressesAtWidth150) {

@@ -149,19 +149,24 @@ TEST_F(InfoSheetContentTest, SheetHeights) {
   EXPECT_EQ(InfoSheetHeight(false, std::vector<int32_t>{8, 3, 9, 7}), 696);
 }
 
-TEST(InfoSheetFormats, BoundedAndNonFiniteNumbers) {
+TEST(InfoSheetFormats, WholeAndNonFiniteNumbers) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(FormatNonNegative(nan, "%.1f"), "");
   EXPECT_EQ(FormatNonNegative(inf, "%.1f"), "");
-  EXPECT_EQ(FormatNonNegative(1e300, "%.0f").size(), 63u);
+  // A huge catalogue number keeps all its digits, also beside another one and a unit.
+  EXPECT_EQ(FormatNonNegative(1e300, "%.0f").size(), 301u);
+  EXPECT_EQ(FormatNonNegative(1e300, "%.0f").substr(0, 17), "10000000000000000");
+  const std::string pair = FormatValuePair(1e40, 1e300, "%.0f deg");
+  EXPECT_EQ(pair.substr(0, 46), "10000000000000000303786028427003666890752 deg ");
+  EXPECT_EQ(pair.size(), 41u + 7 + 301 + 4);
   EXPECT_EQ(FormatValuePair(nan, 5, "%.0f"), "N.C / 5");
   EXPECT_EQ(FormatPositiveCount(0, ":1"), "");
   EXPECT_EQ(FormatNonNegative(1, "%.0f \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                                  "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                                  "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
                                  "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"),
-            "1 " + [] { std::string s; for (int i = 0; i < 30; ++i) s += "\xC3\xA9"; return s; }());
+            "1 " + [] { std::string s; for (int i = 0; i < 34; ++i) s += "\xC3\xA9"; return s; }());
   struct IdCase {
     const char* text;
     int32_t id;
