@@ -62,19 +62,25 @@ TEST_F(ConnectionTest, PlainFileOpensReadOnly) {
 TEST_F(ConnectionTest, APlainCatalogueWithALeftoverHotJournalBesideItOpensAndReads) {
   const std::filesystem::path path = folder_ / "plain.db";
   const std::filesystem::path journal = path.string() + "-journal";
-  catalogue_test::WriteDatabaseFromSql(path, "CREATE TABLE t(x); INSERT INTO t VALUES (5);");
+  catalogue_test::WriteDatabaseFromSql(
+      path, "CREATE TABLE t(x); INSERT INTO t VALUES (5); CREATE TABLE filler(b); WITH RECURSIVE n(i) AS "
+            "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) INSERT INTO filler SELECT zeroblob(2000) FROM n;");
   {
+    // A cache of two pages makes the writer spill its changes into the file mid-transaction, which
+    // it may do only once its journal is complete and marked (hot from then on).
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode = DELETE; BEGIN; UPDATE t SET x = 6;", nullptr, nullptr,
-                           nullptr),
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 2; BEGIN; "
+                                   "UPDATE filler SET b = zeroblob(2001);",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     std::filesystem::copy_file(journal, folder_ / "kept-journal");
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
   }
   std::filesystem::rename(folder_ / "kept-journal", journal);
-  ASSERT_GT(std::filesystem::file_size(journal), 0u);
+  std::ifstream marked(journal, std::ios::binary);
+  ASSERT_EQ(marked.get(), 0xd9);  // the first byte of a rollback journal's marked header
   std::string why;
   auto connection = ProjectorDatabase::OpenConnection(path, &why);
   ASSERT_TRUE(connection) << why;

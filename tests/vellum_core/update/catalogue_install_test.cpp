@@ -407,7 +407,7 @@ TEST_F(InstallTest, ABackupBesideAnythingButAWholeCatalogueStaysForItMayBeTheOnl
     fs::rename(target, backup);
     c.make();
     RepairCatalogueFolder(target, root_.InstalledManifest());
-    EXPECT_EQ(ReadFile(backup), ReleaseA().catalogue) << c.name;
+    EXPECT_EQ(Sha256Hex(ReadFile(backup)), Sha256Hex(ReleaseA().catalogue)) << c.name;
     EXPECT_NE(fs::symlink_status(target).type(), fs::file_type::regular) << c.name;
     fs::remove_all(target);
     fs::remove(backup);
@@ -423,9 +423,11 @@ TEST_F(InstallTest, AnotherUsersBackupIsNeitherRemovedBesideAWholeCatalogueNorPu
     if (!catalogueInstalled) fs::remove(root_.InstalledCatalogue());
     if (!permission_test::GiveToAnotherUser(backup)) GTEST_SKIP() << "only root can give a file to another user";
     RepairCatalogueFolder(root_.InstalledCatalogue(), root_.InstalledManifest());
-    EXPECT_EQ(ReadFile(backup), ReleaseB().catalogue) << catalogueInstalled;
+    EXPECT_EQ(Sha256Hex(ReadFile(backup)), Sha256Hex(ReleaseB().catalogue)) << catalogueInstalled;
     EXPECT_EQ(fs::exists(root_.InstalledCatalogue()), catalogueInstalled);
-    if (catalogueInstalled) EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue);
+    if (catalogueInstalled) {
+      EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue));
+    }
     fs::remove(backup);
   }
 }
