@@ -385,6 +385,7 @@ bool MakeTargetFolder(const std::filesystem::path& target, std::string* error) {
     SetError(error, std::string("unable to create target directory: ") + std::strerror(code));
     return false;
   }
+  // What was there already must be a folder (a file or a dangling link in its place is not).
   const std::filesystem::path folder = target.parent_path();
   struct stat st {};
   if (folder.empty()) return true;

@@ -33,12 +33,12 @@ using StagedFileCheck = std::function<bool(const std::filesystem::path& staged, 
 // 0644, so other users of a shared plugin folder can read and lock what one of them installed;
 // folders that exist are left as they are), repairs the folder (RepairCatalogueFolder), copies the
 // source to a new staging file "<target>.new-XXXXXX" (created exclusively, mode 0644, synced),
-// renames it over the target, then removes any "-wal"/"-shm" leftovers. With `expectedSha256` the staged file is read back and promoted only when its digest
-// matches, so what is installed is exactly what was verified; with `check` the staged copy is
-// promoted only when the check accepts it. False with one of "unable to create target directory: "
-// and the system's reason, the lock's text (another holder kept the lock for
-// kCatalogueInstallLockWait), "unable to copy update package to staging path: " and the system's
-// reason, "staged copy does not match the verified download", the check's reason, "unable to
+// renames it over the target, then removes any "-wal"/"-shm" leftovers. With `expectedSha256` the
+// staged file is read back and promoted only when its digest matches, so what is installed is
+// exactly what was verified; with `check` the staged copy is promoted only when the check accepts
+// it. False with one of "unable to create target directory: " and the system's reason, the lock's
+// text (another holder kept the lock for kCatalogueInstallLockWait), "unable to copy update package
+// to staging path: " and the system's reason, "staged copy does not match the verified download", the check's reason, "unable to
 // promote staged database: " and FolderInCataloguesPlace's text (a folder stands at the target,
 // also one that appeared just before the rename) or the rename's system reason ("Device or resource
 // busy" for a bind-mounted target, "Operation not permitted" for an immutable one); the old file is
@@ -80,8 +80,9 @@ ManifestSnapshot TakeInstalledSnapshot(const std::filesystem::path& catalogue, c
 // regular file at its path), a ".bak" of this user that is a file, a link or an empty folder is
 // removed (a folder that holds something is left alone: it never makes an install fail); beside
 // anything else at the catalogue's path (a folder, a FIFO, a link) the backup may be the only whole
-// catalogue, and it stays. Another user's ".bak" is never touched. The staging files "<catalogue>.new-XXXXXX" and
-// "<manifest>.new-XXXXXX" of this user are removed. Any thread; never throws for a file error.
+// catalogue, and it stays. Another user's ".bak" is never touched. The staging files
+// "<catalogue>.new-XXXXXX" and "<manifest>.new-XXXXXX" of this user are removed. Any thread; never
+// throws for a file error.
 void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::filesystem::path& manifest);
 
 // Checks the downloaded catalogue against the downloaded manifest's payload_bytes (first, without
