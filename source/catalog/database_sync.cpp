@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kManifestRelativePath = "modules/vellum_core/data/db/projectors.manifest";
 constexpr const char* kApiPath = "/api/downloads/db/";
 constexpr Int32 kBetaVariableCategory = 1;
+constexpr const char* kCannotInstallText = "Cannot install the database: ";
 
 std::atomic<bool> g_downloadRunning{false};
 
@@ -115,12 +116,16 @@ DatabaseSyncResult SyncProjectorDatabase(const std::shared_ptr<vellum_core::Upda
         vellum_core::TakeInstalledSnapshot(config.localDatabasePath, config.localManifestPath);
     const bool inspected = installed.catalogueError.empty();
     result.firstRun = inspected && !installed.catalogueExists;
-    if (!config.serverError.empty() || !inspected) {
-      result.error = !config.serverError.empty() ? config.serverError
-                                                 : "Cannot inspect the installed database: " + installed.catalogueError;
+    // A folder in the catalogue's place is refused by every install: said before anything is
+    // downloaded, and nothing is downloaded while it stands there.
+    if (!config.serverError.empty()) result.error = config.serverError;
+    else if (!inspected) result.error = "Cannot inspect the installed database: " + installed.catalogueError;
+    else if (!installed.folderInPlace.empty()) result.error = kCannotInstallText + installed.folderInPlace;
+    if (!result.error.empty()) {
       ApplicationOutput("[Projector] db sync failed: @", result.error);
       return result;
     }
+    vellum_core::InstallStepFailsForTesting(vellum_core::InstallStep::SyncRead);
     ApplicationOutput("[Projector] db sync -- env: @ (@)", config.beta ? "beta" : "prod", config.baseUrl);
     if (result.firstRun)
       ApplicationOutput("[Projector] first run: no database yet, downloading from @", config.baseUrl);

@@ -50,8 +50,11 @@ void RepairInstalledCatalogue();
 
 // One sync: first puts right what a killed install left (vellum_core::RepairCatalogueFolder), then a
 // full download when no catalogue is installed (decided under the catalogue folder's lock), else
-// check and update. Logs its progress; shows nothing. A stop request on `cancellation` ends a transfer early as a failure.
-// Never throws; the download-running flag is released on every path that took it. Any thread.
+// check and update; the first run's install compares with that same reading of the installed pair.
+// A folder in the catalogue's place fails the run before anything is downloaded ("Cannot install
+// the database: <path> is a folder, not a file"); it is still a first run. Logs its progress; shows
+// nothing. A stop request on `cancellation` ends a transfer early as a failure. Never throws; the
+// download-running flag is released on every path that took it. Any thread.
 DatabaseSyncResult SyncProjectorDatabase(const std::shared_ptr<vellum_core::UpdateCancellation>& cancellation = nullptr);
 
 // A full download without the version check (the Force Database Update command). True with the

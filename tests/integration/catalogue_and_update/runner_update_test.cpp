@@ -7,8 +7,9 @@
 // installed catalogues that cannot be read (generated labels, empty, cut short, bit-flipped, another
 // key, a value over the cap) refused with one console line each and left in place; a FIFO in place of
 // the catalogue or the manifest refused without waiting on it; a served manifest whose other keys end
-// in "version" installs its own version; two runners starting together on one plugin root against
-// two servers.
+// in "version" installs its own version; a folder in the catalogue's place named once with nothing
+// downloaded; a first run under umask 077 making folders others can read; two runners starting
+// together on one plugin root against two servers.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -417,6 +418,46 @@ TEST_F(RunnerUpdate, FirstRunWithoutAServerShowsTheDownloadFailedMessage) {
   EXPECT_NE(output.find("[message box] Kestrove could not download the projector database.\n\n"), std::string::npos)
       << output;
   EXPECT_FALSE(fs::exists(root_.InstalledCatalogue()));
+}
+
+TEST_F(RunnerUpdate, AFolderInTheCataloguesPlaceIsNamedOnceAndNothingIsDownloaded) {
+  UpdateServer server(&certificates_);
+  server.ServeRelease(ReleaseB());
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  WriteFile(root_.InstalledCatalogue() / "somebody's file", "kept");
+  std::string output;
+  ASSERT_EQ(Run("", output), 0) << output;
+  const std::string line = "[Projector] db sync failed: Cannot install the database: " +
+                           root_.InstalledCatalogue().string() + " is a folder, not a file\n";
+  const size_t at = output.find(line);
+  EXPECT_NE(at, std::string::npos) << output;
+  EXPECT_EQ(output.find(line, at + 1), std::string::npos) << output;
+  EXPECT_EQ(output.find("first run"), std::string::npos) << output;
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue() / "somebody's file"), "kept");
+}
+
+TEST_F(RunnerUpdate, AFirstRunUnderARestrictiveUmaskMakesTheCataloguesFoldersReadableByOthers) {
+  UpdateServer server(&certificates_);
+  server.ServeRelease(ReleaseA());
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  std::string output;
+  const std::string command = "umask 077 && " + std::string(KESTROVE_RUNNER) + " --plugin-root " +
+                              root_.PluginRoot().string() + " 2>&1";
+  ASSERT_EQ(integration_test::RunShellCommand(command, output), 0) << output;
+  ASSERT_EQ(InstalledHash(), Sha256Hex(ReleaseA().catalogue)) << output;
+  const fs::path db = root_.InstalledCatalogue().parent_path();
+  for (const fs::path& folder : {db.parent_path().parent_path().parent_path(), db.parent_path().parent_path(),
+                                 db.parent_path(), db}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << folder;
+  }
+  for (const fs::path& file : {root_.InstalledCatalogue(), root_.InstalledManifest()}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << file;
+  }
 }
 
 TEST_F(RunnerUpdate, ForceDatabaseUpdateFromTheCommandLineReplacesACatalogueTheCheckCallsCurrent) {

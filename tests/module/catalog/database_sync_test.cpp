@@ -1,6 +1,7 @@
 // The start-up sync, its messages and the Force Database Update command through the module's code
 // on the host stand-in, against a local server: log lines, first and later runs, the server setting,
-// the channel variable, the download-running flag, the stop at module end and failures inside a run.
+// the channel variable, the download-running flag, the stop at module end, failures inside a run, the
+// first run's reading of the installed pair and a folder in the catalogue's place.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -289,6 +290,51 @@ TEST_F(DatabaseSyncTest, AFirstRunsDownloadNeverGoesOverACatalogueInstalledMeanw
                 "[Projector] database ready (2025.2, 0 change(s))"}));
   EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
   EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
+}
+
+// Another instance installs release B after this sync read the pair (no catalogue yet) and before
+// its client starts: the first run's install compares with the sync's reading, so it sees B.
+TEST_F(DatabaseSyncTest, AFirstRunsInstallComparesWithThePairTheSyncReadNotOneReadWhenItsClientStarted) {
+  server_.ServeRelease(ReleaseA());
+  vellum_core::SetInstallStepHookForTesting([&](vellum_core::InstallStep step) {
+    if (step == vellum_core::InstallStep::SyncRead) InstallRelease(root_, ReleaseB());
+    return false;
+  });
+  const DatabaseSyncResult result = SyncProjectorDatabase();
+  vellum_core::SetInstallStepHookForTesting(nullptr);
+  EXPECT_TRUE(result.ok) << result.error;
+  EXPECT_TRUE(result.firstRun);
+  EXPECT_EQ(result.version, "2025.2");
+  const auto lines = Host::ConsoleLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{
+                "[Projector] db sync: the download of 2025.1 was dropped: 2025.2 was installed meanwhile",
+                "[Projector] database ready (2025.2, 0 change(s))"}));
+  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
+}
+
+// A folder in the catalogue's place, which every install refuses: each start says so once, naming
+// it, before any download, and downloads nothing while it stands there.
+TEST_F(DatabaseSyncTest, AFolderInTheCataloguesPlaceIsNamedOnceAtEachStartAndNothingIsDownloaded) {
+  server_.ServeRelease(ReleaseB());
+  const fs::path target = root_.InstalledCatalogue();
+  WriteFile(target / "somebody's file", "kept");
+  const std::string error = "Cannot install the database: " + target.string() + " is a folder, not a file";
+  for (int start = 0; start < 2; ++start) {
+    Host::ClearLog();
+    Modals::Clear();
+    RunStartupThread();
+    EXPECT_EQ(Host::ConsoleLines(), (std::vector<std::string>{RootLine(), "[Projector] db sync failed: " + error}));
+    EXPECT_EQ(ModalTexts(), std::vector<std::string>{kDownloadFailedStart + error + kDownloadFailedEnd});
+  }
+  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_EQ(ReadFile(target / "somebody's file"), "kept");
+  // Once the folder is gone, the next start installs the release.
+  fs::remove_all(target);
+  EXPECT_TRUE(SyncProjectorDatabase().ok);
+  EXPECT_EQ(ReadFile(target), ReleaseB().catalogue);
 }
 
 TEST_F(DatabaseSyncTest, AStartPutsBackTheBackupAKilledInstallLeftAndChecksInsteadOfAFirstRun) {

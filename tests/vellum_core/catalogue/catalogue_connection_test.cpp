@@ -1,6 +1,6 @@
-// Catalogue connections: plain files read-only in place, enciphered files decrypted once into the
-// shared image, connection safety settings with the cap on a value's length, and the text column
-// reader.
+// Catalogue connections: plain files read-only in place (a leftover hot journal ignored), the file
+// layer's own refusal of what is no regular file, enciphered files decrypted once into the shared
+// image, connection safety settings with the cap on a value's length, and the text column reader.
 #include "catalogue/catalogue_connection.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +54,65 @@ TEST_F(ConnectionTest, PlainFileOpensReadOnly) {
   ASSERT_TRUE(connection);
   EXPECT_EQ(QueryInt(connection->Handle(), "SELECT x FROM t"), 5);
   EXPECT_NE(sqlite3_exec(connection->Handle(), "INSERT INTO t VALUES (6)", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+// What a writer killed inside its transaction leaves beside a plain catalogue: a hot rollback
+// journal. The catalogue is only ever replaced whole, never written in place, so its file layer
+// reads the file as it is and never looks for a journal (read-only, it could not roll one back).
+TEST_F(ConnectionTest, APlainCatalogueWithALeftoverHotJournalBesideItOpensAndReads) {
+  const std::filesystem::path path = folder_ / "plain.db";
+  const std::filesystem::path journal = path.string() + "-journal";
+  catalogue_test::WriteDatabaseFromSql(
+      path, "CREATE TABLE t(x); INSERT INTO t VALUES (5); CREATE TABLE filler(b); WITH RECURSIVE n(i) AS "
+            "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) INSERT INTO filler SELECT zeroblob(2000) FROM n;");
+  {
+    // A cache of two pages makes the writer spill its changes into the file mid-transaction, which
+    // it may do only once its journal is complete and marked (hot from then on).
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 2; BEGIN; "
+                                   "UPDATE filler SET b = zeroblob(2001);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::filesystem::copy_file(journal, folder_ / "kept-journal");
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+  }
+  std::filesystem::rename(folder_ / "kept-journal", journal);
+  std::ifstream marked(journal, std::ios::binary);
+  ASSERT_EQ(marked.get(), 0xd9);  // the first byte of a rollback journal's marked header
+  std::string why;
+  auto connection = ProjectorDatabase::OpenConnection(path, &why);
+  ASSERT_TRUE(connection) << why;
+  EXPECT_EQ(QueryInt(connection->Handle(), "SELECT x FROM t"), 5);
+  EXPECT_TRUE(std::filesystem::exists(journal));
+}
+
+// The catalogue's file layer refuses what is no regular file by itself, whatever its callers
+// checked before: a device would open as an empty database, a FIFO or a folder fail as I/O errors.
+TEST_F(ConnectionTest, TheCataloguesFileLayerItselfOpensOnlyARegularFile) {
+  catalogue_test::WriteDatabaseFromSql(folder_ / "plain.db", "CREATE TABLE t(x); INSERT INTO t VALUES (5);");
+  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder_ / "folder");
+  const struct {
+    std::filesystem::path path;
+    int result;
+  } cases[] = {
+      {"/dev/null", SQLITE_CANTOPEN},
+      {folder_ / "fifo", SQLITE_CANTOPEN},
+      {folder_ / "folder", SQLITE_CANTOPEN},
+      {folder_ / "plain.db", SQLITE_OK},
+  };
+  ::alarm(20);  // an open that waits on the FIFO ends the test run
+  for (const auto& c : cases) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(c.path.c_str(), &db, SQLITE_OPEN_READONLY, CatalogueVfsName()), c.result) << c.path;
+    if (c.result == SQLITE_OK) {
+      EXPECT_EQ(QueryInt(db, "SELECT x FROM t"), 5);
+    }
+    sqlite3_close(db);
+  }
+  ::alarm(0);
 }
 
 // A FIFO swapped with the catalogue over and over while it is opened: each open either reads the

@@ -1,6 +1,6 @@
 // Bounded regular-file reads: each kind of file that is not a regular file within the bound is
-// refused at once with its reason (a FIFO without waiting for a writer), and a file that grows past
-// the bound after it was checked is refused, not read on.
+// refused at once with its reason (a FIFO without waiting for a writer), a file that grows within the
+// bound after it was checked is read whole, and one that grows past the bound is refused, not read on.
 #include "common/regular_file_read.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +82,25 @@ TEST_F(RegularFileRead, AFileThatGrowsPastTheBoundAfterTheCheckIsRefused) {
   EXPECT_LE(total, 11);
   EXPECT_EQ(reader.Refusal(), FileRefusal::TooLarge);
   EXPECT_EQ(reader.Reason(), "larger than 10 bytes");
+}
+
+// A file that grows after its open but stays within the bound (a manifest being appended to) is read
+// whole, through the bytes it gained.
+TEST_F(RegularFileRead, AFileThatGrowsWithinTheBoundAfterItsOpenIsReadWhole) {
+  const fs::path path = folder_ / "growing.txt";
+  const std::string first(100, 'a'), more(100, 'b');
+  std::ofstream(path, std::ios::binary) << first;
+  RegularFileReader reader;
+  ASSERT_TRUE(reader.Open(path, 1 << 20));
+  EXPECT_EQ(reader.Size(), 100u);
+  std::ofstream(path, std::ios::binary | std::ios::app) << more;
+  std::string bytes;
+  char buffer[64];
+  int64_t got = 0;
+  while ((got = reader.Read(buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
+  EXPECT_EQ(got, 0) << reader.Reason();
+  EXPECT_EQ(reader.Refusal(), FileRefusal::None);
+  EXPECT_EQ(bytes, first + more);
 }
 
 // A file found past the bound by the first read beyond its opened size is refused there, not read

@@ -1,18 +1,26 @@
 // Staged installation: the file digest, a failure injected at each step leaving the old or the new
 // complete file and no staging names, leftovers of a first install, the repair of what killed
-// installs left, a stale backup or a folder in the catalogue's place, a staged copy that differs from
-// what was verified, the installed files' mode, downloads the module cannot read, and the shared
-// catalogue handle after an install.
+// installs left (a backup beside anything but a whole catalogue, or another user's, is kept), a stale
+// backup or a folder in the catalogue's place (also one that appears just before the promotion), a
+// failed promotion's system reason, a staged copy that differs from what was verified, the installed
+// files' and folders' modes, downloads the module cannot read, and the shared catalogue handle after
+// an install.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <iostream>
 
 #include "catalogue/catalogue_folder_lock.h"
 #include "catalogue/catalogue_handle.h"
+#include "permission_checks.h"
 #include "sample_catalogue.h"
 #include "update/catalogue_install.h"
 #include "update/database_update_checker.h"
@@ -54,6 +62,18 @@ std::string WithUserVersion(std::string image, uint32_t userVersion) {
   return image;
 }
 
+// Sets or clears the immutable flag of a file; false when this process or file system cannot.
+bool SetImmutableForInstallTest(const fs::path& path, bool immutable) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
 TEST(Sha256File, DigestsFilesAndGivesEmptyForUnreadableOnes) {
@@ -89,7 +109,8 @@ TEST_F(InstallTest, AFailureAtEachStepLeavesTheOldOrTheNewCompleteFile) {
       {InstallStep::WriteStaging,
        "unable to install encrypted database: unable to copy update package to staging path: Input/output error",
        false},
-      {InstallStep::PromoteRename, "unable to install encrypted database: unable to promote staged database", false},
+      {InstallStep::PromoteRename,
+       "unable to install encrypted database: unable to promote staged database: Input/output error", false},
       {InstallStep::ManifestCopy, "database installed but manifest update failed: Input/output error", true},
       {InstallStep::ManifestRename, "database installed but manifest update failed: Input/output error", true},
   };
@@ -262,6 +283,29 @@ TEST_F(InstallTest, InstalledCatalogueAndManifestAreReadableByOthersUnderARestri
   }
 }
 
+TEST_F(InstallTest, AFirstInstallMakesItsFoldersReadableByOthersUnderARestrictiveUmaskAndKeepsTheModeOfOthers) {
+  const fs::path db = root_.InstalledCatalogue().parent_path();
+  const fs::path data = db.parent_path();
+  const fs::path module = data.parent_path();
+  fs::remove_all(data);
+  fs::permissions(module, fs::perms(0750));  // a folder that was there keeps its mode
+  const mode_t previous = ::umask(077);
+  std::string error;
+  const bool installed = InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                                  root_.InstalledManifest(), &error);
+  ::umask(previous);
+  ASSERT_TRUE(installed) << error;
+  const struct {
+    fs::path path;
+    unsigned mode;
+  } expected[] = {{data, 0755}, {db, 0755}, {module, 0750}, {root_.InstalledCatalogue(), 0644}};
+  for (const auto& e : expected) {
+    struct stat st {};
+    ASSERT_EQ(::stat(e.path.c_str(), &st), 0) << e.path;
+    EXPECT_EQ(st.st_mode & 0777, e.mode) << e.path;
+  }
+}
+
 TEST_F(InstallTest, AStaleBackupOfAnyKindNeverFailsAnInstall) {
   const fs::path backup = root_.InstalledCatalogue().string() + ".bak";
   const fs::path victim = root_.Path() / "victim";
@@ -345,6 +389,115 @@ TEST_F(InstallTest, RepairPutsBackAnEarlierVersionsBackupAndRemovesWhatKilledIns
   RepairCatalogueFolder(root_.InstalledCatalogue(), root_.InstalledManifest());
   EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue);
   EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
+}
+
+TEST_F(InstallTest, ABackupBesideAnythingButAWholeCatalogueStaysForItMayBeTheOnlyWholeOne) {
+  const fs::path backup = root_.InstalledCatalogue().string() + ".bak";
+  const fs::path target = root_.InstalledCatalogue();
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"empty folder", [&] { fs::create_directory(target); }},
+      {"folder with a file", [&] { WriteFile(target / "inside", "kept"); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0); }},
+  };
+  for (const auto& c : cases) {
+    InstallRelease(root_, ReleaseA());
+    fs::rename(target, backup);
+    c.make();
+    RepairCatalogueFolder(target, root_.InstalledManifest());
+    EXPECT_EQ(Sha256Hex(ReadFile(backup)), Sha256Hex(ReleaseA().catalogue)) << c.name;
+    EXPECT_NE(fs::symlink_status(target).type(), fs::file_type::regular) << c.name;
+    fs::remove_all(target);
+    fs::remove(backup);
+  }
+}
+
+// Another user's backup in a shared plugin folder is not this user's to remove or put in place.
+TEST_F(InstallTest, AnotherUsersBackupIsNeitherRemovedBesideAWholeCatalogueNorPutInPlaceOfAMissingOne) {
+  const fs::path backup = root_.InstalledCatalogue().string() + ".bak";
+  for (const bool catalogueInstalled : {true, false}) {
+    InstallRelease(root_, ReleaseA());
+    WriteFile(backup, ReleaseB().catalogue);
+    if (!catalogueInstalled) fs::remove(root_.InstalledCatalogue());
+    if (!permission_test::GiveToAnotherUser(backup)) GTEST_SKIP() << "only root can give a file to another user";
+    RepairCatalogueFolder(root_.InstalledCatalogue(), root_.InstalledManifest());
+    EXPECT_EQ(Sha256Hex(ReadFile(backup)), Sha256Hex(ReleaseB().catalogue)) << catalogueInstalled;
+    EXPECT_EQ(fs::exists(root_.InstalledCatalogue()), catalogueInstalled);
+    if (catalogueInstalled) {
+      EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue));
+    }
+    fs::remove(backup);
+  }
+}
+
+TEST_F(InstallTest, AFolderThatAppearsInTheCataloguesPlaceJustBeforeThePromotionIsRefusedWithItsName) {
+  const fs::path target = root_.InstalledCatalogue();
+  SetInstallStepHookForTesting([&target](InstallStep step) {
+    if (step == InstallStep::PromoteRename) {
+      fs::remove(target);
+      WriteFile(target / "somebody's file", "kept");
+    }
+    return false;
+  });
+  std::string error;
+  const bool installed =
+      InstallEncryptedDownload(Download(), DownloadManifest(), target, root_.InstalledManifest(), &error);
+  SetInstallStepHookForTesting(nullptr);
+  EXPECT_FALSE(installed);
+  EXPECT_EQ(error, "unable to install encrypted database: unable to promote staged database: " + target.string() +
+                       " is a folder, not a file");
+  EXPECT_EQ(ReadFile(target / "somebody's file"), "kept");
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
+  EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{});
+}
+
+// The promotion's rename itself fails (the step hook only changes the folder or the catalogue just
+// before it): the line gives the system's reason, and the installed pair stays.
+TEST_F(InstallTest, AFailedPromotionGivesTheSystemsReason) {
+  const fs::path target = root_.InstalledCatalogue();
+  const fs::path folder = target.parent_path();
+  const struct {
+    const char* name;
+    std::function<bool()> change;  // false: this system cannot make the case
+    std::function<void()> undo;
+    std::string reason;
+    bool everywhere;  // every system can make the case (the flag needs root and a file system with it)
+  } cases[] = {
+      {"a folder that no longer lets its files be replaced", [&] { return ::chmod(folder.c_str(), 0555) == 0; },
+       [&] { ::chmod(folder.c_str(), 0755); }, "Permission denied", true},
+      {"an immutable catalogue", [&] { return SetImmutableForInstallTest(target, true); },
+       [&] { SetImmutableForInstallTest(target, false); }, "Operation not permitted", false},
+  };
+  for (const auto& c : cases) {
+    InstallRelease(root_, ReleaseA());
+    bool changed = false;
+    SetInstallStepHookForTesting([&](InstallStep step) {
+      if (step == InstallStep::PromoteRename) changed = c.change();
+      return false;
+    });
+    std::string error;
+    bool installed = false;
+    {
+      permission_test::PermissionChecksBindThisThread bound;
+      installed = InstallEncryptedDownload(Download(), DownloadManifest(), target, root_.InstalledManifest(), &error);
+    }
+    SetInstallStepHookForTesting(nullptr);
+    c.undo();
+    if (!changed && !c.everywhere) {
+      std::cout << "[ NOTE     ] " << c.name << ": this system cannot make the case\n";
+      continue;
+    }
+    ASSERT_TRUE(changed) << c.name;
+    EXPECT_FALSE(installed) << c.name;
+    EXPECT_EQ(error, "unable to install encrypted database: unable to promote staged database: " + c.reason) << c.name;
+    EXPECT_EQ(ReadFile(target), ReleaseA().catalogue) << c.name;
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest) << c.name;
+    // What the folder did not let the install remove goes with the next repair.
+    RepairCatalogueFolder(target, root_.InstalledManifest());
+    EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{}) << c.name;
+  }
 }
 
 TEST_F(InstallTest, AFolderThatCannotBeMadeGivesTheSystemsReason) {

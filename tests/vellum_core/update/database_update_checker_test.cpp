@@ -1,7 +1,8 @@
 // The update client against a local server: version and schema comparison, each result text,
 // download faults (404, closed port, short, wrong hash, dropped, stalled, oversized), the headers the
-// server receives, redirects, HTTPS trust and host names, plain http rules, the work folders, and the
-// version texts a manifest may carry.
+// server receives, redirects, HTTPS trust and host names, plain http rules, the work folders, the
+// version texts a manifest may carry, what counts as an installed catalogue, and the repair before a
+// check.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -543,4 +544,45 @@ TEST(VersionText, PartsBetweenSlashesAreNeverDotOrDotDot) {
   const std::string refused[] = {"",    ".x",  "../x", "2026.0/../../evil", "a/./b", "a/..", "a\\..\\b",
                                  "a/.", "a b", "1:2",  std::string(65, '9')};
   for (const std::string& text : refused) EXPECT_FALSE(IsUsableVersionText(text)) << text;
+}
+
+// Only a regular file at the catalogue's path is an installed catalogue: a FIFO (which no load can
+// read) or a folder beside the manifest of the server's own release is still an update available.
+TEST_F(UpdateClientTest, AFifoOrAFolderAtTheCataloguesPathIsNoInstalledCatalogue) {
+  server_.ServeRelease(ReleaseA());
+  const fs::path target = root_.InstalledCatalogue();
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    fs::file_type type;
+  } cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0); }, fs::file_type::fifo},
+      {"folder", [&] { fs::create_directory(target); }, fs::file_type::directory},
+  };
+  for (const auto& c : cases) {
+    InstallRelease(root_, ReleaseA());
+    fs::remove(target);
+    c.make();
+    const UpdateCheckResult check = Client()->Check();
+    EXPECT_EQ(check.error, "") << c.name;
+    EXPECT_TRUE(check.updateAvailable) << c.name;
+    EXPECT_EQ(check.localVersion, "2025.1") << c.name;
+    EXPECT_EQ(fs::symlink_status(target).type(), c.type) << c.name;
+    fs::remove(target);
+  }
+}
+
+// The client alone (as a caller without the module's start uses it) puts back an earlier version's
+// backup before it reads the installed pair, so the same release on the server is no update.
+TEST_F(UpdateClientTest, ACheckPutsBackAnEarlierVersionsBackupBeforeItReadsTheInstalledPair) {
+  InstallRelease(root_, ReleaseA());
+  fs::rename(root_.InstalledCatalogue(), root_.InstalledCatalogue().string() + ".bak");
+  server_.ServeRelease(ReleaseA());
+  const UpdateResult result = Client()->Update();
+  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(result.version, "2025.1");
+  EXPECT_EQ(result.message, "");
+  EXPECT_EQ(server_.RequestedPaths(), std::vector<std::string>{kManifestPath});
+  ExpectReleaseAStillInstalled();
+  EXPECT_FALSE(fs::exists(root_.InstalledCatalogue().string() + ".bak"));
 }

@@ -28,6 +28,7 @@ namespace vellum_core {
 namespace {
 
 constexpr size_t kBlockBytes = 64 * 1024;
+constexpr const char* kPromoteFailed = "unable to promote staged database: ";
 
 std::mutex g_hookMutex;
 InstallStepHook g_hook;
@@ -224,14 +225,8 @@ ManifestSnapshot ReadInstalledPair(const std::filesystem::path& catalogue, const
   ManifestSnapshot snapshot;
   snapshot.readable = ReadManifestText(manifest, snapshot.text, &snapshot.error, &snapshot.missing);
   snapshot.catalogueExists = CatalogueFileExists(catalogue, &snapshot.catalogueError);
+  snapshot.folderInPlace = FolderInCataloguesPlace(catalogue);
   return snapshot;
-}
-
-// The text that refuses a folder in the catalogue's place; empty when none is there.
-std::string FolderInPlace(const std::filesystem::path& target) {
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-  return "unable to promote staged database: " + target.string() + " is a folder, not a file";
 }
 
 // RepairCatalogueFolder with the exclusive lock held.
@@ -246,7 +241,8 @@ void RepairLocked(const std::filesystem::path& target, const std::filesystem::pa
           ::rename(backup.c_str(), target.c_str()) == 0)
         SyncFolder(target.parent_path());
     } else if (S_ISREG(targetStat.st_mode)) {
-      // Beside a whole catalogue any backup is stale; a folder that holds something stays.
+      // Beside a whole catalogue any backup is stale; a folder that holds something stays. Beside
+      // anything else (a folder, a FIFO) the backup may be the only whole catalogue: it stays.
       if (S_ISDIR(backupStat.st_mode)) ::rmdir(backup.c_str());
       else ::unlink(backup.c_str());
     }
@@ -278,6 +274,12 @@ void SetInstallStepHookForTesting(InstallStepHook hook) {
 
 bool InstallStepFailsForTesting(InstallStep step) { return StepFails(step); }
 
+std::string FolderInCataloguesPlace(const std::filesystem::path& catalogue) {
+  struct stat st {};
+  if (::lstat(catalogue.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  return catalogue.string() + " is a folder, not a file";
+}
+
 std::string Sha256File(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
@@ -306,8 +308,8 @@ namespace {
 bool SwapInLocked(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
                   const std::string& expectedSha256, const StagedFileCheck& check) {
   // A folder in the catalogue's place is not the module's to move: every install says so.
-  if (const std::string folder = FolderInPlace(target); !folder.empty()) {
-    SetError(error, folder);
+  if (const std::string folder = FolderInCataloguesPlace(target); !folder.empty()) {
+    SetError(error, kPromoteFailed + folder);
     return false;
   }
   std::filesystem::path staging;
@@ -333,13 +335,15 @@ bool SwapInLocked(const std::filesystem::path& source, const std::filesystem::pa
   }
 
   // One rename over the installed file: its path never lacks a whole catalogue.
-  std::error_code ec;
-  if (StepFails(InstallStep::PromoteRename)) ec = std::make_error_code(std::errc::io_error);
-  else std::filesystem::rename(staging, target, ec);
-  if (ec) {
+  int renameError = 0;
+  if (StepFails(InstallStep::PromoteRename)) renameError = EIO;
+  else if (::rename(staging.c_str(), target.c_str()) != 0) renameError = errno;
+  if (renameError != 0) {
     RemoveQuietly(staging);
-    const std::string folder = FolderInPlace(target);
-    SetError(error, folder.empty() ? "unable to promote staged database" : folder);
+    // A folder that appeared in the catalogue's place is named; any other failure gives the system's
+    // reason (a bind-mounted or immutable catalogue, a folder that no longer lets it be replaced).
+    const std::string folder = FolderInCataloguesPlace(target);
+    SetError(error, kPromoteFailed + (folder.empty() ? std::string(std::strerror(renameError)) : folder));
     return false;
   }
   RemoveQuietly(WithSuffix(target, "-wal"));
@@ -348,12 +352,46 @@ bool SwapInLocked(const std::filesystem::path& source, const std::filesystem::pa
   return true;
 }
 
+// Makes one folder 0755 whatever the umask; true when it was made or a folder is there already
+// (another process made it meanwhile). The mode is set on the opened folder, never through a link
+// that replaced it.
+bool MakeSharedFolder(const std::filesystem::path& folder, int& code) {
+  if (::mkdir(folder.c_str(), 0755) != 0) {
+    code = errno;
+    struct stat st {};
+    return code == EEXIST && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fchmod(fd, 0755);
+    ::close(fd);
+  }
+  return true;
+}
+
+// Makes the target's folder and its missing parents, outermost first, each 0755; folders that
+// exist keep their mode. False with "unable to create target directory: " and the system's reason.
 bool MakeTargetFolder(const std::filesystem::path& target, std::string* error) {
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path folder = target.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 || errno != ENOENT) break;
+    missing.push_back(folder);
+    if (folder == folder.parent_path()) break;
+  }
+  for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+    int code = 0;
+    if (MakeSharedFolder(*folder, code)) continue;
+    SetError(error, std::string("unable to create target directory: ") + std::strerror(code));
+    return false;
+  }
+  // What was there already must be a folder (a file or a dangling link in its place is not).
   const std::filesystem::path folder = target.parent_path();
-  std::error_code ec;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (!ec) return true;
-  SetError(error, "unable to create target directory: " + ec.message());
+  struct stat st {};
+  if (folder.empty()) return true;
+  const int code = ::stat(folder.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (code == 0) return true;
+  SetError(error, std::string("unable to create target directory: ") + std::strerror(code));
   return false;
 }
 

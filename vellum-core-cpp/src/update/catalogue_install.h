@@ -28,25 +28,36 @@ using StagedFileCheck = std::function<bool(const std::filesystem::path& staged, 
 // put back or removed by RepairCatalogueFolder. A folder in the catalogue's place is never moved or
 // removed: each install refuses it with a text that names it.
 //
-// Puts the bytes of `source` at `target` under the exclusive lock of its folder: repairs the folder
-// (RepairCatalogueFolder), copies the source to a new staging file "<target>.new-XXXXXX" (created
-// exclusively, mode 0644, synced), renames it over the target, then removes any "-wal"/"-shm"
-// leftovers. With `expectedSha256` the staged file is read back and promoted only when its digest
-// matches, so what is installed is exactly what was verified; with `check` the staged copy is
-// promoted only when the check accepts it. False with one of "unable to create target directory: "
-// and the system's reason, the lock's text (another holder kept the lock for
-// kCatalogueInstallLockWait), "unable to copy update package to staging path: " and the system's
-// reason, "staged copy does not match the verified download", the check's reason, "unable to
-// promote staged database: <target> is a folder, not a file" or "unable to promote staged
-// database"; the old file is then still at `target` and no staging file is left. `error` may be
-// null. The check runs with the lock held: it must not take the catalogue folder lock itself.
+// Puts the bytes of `source` at `target` under the exclusive lock of its folder: makes the target's
+// folder and its missing parents (each 0755 whatever the process's umask, as the installed files are
+// 0644, so other users of a shared plugin folder can read and lock what one of them installed;
+// folders that exist are left as they are), repairs the folder (RepairCatalogueFolder), copies the
+// source to a new staging file "<target>.new-XXXXXX" (created exclusively, mode 0644, synced),
+// renames it over the target, then removes any "-wal"/"-shm" leftovers. With `expectedSha256` the
+// staged file is read back and promoted only when its digest matches, so what is installed is
+// exactly what was verified; with `check` the staged copy is promoted only when the check accepts
+// it. False with one of "unable to create target directory: " and the system's reason, the lock's
+// text (another holder kept the lock for kCatalogueInstallLockWait), "unable to copy update package
+// to staging path: " and the system's reason, "staged copy does not match the verified download", the check's reason, "unable to
+// promote staged database: " and FolderInCataloguesPlace's text (a folder stands at the target,
+// also one that appeared just before the rename) or the rename's system reason ("Device or resource
+// busy" for a bind-mounted target, "Operation not permitted" for an immutable one); the old file is
+// then still at `target`, and no staging file is left unless the folder no longer lets it be
+// removed. `error` may be null. The check runs with the lock held: it must not take the catalogue
+// folder lock itself.
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
                        const std::string& expectedSha256 = {}, const StagedFileCheck& check = {});
+
+// "<catalogue> is a folder, not a file" when a folder (not a link to one) stands at the catalogue's
+// path: no install moves, removes or replaces it. Empty otherwise.
+std::string FolderInCataloguesPlace(const std::filesystem::path& catalogue);
 
 // The installed pair as an update run found it: the manifest's bytes when it is a regular file of at
 // most 64 KiB that reads whole (never blocking on a FIFO), else not readable, with ReadManifestText's
 // failure text (naming the path and the reason) in `error` and `missing` set when no file is there;
-// and whether a regular file (or a link to one) is at the catalogue's path.
+// and whether a regular file (or a link to one) is at the catalogue's path: a folder, a FIFO or a
+// device there is no installed catalogue (a check then offers the update, which the install puts in
+// place or refuses with the reason).
 struct ManifestSnapshot {
   bool readable = false;
   bool missing = false;
@@ -54,6 +65,7 @@ struct ManifestSnapshot {
   std::string error;
   bool catalogueExists = false;
   std::string catalogueError;  // why the catalogue's path could not be inspected; empty when it could
+  std::string folderInPlace;   // FolderInCataloguesPlace's text when a folder stands there; else empty
 };
 // The manifest and the catalogue's existence read together under the shared lock of the catalogue's
 // folder (CatalogueReadLock), so an install of another process is seen whole or not at all. Blocks
@@ -63,11 +75,14 @@ ManifestSnapshot TakeInstalledSnapshot(const std::filesystem::path& catalogue, c
 // Puts right what killed installs left beside `catalogue`, under the exclusive lock of its folder
 // taken without waiting (when another process holds it, nothing is done: an install repairs the
 // folder under its own lock, a later start does the rest). With no catalogue at its path, a regular
-// file "<catalogue>.bak" (the old catalogue an install of an earlier version moved aside and was
-// killed before it promoted the new one) is renamed back. Beside a catalogue, a ".bak" of this user
-// that is a file, a link or an empty folder is removed (a folder that holds something is left
-// alone: it never makes an install fail). The staging files "<catalogue>.new-XXXXXX" and
-// "<manifest>.new-XXXXXX" of this user are removed. Any thread; never throws for a file error.
+// file "<catalogue>.bak" of this user (the old catalogue an install of an earlier version moved
+// aside and was killed before it promoted the new one) is renamed back. Beside a whole catalogue (a
+// regular file at its path), a ".bak" of this user that is a file, a link or an empty folder is
+// removed (a folder that holds something is left alone: it never makes an install fail); beside
+// anything else at the catalogue's path (a folder, a FIFO, a link) the backup may be the only whole
+// catalogue, and it stays. Another user's ".bak" is never touched. The staging files
+// "<catalogue>.new-XXXXXX" and "<manifest>.new-XXXXXX" of this user are removed. Any thread; never
+// throws for a file error.
 void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::filesystem::path& manifest);
 
 // Checks the downloaded catalogue against the downloaded manifest's payload_bytes (first, without
@@ -100,6 +115,7 @@ enum class InstallStep {
   ManifestRename,     // the manifest's staging copy is renamed over the manifest
   RestoreBackup,      // an earlier version's backup is renamed back to the missing catalogue
   CheckFetch,         // a check read the installed pair and fetches the server's manifest (pause point)
+  SyncRead,           // the module's sync read the installed pair; its client starts next (pause point)
 };
 // Called as each step starts; true makes that step fail (pause points ignore it). An empty hook (the
 // default) fails nothing.
