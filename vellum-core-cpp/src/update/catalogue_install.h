@@ -12,6 +12,8 @@
 
 namespace vellum_core {
 
+class UpdateCancellation;
+
 // SHA-256 of the file's bytes as 64 lower-case hex digits; empty when the file cannot be read to its
 // end. Reads through a fixed buffer, so memory stays constant whatever the size.
 std::string Sha256File(const std::filesystem::path& path);
@@ -39,9 +41,12 @@ using StagedFileCheck = std::function<bool(const std::filesystem::path& staged, 
 // reason, "staged copy does not match the verified download", the check's reason, "unable to
 // promote staged database: <target> is a folder, not a file" or "unable to promote staged
 // database"; the old file is then still at `target` and no staging file is left. `error` may be
-// null. The check runs with the lock held: it must not take the catalogue folder lock itself.
+// null. The check runs with the lock held: it must not take the catalogue folder lock itself. A
+// raised `stop` (may be null) ends the wait for the lock as a failure with the lock's text ("the
+// wait for the catalogue folder <folder> was cancelled"), installing nothing.
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
-                       const std::string& expectedSha256 = {}, const StagedFileCheck& check = {});
+                       const std::string& expectedSha256 = {}, const StagedFileCheck& check = {},
+                       const UpdateCancellation* stop = nullptr);
 
 // The installed pair as an update run found it: the manifest's bytes when it is a regular file of at
 // most 64 KiB that reads whole (never blocking on a FIFO), else not readable, with ReadManifestText's
@@ -82,11 +87,12 @@ void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::fi
 // staging copy of its own and a rename. False with the first failure's text ("downloaded catalogue
 // cannot be read: " and the reason for a file the module could not use); only a failed manifest
 // replacement ("database installed but manifest update failed: ...") leaves the new catalogue
-// installed. `error`, `runStart` and `installedMeanwhile` may be null.
+// installed. A raised `stop` ends the wait for the lock as InstallFileStaged's does. `error`,
+// `runStart`, `installedMeanwhile` and `stop` may be null.
 bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std::filesystem::path& downloadedManifest,
                               const std::filesystem::path& target, const std::filesystem::path& localManifest,
                               std::string* error, const ManifestSnapshot* runStart = nullptr,
-                              std::string* installedMeanwhile = nullptr);
+                              std::string* installedMeanwhile = nullptr, const UpdateCancellation* stop = nullptr);
 
 // Points of an install (and of the check before it) where a test can make a step fail as if the
 // system refused it, or pause or kill the process. Every rename an install makes in the catalogue's
