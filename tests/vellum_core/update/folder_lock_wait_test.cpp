@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "catalogue/catalogue_folder_lock.h"
+#include "delta_test_support.h"
 #include "folder_lock_holder.h"
 #include "update/catalogue_install.h"
 #include "update/update_cancellation.h"
+#include "update/verified_update.h"
 #include "update_test_support.h"
 #include "permission_checks.h"
 
@@ -96,7 +98,7 @@ TEST(FolderLockWait, AnInstallThatCannotLockTheFolderRefusesAndSaysWhy) {
 }
 
 TEST(FolderLockWait, AStopRequestEndsAnInstallsWaitAndKeepsWhatIsInstalled) {
-  // Both installs: the enciphered download's and the plain catalogue's of a client with a payload key.
+  // Both installs: the enciphered download's and the verified plain one of a client with a payload key.
   for (const bool enciphered : {true, false}) {
     const char* installName = enciphered ? "enciphered install" : "plain install";
     TestRoot root;
@@ -124,8 +126,10 @@ TEST(FolderLockWait, AStopRequestEndsAnInstallsWaitAndKeepsWhatIsInstalled) {
                                       root.InstalledCatalogue(), root.InstalledManifest(), &error, &runStart, nullptr,
                                       &stop);
     } else {
-      WriteFile(root.Tmp() / "plain.db", "plain catalogue bytes");
-      done = InstallFileStaged(root.Tmp() / "plain.db", root.InstalledCatalogue(), &error, {}, {}, &stop);
+      WriteFile(root.Tmp() / "download.enc", PlainReleaseTwo().enciphered);
+      WriteFile(root.Tmp() / "download.manifest", PlainReleaseTwo().manifest);
+      done = ApplyVerifiedUpdate(root.Tmp() / "download.enc", root.Tmp() / "download.manifest",
+                                 root.InstalledCatalogue(), TestDeltaKeys().key, TestDeltaKeys().iv, &error, &stop);
     }
     const auto took = std::chrono::steady_clock::now() - start;
     stopping.join();
