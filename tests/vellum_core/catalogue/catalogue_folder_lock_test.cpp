@@ -1,8 +1,10 @@
 // Loads beside another process that holds the catalogue folder's lock and was stopped: beside a
 // stopped load they do not wait; beside a stopped install the process waits once, on whichever
-// thread, then reads without waiting and says so once, until the lock is had again; a folder that
-// cannot be opened for the lock is read without it and said once. Waits are measured only as bounds
-// that a wait of the whole load wait would break.
+// thread, then reads without waiting and says so once, until the lock is had again; where no lock
+// can be had the catalogue is read without it and said once. The lock file: a lock another process
+// holds through it is seen and waited for, a host that can only read it still takes a shared lock,
+// it is made 0644 under any umask, and a stop request ends a wait. Waits are measured only as bounds
+// that a wait of the whole wait would break.
 #include "catalogue/catalogue_folder_lock.h"
 
 #include <gtest/gtest.h>
