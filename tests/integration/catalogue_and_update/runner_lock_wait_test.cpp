@@ -1,8 +1,10 @@
 // The built runner beside another instance whose install was stopped while it holds the plugin root's
 // catalogue folder: the run waits for it once, says so once and ends, however many loads the scene
-// makes.
+// makes; a host that ends while its install waits for that lock ends within the worker's stop bound,
+// keeping the installed pair.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "folder_lock_holder.h"
@@ -49,4 +51,50 @@ TEST_F(RunnerBesideAStoppedHolder, AStageRunWaitsOnceSaysSoOnceAndEnds) {
   for (size_t at = output.find("stayed locked"); at != std::string::npos; at = output.find("stayed locked", at + 1))
     ++lines;
   EXPECT_EQ(lines, 1u) << output;
+}
+
+namespace {
+
+// As above, with release A installed and an HTTPS server on 127.0.0.1 whose certificate the runs trust.
+class RunnerQuitBesideAHeldLock : public RunnerBesideAStoppedHolder {
+ protected:
+  void SetUp() override {
+    RunnerBesideAStoppedHolder::SetUp();
+    InstallRelease(root_, ReleaseA());
+  }
+
+  TestCertificates certificates_{root_.Path()};
+  ScopedEnv caSetting_{"KESTROVE_UPDATE_CA_FILE", certificates_.CaFile().string()};
+  ScopedEnv tokenSetting_{"KESTROVE_UPDATE_TOKEN", std::nullopt};
+};
+
+}  // namespace
+
+TEST_F(RunnerQuitBesideAHeldLock, AHostEndingWhileItsInstallWaitsForTheLockEndsSoonAndKeepsTheInstalledPair) {
+  const fs::path folder = root_.InstalledCatalogue().parent_path();
+  const folder_lock_test::StoppedFolderLockHolder install(folder, true);
+  ASSERT_TRUE(install.Holding());
+  UpdateServer server(&certificates_);
+  server.ServeRelease(ReleaseB());
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  std::string output;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(integration_test::RunShellCommand(integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER +
+                                                  " --plugin-root '" + root_.PluginRoot().string() +
+                                                  "' --wait-limit 8 2>&1",
+                                              output),
+            0)
+      << output;
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_NE(output.find("Background work still running after 8 s, ending the host"), std::string::npos) << output;
+  // The install's wait (30 s) would have kept the host up past the worker's stop bound.
+  EXPECT_EQ(output.find("update worker still stopping"), std::string::npos) << output;
+  EXPECT_LT(took, std::chrono::seconds(8 + 15)) << output;
+  EXPECT_NE(output.find("[Projector] db sync failed: Failed to install encrypted DB: unable to install encrypted "
+                        "database: the wait for the catalogue folder " +
+                        folder.string() + " was cancelled\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue));
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
 }

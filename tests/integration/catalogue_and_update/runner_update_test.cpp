@@ -552,7 +552,8 @@ TEST_F(RunnerUpdate, TwoRunnersStartingTogetherOnOnePluginRootEndWithTheNewestCo
     EXPECT_EQ(InstalledHash(), Sha256Hex(newer.catalogue)) << "round " << round;
     for (const auto& entry : fs::directory_iterator(root_.InstalledCatalogue().parent_path())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "projectors.db.enc" || name == "projectors.manifest") << "round " << round << ": " << name;
+      EXPECT_TRUE(name == "projectors.db.enc" || name == "projectors.manifest" || name == "projectors.lock")
+          << "round " << round << ": " << name;
     }
     if (HasFailure()) break;
   }

@@ -1,15 +1,19 @@
 // Loads beside another process that holds the catalogue folder's lock and was stopped: beside a
 // stopped load they do not wait; beside a stopped install the process waits once, on whichever
-// thread, then reads without waiting and says so once, until the lock is had again; a folder that
-// cannot be opened for the lock is read without it and said once. Waits are measured only as bounds
-// that a wait of the whole load wait would break.
+// thread, then reads without waiting and says so once, until the lock is had again; where no lock
+// can be had the catalogue is read without it and said once. The lock file: a lock another process
+// holds through it is seen and waited for, a host that can only read it still takes a shared lock,
+// it is made 0644 under any umask, and a stop request ends a wait. Waits are measured only as bounds
+// that a wait of the whole wait would break.
 #include "catalogue/catalogue_folder_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -120,22 +124,133 @@ TEST_F(FolderLockTest, ThreadsThatWaitAtOnceShareTheWaitAndItsLine) {
   EXPECT_EQ(WaitLines(log), std::vector<std::string>{StayedLockedLine(Catalogue().parent_path(), 300)});
 }
 
-TEST_F(FolderLockTest, AFolderThatCannotBeOpenedForTheLockIsReadWithoutItAndSaidOnce) {
+TEST_F(FolderLockTest, WhereNoLockCanBeHadTheCatalogueIsReadWithoutItAndSaidOnce) {
   catalogue_test::MakeSampleCatalogue(Catalogue(), CatalogueFileForm::PackedEnciphered, &key_.Keys());
   const std::filesystem::path folder = Catalogue().parent_path();
-  // Search and write but no read: the catalogue opens by its name, the folder itself does not.
-  ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
-  const catalogue_test::CapturedCatalogueLog log;
-  decltype(GetDatabase()) database;
+  const std::filesystem::path lockFile = folder / kCatalogueLockFileName;
+  struct Case {
+    const char* name;
+    bool lockFile;      // the lock file is there (made by another host), else missing
+    mode_t folderMode;  // the catalogue folder's mode
+    mode_t lockMode;    // the lock file's, when there
+  };
+  const Case cases[] = {
+      {"a folder it cannot write, without a lock file", false, 0555, 0},
+      {"a lock file it cannot read", true, 0755, 0000},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(lockFile);
+    if (c.lockFile) {
+      ASSERT_TRUE(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Exclusive, milliseconds(0)).Held());
+      ASSERT_EQ(::chmod(lockFile.c_str(), c.lockMode), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const catalogue_test::CapturedCatalogueLog log;
+    bool loaded = false;
+    {
+      const permission_test::PermissionChecksBindThisThread asAnOrdinaryUser;
+      ProjectorDatabase database(Catalogue());
+      loaded = database.Load();
+      const CatalogueReadLock again(Catalogue());
+    }
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(std::filesystem::exists(lockFile), c.lockFile) << c.name;  // nothing made where it cannot
+    // The lock had again: the next case is said anew.
+    EXPECT_TRUE(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Exclusive, milliseconds(0)).Held());
+    { const CatalogueReadLock had(Catalogue()); }
+    EXPECT_TRUE(loaded) << c.name;
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"[Projector] the catalogue folder " + folder.string() +
+                                                    " cannot be locked: Permission denied; the catalogue is read "
+                                                    "without the lock"})
+        << c.name;
+  }
+}
+
+TEST_F(FolderLockTest, AHostThatCanOnlyReadTheFolderStillTakesASharedLock) {
+  const std::filesystem::path folder = Catalogue().parent_path();
+  // Another host that can write the folder made the lock file; this one can only read both.
+  ASSERT_TRUE(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Shared, milliseconds(0)).Held());
+  ASSERT_EQ(::chmod((folder / kCatalogueLockFileName).c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  std::optional<StoppedFolderLockHolder> install(std::in_place, folder, true);
+  ASSERT_TRUE(install->Holding());
+  std::optional<CatalogueFolderLock> load;
   {
     const permission_test::PermissionChecksBindThisThread asAnOrdinaryUser;
-    database = GetDatabase();
-    const CatalogueReadLock again(Catalogue());
+    // The other host's install is seen through the read-only open.
+    EXPECT_EQ(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Shared, milliseconds(100)).GetState(),
+              CatalogueFolderLock::State::TimedOut);
+    install.reset();
+    load.emplace(folder, CatalogueFolderLock::Mode::Shared, milliseconds(0));
+    EXPECT_TRUE(load->Held()) << load->Failure();
+    // This host cannot install here.
+    const CatalogueFolderLock ownInstall(folder, CatalogueFolderLock::Mode::Exclusive, milliseconds(0));
+    EXPECT_EQ(ownInstall.GetState(), CatalogueFolderLock::State::Unavailable);
+    EXPECT_EQ(ownInstall.Failure(), "the catalogue folder " + folder.string() + " cannot be locked: Permission denied");
   }
-  ::chmod(folder.c_str(), 0700);
-  ASSERT_NE(database, nullptr);
-  EXPECT_TRUE(database->IsLoaded());
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{"[Projector] the catalogue folder " + folder.string() +
-                                                  " cannot be locked: Permission denied; the catalogue is read "
-                                                  "without the lock"});
+  ::chmod(folder.c_str(), 0755);
+  // While the read-only shared lock is held, an install of a host that can write the lock file waits.
+  EXPECT_EQ(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Exclusive, milliseconds(0)).GetState(),
+            CatalogueFolderLock::State::TimedOut);
+  load.reset();
+  EXPECT_TRUE(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Exclusive, milliseconds(0)).Held());
+}
+
+TEST_F(FolderLockTest, TheLockFileIsMadeReadableByEveryoneWhateverTheUmask) {
+  for (const auto mode : {CatalogueFolderLock::Mode::Shared, CatalogueFolderLock::Mode::Exclusive}) {
+    const std::filesystem::path lockFile = Catalogue().parent_path() / kCatalogueLockFileName;
+    std::filesystem::remove(lockFile);
+    const mode_t before = ::umask(077);
+    const bool held = CatalogueFolderLock(Catalogue().parent_path(), mode, milliseconds(0)).Held();
+    ::umask(before);
+    ASSERT_TRUE(held);
+    struct stat st {};
+    ASSERT_EQ(::lstat(lockFile.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_size, 0);
+  }
+}
+
+TEST_F(FolderLockTest, ALockHeldByAnotherProcessThroughTheFileIsSeenAndWaitedFor) {
+  const std::filesystem::path folder = Catalogue().parent_path();
+  for (const auto mode : {CatalogueFolderLock::Mode::Shared, CatalogueFolderLock::Mode::Exclusive}) {
+    StoppedFolderLockHolder install(folder, true, false);  // a running install of another process
+    ASSERT_TRUE(install.Holding());
+    EXPECT_EQ(CatalogueFolderLock(folder, mode, milliseconds(0)).GetState(), CatalogueFolderLock::State::TimedOut);
+    std::atomic<bool> ended{false};
+    std::thread ending([&] {
+      std::this_thread::sleep_for(milliseconds(300));
+      ended = true;
+      install.Kill();
+    });
+    const CatalogueFolderLock lock(folder, mode, kLongLoadWait);
+    const bool endedFirst = ended;
+    ending.join();
+    EXPECT_TRUE(lock.Held()) << lock.Failure();
+    EXPECT_TRUE(endedFirst);  // the lock was had only once the holder was gone
+  }
+  // Another process's load keeps an install out but lets loads in.
+  const StoppedFolderLockHolder load(folder, false);
+  ASSERT_TRUE(load.Holding());
+  EXPECT_TRUE(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Shared, milliseconds(0)).Held());
+  EXPECT_EQ(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Exclusive, milliseconds(0)).GetState(),
+            CatalogueFolderLock::State::TimedOut);
+}
+
+TEST_F(FolderLockTest, AStopRequestEndsTheWaitAtOnce) {
+  const StoppedFolderLockHolder install(Catalogue().parent_path(), true);
+  ASSERT_TRUE(install.Holding());
+  std::atomic<bool> stop{false};
+  std::thread stopping([&] {
+    std::this_thread::sleep_for(milliseconds(200));
+    stop = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const CatalogueFolderLock lock(Catalogue().parent_path(), CatalogueFolderLock::Mode::Exclusive, kLongLoadWait,
+                                 [&stop] { return stop.load(); });
+  stopping.join();
+  EXPECT_LT(Since(start), kLongLoadWait / 2);
+  EXPECT_EQ(lock.GetState(), CatalogueFolderLock::State::Stopped);
+  EXPECT_EQ(lock.Failure(), "the wait for the catalogue folder " + Catalogue().parent_path().string() + " was cancelled");
 }

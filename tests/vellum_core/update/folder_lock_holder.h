@@ -1,32 +1,44 @@
 // Another process that holds the lock of a catalogue folder, as another instance's load (shared) or
-// install (exclusive) holds it, and is then stopped with SIGSTOP: a holder that never lets go. Shared
-// by the catalogue, update and runner tests of the waits beside such a holder. The child makes only
+// install (exclusive) holds it: an open-file-description record lock on the folder's lock file, taken
+// as the module takes it (the file opened read-write, made 0644 when missing). It is then stopped with
+// SIGSTOP (a holder that never lets go) unless the test keeps it running to kill it later. Shared by
+// the catalogue, update and runner tests of the waits beside such a holder. The child makes only
 // system calls between fork and its end, so it is safe to fork from a process with threads.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 
 namespace folder_lock_test {
 
 class StoppedFolderLockHolder {
  public:
   // Returns once the child holds the lock on `folder` (waiting for it as long as another has it) and
-  // is stopped, or once it failed to take it (Holding() is then false).
-  StoppedFolderLockHolder(const std::filesystem::path& folder, bool exclusive) {
+  // is stopped (or, with `stop` false, still runs), or once it failed to take it (Holding() is then
+  // false).
+  StoppedFolderLockHolder(const std::filesystem::path& folder, bool exclusive, bool stop = true) {
+    const std::string lockFile = (folder / "projectors.lock").string();  // no allocation after the fork
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(ready[0]);
-      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0 || ::flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0) ::_exit(1);
+      int fd = ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT) {
+        fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 && ::fchmod(fd, 0644) != 0) ::_exit(1);
+      }
+      struct flock range {};
+      range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+      range.l_whence = SEEK_SET;
+      if (fd < 0 || ::fcntl(fd, F_OFD_SETLKW, &range) != 0) ::_exit(1);
       if (::write(ready[1], "h", 1) != 1) ::_exit(1);
       for (;;) ::pause();
     }
@@ -37,6 +49,10 @@ class StoppedFolderLockHolder {
     while (got < 0 && errno == EINTR);
     ::close(ready[0]);
     if (pid_ < 0 || got != 1) return;
+    if (!stop) {
+      holding_ = true;
+      return;
+    }
     int status = 0;
     ::kill(pid_, SIGSTOP);
     while (::waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {

@@ -1,13 +1,20 @@
 // An install beside another process that holds the catalogue folder's lock and was stopped (a load
-// or an install of another instance) fails after its wait and keeps what is installed; an install
-// into a folder that cannot be opened for the lock refuses and says why.
+// or an install of another instance) fails after its wait, or at once at a stop request, and keeps
+// what is installed; an install where the lock file cannot be opened for writing or made refuses and
+// says why; the repair keeps the lock file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "catalogue/catalogue_folder_lock.h"
+#include "delta_test_support.h"
 #include "folder_lock_holder.h"
 #include "update/catalogue_install.h"
+#include "update/update_cancellation.h"
+#include "update/verified_update.h"
 #include "update_test_support.h"
 #include "permission_checks.h"
 
@@ -53,23 +60,106 @@ TEST(FolderLockWait, AnInstallBesideAStoppedHolderFailsAfterItsWaitAndKeepsWhatI
   }
 }
 
-TEST(FolderLockWait, AnInstallIntoAFolderThatCannotBeOpenedForTheLockRefusesAndSaysWhy) {
+TEST(FolderLockWait, AnInstallThatCannotLockTheFolderRefusesAndSaysWhy) {
+  struct Case {
+    const char* name;
+    bool lockFile;      // the lock file is there (made by another host), else missing
+    mode_t folderMode;  // the catalogue folder's mode
+    mode_t lockMode;    // the lock file's, when there
+  };
+  const Case cases[] = {
+      {"a folder it cannot write, without a lock file", false, 0555, 0},
+      {"a lock file it can read but not write", true, 0755, 0444},
+      {"a lock file it cannot read", true, 0755, 0000},
+  };
+  for (const Case& c : cases) {
+    TestRoot root;
+    InstallRelease(root, ReleaseA());
+    const fs::path folder = root.InstalledCatalogue().parent_path();
+    if (c.lockFile) {
+      ASSERT_TRUE(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Shared, std::chrono::milliseconds(0)).Held());
+      ASSERT_EQ(::chmod((folder / kCatalogueLockFileName).c_str(), c.lockMode), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    std::string error;
+    bool installed = false;
+    {
+      const permission_test::PermissionChecksBindThisThread asAnOrdinaryUser;
+      installed = InstallDownloadedReleaseB(root, error);
+    }
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_FALSE(installed) << c.name;
+    EXPECT_NE(error.find("the catalogue folder " + folder.string() + " cannot be locked: Permission denied"),
+              std::string::npos)
+        << c.name << ": " << error;
+    EXPECT_EQ(Sha256Hex(ReadFile(root.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue)) << c.name;
+    EXPECT_EQ(ReadFile(root.InstalledManifest()), ReleaseA().manifest) << c.name;
+  }
+}
+
+TEST(FolderLockWait, AStopRequestEndsAnInstallsWaitAndKeepsWhatIsInstalled) {
+  // Both installs: the enciphered download's and the verified plain one of a client with a payload key.
+  for (const bool enciphered : {true, false}) {
+    const char* installName = enciphered ? "enciphered install" : "plain install";
+    TestRoot root;
+    InstallRelease(root, ReleaseA());
+    const fs::path folder = root.InstalledCatalogue().parent_path();
+    // Read before the holder came: a reading beside it would wait for the load's wait first.
+    const ManifestSnapshot runStart = TakeInstalledSnapshot(root.InstalledCatalogue(), root.InstalledManifest());
+    const folder_lock_test::StoppedFolderLockHolder holder(folder, true);
+    ASSERT_TRUE(holder.Holding()) << installName;
+    const std::chrono::seconds longWait(60);  // an install that waits it outlasts the test's bound
+    const ScopedInstallWait wait(longWait);
+    UpdateCancellation stop;
+    std::thread stopping([&stop] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      stop.RequestStop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    bool done = false;
+    if (enciphered) {
+      const fs::path download = root.Tmp() / "download";
+      WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
+      WriteFile(download / "projectors.manifest", ReleaseB().manifest);
+      done = InstallEncryptedDownload(download / "projectors.db.enc", download / "projectors.manifest",
+                                      root.InstalledCatalogue(), root.InstalledManifest(), &error, &runStart, nullptr,
+                                      &stop);
+    } else {
+      WriteFile(root.Tmp() / "download.enc", PlainReleaseTwo().enciphered);
+      WriteFile(root.Tmp() / "download.manifest", PlainReleaseTwo().manifest);
+      done = ApplyVerifiedUpdate(root.Tmp() / "download.enc", root.Tmp() / "download.manifest",
+                                 root.InstalledCatalogue(), TestDeltaKeys().key, TestDeltaKeys().iv, &error, &stop);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    stopping.join();
+    EXPECT_FALSE(done) << installName;
+    EXPECT_LT(took, longWait / 2) << installName;
+    EXPECT_NE(error.find("the wait for the catalogue folder " + folder.string() + " was cancelled"), std::string::npos)
+        << installName << ": " << error;
+    EXPECT_EQ(Sha256Hex(ReadFile(root.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue)) << installName;
+    EXPECT_EQ(ReadFile(root.InstalledManifest()), ReleaseA().manifest) << installName;
+  }
+}
+
+TEST(FolderLockWait, TheRepairKeepsTheLockFile) {
   TestRoot root;
   InstallRelease(root, ReleaseA());
   const fs::path folder = root.InstalledCatalogue().parent_path();
-  // Search and write but no read: the files open by their names, the folder itself does not.
-  ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
-  std::string error;
-  bool installed = false;
-  {
-    const permission_test::PermissionChecksBindThisThread asAnOrdinaryUser;
-    installed = InstallDownloadedReleaseB(root, error);
-  }
-  ::chmod(folder.c_str(), 0700);
-  EXPECT_FALSE(installed);
-  EXPECT_NE(error.find("the catalogue folder " + folder.string() + " cannot be locked: Permission denied"),
-            std::string::npos)
-      << error;
-  EXPECT_EQ(Sha256Hex(ReadFile(root.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue));
-  EXPECT_EQ(ReadFile(root.InstalledManifest()), ReleaseA().manifest);
+  ASSERT_TRUE(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Shared, std::chrono::milliseconds(0)).Held());
+  struct stat before {};
+  ASSERT_EQ(::stat((folder / kCatalogueLockFileName).c_str(), &before), 0);
+  // Something for the repair to do: a killed install's staging file and an earlier version's backup.
+  const fs::path staging = folder / "projectors.db.enc.new-abc123";
+  const fs::path backup = folder / "projectors.db.enc.bak";
+  WriteFile(staging, "half a catalogue");
+  WriteFile(backup, ReleaseA().catalogue);
+  RepairCatalogueFolder(root.InstalledCatalogue(), root.InstalledManifest());
+  EXPECT_FALSE(fs::exists(staging));
+  EXPECT_FALSE(fs::exists(backup));
+  // The same file: a lock file made anew would not exclude those that hold the old one.
+  struct stat after {};
+  ASSERT_EQ(::stat((folder / kCatalogueLockFileName).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_dev, before.st_dev);
 }

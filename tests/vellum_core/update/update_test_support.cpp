@@ -259,7 +259,8 @@ std::vector<std::string> NamesBesideThePair(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name != "projectors.db.enc" && name != "projectors.manifest") names.push_back(name);
+    if (name != "projectors.db.enc" && name != "projectors.manifest" && name != "projectors.lock")
+      names.push_back(name);
   }
   return names;
 }

@@ -108,7 +108,8 @@ std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& bytes);
 // Writes the release as the installed catalogue and manifest of `root`.
 void InstallRelease(const TestRoot& root, const Release& release);
-// Names in the catalogue's folder `folder` other than the catalogue and its manifest.
+// Names in the catalogue's folder `folder` other than the catalogue, its manifest and the folder's lock
+// file (which stays once made).
 std::vector<std::string> NamesBesideThePair(const fs::path& folder);
 
 enum class BodyMode {

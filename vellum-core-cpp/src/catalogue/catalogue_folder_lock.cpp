@@ -1,10 +1,10 @@
-// The catalogue folder lock with open(O_DIRECTORY) and flock(2), polled with LOCK_NB so that every
-// wait is bounded; a blocked flock could not be given up. The read lock's memory of waits that ran
+// The catalogue folder lock with open(2) of the folder's lock file and fcntl(2) F_OFD_SETLK, polled
+// so that every wait is bounded and can be stopped; a blocked F_OFD_SETLKW could not be given up. The read lock's memory of waits that ran
 // out is one process-wide map behind a mutex, keyed by folder.
 #include "catalogue/catalogue_folder_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +91,7 @@ std::string Remember(const std::string& name, const CatalogueFolderLock& lock) {
       if (found->second.toldUnavailable) return {};
       found->second.toldUnavailable = true;
       return "[Projector] " + lock.Failure() + "; the catalogue is read without the lock";
+    case CatalogueFolderLock::State::Stopped:  // a read lock has no stop request
     case CatalogueFolderLock::State::Missing:
     case CatalogueFolderLock::State::Unsupported:
       if (found != g_memory.end()) g_memory.erase(found);
@@ -101,29 +102,90 @@ std::string Remember(const std::string& name, const CatalogueFolderLock& lock) {
 
 }  // namespace
 
+namespace {
+
+// Opens never follow a link, never wait on a FIFO and never make a terminal the process's own.
+constexpr int kLockFileOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+
+// Opens the lock file of `folder` for `mode`: read-write, making it when it is missing (empty,
+// 0644 whatever the umask), or for a shared lock read-only when it cannot be written or made. -1
+// with the errno that says why (for a missing file that cannot be made, the making's).
+int OpenLockFile(const std::string& path, CatalogueFolderLock::Mode mode, int& error) {
+  int fd = -1;
+  // Another process may make the file between the two opens: a few rounds settle who did.
+  for (int round = 0; round < 3; ++round) {
+    fd = ::open(path.c_str(), O_RDWR | kLockFileOpenFlags);
+    if (fd >= 0) return fd;
+    error = errno;
+    if (error == EINTR) continue;
+    if (error != ENOENT) break;
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kLockFileOpenFlags, 0644);
+    if (fd >= 0) {
+      ::fchmod(fd, 0644);  // the umask took bits that other users' processes need to lock it
+      return fd;
+    }
+    error = errno;
+    if (error != EEXIST && error != EINTR) break;
+  }
+  if (mode == CatalogueFolderLock::Mode::Exclusive || error == ENOENT || error == ENOTDIR || error == ELOOP)
+    return -1;  // an exclusive lock needs a writable open; no folder or no file has nothing to read
+  do fd = ::open(path.c_str(), O_RDONLY | kLockFileOpenFlags);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno != ENOENT) error = errno;
+  return fd;
+}
+
+// Whether fcntl's `error` says the file system keeps no such locks (rather than another holder).
+bool LocksUnsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL || error == ENOSYS;
+}
+
+}  // namespace
+
 CatalogueFolderLock::CatalogueFolderLock(const std::filesystem::path& folder, Mode mode,
-                                         std::chrono::milliseconds wait) {
+                                         std::chrono::milliseconds wait, const StopRequest& stop) {
   const std::string name = FolderName(folder);
-  fd_ = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string cannot = "the catalogue folder " + name + " cannot be locked: ";
+  int openError = 0;
+  fd_ = OpenLockFile((folder.empty() ? std::filesystem::path(kCatalogueLockFileName)
+                                     : folder / kCatalogueLockFileName).string(),
+                     mode, openError);
   if (fd_ < 0) {
-    const int error = errno;
-    state_ = error == ENOENT ? State::Missing : State::Unavailable;
-    failure_ = "the catalogue folder " + name + " cannot be locked: " + std::strerror(error);
+    state_ = openError == ENOENT ? State::Missing : State::Unavailable;
+    const bool notAFile = openError == ELOOP || openError == EISDIR;  // a link or a folder in its place
+    failure_ = cannot + (notAFile ? std::string(kCatalogueLockFileName) + " is not a regular file"
+                                  : std::string(std::strerror(openError)));
     return;
   }
-  const int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    state_ = State::Unavailable;
+    failure_ = cannot + kCatalogueLockFileName + " is not a regular file";
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  struct flock range {};
+  range.l_type = mode == Mode::Shared ? F_RDLCK : F_WRLCK;
+  range.l_whence = SEEK_SET;  // from the first byte to any end: the whole file
   const auto deadline = Clock::now() + wait;
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    if (::flock(fd_, operation) == 0) {
+    range.l_pid = 0;  // open-file-description locks require it
+    if (::fcntl(fd_, F_OFD_SETLK, &range) == 0) {
       state_ = State::Held;
       return;
     }
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) {
+    if (errno != EAGAIN && errno != EACCES) {
       const int error = errno;
-      state_ = State::Unsupported;
-      failure_ = "the catalogue folder " + name + " cannot be locked: " + std::strerror(error);
+      state_ = LocksUnsupported(error) ? State::Unsupported : State::Unavailable;
+      failure_ = cannot + std::strerror(error);
+      break;
+    }
+    if (stop && stop()) {
+      state_ = State::Stopped;
+      failure_ = "the wait for the catalogue folder " + name + " was cancelled";
       break;
     }
     const auto now = Clock::now();

@@ -1,11 +1,13 @@
-// The lock on the installed catalogue's folder that two processes of one user share: an install holds
-// it exclusively from the check of its staged copy through the promotion of the catalogue and then of
-// its manifest; a load holds it shared while it reads the catalogue's bytes, so it reads the old pair
-// or the new one, never a mix and never the moment between the two renames of a swap.
+// The lock on the installed catalogue's folder that processes share, on one machine or on several
+// that share the folder: an install holds it exclusively from the check of its staged copy through
+// the promotion of the catalogue and then of its manifest; a load holds it shared while it reads the
+// catalogue's bytes, so it reads the old pair or the new one, never a mix and never the moment
+// between the two renames of a swap.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,31 +20,47 @@ namespace vellum_core {
 constexpr std::chrono::milliseconds kCatalogueLoadLockWait{5000};
 // How long an install waits for loads and other installs before it gives up and keeps what is
 // installed: loads and installs end in seconds, so this is reached only beside a stopped holder. An
-// install never goes on without the lock where the lock exists: after this wait, or when the folder
-// cannot be opened for the lock (no read permission), it fails with the lock's text and installs
-// nothing, since another instance may be installing or reading there unseen. Only a folder whose file
-// system has no such locks is installed into without one, as before there was a lock.
+// install never goes on without the lock where the lock exists: after this wait, or when the lock
+// file cannot be opened for writing or made, it fails with the lock's text and installs nothing,
+// since another instance may be installing or reading there unseen. Only a folder whose file system
+// has no such locks is installed into without one, as before there was a lock. An update run's stop
+// request ends an install's wait (CatalogueFolderLock's StopRequest), so a quit never waits this long.
 constexpr std::chrono::milliseconds kCatalogueInstallLockWait{30000};
 
-// A flock(2) on a descriptor of the folder itself (no lock file is left behind). The kernel drops it
-// when the holder closes the descriptor or dies, so a killed holder never blocks the next one. The
-// lock belongs to the descriptor: two locks in one process conflict like two processes' locks, so a
-// thread must not wait for a lock while it holds the other kind on the same folder. A holder may be a
-// load or an install: flock cannot tell which, so the texts say "another process".
+// The lock file in the catalogue folder that every lock of that folder is taken on. It stays empty
+// and is never removed (the repair leaves it), so every process locks the same file.
+constexpr const char* kCatalogueLockFileName = "projectors.lock";
+
+// An fcntl(2) record lock on the folder's lock file: an open-file-description lock (F_OFD_SETLK), so
+// a network file system's client passes it to the server (NFS, SMB) and processes on other machines
+// that share the folder exclude each other too. The lock file is opened read-write, created (empty,
+// mode 0644 whatever the umask) by the first process that can write the folder; a process that
+// cannot create or write it takes a shared lock on a read-only open, and cannot take an exclusive
+// one. A link, a FIFO, a folder or a device in its place is never locked through (Unavailable). The
+// kernel drops the lock when the holder closes the descriptor or dies, so a killed holder never
+// blocks the next one. The lock belongs to the open file description: two locks in one process
+// conflict like two processes' locks, so a thread must not wait for a lock while it holds the other
+// kind on the same folder. A holder may be a load or an install, on this machine or another: the
+// texts say "another process".
 class CatalogueFolderLock {
  public:
   enum class Mode { Shared, Exclusive };
   enum class State {
     Held,         // the lock is held until the object goes
     TimedOut,     // another holder kept it for the whole wait
+    Stopped,      // the wait ended at a stop request
     Missing,      // the folder does not exist: there is nothing in it to guard
-    Unavailable,  // the folder cannot be opened (no read permission, say)
+    Unavailable,  // the lock file cannot be opened or made (no permission, say) or is not a regular file
     Unsupported,  // its file system has no such locks
   };
+  // Asked between the tries of a wait; true ends the wait (State::Stopped). May be empty.
+  using StopRequest = std::function<bool()>;
 
-  // Waits up to `wait` for the lock on `folder`, polling; a zero wait tries once. Unless held,
-  // `failure` then names the folder and the reason. Any thread may call it.
-  CatalogueFolderLock(const std::filesystem::path& folder, Mode mode, std::chrono::milliseconds wait);
+  // Waits up to `wait` for the lock on `folder`, polling (every 20 ms at most, so a stop request ends
+  // the wait within about that); a zero wait tries once. Unless held, `failure` then names the folder
+  // and the reason. Any thread may call it.
+  CatalogueFolderLock(const std::filesystem::path& folder, Mode mode, std::chrono::milliseconds wait,
+                      const StopRequest& stop = {});
   ~CatalogueFolderLock();
   CatalogueFolderLock(const CatalogueFolderLock&) = delete;
   CatalogueFolderLock& operator=(const CatalogueFolderLock&) = delete;
@@ -50,7 +68,9 @@ class CatalogueFolderLock {
   State GetState() const { return state_; }
   bool Held() const { return state_ == State::Held; }
   // Empty when held; else one phrase naming the folder and why: "the catalogue folder <folder>
-  // stayed locked by another process for <wait> ms" or "... cannot be locked: <system reason>".
+  // stayed locked by another process for <wait> ms", "the wait for the catalogue folder <folder> was
+  // cancelled" or "the catalogue folder <folder> cannot be locked: <reason>" (the system's reason, or
+  // "projectors.lock is not a regular file").
   const std::string& Failure() const { return failure_; }
 
  private:

@@ -22,6 +22,7 @@
 #include "catalogue/projector_database.h"
 #include "common/writer_leftovers.h"
 #include "update/database_update_checker.h"
+#include "update/update_cancellation.h"
 #include "update/update_work_folder.h"
 
 namespace vellum_core {
@@ -251,14 +252,15 @@ void RepairLocked(const std::filesystem::path& target, const std::filesystem::pa
 }
 
 // Takes the exclusive lock on the catalogue's folder for an install. False with the lock's text when
-// another holder kept it for the whole wait or the folder cannot be opened for it (no read
-// permission, say): another instance may be installing or reading there, so nothing is installed and
-// the caller's failure line says why. Only a folder whose file system has no such locks is installed
-// into without it, as before there was a lock.
+// another holder kept it for the whole wait, `stop` was raised during the wait, or the lock file
+// cannot be opened for writing or made (no permission, say): another instance may be installing or
+// reading there, so nothing is installed and the caller's failure line says why. Only a folder whose
+// file system has no such locks is installed into without it, as before there was a lock.
 bool LockForInstall(std::unique_ptr<CatalogueFolderLock>& lock, const std::filesystem::path& folder,
-                    std::string* error) {
+                    std::string* error, const UpdateCancellation* stop) {
+  const auto stopRequested = [stop] { return stop && stop->IsStopRequested(); };
   lock = std::make_unique<CatalogueFolderLock>(folder, CatalogueFolderLock::Mode::Exclusive,
-                                               CatalogueInstallLockWait());
+                                               CatalogueInstallLockWait(), stopRequested);
   const CatalogueFolderLock::State state = lock->GetState();
   if (state == CatalogueFolderLock::State::Held || state == CatalogueFolderLock::State::Unsupported) return true;
   SetError(error, lock->Failure());
@@ -412,17 +414,19 @@ void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::fi
 }
 
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
-                       const std::string& expectedSha256, const StagedFileCheck& check) {
+                       const std::string& expectedSha256, const StagedFileCheck& check,
+                       const UpdateCancellation* stop) {
   if (!MakeTargetFolder(target, error)) return false;
   std::unique_ptr<CatalogueFolderLock> lock;
-  if (!LockForInstall(lock, target.parent_path(), error)) return false;
+  if (!LockForInstall(lock, target.parent_path(), error, stop)) return false;
   RepairLocked(target, {});
   return SwapInLocked(source, target, error, expectedSha256, check);
 }
 
 bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std::filesystem::path& downloadedManifest,
                               const std::filesystem::path& target, const std::filesystem::path& localManifest,
-                              std::string* error, const ManifestSnapshot* runStart, std::string* installedMeanwhile) {
+                              std::string* error, const ManifestSnapshot* runStart, std::string* installedMeanwhile,
+                              const UpdateCancellation* stop) {
   if (installedMeanwhile) installedMeanwhile->clear();
   const ManifestSnapshot startedWith = runStart ? *runStart : TakeInstalledSnapshot(target, localManifest);
   bool downloadExists = false;
@@ -465,7 +469,7 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
     return false;
   }
   std::unique_ptr<CatalogueFolderLock> lock;
-  if (!LockForInstall(lock, target.parent_path(), &installError)) {
+  if (!LockForInstall(lock, target.parent_path(), &installError, stop)) {
     SetError(error, "unable to install encrypted database: " + installError);
     return false;
   }

@@ -12,6 +12,8 @@
 
 namespace vellum_core {
 
+class UpdateCancellation;
+
 // SHA-256 of the file's bytes as 64 lower-case hex digits; empty when the file cannot be read to its
 // end. Reads through a fixed buffer, so memory stays constant whatever the size.
 std::string Sha256File(const std::filesystem::path& path);
@@ -38,15 +40,17 @@ using StagedFileCheck = std::function<bool(const std::filesystem::path& staged, 
 // exactly what was verified; with `check` the staged copy is promoted only when the check accepts
 // it. False with one of "unable to create target directory: " and the system's reason, the lock's
 // text (another holder kept the lock for kCatalogueInstallLockWait), "unable to copy update package
-// to staging path: " and the system's reason, "staged copy does not match the verified download", the check's reason, "unable to
-// promote staged database: " and FolderInCataloguesPlace's text (a folder stands at the target,
+// to staging path: " and the system's reason, "staged copy does not match the verified download",
+// the check's reason, "unable to promote staged database: " and FolderInCataloguesPlace's text (a folder stands at the target,
 // also one that appeared just before the rename) or the rename's system reason ("Device or resource
 // busy" for a bind-mounted target, "Operation not permitted" for an immutable one); the old file is
 // then still at `target`, and no staging file is left unless the folder no longer lets it be
 // removed. `error` may be null. The check runs with the lock held: it must not take the catalogue
-// folder lock itself.
+// folder lock itself. A raised `stop` (may be null) ends the wait for the lock as a failure with the
+// lock's text ("the wait for the catalogue folder <folder> was cancelled"), installing nothing.
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
-                       const std::string& expectedSha256 = {}, const StagedFileCheck& check = {});
+                       const std::string& expectedSha256 = {}, const StagedFileCheck& check = {},
+                       const UpdateCancellation* stop = nullptr);
 
 // "<catalogue> is a folder, not a file" when a folder (not a link to one) stands at the catalogue's
 // path: no install moves, removes or replaces it. Empty otherwise.
@@ -97,11 +101,12 @@ void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::fi
 // staging copy of its own and a rename. False with the first failure's text ("downloaded catalogue
 // cannot be read: " and the reason for a file the module could not use); only a failed manifest
 // replacement ("database installed but manifest update failed: ...") leaves the new catalogue
-// installed. `error`, `runStart` and `installedMeanwhile` may be null.
+// installed. A raised `stop` ends the wait for the lock as InstallFileStaged's does. `error`,
+// `runStart`, `installedMeanwhile` and `stop` may be null.
 bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std::filesystem::path& downloadedManifest,
                               const std::filesystem::path& target, const std::filesystem::path& localManifest,
                               std::string* error, const ManifestSnapshot* runStart = nullptr,
-                              std::string* installedMeanwhile = nullptr);
+                              std::string* installedMeanwhile = nullptr, const UpdateCancellation* stop = nullptr);
 
 // Points of an install (and of the check before it) where a test can make a step fail as if the
 // system refused it, or pause or kill the process. Every rename an install makes in the catalogue's

@@ -337,7 +337,7 @@ UpdateResult DatabaseUpdateChecker::FullUpdate(const ManifestSnapshot& runStart)
     if (payloadKey_.empty()) {
       std::string installedMeanwhile;
       if (!InstallEncryptedDownload(catalogueFile, manifestFile, localDatabasePath_, localManifestPath_,
-                                    &installError, &runStart, &installedMeanwhile)) {
+                                    &installError, &runStart, &installedMeanwhile, transfer_.cancellation.get())) {
         result.message = "Failed to install encrypted DB: " + installError;
         return;
       }
@@ -346,7 +346,7 @@ UpdateResult DatabaseUpdateChecker::FullUpdate(const ManifestSnapshot& runStart)
                          " was installed meanwhile";
     } else {
       if (!ApplyVerifiedUpdate(catalogueFile, manifestFile, localDatabasePath_, payloadKey_, payloadIv_,
-                               &installError)) {
+                               &installError, transfer_.cancellation.get())) {
         result.message = "Failed to apply full DB: " + installError;
         return;
       }

@@ -111,7 +111,8 @@ class DatabaseUpdateChecker {
   void SetTimeouts(const UpdateTimeouts& timeouts);
   // A PEM file of certificate authorities trusted in addition to the system's.
   void SetExtraTrustedCaFile(std::filesystem::path caFile);
-  // A stop request that ends a running operation early, as a failure ("Transfer cancelled.").
+  // A stop request that ends a running operation early, as a failure ("Transfer cancelled.", or the
+  // install's "the wait for the catalogue folder <folder> was cancelled").
   void SetCancellation(std::shared_ptr<UpdateCancellation> cancellation);
 
   // Repairs what killed installs left (RepairCatalogueFolder), reads the installed pair under the

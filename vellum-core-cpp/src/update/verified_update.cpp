@@ -109,7 +109,7 @@ bool VerifyDatabaseFile(const std::filesystem::path& manifestPath, const std::fi
 
 bool ApplyVerifiedUpdate(const std::filesystem::path& encryptedFile, const std::filesystem::path& manifestFile,
                          const std::filesystem::path& target, const std::vector<uint8_t>& key,
-                         const std::vector<uint8_t>& iv, std::string* error) {
+                         const std::vector<uint8_t>& iv, std::string* error, const UpdateCancellation* stop) {
   if (key.size() != 32 || iv.size() != 16) {
     SetError(error, "invalid AES-256-CBC key or IV length");
     return false;
@@ -164,7 +164,7 @@ bool ApplyVerifiedUpdate(const std::filesystem::path& encryptedFile, const std::
   // The staged copy is promoted only when it hashes to what was just verified.
   DatabaseManifest manifest;
   ReadManifest(manifestFile, manifest, nullptr);
-  if (!InstallFileStaged(temporary, target, &detail, manifest.sha256)) {
+  if (!InstallFileStaged(temporary, target, &detail, manifest.sha256, {}, stop)) {
     SetError(error, "unable to apply verified update: " + detail);
     return false;
   }

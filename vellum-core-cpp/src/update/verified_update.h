@@ -10,16 +10,20 @@
 
 namespace vellum_core {
 
+class UpdateCancellation;
+
 // Deciphers the server's enciphered catalogue beside `target` into an owner-only file created
 // exclusively ("<target>.<monotonic ns>.dec"), checks it against the manifest's size_bytes and sha256
 // and installs it with InstallFileStaged, which promotes only a copy whose hash is the checked one.
 // False with "invalid AES-256-CBC key or IV length", "encrypted database file does not exist",
 // "manifest file does not exist", "unable to decrypt update file: ...", "manifest verification failed
 // after decrypt: ..." or "unable to apply verified update: ..."; no ".dec" file is left and the
-// installed catalogue is unchanged. The manifest is not touched. `error` may be null.
+// installed catalogue is unchanged. The manifest is not touched. A raised `stop` ends the install's
+// wait for the catalogue folder lock as a failure. `error` and `stop` may be null.
 bool ApplyVerifiedUpdate(const std::filesystem::path& encryptedFile, const std::filesystem::path& manifestFile,
                          const std::filesystem::path& target, const std::vector<uint8_t>& key,
-                         const std::vector<uint8_t>& iv, std::string* error);
+                         const std::vector<uint8_t>& iv, std::string* error,
+                         const UpdateCancellation* stop = nullptr);
 
 // Streams `input` through AES-256-CBC deciphering into `output` (opened without following a link,
 // owner-only when new, emptied) in 4096-byte blocks. False with "invalid AES-256-CBC key or IV
