@@ -1,6 +1,7 @@
 // The catalogue folder lock with open(2) of the folder's lock file and fcntl(2) F_OFD_SETLK, polled
-// so that every wait is bounded and can be stopped; a blocked F_OFD_SETLKW could not be given up. The read lock's memory of waits that ran
-// out is one process-wide map behind a mutex, keyed by folder.
+// so that every wait is bounded and can be stopped; a blocked F_OFD_SETLKW could not be given up.
+// The read lock's memory of waits that ran out is one process-wide map behind a mutex, keyed by
+// folder.
 #include "catalogue/catalogue_folder_lock.h"
 
 #include <fcntl.h>
