@@ -60,6 +60,18 @@ class DatabaseSyncTest : public ::testing::Test {
     worker.join();
     Host::DrainJobs();
   }
+  // The run dropped its download of release A for release B, which another instance installed, and
+  // said so last; release B is installed whole.
+  void ExpectReleaseADroppedForReleaseB() {
+    const auto lines = Host::ConsoleLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{
+                  "[Projector] db sync: the download of 2025.1 was dropped: 2025.2 was installed meanwhile",
+                  "[Projector] database ready (2025.2, 0 change(s))"}));
+    EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
+  }
   std::string RootLine() const { return "[Projector] db sync -- plugin root: " + root_.PluginRoot().string(); }
 
   TestRoot root_;
@@ -282,14 +294,7 @@ TEST_F(DatabaseSyncTest, AFirstRunsDownloadNeverGoesOverACatalogueInstalledMeanw
     return false;
   });
   RunStartupThread();
-  const auto lines = Host::ConsoleLines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
-            (std::vector<std::string>{
-                "[Projector] db sync: the download of 2025.1 was dropped: 2025.2 was installed meanwhile",
-                "[Projector] database ready (2025.2, 0 change(s))"}));
-  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
-  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
+  ExpectReleaseADroppedForReleaseB();
 }
 
 // Another instance installs release B after this sync read the pair (no catalogue yet) and before
@@ -305,14 +310,7 @@ TEST_F(DatabaseSyncTest, AFirstRunsInstallComparesWithThePairTheSyncReadNotOneRe
   EXPECT_TRUE(result.ok) << result.error;
   EXPECT_TRUE(result.firstRun);
   EXPECT_EQ(result.version, "2025.2");
-  const auto lines = Host::ConsoleLines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
-            (std::vector<std::string>{
-                "[Projector] db sync: the download of 2025.1 was dropped: 2025.2 was installed meanwhile",
-                "[Projector] database ready (2025.2, 0 change(s))"}));
-  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
-  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
+  ExpectReleaseADroppedForReleaseB();
 }
 
 // A folder in the catalogue's place, which every install refuses: each start says so once, naming

@@ -49,6 +49,15 @@ class InstallTest : public ::testing::Test {
   }
   fs::path Download() const { return root_.Tmp() / "download" / "projectors.db.enc"; }
   fs::path DownloadManifest() const { return root_.Tmp() / "download" / "projectors.manifest"; }
+  // Installs the download with the process's umask 077, as a user who keeps files to themselves.
+  void InstallUnderAnOwnerOnlyUmask() {
+    const mode_t previous = ::umask(077);
+    std::string error;
+    const bool installed = InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                                    root_.InstalledManifest(), &error);
+    ::umask(previous);
+    ASSERT_TRUE(installed) << error;
+  }
   std::vector<std::string> StagingLeftovers() const {
     return NamesBesideThePair(root_.InstalledCatalogue().parent_path());
   }
@@ -270,12 +279,8 @@ TEST_F(InstallTest, StagedCopyThatDiffersFromTheVerifiedBytesIsNotPromoted) {
 }
 
 TEST_F(InstallTest, InstalledCatalogueAndManifestAreReadableByOthersUnderARestrictiveUmask) {
-  const mode_t previous = ::umask(077);
-  std::string error;
-  const bool installed = InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
-                                                  root_.InstalledManifest(), &error);
-  ::umask(previous);
-  ASSERT_TRUE(installed) << error;
+  InstallUnderAnOwnerOnlyUmask();
+  if (HasFatalFailure()) return;
   for (const fs::path& path : {root_.InstalledCatalogue(), root_.InstalledManifest()}) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -289,12 +294,8 @@ TEST_F(InstallTest, AFirstInstallMakesItsFoldersReadableByOthersUnderARestrictiv
   const fs::path module = data.parent_path();
   fs::remove_all(data);
   fs::permissions(module, fs::perms(0750));  // a folder that was there keeps its mode
-  const mode_t previous = ::umask(077);
-  std::string error;
-  const bool installed = InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
-                                                  root_.InstalledManifest(), &error);
-  ::umask(previous);
-  ASSERT_TRUE(installed) << error;
+  InstallUnderAnOwnerOnlyUmask();
+  if (HasFatalFailure()) return;
   const struct {
     fs::path path;
     unsigned mode;
