@@ -319,6 +319,7 @@ TEST_F(DeltaUpdateTest, KilledHalfWayLeavesTheInstalledPairAndTheNextRunApplies)
   server_.Serve(kDeltaPath, Route{200, GenuineDeltaOneToTwo()});
   const std::string catalogueBefore = ReadFile(root_.InstalledCatalogue());
   const std::string manifestBefore = ReadFile(root_.InstalledManifest());
+  // The run is another process of this program, which kills itself half-way.
   const DeltaKeys& keys = TestDeltaKeys();
   const pid_t child = SpawnChildTest("DeltaUpdateChild.DISABLED_UpdatesAndIsKilledHalfWay",
                                      {{kDeltaChildUrl, server_.ChannelUrl()},
