@@ -1,9 +1,11 @@
 // An install killed (SIGKILL) at each step it takes in the catalogue's folder, in a child process
 // started for it (install_child.h) and paused at that step: the folder then holds a whole old or new
 // catalogue that the next start reads, and the next release installs over it with nothing left beside
-// the pair. Also:
-// the installed pair is read under the folder's lock, never in the middle of such an install.
+// the pair; another user's staging files stay. Also: the installed pair is read under the folder's
+// lock, never in the middle of such an install.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "catalogue/catalogue_folder_lock.h"
 #include "catalogue/catalogue_log.h"
@@ -12,6 +14,7 @@
 #include "update/database_update_checker.h"
 #include "child_test_process.h"
 #include "install_child.h"
+#include "permission_checks.h"
 #include "update_test_support.h"
 
 using namespace vellum_core;
@@ -115,4 +118,22 @@ TEST(KilledInstall, TheInstalledPairIsReadUnderTheFoldersLockNotBetweenAnInstall
   EXPECT_NE(lines[0].find(root.InstalledCatalogue().parent_path().string()), std::string::npos) << lines[0];
   EXPECT_TRUE(snapshot.catalogueExists);
   EXPECT_EQ(snapshot.text, ReleaseA().manifest);
+}
+
+TEST(KilledInstall, TheRepairRemovesOnlyThisUsersStagingFiles) {
+  TestRoot root;
+  InstallRelease(root, ReleaseA());
+  const std::string catalogue = root.InstalledCatalogue().string();
+  const std::string manifest = root.InstalledManifest().string();
+  // Staging copies that killed installs left: this user's, and another user's beside the same pair
+  // (a shared plugin folder), which that user's own next start puts right.
+  for (const std::string& name : {catalogue + ".new-a1B2c3", catalogue + ".new-d4E5f6", manifest + ".new-g7H8i9"})
+    WriteFile(name, "stale");
+  ASSERT_TRUE(permission_test::GiveToAnotherUser(catalogue + ".new-d4E5f6")) << "needs root, as CI runs the suite";
+  ASSERT_TRUE(permission_test::GiveToAnotherUser(manifest + ".new-g7H8i9"));
+  RepairCatalogueFolder(root.InstalledCatalogue(), root.InstalledManifest());
+  std::vector<std::string> left = NamesBesideThePair(root.InstalledCatalogue().parent_path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"projectors.db.enc.new-d4E5f6", "projectors.manifest.new-g7H8i9"}));
+  EXPECT_EQ(ReadFile(root.InstalledCatalogue()), ReleaseA().catalogue);
 }
