@@ -117,6 +117,9 @@ void UnpackUnderAddressLimit(const std::vector<uint8_t>& packed, const std::stri
 
 TEST(PackedContainer, MemoryFollowsTheInflatedSizeNotTheAnnouncedOne) {
   const std::vector<uint8_t> packed = Container(1, 536870912, std::vector<uint8_t>(3000, 5));
+  // A fresh process runs the test again up to here: a forked copy could inherit a lock held by
+  // another thread of this one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(UnpackUnderAddressLimit(packed, "container announces 536870912 bytes but inflated to 3000"),
               ::testing::ExitedWithCode(0), "");
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/atomic_file_write.h"
+#include "permission_checks.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ TEST_F(WriterLeftovers, TheNextWriteRemovesOnlyOldTemporaryFilesOfItsOwnUser) {
   // A link named like a leftover stays, and so does the old file it points to.
   const fs::path elsewhere = Make("elsewhere.bin", old, 3);
   fs::create_symlink(elsewhere, folder_ / ".vellum-00000000000000c2.tmp");
-  // Another user's leftover stays (only a superuser can make one).
+  // Another user's leftover stays (only a superuser can make one; the suite runs as root in CI).
   const fs::path foreign = Make(".vellum-00000000000000c3.tmp", old);
-  const bool madeForeign = ::geteuid() == 0 && ::chown(foreign.c_str(), 4242, 4242) == 0;
+  const bool madeForeign = permission_test::GiveToAnotherUser(foreign);
 
   ASSERT_TRUE(WriteFileAtomically(folder_ / "machine.json", "{}", nullptr));
 

@@ -1,19 +1,13 @@
 // Processes that install into one catalogue folder at once: updates of different releases in many
 // rounds, an install killed while it holds the folder lock, a load during another process's swap and
-// one beside a holder that never resumes. Each other process is this test program run again for one
-// of the disabled child tests below (one update run, or one install that stops at a step), its
-// parameters in the environment.
-#include <fcntl.h>
+// one beside a holder that never resumes. Each other process is this test program run again for a
+// child test (child_test_process.h): one update run below, or one install that stops at a step
+// (install_child.h).
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <map>
-#include <thread>
 
 #include "catalogue/catalogue_folder_lock.h"
 #include "catalogue/catalogue_handle.h"
@@ -22,74 +16,20 @@
 #include "catalogue/projector_database.h"
 #include "update/catalogue_install.h"
 #include "update/database_update_checker.h"
+#include "child_test_process.h"
+#include "install_child.h"
 #include "update_test_support.h"
-
-extern char** environ;
 
 using namespace vellum_core;
 using namespace update_test;
 
 namespace {
 
-// The child's parameters.
+// The update child's parameters.
 constexpr const char* kUrlVariable = "VELLUM_TEST_CHILD_URL";
 constexpr const char* kCatalogueVariable = "VELLUM_TEST_CHILD_CATALOGUE";
 constexpr const char* kManifestVariable = "VELLUM_TEST_CHILD_MANIFEST";
-constexpr const char* kDownloadVariable = "VELLUM_TEST_CHILD_DOWNLOAD";
 constexpr const char* kResultVariable = "VELLUM_TEST_CHILD_RESULT";
-constexpr const char* kReadyVariable = "VELLUM_TEST_CHILD_READY";
-constexpr const char* kStopVariable = "VELLUM_TEST_CHILD_STOP";  // "forever" or a pause in ms
-constexpr const char* kStepVariable = "VELLUM_TEST_CHILD_STEP";  // "backup": stop before the digest instead
-
-std::string Parameter(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-// Runs this program's disabled test `test` of ConcurrentInstallChild with `overrides` added to the
-// environment, its output going to `log`; the process id.
-pid_t SpawnChild(const std::string& test, const std::map<std::string, std::string>& overrides, const fs::path& log) {
-  std::vector<std::string> variables;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string variable = *entry;
-    if (!overrides.count(variable.substr(0, variable.find('=')))) variables.push_back(variable);
-  }
-  for (const auto& [name, value] : overrides) variables.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=ConcurrentInstallChild.DISABLED_" + test;
-  std::string disabled = "--gtest_also_run_disabled_tests";
-  std::string brief = "--gtest_brief=1";
-  char* argv[] = {self.data(), filter.data(), disabled.data(), brief.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  EXPECT_EQ(::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// The child's exit status, or -1 when it did not exit normally.
-int WaitForChild(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Waits for `path` to appear; false after `limit`.
-bool WaitForFile(const fs::path& path, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!fs::exists(path)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 // Work folders of the update client left in `tmp`.
 std::vector<std::string> WorkFolders(const fs::path& tmp) {
@@ -106,34 +46,11 @@ std::vector<std::string> WorkFolders(const fs::path& tmp) {
 // One update run, as the start-up check of one host instance runs it; "ok" or "failed", then the
 // version and the message, go into the result file.
 TEST(ConcurrentInstallChild, DISABLED_RunsOneUpdate) {
-  DatabaseUpdateChecker client(Parameter(kUrlVariable), Parameter(kCatalogueVariable), Parameter(kManifestVariable),
+  DatabaseUpdateChecker client(ChildParameter(kUrlVariable), ChildParameter(kCatalogueVariable), ChildParameter(kManifestVariable),
                                "", {}, {});
   const UpdateResult result = client.Update();
-  WriteFile(Parameter(kResultVariable), (result.ok ? "ok\n" : "failed\n") + result.version + "\n" + result.message);
+  WriteFile(ChildParameter(kResultVariable), (result.ok ? "ok\n" : "failed\n") + result.version + "\n" + result.message);
   EXPECT_TRUE(result.ok) << result.message;
-}
-
-// One install of the download in the download folder that stops as its promotion starts (with the
-// lock held and its staging copy written and checked), or with "backup" as its staged copy is
-// written, before its digest: for ever, or for the given milliseconds before it goes on. The
-// installed catalogue is in place either way.
-TEST(ConcurrentInstallChild, DISABLED_StopsAnInstallBeforeItsPromotion) {
-  const std::string stop = Parameter(kStopVariable);
-  const InstallStep stopAt = Parameter(kStepVariable) == "backup" ? InstallStep::StagedCopyWritten : InstallStep::PromoteRename;
-  SetInstallStepHookForTesting([&stop, stopAt](InstallStep step) {
-    if (step != stopAt) return false;
-    WriteFile(Parameter(kReadyVariable), "");
-    if (stop == "forever")
-      for (;;) ::pause();
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(stop.c_str())));
-    return false;
-  });
-  const fs::path download = Parameter(kDownloadVariable);
-  std::string error;
-  EXPECT_TRUE(InstallEncryptedDownload(download / "projectors.db.enc", download / "projectors.manifest",
-                                       Parameter(kCatalogueVariable), Parameter(kManifestVariable), &error))
-      << error;
-  SetInstallStepHookForTesting(nullptr);
 }
 
 TEST(ConcurrentInstall, ProcessesUpdatingAtOnceLeaveTheNewestReleaseAsAConsistentPair) {
@@ -160,7 +77,7 @@ TEST(ConcurrentInstall, ProcessesUpdatingAtOnceLeaveTheNewestReleaseAsAConsisten
       fs::create_directories(tmp);
       results.push_back(root.Path() / ("result" + std::to_string(i)));
       fs::remove(results.back());
-      children.push_back(SpawnChild("RunsOneUpdate", {{"TMPDIR", tmp.string()},
+      children.push_back(SpawnChildTest("ConcurrentInstallChild.DISABLED_RunsOneUpdate", {{"TMPDIR", tmp.string()},
                                                       {kUrlVariable, servers[i]->ChannelUrl()},
                                                       {kCatalogueVariable, root.InstalledCatalogue().string()},
                                                       {kManifestVariable, root.InstalledManifest().string()},
@@ -191,16 +108,14 @@ pid_t SpawnStoppedInstall(TestRoot& root, const std::string& stop, const std::st
   const fs::path download = root.Tmp() / "download";
   WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
   WriteFile(download / "projectors.manifest", ReleaseB().manifest);
-  const fs::path ready = root.Path() / "ready";
-  std::map<std::string, std::string> parameters{{kDownloadVariable, download.string()},
-                                                {kCatalogueVariable, root.InstalledCatalogue().string()},
-                                                {kManifestVariable, root.InstalledManifest().string()},
-                                                {kReadyVariable, ready.string()},
-                                                {kStopVariable, stop}};
-  if (!step.empty()) parameters[kStepVariable] = step;
-  const pid_t child = SpawnChild("StopsAnInstallBeforeItsPromotion", parameters, root.Path() / "child.log");
-  EXPECT_TRUE(WaitForFile(ready, std::chrono::seconds(60)));
-  return child;
+  InstallChildRun run;
+  run.download = download;
+  run.catalogue = root.InstalledCatalogue();
+  run.manifest = root.InstalledManifest();
+  run.stopAt = step == "backup" ? InstallStep::StagedCopyWritten : InstallStep::PromoteRename;
+  run.stopFor = stop;
+  run.ready = root.Path() / "ready";
+  return SpawnStoppedInstallChild(run, root.Path() / "child.log");
 }
 
 TEST(ConcurrentInstall, AnInstallKilledWhileHoldingTheLockDoesNotStopTheNextInstall) {

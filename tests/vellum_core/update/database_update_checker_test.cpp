@@ -7,13 +7,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 
+#include "catalogue/database_manifest.h"
 #include "update/catalogue_install.h"
 #include "update/database_update_checker.h"
+#include "child_test_process.h"
+#include "install_child.h"
 #include "update_test_support.h"
 
 using namespace vellum_core;
@@ -218,37 +220,50 @@ TEST_F(UpdateClientTest, HalfAnInstalledPairIsAnUpdateThatTheInstallRepairs) {
 }
 
 TEST_F(UpdateClientTest, UpdateInstallsFromTheInstalledPairItsCheckReadNotOneInstalledSince) {
-  InstallRelease(root_, ReleaseA());
-  server_.ServeRelease(ReleaseB());
-  // Another instance installs 2025.3 while this run's check fetches the server's manifest.
-  const Release newer = WithVersion(ReleaseA(), "2025.3");
-  const fs::path download = root_.Path() / "other-instance";
-  WriteFile(download / "projectors.db.enc", newer.catalogue);
-  WriteFile(download / "projectors.manifest", newer.manifest);
-  int otherStatus = -1;
-  SetInstallStepHookForTesting([&](InstallStep step) {
-    if (step != InstallStep::CheckFetch) return false;
-    const pid_t other = ::fork();
-    if (other == 0) {
-      SetInstallStepHookForTesting(nullptr);
-      const bool ok = InstallEncryptedDownload(download / "projectors.db.enc", download / "projectors.manifest",
-                                               root_.InstalledCatalogue(), root_.InstalledManifest(), nullptr);
-      ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    while (::waitpid(other, &status, 0) < 0 && errno == EINTR) {
-    }
-    otherStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return false;
-  });
-  const UpdateResult result = Client()->Update();
-  SetInstallStepHookForTesting(nullptr);
-  EXPECT_EQ(otherStatus, 0);
-  // The check saw 2025.1; the install compares with that reading and finds 2025.3 installed since.
-  EXPECT_TRUE(result.ok) << result.message;
-  EXPECT_EQ(result.message, "the download of 2025.2 was dropped: 2025.3 was installed meanwhile");
-  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), newer.catalogue);
-  EXPECT_EQ(ReadFile(root_.InstalledManifest()), newer.manifest);
+  // 2025.1 installed; another instance installs a release while this run's check fetches the
+  // server's manifest: a newer one, or the server's own release at the installed version, whose
+  // manifest names that release's hash as the delta path writes it.
+  const Release sameVersion = WithVersion(ReleaseB(), "2025.1");
+  const std::string sameVersionHash = FindManifestValue(sameVersion.manifest, "sha256").value_or("");
+  const struct {
+    const char* name;
+    Release served;
+    Release other;
+    std::string message;
+  } cases[] = {
+      {"a newer release", ReleaseB(), WithVersion(ReleaseA(), "2025.3"),
+       "the download of 2025.2 was dropped: 2025.3 was installed meanwhile"},
+      {"the server's release at the same version", sameVersion,
+       Release{sameVersion.catalogue, WithManifestValue(sameVersion.manifest, "release_hash", sameVersionHash), "2025.1"},
+       "the download of 2025.1 was dropped: 2025.1 was installed meanwhile"},
+  };
+  for (const auto& c : cases) {
+    InstallRelease(root_, ReleaseA());
+    server_.ServeRelease(c.served);
+    const fs::path download = root_.Path() / "other-instance";
+    WriteFile(download / "projectors.db.enc", c.other.catalogue);
+    WriteFile(download / "projectors.manifest", c.other.manifest);
+    int otherStatus = -1;
+    SetInstallStepHookForTesting([&](InstallStep step) {
+      if (step != InstallStep::CheckFetch) return false;
+      InstallChildRun run;
+      run.download = download;
+      run.catalogue = root_.InstalledCatalogue();
+      run.manifest = root_.InstalledManifest();
+      const pid_t other = SpawnInstallChild(run, root_.Path() / "other-instance.log");
+      otherStatus = other > 0 ? WaitForChild(other) : -1;
+      return false;
+    });
+    const UpdateResult result = Client()->Update();
+    SetInstallStepHookForTesting(nullptr);
+    EXPECT_EQ(otherStatus, 0) << c.name << "\n" << ReadFile(root_.Path() / "other-instance.log");
+    // The check compared the server's release with 2025.1 as it read it, release A, and downloaded;
+    // the install compares with that reading and finds the other release installed since.
+    EXPECT_TRUE(result.ok) << c.name << ": " << result.message;
+    EXPECT_EQ(result.message, c.message) << c.name;
+    EXPECT_TRUE(ReadFile(root_.InstalledCatalogue()) == c.other.catalogue) << c.name;
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), c.other.manifest) << c.name;
+  }
 }
 
 TEST_F(UpdateClientTest, FaultyDownloadsNeverReplaceTheInstalledCatalogue) {

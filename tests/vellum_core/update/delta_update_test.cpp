@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "child_test_process.h"
 #include "delta_maker.h"
 #include "delta_test_support.h"
 #include "update/catalogue_install.h"
@@ -23,6 +24,46 @@ const std::string kDeltaPath = std::string(kChannelPath) + "/delta/projectors_de
 std::string Document(const std::string& from, const std::string& to, const std::string& schemaTo,
                      const std::string& changes) {
   return delta_maker::MakeDeltaDocument(from, to, schemaTo, changes);
+}
+
+// The killed run's child test and its parameters.
+constexpr const char* kDeltaChildUrl = "VELLUM_TEST_DELTA_URL";
+constexpr const char* kDeltaChildCaFile = "VELLUM_TEST_DELTA_CA_FILE";
+constexpr const char* kDeltaChildCatalogue = "VELLUM_TEST_DELTA_CATALOGUE";
+constexpr const char* kDeltaChildManifest = "VELLUM_TEST_DELTA_MANIFEST";
+constexpr const char* kDeltaChildPublicKey = "VELLUM_TEST_DELTA_PUBLIC_KEY";
+constexpr const char* kDeltaChildKey = "VELLUM_TEST_DELTA_KEY";
+constexpr const char* kDeltaChildIv = "VELLUM_TEST_DELTA_IV";
+
+std::string HexText(const std::vector<uint8_t>& bytes) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string text;
+  for (const uint8_t byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+std::vector<uint8_t> HexBytes(const std::string& text) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+// A payload-key update run that kills its own process half-way through the delta's changes.
+TEST(DeltaUpdateChild, DISABLED_UpdatesAndIsKilledHalfWay) {
+  vellum_core::SetDeltaApplyHookForTesting([](size_t index, size_t count) {
+    if (index == count / 2) ::raise(SIGKILL);
+  });
+  DatabaseUpdateChecker client(ChildParameter(kDeltaChildUrl), ChildParameter(kDeltaChildCatalogue),
+                               ChildParameter(kDeltaChildManifest), ChildParameter(kDeltaChildPublicKey),
+                               HexBytes(ChildParameter(kDeltaChildKey)), HexBytes(ChildParameter(kDeltaChildIv)));
+  client.SetExtraTrustedCaFile(ChildParameter(kDeltaChildCaFile));
+  client.SetBearerToken("token");
+  const UpdateResult result = client.Update();
+  ADD_FAILURE() << "the run was not killed: " << result.message;
 }
 
 class DeltaUpdateTest : public ::testing::Test {
@@ -278,16 +319,21 @@ TEST_F(DeltaUpdateTest, KilledHalfWayLeavesTheInstalledPairAndTheNextRunApplies)
   server_.Serve(kDeltaPath, Route{200, GenuineDeltaOneToTwo()});
   const std::string catalogueBefore = ReadFile(root_.InstalledCatalogue());
   const std::string manifestBefore = ReadFile(root_.InstalledManifest());
-  GTEST_FLAG_SET(death_test_style, "fast");
-  EXPECT_EXIT(
-      {
-        vellum_core::SetDeltaApplyHookForTesting([](size_t index, size_t count) {
-          if (index == count / 2) ::raise(SIGKILL);
-        });
-        Client()->Update();
-        std::exit(0);
-      },
-      ::testing::KilledBySignal(SIGKILL), "");
+  // The run is another process of this program, which kills itself half-way.
+  const DeltaKeys& keys = TestDeltaKeys();
+  const pid_t child = SpawnChildTest("DeltaUpdateChild.DISABLED_UpdatesAndIsKilledHalfWay",
+                                     {{kDeltaChildUrl, server_.ChannelUrl()},
+                                      {kDeltaChildCaFile, certificates_.CaFile().string()},
+                                      {kDeltaChildCatalogue, root_.InstalledCatalogue().string()},
+                                      {kDeltaChildManifest, root_.InstalledManifest().string()},
+                                      {kDeltaChildPublicKey, keys.publicPem},
+                                      {kDeltaChildKey, HexText(keys.key)},
+                                      {kDeltaChildIv, HexText(keys.iv)}},
+                                     root_.Path() / "child.log");
+  ASSERT_GT(child, 0);
+  int signal = 0;
+  WaitForChild(child, &signal);
+  EXPECT_EQ(signal, SIGKILL) << ReadFile(root_.Path() / "child.log");
   EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), catalogueBefore);
   EXPECT_EQ(ReadFile(root_.InstalledManifest()), manifestBefore);
   const UpdateResult result = Client()->Update();

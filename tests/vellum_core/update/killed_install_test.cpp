@@ -1,19 +1,20 @@
 // An install killed (SIGKILL) at each step it takes in the catalogue's folder, in a child process
-// forked for it and paused at that step: the folder then holds a whole old or new catalogue that the
-// next start reads, and the next release installs over it with nothing left beside the pair. Also:
-// the installed pair is read under the folder's lock, never in the middle of such an install.
+// started for it (install_child.h) and paused at that step: the folder then holds a whole old or new
+// catalogue that the next start reads, and the next release installs over it with nothing left beside
+// the pair; another user's staging files stay. Also: the installed pair is read under the folder's
+// lock, never in the middle of such an install.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <functional>
+#include <algorithm>
 
 #include "catalogue/catalogue_folder_lock.h"
 #include "catalogue/catalogue_log.h"
 #include "catalogue/projector_database.h"
 #include "update/catalogue_install.h"
 #include "update/database_update_checker.h"
+#include "child_test_process.h"
+#include "install_child.h"
+#include "permission_checks.h"
 #include "update_test_support.h"
 
 using namespace vellum_core;
@@ -21,40 +22,18 @@ using namespace update_test;
 
 namespace {
 
-// Forks a child that runs `install` and stops as `step` starts; returns once the child is stopped
-// there (it says so over a pipe), or -1 when it ended without reaching the step.
-pid_t ForkInstallStoppedAt(InstallStep step, const std::function<void()>& install) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    const int ready = pipeEnds[1];
-    SetInstallStepHookForTesting([step, ready](InstallStep reached) {
-      if (reached != step) return false;
-      const char mark = 1;
-      if (::write(ready, &mark, 1) != 1) ::_exit(2);
-      for (;;) ::pause();
-    });
-    install();
-    ::_exit(0);
-  }
-  ::close(pipeEnds[1]);
-  char mark = 0;
-  ssize_t got = -1;
-  do got = ::read(pipeEnds[0], &mark, 1);
-  while (got < 0 && errno == EINTR);
-  ::close(pipeEnds[0]);
-  if (got == 1) return child;
-  ::waitpid(child, nullptr, 0);
-  return -1;
-}
-
-void KillAndReap(pid_t child) {
-  ::kill(child, SIGKILL);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+// Starts a child that installs the download in `root`'s "download" folder (after the folder's repair
+// with `repairFirst`) and stops as `step` starts; returns once it is stopped there, or -1.
+pid_t SpawnInstallStoppedAt(const TestRoot& root, InstallStep step, bool repairFirst) {
+  InstallChildRun run;
+  run.download = root.Tmp() / "download";
+  run.catalogue = root.InstalledCatalogue();
+  run.manifest = root.InstalledManifest();
+  run.repairFirst = repairFirst;
+  run.stopAt = step;
+  run.ready = root.Path() / "ready";
+  std::filesystem::remove(run.ready);
+  return SpawnStoppedInstallChild(run, root.Path() / "child.log");
 }
 
 }  // namespace
@@ -90,13 +69,9 @@ TEST(KilledInstall, EveryStepLeavesAWholeCatalogueTheNextStartReadsAndTheNextRel
     if (c.before != Before::Nothing) InstallRelease(root, ReleaseA());
     if (c.before == Before::EarlierVersionsBackup)
       fs::rename(root.InstalledCatalogue(), root.InstalledCatalogue().string() + ".bak");
-    const pid_t child = ForkInstallStoppedAt(c.step, [&] {
-      RepairCatalogueFolder(root.InstalledCatalogue(), root.InstalledManifest());
-      InstallEncryptedDownload(download / "projectors.db.enc", download / "projectors.manifest",
-                               root.InstalledCatalogue(), root.InstalledManifest(), nullptr);
-    });
+    const pid_t child = SpawnInstallStoppedAt(root, c.step, true);
     ASSERT_GT(child, 0) << c.name << ": the install never reached its step";
-    KillAndReap(child);
+    KillChild(child);
     // Once a catalogue is installed, its path holds a whole one at every instant: the old or the new.
     if (c.before == Before::ReleaseA)
       EXPECT_EQ(ReadFile(root.InstalledCatalogue()), c.projectorsRead == 3 ? ReleaseA().catalogue : ReleaseB().catalogue)
@@ -129,10 +104,7 @@ TEST(KilledInstall, TheInstalledPairIsReadUnderTheFoldersLockNotBetweenAnInstall
   WriteFile(download / "projectors.db.enc", ReleaseB().catalogue);
   WriteFile(download / "projectors.manifest", ReleaseB().manifest);
   // Another process holds the folder with release B's catalogue in place and A's manifest still there.
-  const pid_t child = ForkInstallStoppedAt(InstallStep::ManifestRename, [&] {
-    InstallEncryptedDownload(download / "projectors.db.enc", download / "projectors.manifest",
-                             root.InstalledCatalogue(), root.InstalledManifest(), nullptr);
-  });
+  const pid_t child = SpawnInstallStoppedAt(root, InstallStep::ManifestRename, false);
   ASSERT_GT(child, 0);
   std::vector<std::string> lines;
   SetCatalogueLogSink([&lines](const std::string& line) { lines.push_back(line); });
@@ -140,10 +112,28 @@ TEST(KilledInstall, TheInstalledPairIsReadUnderTheFoldersLockNotBetweenAnInstall
   const ManifestSnapshot snapshot = TakeInstalledSnapshot(root.InstalledCatalogue(), root.InstalledManifest());
   SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds(-1));
   SetCatalogueLogSink(nullptr);
-  KillAndReap(child);
+  KillChild(child);
   // The read waited for the holder, which never resumed, and said so once before reading anyway.
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(root.InstalledCatalogue().parent_path().string()), std::string::npos) << lines[0];
   EXPECT_TRUE(snapshot.catalogueExists);
   EXPECT_EQ(snapshot.text, ReleaseA().manifest);
+}
+
+TEST(KilledInstall, TheRepairRemovesOnlyThisUsersStagingFiles) {
+  TestRoot root;
+  InstallRelease(root, ReleaseA());
+  const std::string catalogue = root.InstalledCatalogue().string();
+  const std::string manifest = root.InstalledManifest().string();
+  // Staging copies that killed installs left: this user's, and another user's beside the same pair
+  // (a shared plugin folder), which that user's own next start puts right.
+  for (const std::string& name : {catalogue + ".new-a1B2c3", catalogue + ".new-d4E5f6", manifest + ".new-g7H8i9"})
+    WriteFile(name, "stale");
+  ASSERT_TRUE(permission_test::GiveToAnotherUser(catalogue + ".new-d4E5f6")) << "needs root, as CI runs the suite";
+  ASSERT_TRUE(permission_test::GiveToAnotherUser(manifest + ".new-g7H8i9"));
+  RepairCatalogueFolder(root.InstalledCatalogue(), root.InstalledManifest());
+  std::vector<std::string> left = NamesBesideThePair(root.InstalledCatalogue().parent_path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"projectors.db.enc.new-d4E5f6", "projectors.manifest.new-g7H8i9"}));
+  EXPECT_EQ(ReadFile(root.InstalledCatalogue()), ReleaseA().catalogue);
 }

@@ -30,7 +30,7 @@ namespace update_test {
 namespace {
 
 // The temporary folder before any test changed TMPDIR.
-const fs::path g_baseTemp = fs::temp_directory_path();
+const fs::path g_testBaseTemp = fs::temp_directory_path();
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -74,7 +74,7 @@ struct ReleaseStore {
   std::string bWithAnotherKey;
 
   ReleaseStore() {
-    folder = g_baseTemp / ("update_tests_releases_" + std::to_string(::getpid()));
+    folder = g_testBaseTemp / ("update_tests_releases_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     vellum_core::CatalogueKeyMaterial keys;
     EXPECT_TRUE(catalogue_maker::GenerateKeyMaterial(keys));
@@ -138,7 +138,7 @@ ScopedEnv::~ScopedEnv() {
 
 TestRoot::TestRoot() {
   static std::atomic<int> counter{0};
-  path_ = g_baseTemp / ("update_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  path_ = g_testBaseTemp / ("update_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   fs::remove_all(path_);
   fs::create_directories(Tmp());
   fs::create_directories(PluginRoot());
