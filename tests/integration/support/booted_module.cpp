@@ -4,6 +4,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace integration_test {
 
 using cinema_test::Host;
@@ -16,6 +19,12 @@ void BootedModuleTest::SetUp() {
   entry_ = reinterpret_cast<cinema_test::EntryPoint>(dlsym(handle_, "c4d_main"));
   ASSERT_NE(entry_, nullptr);
   ASSERT_TRUE(Host::Boot(entry_, {"host"}));
+  // The start's background work (the catalogue check) reads the process's environment, which tests
+  // change after the boot: it ends first, as the runner waits for it before its commands.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!Host::RunningThreadNames().empty() && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_EQ(Host::RunningThreadNames(), std::vector<std::string>{}) << "the module's start-up work did not end";
   folder_ = std::filesystem::temp_directory_path() / (scratchName_ + "_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder_);
 }
