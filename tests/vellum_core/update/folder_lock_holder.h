@@ -65,6 +65,14 @@ class StoppedFolderLockHolder {
 
   bool Holding() const { return holding_; }
 
+  // Whether the child still holds the lock: it took it and has not ended since (a holder killed from
+  // outside, by the out-of-memory killer say, would make a test's install go on for another reason).
+  bool StillHolding() const {
+    if (!holding_) return false;
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
+
   // Kills the child and reaps it: the kernel drops its lock.
   void Kill() {
     if (pid_ <= 0) return;

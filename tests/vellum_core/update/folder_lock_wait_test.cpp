@@ -52,6 +52,7 @@ TEST(FolderLockWait, AnInstallBesideAStoppedHolderFailsAfterItsWaitAndKeepsWhatI
     const ScopedInstallWait wait(std::chrono::milliseconds(200));
     std::string error;
     EXPECT_FALSE(InstallDownloadedReleaseB(root, error)) << holderName;
+    ASSERT_TRUE(holder.StillHolding()) << holderName << ": the holder ended during the install";
     EXPECT_NE(error.find("the catalogue folder " + folder.string() + " stayed locked by another process for 200 ms"),
               std::string::npos)
         << holderName << ": " << error;
