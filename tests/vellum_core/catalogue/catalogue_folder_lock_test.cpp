@@ -128,23 +128,13 @@ TEST_F(FolderLockTest, WhereNoLockCanBeHadTheCatalogueIsReadWithoutItAndSaidOnce
   catalogue_test::MakeSampleCatalogue(Catalogue(), CatalogueFileForm::PackedEnciphered, &key_.Keys());
   const std::filesystem::path folder = Catalogue().parent_path();
   const std::filesystem::path lockFile = folder / kCatalogueLockFileName;
-  struct Case {
-    const char* name;
-    bool lockFile;      // the lock file is there (made by another host), else missing
-    mode_t folderMode;  // the catalogue folder's mode
-    mode_t lockMode;    // the lock file's, when there
-  };
-  const Case cases[] = {
+  const folder_lock_test::UnlockableFolder cases[] = {
       {"a folder it cannot write, without a lock file", false, 0555, 0},
       {"a lock file it cannot read", true, 0755, 0000},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     std::filesystem::remove(lockFile);
-    if (c.lockFile) {
-      ASSERT_TRUE(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Exclusive, milliseconds(0)).Held());
-      ASSERT_EQ(::chmod(lockFile.c_str(), c.lockMode), 0);
-    }
-    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    ASSERT_TRUE(folder_lock_test::MakeUnlockable(folder, c)) << c.name;
     const catalogue_test::CapturedCatalogueLog log;
     bool loaded = false;
     {

@@ -88,4 +88,27 @@ class StoppedFolderLockHolder {
   bool holding_ = false;
 };
 
+// A catalogue folder in which an ordinary user's process can have no lock of the kind a case needs:
+// the lock file there or not (made by another host), and the modes of the folder and the file.
+struct UnlockableFolder {
+  const char* name;
+  bool lockFile;      // the lock file is there, else missing
+  mode_t folderMode;  // the catalogue folder's mode
+  mode_t lockMode;    // the lock file's, when there
+};
+
+// Puts `folder` in the state `c` describes: makes its lock file when `c` has one and gives it its
+// mode, then gives the folder its mode. False when a step failed. The test gives the folder 0755
+// again when it is done.
+inline bool MakeUnlockable(const std::filesystem::path& folder, const UnlockableFolder& c) {
+  if (c.lockFile) {
+    const std::string lockFile = (folder / "projectors.lock").string();
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    if (::chmod(lockFile.c_str(), c.lockMode) != 0) return false;
+  }
+  return ::chmod(folder.c_str(), c.folderMode) == 0;
+}
+
 }  // namespace folder_lock_test

@@ -62,26 +62,16 @@ TEST(FolderLockWait, AnInstallBesideAStoppedHolderFailsAfterItsWaitAndKeepsWhatI
 }
 
 TEST(FolderLockWait, AnInstallThatCannotLockTheFolderRefusesAndSaysWhy) {
-  struct Case {
-    const char* name;
-    bool lockFile;      // the lock file is there (made by another host), else missing
-    mode_t folderMode;  // the catalogue folder's mode
-    mode_t lockMode;    // the lock file's, when there
-  };
-  const Case cases[] = {
+  const folder_lock_test::UnlockableFolder cases[] = {
       {"a folder it cannot write, without a lock file", false, 0555, 0},
       {"a lock file it can read but not write", true, 0755, 0444},
       {"a lock file it cannot read", true, 0755, 0000},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     TestRoot root;
     InstallRelease(root, ReleaseA());
     const fs::path folder = root.InstalledCatalogue().parent_path();
-    if (c.lockFile) {
-      ASSERT_TRUE(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Shared, std::chrono::milliseconds(0)).Held());
-      ASSERT_EQ(::chmod((folder / kCatalogueLockFileName).c_str(), c.lockMode), 0);
-    }
-    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    ASSERT_TRUE(folder_lock_test::MakeUnlockable(folder, c)) << c.name;
     std::string error;
     bool installed = false;
     {
