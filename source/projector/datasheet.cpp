@@ -43,7 +43,11 @@ Int32 FirstNumberIn(const std::string& text) {
   return static_cast<Int32>(value);
 }
 
-std::string LabelOf(const vellum_core::LookupItem* item) { return item ? DashIfEmpty(item->Label) : "-"; }
+// A catalogue text as a line: "-" when empty, else cut to 255 bytes (never inside a UTF-8
+// sequence). Only catalogue texts are cut; the number lines stay whole, so no value is shown cut.
+std::string CatalogueText(const std::string& text) { return CutUtf8(DashIfEmpty(text), 255); }
+
+std::string LabelOf(const vellum_core::LookupItem* item) { return item ? CatalogueText(item->Label) : "-"; }
 
 // A catalogue measure: below 0 or not finite reads -1 (absent).
 Float Measure(Float value) { return std::isfinite(value) ? value : -1; }
@@ -127,8 +131,8 @@ Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 pr
   if (!p) return false;
 
   lines[0] = LabelOf(snapshot.FindBrand(p->IdBrand));
-  lines[1] = DashIfEmpty(p->Label.empty() ? p->Ref : p->Label);
-  lines[2] = DashIfEmpty(p->Ref);
+  lines[1] = CatalogueText(p->Label.empty() ? p->Ref : p->Label);
+  lines[2] = CatalogueText(p->Ref);
   lines[3] = LabelOf(snapshot.FindChipTechnology(FirstNumberIn(p->IdChipTechnology)));
   lines[4] = LabelOf(snapshot.FindLampType(FirstNumberIn(p->IdLampType)));
   if (p->MatrixH > 0 && p->MatrixV > 0) {
@@ -163,14 +167,12 @@ Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 pr
 
   const vellum_core::LensRecord* lens = lensId > 0 ? snapshot.FindLens(lensId) : nullptr;
   if (lens) {
-    lines[20] = DashIfEmpty(lens->Ref);
-    lines[21] = DashIfEmpty(lens->Label.empty() ? lens->Ref : lens->Label);
+    lines[20] = CatalogueText(lens->Ref);
+    lines[21] = CatalogueText(lens->Label.empty() ? lens->Ref : lens->Label);
     lines[22] = LabelOf(snapshot.FindLensType(lens->IdLensType));
     const Float fMin = FiniteOr(lens->MinFValue, 0), fMax = FiniteOr(lens->MaxFValue, 0);
     if (fMin > 0 || fMax > 0) lines[23] = FormatWhole("F%.1f - F%.1f", fMin, fMax);
   }
-  // Catalogue texts are cut to 255 bytes; the number lines stay whole, so no value is shown cut.
-  for (const int text : {0, 1, 2, 3, 4, 15, 16, 20, 21, 22}) lines[text] = CutUtf8(lines[text], 255);
   return true;
 }
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -47,13 +46,6 @@ class PermissionChecksBindThisThread {
   __user_cap_data_struct data_[2]{};
   unsigned raised_ = 0;
 };
-
-// For a child between fork and exec: the program it runs next is bound by permission bits even as
-// root, since the file-override capabilities leave the bounding set that exec grants root from.
-// Only system calls, so it is safe after a fork in a process with threads.
-inline void BindPermissionsAcrossExec() {
-  for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
-}
 
 // Gives `path` (not following a link) to another user; false when this process cannot (only root can),
 // in which case a test of another user's file has no fixture here.

@@ -101,10 +101,6 @@ std::string Remember(const std::string& name, const CatalogueFolderLock& lock) {
   return {};
 }
 
-}  // namespace
-
-namespace {
-
 // Opens never follow a link, never wait on a FIFO and never make a terminal the process's own.
 constexpr int kLockFileOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 
