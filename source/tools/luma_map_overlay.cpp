@@ -351,7 +351,7 @@ UInt64 LumaSourceMask(const std::vector<vellum_core::PreparedLuxSource>& prepare
 }
 
 String FormatLuxLabel(Float64 lux) {
-  char text[64];
+  char text[384];  // the largest finite double has 309 digits before the point: every label is whole
   if (lux >= 10000) {
     std::snprintf(text, sizeof text, "%.1f klux", lux / 1000);
   } else if (lux >= 100) {

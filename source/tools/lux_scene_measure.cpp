@@ -23,7 +23,9 @@ constexpr Int32 kPolygonSelectionTagType = 5673;
 constexpr Int32 kControlObjectBit = 0x200;
 constexpr const char* kSlideSelectionName = "diapo";
 constexpr const char* kNothingLightsText = "No projector lights this point";
-constexpr size_t kPartBufferSize = 160;
+// Holds the longest part whole: "Total: %.1f lux (%d projectors)" of the largest finite double (309
+// digits before the point), so a huge reading is never cut to another number.
+constexpr size_t kPartBufferSize = 384;
 
 // The "diapo" polygon selection of an object (its slide faces), or null.
 const BaseSelect* FindSlideSelection(const BaseObject* op) {

@@ -264,7 +264,10 @@ TEST(FormatLuxLabel, ReadsAsTheLegendShowsIt) {
                        Case{12345, "12.3 klux"}, Case{0, "0.0 lux"}}) {
     EXPECT_EQ(FormatLuxLabel(c.lux).ToUtf8(), c.text);
   }
-  EXPECT_EQ(FormatLuxLabel(1e300).ToUtf8().size(), 63u);  // cut at the 64-byte buffer
+  // A huge value keeps every digit: the label reads the number it stands for.
+  char whole[400];
+  std::snprintf(whole, sizeof whole, "%.1f klux", 1e308 / 1000);
+  EXPECT_EQ(FormatLuxLabel(1e308).ToUtf8(), whole);
   EXPECT_EQ(FormatLuxLabel(NAN).ToUtf8(), "nan lux");
 }
 

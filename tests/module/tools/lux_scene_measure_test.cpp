@@ -251,13 +251,19 @@ TEST_F(LuxSceneMeasureTest, AnUnchangedMeasurementKeepsItsLines) {
   EXPECT_EQ(measure_.GetColliderCount(), 0);
 }
 
-TEST_F(LuxSceneMeasureTest, HugeValuesGiveBoundedText) {
+TEST_F(LuxSceneMeasureTest, HugeValuesAreShownWhole) {
   BaseObject* projector = AddProjector(400, 1e300);
   measure_.MeasureAt(doc_, ImageCentre(projector), false, nullptr);
   measure_.SetDisplayOptions(true, true, true);
   ASSERT_TRUE(measure_.BuildReadoutLines());
-  ASSERT_FALSE(measure_.GetLines().empty());
-  for (const String& line : measure_.GetLines()) EXPECT_LT(line.ToUtf8().size(), 3 * 160u);
+  ASSERT_EQ(measure_.GetReadings().size(), 1u);
+  const double lux = measure_.GetReadings()[0].lux;
+  ASSERT_GT(lux, 1e200);
+  // The reading's part keeps every digit of the number it stands for.
+  char whole[400];
+  std::snprintf(whole, sizeof whole, "%.1f lux | ", lux);
+  ASSERT_EQ(measure_.GetLines().size(), 1u);
+  EXPECT_EQ(measure_.GetLines()[0].ToUtf8().rfind(whole, 0), 0u) << measure_.GetLines()[0].ToUtf8();
 }
 
 TEST_F(LuxSceneMeasureTest, PickingFindsTheNearestVisibleSurface) {
