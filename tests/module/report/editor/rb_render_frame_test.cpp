@@ -438,6 +438,9 @@ bool IsHoursMinutes(const std::string& text) {
          text[2] == ':' && std::isdigit(static_cast<unsigned char>(text[3])) && std::isdigit(static_cast<unsigned char>(text[4]));
 }
 
+// A status of the same form that no clock ever shows, so a new time always differs from it.
+constexpr const char* kNoClockTime = "99:99";
+
 }  // namespace
 
 TEST_F(RenderFrameTest, TheStepSizesTheFrameAndStopsOnlyViewportRendersAfter120Seconds) {
@@ -507,15 +510,15 @@ TEST_F(RenderFrameTest, TheStatusWaitsForTheBlocksLastQueuedFrame) {
   RbRenderCache cache;
   cache.Enqueue(report.sections[0].blocks[0], scene);
   cache.Enqueue(report.sections[0].blocks[1], scene);
-  cache.SetStatus(2, "09:00");
+  cache.SetStatus(2, kNoClockTime);
   Faults::Arm("RenderDocument", 1, 10);
   std::string status;
   for (int call = 0; call < 2; ++call) {
     EXPECT_TRUE(cache.RenderNext(doc, report, scene, status));
-    EXPECT_EQ(cache.Status(2), "09:00");
+    EXPECT_EQ(cache.Status(2), kNoClockTime);
   }
   EXPECT_TRUE(cache.RenderNext(doc, report, scene, status));
-  EXPECT_NE(cache.Status(2), "09:00");
+  EXPECT_NE(cache.Status(2), kNoClockTime);
   EXPECT_TRUE(IsHoursMinutes(cache.Status(2)));
   EXPECT_EQ(cache.Status(3), "");
   EXPECT_EQ(cache.FrameState(2, 0), 0);  // failed without an older picture
