@@ -231,8 +231,8 @@ void CollectProjectors(cinema::BaseObject* op, std::vector<cinema::BaseObject*>&
 }
 
 // One value of a node as its Attribute Manager shows it: a cycle entry's text ("(none)" when the
-// cycle, even an empty one, has no entry for the value), a number with one decimal, or "?" when the
-// element or value is missing.
+// cycle, even an empty one, has no entry for the value), a number with one decimal and every digit,
+// or "?" when the element or value is missing.
 std::string ShownValue(cinema::BaseList2D* node, const cinema_test::AmSnapshot& am, cinema::Int32 id) {
   const cinema_test::AmElement* element = am.Find(id);
   cinema::GeData value;
@@ -242,9 +242,13 @@ std::string ShownValue(cinema::BaseList2D* node, const cinema_test::AmSnapshot& 
       if (key == value.GetInt32()) return text;
     return "(none)";
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f", value.GetFloat());
-  return text;
+  // Every digit: a huge value (the illuminance of a 1e300-lumen projector) is printed whole.
+  const double number = value.GetFloat();
+  const int length = std::snprintf(nullptr, 0, "%.1f", number);
+  if (length <= 0) return "?";
+  std::vector<char> text(static_cast<size_t>(length) + 1);
+  std::snprintf(text.data(), text.size(), "%.1f", number);
+  return std::string(text.data(), static_cast<size_t>(length));
 }
 
 std::string ShownName(const cinema_test::AmSnapshot& am, cinema::Int32 id) {

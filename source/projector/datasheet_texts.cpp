@@ -1,47 +1,21 @@
-// C-locale formatting (bounded, or whole for number texts) and the small datasheet texts. The C locale is made once and
-// installed per thread only around each formatting call, so a host that set another numeric
+// C-locale formatting (bounded, or whole for number texts) and the small datasheet texts. Every
+// printf here goes through the library's C-locale formatter, so a host that set another numeric
 // locale never changes a decimal point.
 #include "projector/datasheet_texts.h"
 
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <utility>
-#include <locale.h>
+
+#include "common/number_text.h"
 
 namespace cinema {
 
 namespace {
-
-locale_t CLocale() {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return c;
-}
-
-std::string VFormat(const char* format, va_list args) {
-  const locale_t c = CLocale();
-  const locale_t previous = c ? uselocale(c) : static_cast<locale_t>(nullptr);
-  char small[256];
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(small, sizeof small, format, args);
-  std::string out;
-  if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
-    out.assign(small, static_cast<std::size_t>(n));
-  } else if (n >= 0) {
-    out.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, again);
-    out.resize(static_cast<std::size_t>(n));
-  }
-  va_end(again);
-  if (c) uselocale(previous);
-  return out;
-}
 
 // A lumen or power value, or "-" for a measure the catalogue lacks (below 0 or not finite).
 std::string ValueOrDash(const char* format, Float value) {
@@ -130,7 +104,7 @@ std::string FormatBounded(std::size_t bufferSize, const char* format, ...) {
   if (bufferSize == 0 || !format) return {};
   va_list args;
   va_start(args, format);
-  std::string out = VFormat(format, args);
+  std::string out = vellum_core::FormatInCLocaleV(format, args);
   va_end(args);
   return CutUtf8(std::move(out), bufferSize - 1);
 }
@@ -139,7 +113,7 @@ std::string FormatWhole(const char* format, ...) {
   if (!format) return {};
   va_list args;
   va_start(args, format);
-  std::string out = VFormat(format, args);
+  std::string out = vellum_core::FormatInCLocaleV(format, args);
   va_end(args);
   return out;
 }

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
+#include "common/number_text.h"
 #include "objects/sonde_generator.h"
 #include "projector/projector_access.h"
 #include "projector/projector_generator.h"
@@ -351,15 +351,10 @@ UInt64 LumaSourceMask(const std::vector<vellum_core::PreparedLuxSource>& prepare
 }
 
 String FormatLuxLabel(Float64 lux) {
-  char text[384];  // the largest finite double has 309 digits before the point: every label is whole
-  if (lux >= 10000) {
-    std::snprintf(text, sizeof text, "%.1f klux", lux / 1000);
-  } else if (lux >= 100) {
-    std::snprintf(text, sizeof text, "%.0f lux", lux);
-  } else {
-    std::snprintf(text, sizeof text, "%.1f lux", lux);
-  }
-  return String(text);
+  using vellum_core::FormatInCLocale;
+  if (lux >= 10000) return String(FormatInCLocale("%.1f klux", lux / 1000));
+  if (lux >= 100) return String(FormatInCLocale("%.0f lux", lux));
+  return String(FormatInCLocale("%.1f lux", lux));
 }
 
 void CollectLumaSurfaces(LumaMapOverlay& overlay, BaseObject* first, Bool inheritedHidden,

@@ -182,8 +182,8 @@ void RefineLumaCell(LumaBuildContext& context, const LumaPolygon& polygon, Float
                     Float64 t1, const LumaSample& tl, const LumaSample& tr, const LumaSample& br,
                     const LumaSample& bl, Int32 depth, LumaMapOverlay& overlay);
 
-// "%.1f klux" from 10000, "%.0f lux" from 100, else "%.1f lux", whole: a huge value keeps every
-// digit (at most 309 before the point), never cut to another number.
+// "%.1f klux" from 10000, "%.0f lux" from 100, else "%.1f lux", in the C locale (a decimal point
+// whatever the process locale) and whole: a huge value keeps every digit, never cut to another number.
 String FormatLuxLabel(Float64 lux);
 
 // The console line written once per overlay when a build ran out of budget.

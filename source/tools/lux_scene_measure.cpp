@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
+#include "common/number_text.h"
 #include "optics/illuminance.h"
 #include "projector/orientation.h"
 #include "projector/projector_access.h"
@@ -23,9 +24,6 @@ constexpr Int32 kPolygonSelectionTagType = 5673;
 constexpr Int32 kControlObjectBit = 0x200;
 constexpr const char* kSlideSelectionName = "diapo";
 constexpr const char* kNothingLightsText = "No projector lights this point";
-// Holds the longest part whole: "Total: %.1f lux (%d projectors)" of the largest finite double (309
-// digits before the point), so a huge reading is never cut to another number.
-constexpr size_t kPartBufferSize = 384;
 
 // The "diapo" polygon selection of an object (its slide faces), or null.
 const BaseSelect* FindSlideSelection(const BaseObject* op) {
@@ -44,7 +42,7 @@ Bool IsInvertible(const Matrix& m) {
   return det != 0 && std::isfinite(det);
 }
 
-void AppendReadoutPart(String& line, const char* part) {
+void AppendReadoutPart(String& line, const std::string& part) {
   if (line.IsPopulated()) line += String(" | ");
   line += String(part);
 }
@@ -247,29 +245,22 @@ void LuxSceneMeasure::SetDisplayOptions(Bool showLux, Bool showDistance, Bool sh
 }
 
 Bool LuxSceneMeasure::BuildReadoutLines() {
+  // Each part is whole and in the C locale: a huge reading keeps every digit and its point.
+  using vellum_core::FormatInCLocale;
   std::vector<String> lines;
-  char part[kPartBufferSize];
   if (readings_.empty()) {
     lines.emplace_back(kNothingLightsText);
   } else {
     if (showLux_ && readings_.size() >= 2) {
-      std::snprintf(part, sizeof part, "Total: %.1f lux (%d projectors)", totalLux_,
-                    static_cast<int>(readings_.size()));
-      lines.emplace_back(part);
+      lines.emplace_back(
+          FormatInCLocale("Total: %.1f lux (%d projectors)", totalLux_, static_cast<int>(readings_.size())));
     }
     for (const LuxReading& reading : readings_) {
       String line;
-      if (showLux_) {
-        std::snprintf(part, sizeof part, "%.1f lux", reading.lux);
-        AppendReadoutPart(line, part);
-      }
-      if (showDistance_) {
-        std::snprintf(part, sizeof part, "%.2f m", reading.distance / 100);
-        AppendReadoutPart(line, part);
-      }
+      if (showLux_) AppendReadoutPart(line, FormatInCLocale("%.1f lux", reading.lux));
+      if (showDistance_) AppendReadoutPart(line, FormatInCLocale("%.2f m", reading.distance / 100));
       if (showMmPerPixel_ && reading.mmPerPixel > 0) {
-        std::snprintf(part, sizeof part, "%.2f mm/px", reading.mmPerPixel);
-        AppendReadoutPart(line, part);
+        AppendReadoutPart(line, FormatInCLocale("%.2f mm/px", reading.mmPerPixel));
       }
       if (line.IsPopulated()) lines.push_back(line);
     }

@@ -1,37 +1,21 @@
-// The Info Sheet's sections from the catalogue records. Numbers are formatted whole; catalogue
-// doubles that are not finite read as absent, so they show "N.C".
+// The Info Sheet's sections from the catalogue records. Numbers are formatted whole, in the C locale
+// (the sheet's drawing shortens a long text to its cell with "..."); catalogue doubles that are not
+// finite read as absent, so they show "N.C".
 #include "ui/gadgets/info_sheet_content.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <numeric>
 
+#include "common/number_text.h"
+
 namespace cinema {
+
+using vellum_core::FormatInCLocale;
 
 namespace {
 
 constexpr const char* kAbsent = "N.C";
-// A value as `format` makes it, whole: a number is never cut to another value (the sheet's drawing
-// shortens a long text to its cell with "..."). The formats are the sheet's own, a few numbers each,
-// so a text stays within a few hundred bytes.
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  std::string out;
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  if (n > 0) {
-    out.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, again);
-    out.resize(static_cast<size_t>(n));
-  }
-  va_end(again);
-  va_end(args);
-  return out;
-}
 
 // A catalogue number where -1 means absent: not finite reads as -1.
 double Known(double x) { return std::isfinite(x) ? x : -1; }
@@ -50,20 +34,20 @@ int64_t RatioSide(double x) {
 std::string ImageRatio(const vellum_core::ProjectorRecord& p) {
   int64_t h = RatioSide(p.ImageRatioH);
   int64_t v = RatioSide(p.ImageRatioV);
-  if (h >= 1 && v >= 1) return Format("%lld/%lld", static_cast<long long>(h), static_cast<long long>(v));
+  if (h >= 1 && v >= 1) return FormatInCLocale("%lld/%lld", static_cast<long long>(h), static_cast<long long>(v));
   if (p.MatrixH < 1 || p.MatrixV < 1) return std::string();
   const int64_t g = std::gcd<int64_t, int64_t>(p.MatrixH, p.MatrixV);
   h = p.MatrixH / g;
   v = p.MatrixV / g;
   if (h == 8 && v == 5) return "16/10";
-  return Format("%lld/%lld", static_cast<long long>(h), static_cast<long long>(v));
+  return FormatInCLocale("%lld/%lld", static_cast<long long>(h), static_cast<long long>(v));
 }
 
 DatasheetSection Imaging(const vellum_core::ProjectorDatabase& db, const vellum_core::ProjectorRecord& p) {
   DatasheetSection s{"IMAGING", {}};
   s.lines.push_back({"CHIP TECHNOLOGY", LookupLabel(db.FindChipTechnology(ReadDecimalId(p.IdChipTechnology)))});
   s.lines.push_back({"LAMP TYPE", LookupLabel(db.FindLampType(ReadDecimalId(p.IdLampType)))});
-  s.lines.push_back({"RESOLUTION", p.MatrixH >= 1 && p.MatrixV >= 1 ? Format("%d x %d", p.MatrixH, p.MatrixV)
+  s.lines.push_back({"RESOLUTION", p.MatrixH >= 1 && p.MatrixV >= 1 ? FormatInCLocale("%d x %d", p.MatrixH, p.MatrixV)
                                                                      : std::string()});
   s.lines.push_back({"IMAGE RATIO", ImageRatio(p)});
   s.lines.push_back({"CHIP SIZE", FormatNonNegative(p.ChipSizeD, "%.2f in")});
@@ -85,13 +69,13 @@ std::string Dimensions(const vellum_core::ProjectorRecord& p) {
   const double w = p.Width, h = p.Height, d = p.Depth;
   if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(d)) return std::string();
   if (!(w > 0 || h > 0 || d > 0)) return std::string();
-  return Format("%.3f x %.3f x %.3f m", w, h, d);
+  return FormatInCLocale("%.3f x %.3f x %.3f m", w, h, d);
 }
 
 std::string Power(const vellum_core::ProjectorRecord& p) {
   const double s = Known(p.PowerStrike220), n = Known(p.PowerNormal220), e = Known(p.PowerEco220);
   if (s < 0 && n < 0 && e < 0) return std::string();
-  auto part = [](double x) { return x < 0 ? std::string(kAbsent) : Format("%.0f", x); };
+  auto part = [](double x) { return x < 0 ? std::string(kAbsent) : FormatInCLocale("%.0f", x); };
   return part(s) + " / " + part(n) + " / " + part(e) + " W";
 }
 
@@ -145,7 +129,9 @@ DatasheetSection Lens(const vellum_core::ProjectorDatabase& db, const InfoSheetR
     s.lines.push_back({"AT CURRENT THROW", atThrow});
   }
   std::string ratio;
-  if (r && ratioMax > 0) ratio = lo > 0 && lo != hi ? Format("%.2f - %.2f", lo, hi) : Format("%.2f", hi);
+  if (r && ratioMax > 0) {
+    ratio = lo > 0 && lo != hi ? FormatInCLocale("%.2f - %.2f", lo, hi) : FormatInCLocale("%.2f", hi);
+  }
   s.lines.push_back({"THROW RATIO", ratio});
   return s;
 }
@@ -154,12 +140,12 @@ DatasheetSection Lens(const vellum_core::ProjectorDatabase& db, const InfoSheetR
 
 std::string FormatNonNegative(double x, const char* format) {
   if (!std::isfinite(x) || x < 0) return std::string();
-  return Format(format, x);
+  return FormatInCLocale(format, x);
 }
 
 std::string FormatPositiveCount(int64_t n, const char* suffix) {
   if (n < 1) return std::string();
-  return Format("%lld%s", static_cast<long long>(n), suffix);
+  return FormatInCLocale("%lld%s", static_cast<long long>(n), suffix);
 }
 
 std::string FormatValuePair(double x, double y, const char* format) {

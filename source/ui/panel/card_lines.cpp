@@ -1,37 +1,16 @@
-// Card lines and value formatters. Formatting runs with the C locale installed for this thread only
-// around each call, and sizes its output from vsnprintf's count, so no value is ever cut.
+// Card lines and value formatters. Numbers go through the library's C-locale formatter: a decimal
+// point whatever the process locale, and no value ever cut.
 #include "ui/panel/card_lines.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <locale.h>
+
+#include "common/number_text.h"
 
 namespace cinema {
 
+using vellum_core::FormatInCLocale;
+
 namespace {
-
-std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string FormatC(const char* format, ...) {
-  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  const locale_t previous = c ? uselocale(c) : static_cast<locale_t>(nullptr);
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  std::string out;
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  if (n > 0) {
-    out.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, again);
-    out.resize(static_cast<std::size_t>(n));
-  }
-  va_end(again);
-  va_end(args);
-  if (c) uselocale(previous);
-  return out;
-}
 
 bool Present(double value) { return std::isfinite(value) && value > 0; }
 
@@ -50,16 +29,16 @@ std::string ChipLabel(const vellum_core::ProjectorDatabase& catalogue, const std
 
 }  // namespace
 
-std::string FormatCardNumber(const char* format, double value) { return FormatC(format, value); }
+std::string FormatCardNumber(const char* format, double value) { return FormatInCLocale(format, value); }
 
 std::string FormatCardValue(double value, const char* format) {
   if (!std::isfinite(value) || value < 0) return {};
-  return FormatC(format, value);
+  return FormatInCLocale(format, value);
 }
 
 std::string FormatCardCount(int32_t value, const char* suffix) {
   if (value < 1) return {};
-  return FormatC("%d%s", value, suffix);
+  return FormatInCLocale("%d%s", value, suffix);
 }
 
 std::string FormatCardLumenPair(double iso, double ansi, const char* suffix) {
@@ -74,7 +53,7 @@ std::string FormatCardLumenPair(double iso, double ansi, const char* suffix) {
 std::string FormatCardSize(double width, double height, double depth) {
   const double w = width * 100, h = height * 100, d = depth * 100;
   if (!Present(w) || !Present(h) || !Present(d)) return {};  // a huge metre value overflows to inf
-  return FormatC("%.0f x %.0f x %.0f", w, h, d);
+  return FormatInCLocale("%.0f x %.0f x %.0f", w, h, d);
 }
 
 bool BuildSpecCardLines(const vellum_core::ProjectorDatabase& catalogue, int32_t modelId,
@@ -83,10 +62,11 @@ bool BuildSpecCardLines(const vellum_core::ProjectorDatabase& catalogue, int32_t
   const vellum_core::ProjectorRecord* p = modelId > 0 ? catalogue.FindProjector(modelId) : nullptr;
   if (!p) return false;
   const auto add = [&](const char* label, std::string value) { lines.push_back({label, std::move(value)}); };
-  add("RESOLUTION", p->MatrixH > 0 && p->MatrixV > 0 ? FormatC("%d x %d", p->MatrixH, p->MatrixV) : std::string());
+  add("RESOLUTION",
+      p->MatrixH > 0 && p->MatrixV > 0 ? FormatInCLocale("%d x %d", p->MatrixH, p->MatrixV) : std::string());
   const double ratio = p->ImageRatioV > 0 ? p->ImageRatioH / p->ImageRatioV : 0;
-  add("RATIO", Present(p->ImageRatioH) && Present(p->ImageRatioV) && std::isfinite(ratio) ? FormatC("%.2f:1", ratio)
-                                                                                           : std::string());
+  const bool ratioShown = Present(p->ImageRatioH) && Present(p->ImageRatioV) && std::isfinite(ratio);
+  add("RATIO", ratioShown ? FormatInCLocale("%.2f:1", ratio) : std::string());
   add("CHIP", ChipLabel(catalogue, p->IdChipTechnology));
   add("LUMENS (ISO / ANSI)", FormatCardLumenPair(p->LumensNormalISO, p->LumensNormalANSI, " lm"));
   add("ECO (ISO / ANSI)", FormatCardLumenPair(p->LumensEcoISO, p->LumensEcoANSI, " lm"));

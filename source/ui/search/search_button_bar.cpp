@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "common/number_text.h"
 #include "ui/kit/pointer_poll.h"
 
 namespace cinema {
@@ -31,16 +31,8 @@ BarButtonColours BarButtonColoursOf(const UiKitPalette& palette, const BarButton
 
 std::string FormatTwoDecimals(double value) {
   if (!std::isfinite(value)) return "-";
-  char buffer[512];  // the largest double has 309 digits before the point
-  if (std::fabs(value) >= 1e15) {
-    // Whole: the decimals of such a value carry nothing and the text stays short.
-    std::snprintf(buffer, sizeof buffer, "%.0f", value);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-  }
-  std::string text(buffer);
-  // snprintf follows LC_NUMERIC; the dialogs always show a point.
-  std::replace(text.begin(), text.end(), ',', '.');
+  // Whole from 1e15 on: the decimals of such a value carry nothing and the text stays short.
+  std::string text = vellum_core::FormatInCLocale(std::fabs(value) >= 1e15 ? "%.0f" : "%.2f", value);
   if (text == "-0.00" || text == "-0") text.erase(0, 1);
   return text;
 }

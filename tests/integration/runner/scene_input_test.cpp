@@ -1,12 +1,13 @@
 // Scene files given to the built runner from outside: a file it cannot use is refused with
 // "cannot open scene <path>: <reason>" and exit status 1, never a crash (an object matrix that is
 // not a matrix included); a slide picture the host cannot read is named with its reason and left out
-// of the plan, and a huge one is never read.
+// of the plan, and a huge one is never read; a huge value in the plan line is printed whole.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,6 +110,44 @@ TEST_F(SceneInputRun, AProjectorAtTheEdgeOfTheNumberRangeIsShownAndRendered) {
     EXPECT_TRUE(std::filesystem::exists(out / "viewport.png"));
     EXPECT_GT(std::filesystem::file_size(out / "render.png"), 0u) << off[0] << " " << off[1];
   }
+}
+
+// The plan line of a custom projector of 1e300 lumens prints its illuminance whole: every digit,
+// one decimal, and the value 1e292 times that of the same projector at 1e8 lumens.
+TEST_F(SceneInputRun, ThePlanLinePrintsAHugeIlluminanceWhole) {
+  auto illuminance = [&](double lumens, std::string& text) {
+    json scene = integration_test::SmallScene("examples/stage.scene.json");
+    json* projector = FindSceneObject(scene["objects"], "Projector right");
+    ASSERT_NE(projector, nullptr);
+    bool set = false;
+    for (auto& entry : (*projector)["data"]["entries"]) {
+      if (entry[0] == 5003) entry[2] = lumens, set = true;
+    }
+    ASSERT_TRUE(set) << "the example's custom projector has no lumens";
+    const auto out = folder_ / "out";
+    std::string output;
+    ASSERT_EQ(RunRunnerOnScene(Write("lumens.scene.json", scene), output, out.string()), 0) << output;
+    const std::string head = "\nProjector right: ";
+    const size_t line = output.find(head);
+    ASSERT_NE(line, std::string::npos) << output;
+    const size_t end = output.find('\n', line + 1);
+    const std::string label = "Illuminance (lux) ";
+    const size_t at = output.find(label, line);
+    ASSERT_LT(at, end) << output;
+    text = output.substr(at + label.size(), end - at - label.size());
+  };
+  std::string small, huge;
+  illuminance(1e8, small);
+  illuminance(1e300, huge);
+  for (const std::string* text : {&small, &huge}) {
+    const size_t point = text->find('.');
+    ASSERT_NE(point, std::string::npos) << *text;
+    EXPECT_EQ(point + 2, text->size()) << *text;  // one decimal
+    EXPECT_EQ(text->find_first_not_of("0123456789"), point) << *text;
+  }
+  EXPECT_GT(huge.size(), 290u) << huge;
+  const double ratio = std::strtod(huge.c_str(), nullptr) / std::strtod(small.c_str(), nullptr);
+  EXPECT_NEAR(ratio / 1e292, 1, 1e-6) << small << " and " << huge;
 }
 
 TEST_F(SceneInputRun, RenderSizesTheHostDoesNotTakeAreRefusedWithTheSize) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "comma_locale.h"
 #include "host_control.h"
+#include "number_readback.h"
 #include "objects/sonde_generator.h"
 #include "projector/derived_values.h"
 #include "projector/projector_access.h"
@@ -264,11 +266,12 @@ TEST(FormatLuxLabel, ReadsAsTheLegendShowsIt) {
                        Case{12345, "12.3 klux"}, Case{0, "0.0 lux"}}) {
     EXPECT_EQ(FormatLuxLabel(c.lux).ToUtf8(), c.text);
   }
-  // A huge value keeps every digit: the label reads the number it stands for.
-  char whole[400];
-  std::snprintf(whole, sizeof whole, "%.1f klux", 1e308 / 1000);
-  EXPECT_EQ(FormatLuxLabel(1e308).ToUtf8(), whole);
   EXPECT_EQ(FormatLuxLabel(NAN).ToUtf8(), "nan lux");
+  // With a point under a comma locale too, and whole: a huge value keeps every digit.
+  locale_test::ScopedCommaLocale comma;
+  ASSERT_TRUE(comma.Active()) << comma.Why();
+  EXPECT_EQ(FormatLuxLabel(12.5).ToUtf8(), "12.5 lux");
+  EXPECT_TRUE(number_test::ShowsValues(FormatLuxLabel(1e308).ToUtf8(), "# klux", {1e308 / 1000}));
 }
 
 TEST_F(LumaMapOverlayTest, LegendGripAnswersTwoNearItsCorner) {

@@ -2,13 +2,17 @@
 // scene walk, the readout lines, the collider cache and the readout panel's place in the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "collider_control.h"
+#include "comma_locale.h"
 #include "host_control.h"
 #include "lux_scene_measure_fixture.h"
+#include "number_readback.h"
 #include "projector/projector_access.h"
 #include "projector/projector_params.h"
 #include "tools/lux_scene_measure.h"
@@ -251,19 +255,33 @@ TEST_F(LuxSceneMeasureTest, AnUnchangedMeasurementKeepsItsLines) {
   EXPECT_EQ(measure_.GetColliderCount(), 0);
 }
 
-TEST_F(LuxSceneMeasureTest, HugeValuesAreShownWhole) {
-  BaseObject* projector = AddProjector(400, 1e300);
-  measure_.MeasureAt(doc_, ImageCentre(projector), false, nullptr);
-  measure_.SetDisplayOptions(true, true, true);
-  ASSERT_TRUE(measure_.BuildReadoutLines());
-  ASSERT_EQ(measure_.GetReadings().size(), 1u);
-  const double lux = measure_.GetReadings()[0].lux;
-  ASSERT_GT(lux, 1e200);
-  // The reading's part keeps every digit of the number it stands for.
-  char whole[400];
-  std::snprintf(whole, sizeof whole, "%.1f lux | ", lux);
-  ASSERT_EQ(measure_.GetLines().size(), 1u);
-  EXPECT_EQ(measure_.GetLines()[0].ToUtf8().rfind(whole, 0), 0u) << measure_.GetLines()[0].ToUtf8();
+// Two 1e300-lumen projectors, one of them 1e150 cm from the point: every part of the readout keeps
+// every digit of the number it stands for, its decimal point (a comma locale too) and its unit.
+TEST_F(LuxSceneMeasureTest, HugeValuesAreShownWholeWithAPoint) {
+  BaseObject* near = AddProjector(400, 1e300);
+  AddProjector(400, 1e300, Vector(5e149, 0, 1e150));  // beside the near one's body on the way
+  for (const bool comma : {false, true}) {
+    std::optional<locale_test::ScopedCommaLocale> locale;
+    if (comma) {
+      locale.emplace();
+      ASSERT_TRUE(locale->Active()) << locale->Why();
+    }
+    measure_.Reset();
+    measure_.MeasureAt(doc_, ImageCentre(near), false, nullptr);
+    measure_.SetDisplayOptions(true, true, true);
+    ASSERT_TRUE(measure_.BuildReadoutLines());
+    const std::vector<LuxReading>& readings = measure_.GetReadings();
+    ASSERT_EQ(readings.size(), 2u);
+    ASSERT_EQ(measure_.GetLines().size(), 3u);
+    const double total = readings[0].lux + readings[1].lux;
+    EXPECT_GT(total, 1e290);
+    EXPECT_GT(std::max(readings[0].mmPerPixel, readings[1].mmPerPixel), 1e140);
+    EXPECT_TRUE(number_test::ShowsValues(measure_.GetLines()[0].ToUtf8(), "Total: # lux (# projectors)", {total, 2}));
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_TRUE(number_test::ShowsValues(measure_.GetLines()[i + 1].ToUtf8(), "# lux | # m | # mm/px",
+                                           {readings[i].lux, readings[i].distance / 100, readings[i].mmPerPixel}));
+    }
+  }
 }
 
 TEST_F(LuxSceneMeasureTest, PickingFindsTheNearestVisibleSurface) {

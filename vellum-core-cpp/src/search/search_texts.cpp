@@ -1,9 +1,9 @@
-// Text helpers of the search: case folding of A-Z only, bounded number formatting through a
-// measured snprintf.
+// Text helpers of the search: case folding of A-Z only, number texts through the C-locale formatter.
 #include "search/search_texts.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "common/number_text.h"
 
 namespace vellum_core {
 namespace {
@@ -61,11 +61,7 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 }
 
 std::string FormatFixed(double value, int decimals) {
-  const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-  if (length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-  text.resize(static_cast<size_t>(length));
+  std::string text = FormatInCLocale("%.*f", decimals, value);
   if (!text.empty() && text[0] == '-' && std::isfinite(value) && AllDigitsZero(text)) text.erase(0, 1);
   return text;
 }

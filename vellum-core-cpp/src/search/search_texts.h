@@ -22,8 +22,8 @@ bool ContainsNoCase(std::string_view haystack, std::string_view needle);
 // then the shorter first.
 int CompareNoCase(std::string_view a, std::string_view b);
 
-// printf "%.<decimals>f" of `value`, of any length (no fixed buffer), never reading "-0", "-0.00"
-// and the like: a negative value that rounds to zero loses its sign.
+// printf "%.<decimals>f" of `value` in the C locale, of any length (no fixed buffer), never reading
+// "-0", "-0.00" and the like: a negative value that rounds to zero loses its sign.
 std::string FormatFixed(double value, int decimals);
 
 // "%.0f" of |x| with its digits grouped by three from the right, joined by one space, and "-" in
