@@ -47,9 +47,10 @@ class ProjectorNumberTextsTest : public projector_test::ProjectorTest {
     ASSERT_TRUE(RegisterAmGadgets());
   }
 
-  // Runs `make` and checks every case, once in the C locale and once under a decimal comma.
+  // Runs `make` and checks every case, once under a decimal comma and once in the C locale (in this
+  // order: the datasheet keeps the lines it made for a catalogue, so the first pass makes them).
   void ExpectShown(const std::function<BaseObject*()>& make, const std::vector<ShownText>& cases) {
-    for (const bool comma : {false, true}) {
+    for (const bool comma : {true, false}) {
       std::optional<locale_test::ScopedCommaLocale> locale;
       if (comma) {
         locale.emplace();
