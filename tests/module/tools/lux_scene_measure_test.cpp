@@ -255,11 +255,11 @@ TEST_F(LuxSceneMeasureTest, AnUnchangedMeasurementKeepsItsLines) {
   EXPECT_EQ(measure_.GetColliderCount(), 0);
 }
 
-// Two 1e300-lumen projectors, one of them 1e150 cm from the point: every part of the readout keeps
+// Two 1e300-lumen projectors, one of them 1e300 cm from the point: every part of the readout keeps
 // every digit of the number it stands for, its decimal point (a comma locale too) and its unit.
 TEST_F(LuxSceneMeasureTest, HugeValuesAreShownWholeWithAPoint) {
   BaseObject* near = AddProjector(400, 1e300);
-  AddProjector(400, 1e300, Vector(5e149, 0, 1e150));  // beside the near one's body on the way
+  AddProjector(400, 1e300, Vector(5e299, 0, 1e300));  // beside the near one's body on the way
   for (const bool comma : {false, true}) {
     std::optional<locale_test::ScopedCommaLocale> locale;
     if (comma) {
@@ -275,7 +275,8 @@ TEST_F(LuxSceneMeasureTest, HugeValuesAreShownWholeWithAPoint) {
     ASSERT_EQ(measure_.GetLines().size(), 3u);
     const double total = readings[0].lux + readings[1].lux;
     EXPECT_GT(total, 1e290);
-    EXPECT_GT(std::max(readings[0].mmPerPixel, readings[1].mmPerPixel), 1e140);
+    EXPECT_GT(std::max(readings[0].distance, readings[1].distance), 1e290);
+    EXPECT_GT(std::max(readings[0].mmPerPixel, readings[1].mmPerPixel), 1e290);
     EXPECT_TRUE(number_test::ShowsValues(measure_.GetLines()[0].ToUtf8(), "Total: # lux (# projectors)", {total, 2}));
     for (size_t i = 0; i < 2; ++i) {
       EXPECT_TRUE(number_test::ShowsValues(measure_.GetLines()[i + 1].ToUtf8(), "# lux | # m | # mm/px",

@@ -97,8 +97,8 @@ bool LuxAtPoint(const PreparedLuxSource& source, const Vec3& point, double& lux,
   distance = 0;
   if (!LuxAtPoint(source, point, lux)) return false;
   const Vec3& lens = source.lens;
-  distance = std::sqrt((point.x - lens.x) * (point.x - lens.x) + (point.y - lens.y) * (point.y - lens.y) +
-                       (point.z - lens.z) * (point.z - lens.z));
+  // hypot: a point 1e300 m away is that far, not infinitely far (the squares would overflow).
+  distance = std::hypot(point.x - lens.x, point.y - lens.y, point.z - lens.z);
   return true;
 }
 
