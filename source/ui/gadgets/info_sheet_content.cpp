@@ -47,8 +47,9 @@ DatasheetSection Imaging(const vellum_core::ProjectorDatabase& db, const vellum_
   DatasheetSection s{"IMAGING", {}};
   s.lines.push_back({"CHIP TECHNOLOGY", LookupLabel(db.FindChipTechnology(ReadDecimalId(p.IdChipTechnology)))});
   s.lines.push_back({"LAMP TYPE", LookupLabel(db.FindLampType(ReadDecimalId(p.IdLampType)))});
-  s.lines.push_back({"RESOLUTION", p.MatrixH >= 1 && p.MatrixV >= 1 ? FormatInCLocale("%d x %d", p.MatrixH, p.MatrixV)
-                                                                     : std::string()});
+  s.lines.push_back({"RESOLUTION", p.MatrixH >= 1 && p.MatrixV >= 1
+                                       ? FormatInCLocale("%d x %d", p.MatrixH, p.MatrixV)
+                                       : std::string()});
   s.lines.push_back({"IMAGE RATIO", ImageRatio(p)});
   s.lines.push_back({"CHIP SIZE", FormatNonNegative(p.ChipSizeD, "%.2f in")});
   s.lines.push_back({"REFRESH RATE", FormatNonNegative(p.RefreshRate, "%.0f Hz")});

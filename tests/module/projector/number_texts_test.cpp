@@ -120,8 +120,10 @@ TEST_F(ProjectorNumberTextsTest, TheDerivedTextsOfHugeValuesReadBackWhole) {
         BaseObject* op = Custom(5000, 500, 1);
         BaseContainer* data = op->GetDataInstance();
         data->SetInt32(PROJECTOR_FRAME_CHOICE, 1);
-        for (const Int32 id : {PROJECTOR_CUSTOM_FRAME_WIDTH, PROJECTOR_CUSTOM_FRAME_HEIGHT, PROJECTOR_CUSTOM_FRAME_DEPTH})
+        for (const Int32 id :
+             {PROJECTOR_CUSTOM_FRAME_WIDTH, PROJECTOR_CUSTOM_FRAME_HEIGHT, PROJECTOR_CUSTOM_FRAME_DEPTH}) {
           data->SetFloat(id, 1e300);
+        }
         UpdateDerivedValues(op, nullptr, false);
         return op;
       },
@@ -148,8 +150,8 @@ TEST_F(ProjectorNumberTextsTest, TheDatasheetShowsHugeCatalogueNumbersWholeAndCu
       "INSERT OR REPLACE INTO LensType (IdLensType, Label) VALUES (73, " + longText + ");"
       "INSERT OR REPLACE INTO ChassisColor (IdChassisColor, Label) VALUES (74, " + longText + ");"
       "INSERT OR REPLACE INTO LensMounting (IdLensMounting, Label) VALUES (75, " + longText + ");"
-      "UPDATE Brands SET Label = " + longText + " WHERE IdBrand = (SELECT IdBrand FROM Projectors WHERE IdProjector = " +
-      id + ");"
+      "UPDATE Brands SET Label = " + longText +
+      " WHERE IdBrand = (SELECT IdBrand FROM Projectors WHERE IdProjector = " + id + ");"
       "UPDATE Projectors SET Label = " + longText + ", Ref = " + longText + ", IdChipTechnology = '71', "
       "IdLampType = '72', IdChassisColor = 74, IdLensMounting = 75, ChipSizeD = 1e300, ChipSizeL = 2e300, "
       "RefreshRate = 1e300, LumensNormalISO = 1e300, LumensNormalANSI = 2e300, LumensEcoISO = 3e300, "
@@ -180,9 +182,9 @@ TEST_F(ProjectorNumberTextsTest, TheDatasheetShowsHugeCatalogueNumbersWholeAndCu
   BaseObject* op = NewCatalogueProjector(projectorId, lensId);
   op->GetDataInstance()->SetInt32(PROJECTOR_CUSTOM_MODE, 0);
   BuildDatasheetText(op);
-  for (const Int32 text : {PROJECTOR_DS_BRAND, PROJECTOR_DS_MODEL, PROJECTOR_DS_REF, PROJECTOR_DS_CHIP, PROJECTOR_DS_LAMP,
-                           PROJECTOR_DS_CHASSIS_COLOUR, PROJECTOR_DS_LENS_MOUNTING, PROJECTOR_DS_LENS_REF,
-                           PROJECTOR_DS_LENS_LABEL, PROJECTOR_DS_LENS_TYPE}) {
+  for (const Int32 text : {PROJECTOR_DS_BRAND, PROJECTOR_DS_MODEL, PROJECTOR_DS_REF, PROJECTOR_DS_CHIP,
+                           PROJECTOR_DS_LAMP, PROJECTOR_DS_CHASSIS_COLOUR, PROJECTOR_DS_LENS_MOUNTING,
+                           PROJECTOR_DS_LENS_REF, PROJECTOR_DS_LENS_LABEL, PROJECTOR_DS_LENS_TYPE}) {
     EXPECT_EQ(op->GetDataInstance()->GetString(text).ToUtf8(), std::string(255, 'x')) << "text " << text;
   }
 }
@@ -215,7 +217,8 @@ TEST(ModuleNumberTexts, EveryProducerWritesAPointUnderACommaLocale) {
       {"search lens loss", FormatLossPercent(12.5), "# %", {12.5}},
       {"search sheet number", vellum_core::FormatNumberText(2.5), "#", {2.5}},
       {"search fixed number", vellum_core::FormatFixed(0.5, 1), "#", {0.5}},
-      {"casing material name", CasingName(casing).ToUtf8(), "Custom Casing #x#x# lens # at #,#", {80.5, 40, 110, 10, 0, 0}},
+      {"casing material name", CasingName(casing).ToUtf8(), "Custom Casing #x#x# lens # at #,#",
+       {80.5, 40, 110, 10, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_TRUE(number_test::ShowsValues(c.text, c.shape, c.values)) << c.producer;
 }

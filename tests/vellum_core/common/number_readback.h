@@ -26,7 +26,8 @@ inline ::testing::AssertionResult ShowsValues(const std::string& text, const std
   std::vector<int> decimals;
   auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
   for (std::size_t i = 0; i < text.size();) {
-    const bool sign = text[i] == '-' && digit(i + 1) && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])));
+    const bool sign =
+        text[i] == '-' && digit(i + 1) && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])));
     if (!digit(i) && !sign) {
       seen += text[i++];
       continue;
