@@ -5,6 +5,7 @@
 
 #include <clocale>
 
+#include "comma_locale.h"
 #include "host_control.h"
 #include "projector/pivot_handles.h"
 #include "projector/projector_generator.h"
@@ -208,12 +209,13 @@ TEST_F(ProjectorMessagesTest, ACustomFrameIsSizedFromTheBodyAndFollowsIt) {
 }
 
 TEST_F(ProjectorMessagesTest, GapWarningWritesMetresInTheCLocale) {
-  const char* was = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = was ? was : "C";
-  const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-  const std::string text = GapWarningText(12.5).ToUtf8();
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(text.rfind("Horizontal gap limited to 0.125 m: with a wider gap", 0), 0u) << (german ? "de_DE" : "C");
+  std::string text;
+  {
+    locale_test::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << comma.Why();
+    text = GapWarningText(12.5).ToUtf8();
+  }
+  EXPECT_EQ(text.rfind("Horizontal gap limited to 0.125 m: with a wider gap", 0), 0u) << text;
   EXPECT_NE(text.find("\n\nThe projectors stay parallel"), std::string::npos);
 }
 

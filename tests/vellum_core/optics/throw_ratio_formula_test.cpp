@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "comma_locale.h"
+
 namespace vellum_core {
 namespace {
 
@@ -98,20 +100,14 @@ TEST(ThrowRatioFormula, FailureLeavesTheOutputUntouched) {
 }
 
 TEST(ThrowRatioFormula, ResultDoesNotDependOnTheProcessLocale) {
-  const char* previous = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = previous != nullptr ? previous : "C";
-  const char* commaLocale = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
-    if (std::setlocale(LC_ALL, name) != nullptr) {
-      commaLocale = name;
-      break;
-    }
+  std::optional<double> halfWidth, root;
+  {
+    locale_test::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << comma.Why();
+    halfWidth = Evaluate("0,5 * SW + 0.25", 1.5);
+    root = Evaluate("RACINE(RMH * RMV) / 1000");
   }
-  if (commaLocale == nullptr) GTEST_SKIP() << "no comma-decimal locale is installed";
-  const std::optional<double> halfWidth = Evaluate("0,5 * SW + 0.25", 1.5);
-  const std::optional<double> root = Evaluate("RACINE(RMH * RMV) / 1000");
-  std::setlocale(LC_ALL, saved.c_str());
-  ASSERT_TRUE(halfWidth.has_value()) << commaLocale;
+  ASSERT_TRUE(halfWidth.has_value());
   EXPECT_DOUBLE_EQ(*halfWidth, 1.0);
   EXPECT_DOUBLE_EQ(*root, 1.44);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "comma_locale.h"
 #include "ui/gadgets/gadget_numbers.h"
 
 using namespace cinema;
@@ -118,9 +119,8 @@ TEST(BlockEditor, AcceptsDigitsOneSeparatorAndALeadingMinus) {
 }
 
 TEST(NumberTexts, ReadInTheCLocaleWhateverTheProcessLocale) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // may be missing; the reads must not depend on it
+  locale_test::ScopedCommaLocale comma;
+  ASSERT_TRUE(comma.Active()) << comma.Why();
   struct Case {
     const char* text;
     bool read;
@@ -136,7 +136,6 @@ TEST(NumberTexts, ReadInTheCLocaleWhateverTheProcessLocale) {
     }
   }
   EXPECT_EQ(FormatFixed(1.5, 2, "m"), "1.50 m");
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(NumberTexts, HugeNumbersAreWholeAndNonFiniteOnesADash) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "comma_locale.h"
 #include "config_panel_fixture.h"
 #include "ui/panel/card_lines.h"
 
@@ -45,11 +46,11 @@ TEST(SpecCardFormatters, ValuesCountsAndLumenPairs) {
 }
 
 TEST(SpecCardFormatters, HugeValuesAreWholeAndUseTheDecimalPoint) {
-  const char* changed = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  locale_test::ScopedCommaLocale comma;
+  ASSERT_TRUE(comma.Active()) << comma.Why();
   const std::string huge = FormatCardValue(1e300, "%.0f lm");
   EXPECT_EQ(huge.size(), 301u + 3u);  // 301 digits and " lm": nothing cut
   EXPECT_EQ(FormatCardValue(2.5, "%.1f kg"), "2.5 kg");
-  if (changed) std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(SpecCardLines, TwelveLinesOfAFullModel) {

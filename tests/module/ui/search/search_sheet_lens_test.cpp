@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "cinema/prefs.h"
+#include "comma_locale.h"
 #include "search_panel_fixture.h"
 
 using namespace cinema;
@@ -496,7 +497,8 @@ TEST_F(SearchPanelTest, LossCellsCentreOneOrTwoTexts) {
 }
 
 TEST_F(SearchPanelTest, FormatLossPercentIsBoundedAndInTheCLocale) {
-  const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  locale_test::ScopedCommaLocale comma;
+  ASSERT_TRUE(comma.Active()) << comma.Why();
   const std::pair<double, std::string> cases[] = {
       {12.5, "12.5 %"},
       {0, "0.0 %"},
@@ -514,9 +516,8 @@ TEST_F(SearchPanelTest, FormatLossPercentIsBoundedAndInTheCLocale) {
       EXPECT_EQ(got.substr(got.size() - 2), " %");
       continue;
     }
-    EXPECT_EQ(FormatLossPercent(value), text) << (german ? "de_DE" : "C");
+    EXPECT_EQ(FormatLossPercent(value), text);
   }
-  std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST_F(SearchPanelTest, LensListShowsThrowRatioTitleWhenWide) {
