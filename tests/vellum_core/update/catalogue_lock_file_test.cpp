@@ -267,7 +267,7 @@ TEST(CatalogueLockFile, ALockFileTakenAwayWhileHeldStopsTheHolderBeforeItsNextRe
           break;
         case InstallStep::RestoreBackup:
           EXPECT_FALSE(fs::exists(root.InstalledCatalogue())) << name;
-          EXPECT_EQ(ReadFile(backup), ReleaseA().catalogue) << name;
+          EXPECT_EQ(Sha256Hex(ReadFile(backup)), Sha256Hex(ReleaseA().catalogue)) << name;
           break;
         default:
           EXPECT_EQ(ReadFile(leftover), "half a catalogue") << name;
