@@ -11,7 +11,8 @@
 // downloaded; a first run under umask 077 making folders others can read; two runners starting
 // together on one plugin root against two servers; what the install would refuse (a lock file the
 // host cannot write, a folder it cannot write, a file where the catalogue's folder should be) said
-// before the catalogue is requested, at start and by Force Database Update.
+// before the catalogue is requested, at start and by Force Database Update; a start as root leaving a
+// lock file under which the plugin folder's owner installs.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -641,4 +642,45 @@ TEST_F(RunnerUpdate, WhatTheInstallWouldRefuseIsSaidBeforeTheCatalogueIsRequeste
     if (fs::is_regular_file(root_.InstalledCatalogue()))
       EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue)) << c.name;
   }
+}
+
+TEST_F(RunnerUpdate, AStartAsRootLeavesALockFileUnderWhichThePluginFoldersOwnerInstalls) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: a start as root, then one as the plugin folder's owner";
+  if (::access(kDropRootTool, X_OK) != 0) GTEST_SKIP() << "needs " << kDropRootTool << " to start as another user";
+  constexpr uid_t kOwner = 65534;
+  InstallRelease(root_, ReleaseA());
+  // The plugin's data belong to its owner, who may use the temporary folder and read the key.
+  const fs::path data = root_.PluginRoot() / "modules";
+  ASSERT_EQ(::lchown(data.c_str(), kOwner, kOwner), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(data))
+    ASSERT_EQ(::lchown(entry.path().c_str(), kOwner, kOwner), 0) << entry.path();
+  ASSERT_EQ(::chown(root_.Tmp().c_str(), kOwner, kOwner), 0);
+  const fs::path key = root_.Path() / "catalogue.key";
+  WriteFile(key, ReadFile(std::getenv(vellum_core::kCatalogueKeyFileVariable)));
+  const ScopedEnv keySetting(vellum_core::kCatalogueKeyFileVariable, key.string());
+
+  std::string output;
+  {
+    // A plain start as root (as sudo starts it), without an update server.
+    const ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", std::nullopt);
+    ASSERT_EQ(RunGuarded("", output), 0) << output;
+  }
+  const fs::path lockFile = root_.InstalledCatalogue().parent_path() / "projectors.lock";
+  struct stat st {};
+  ASSERT_EQ(::lstat(lockFile.c_str(), &st), 0) << output;
+  EXPECT_EQ(st.st_uid, kOwner);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+  UpdateServer server(&certificates_);
+  server.ServeRelease(ReleaseB());
+  const ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  output.clear();
+  const std::string asOwner = std::string(kDropRootTool) + " --reuid=" + std::to_string(kOwner) +
+                              " --regid=" + std::to_string(kOwner) + " --clear-groups ";
+  const std::string command = integration_test::GuardedCommandPrefix() + asOwner + KESTROVE_RUNNER +
+                              " --plugin-root " + root_.PluginRoot().string() + " 2>&1";
+  ASSERT_EQ(integration_test::RunShellCommand(command, output), 0) << output;
+  EXPECT_NE(output.find("[Projector] database ready (2025.2, 0 change(s))\n"), std::string::npos) << output;
+  EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
 }

@@ -321,20 +321,30 @@ void SetCatalogueLockCallForTesting(CatalogueLockCall call) { g_lockCall.store(c
 std::string CatalogueInstallLockRefusal(const std::filesystem::path& folder) {
   const std::string name = FolderName(folder);
   const std::string lockFile = LockFilePath(folder);
+  const std::string cannot = CannotLockText(name);
   struct stat st {};
-  if (::stat(name.c_str(), &st) != 0) return errno == ENOENT ? std::string() : CannotLockText(name) + std::strerror(errno);
-  if (!S_ISDIR(st.st_mode)) return CannotLockText(name) + std::strerror(ENOTDIR);
+  if (::stat(name.c_str(), &st) != 0) {
+    const int error = errno;
+    return error == ENOENT ? std::string() : cannot + std::strerror(error);
+  }
+  if (!S_ISDIR(st.st_mode)) return cannot + std::strerror(ENOTDIR);
   if (::lstat(lockFile.c_str(), &st) == 0) {
     // What the lock's read-write open would meet, asked without opening (a FIFO's open has effects).
-    if (!S_ISREG(st.st_mode)) return CannotLockText(name) + NotARegularFileText();
-    if (::faccessat(AT_FDCWD, lockFile.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-      return CannotLockText(name) + LockFileReason(name, lockFile, errno, true);
-  } else if (errno != ENOENT) {
-    return CannotLockText(name) + std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return cannot + NotARegularFileText();
+    if (::faccessat(AT_FDCWD, lockFile.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+      const int error = errno;
+      return cannot + LockFileReason(name, lockFile, error, true);
+    }
+  } else if (const int error = errno; error != ENOENT) {
+    return cannot + std::strerror(error);
   } else if (!FolderWritable(name)) {
-    return CannotLockText(name) + std::strerror(errno);  // the lock file cannot be made
+    const int error = errno;
+    return cannot + std::strerror(error);  // the lock file cannot be made
   }
-  if (!FolderWritable(name)) return "the catalogue folder " + name + " cannot be written: " + std::strerror(errno);
+  if (!FolderWritable(name)) {
+    const int error = errno;
+    return "the catalogue folder " + name + " cannot be written: " + std::strerror(error);
+  }
   return {};
 }
 

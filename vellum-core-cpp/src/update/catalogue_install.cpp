@@ -307,7 +307,8 @@ std::string InstallRefusal(const std::filesystem::path& catalogue) {
       break;
     }
     if (errno != ENOENT) return kCannotMakeFolder + std::string(std::strerror(errno));
-    if (::lstat(existing.c_str(), &st) == 0) return kCannotMakeFolder + std::string(std::strerror(EEXIST));  // a dangling link
+    // A dangling link where a folder is missing: making the folder would meet it.
+    if (::lstat(existing.c_str(), &st) == 0) return kCannotMakeFolder + std::string(std::strerror(EEXIST));
     if (existing == existing.parent_path()) break;
   }
   if (existing == folder) return CatalogueInstallLockRefusal(folder);
