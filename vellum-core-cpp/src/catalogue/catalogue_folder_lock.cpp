@@ -138,13 +138,15 @@ std::string UserName(uid_t uid) {
 }
 
 // Why the lock file `lockFile` in the folder `name` could not be opened (`error`), for the lock's
-// text. An exclusive lock's open that a file of another user (made before lock files were shared)
-// refuses in a folder this process can write names the file's owner, who can put it right.
+// text. Anything but a regular file there (a link, a folder, a FIFO or a device this process cannot
+// open) is said as such. An exclusive lock's open that a file of another user (made before lock
+// files were shared) refuses in a folder this process can write names the file's owner, who can put
+// it right.
 std::string LockFileReason(const std::string& name, const std::string& lockFile, int error, bool forWriting) {
-  if (error == ELOOP || error == EISDIR) return NotARegularFileText();  // a link or a folder in its place
   struct stat st {};
-  if (forWriting && error == EACCES && ::lstat(lockFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-      FolderWritable(name))
+  if (::lstat(lockFile.c_str(), &st) != 0) return std::strerror(error);
+  if (!S_ISREG(st.st_mode)) return NotARegularFileText();
+  if (forWriting && error == EACCES && FolderWritable(name))
     return std::string(kCatalogueLockFileName) + " belongs to " + UserName(st.st_uid) +
            " and cannot be written by this user";
   return std::strerror(error);
