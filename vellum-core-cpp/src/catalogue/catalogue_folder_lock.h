@@ -49,12 +49,11 @@ constexpr int kMaxLockFileReopens = 8;
 // process that cannot create or write it takes a shared lock on a read-only open, and cannot take an
 // exclusive one. A link, a FIFO, a folder or a device in its place is never locked through
 // (Unavailable), and a lock taken on a file that was replaced before the lock was had is taken again
-// on the file now at the path. The
-// kernel drops the lock when the holder closes the descriptor or dies, so a killed holder never
-// blocks the next one. The lock belongs to the open file description: two locks in one process
-// conflict like two processes' locks, so a thread must not wait for a lock while it holds the other
-// kind on the same folder. A holder may be a load or an install, on this machine or another: the
-// texts say "another process".
+// on the file now at the path. The kernel drops the lock when the holder closes the descriptor or
+// dies, so a killed holder never blocks the next one. The lock belongs to the open file description:
+// two locks in one process conflict like two processes' locks, so a thread must not wait for a lock
+// while it holds the other kind on the same folder. A holder may be a load or an install, on this
+// machine or another: the texts say "another process".
 class CatalogueFolderLock {
  public:
   enum class Mode { Shared, Exclusive };
