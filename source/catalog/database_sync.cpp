@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kManifestRelativePath = "modules/vellum_core/data/db/projectors.manifest";
 constexpr const char* kApiPath = "/api/downloads/db/";
 constexpr Int32 kBetaVariableCategory = 1;
-constexpr const char* kCannotInstallText = "Cannot install the database: ";
 
 std::atomic<bool> g_downloadRunning{false};
 
@@ -120,7 +119,8 @@ DatabaseSyncResult SyncProjectorDatabase(const std::shared_ptr<vellum_core::Upda
     // downloaded, and nothing is downloaded while it stands there.
     if (!config.serverError.empty()) result.error = config.serverError;
     else if (!inspected) result.error = "Cannot inspect the installed database: " + installed.catalogueError;
-    else if (!installed.folderInPlace.empty()) result.error = kCannotInstallText + installed.folderInPlace;
+    else if (!installed.folderInPlace.empty())
+      result.error = vellum_core::kCannotInstallDatabaseText + installed.folderInPlace;
     if (!result.error.empty()) {
       ApplicationOutput("[Projector] db sync failed: @", result.error);
       return result;

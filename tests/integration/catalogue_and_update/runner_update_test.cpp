@@ -9,14 +9,20 @@
 // the catalogue or the manifest refused without waiting on it; a served manifest whose other keys end
 // in "version" installs its own version; a folder in the catalogue's place named once with nothing
 // downloaded; a first run under umask 077 making folders others can read; two runners starting
-// together on one plugin root against two servers.
+// together on one plugin root against two servers; what the install would refuse (a lock file the
+// host cannot write, a folder it cannot write, a file where the catalogue's folder should be) said
+// before the catalogue is requested, at start and by Force Database Update; a start as root leaving a
+// lock file under which the plugin folder's owner installs.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "catalogue/catalogue_key_source.h"
@@ -34,6 +40,13 @@ namespace {
 
 const std::string kCataloguePath = std::string(kChannelPath) + "/full/projectors.db.enc";
 const std::string kManifestPath = std::string(kChannelPath) + "/manifest/projectors.manifest";
+constexpr const char* kDropRootTool = "/usr/bin/setpriv";
+
+// The name of the user the runner runs as (this process's).
+std::string RunnersUserName() {
+  const struct passwd* entry = ::getpwuid(::geteuid());
+  return entry ? entry->pw_name : "uid " + std::to_string(::geteuid());
+}
 
 // A plugin root with the built module and resources, and the catalogue files of the test's own.
 class RunnerUpdate : public ::testing::Test {
@@ -53,6 +66,15 @@ class RunnerUpdate : public ::testing::Test {
   int RunGuarded(const std::string& arguments, std::string& output) {
     const std::string command = integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER + " --plugin-root " +
                                 root_.PluginRoot().string() + " " + arguments + " 2>&1";
+    return integration_test::RunShellCommand(command, output);
+  }
+  // As RunGuarded, as a host without root: as root, the capabilities that pass over permission bits
+  // are dropped (kDropRootTool).
+  int RunWithoutRoot(const std::string& arguments, std::string& output) {
+    const std::string withoutRoot =
+        ::geteuid() == 0 ? std::string(kDropRootTool) + " --bounding-set=-dac_override,-dac_read_search,-fowner " : "";
+    const std::string command = integration_test::GuardedCommandPrefix() + withoutRoot + KESTROVE_RUNNER +
+                                " --plugin-root " + root_.PluginRoot().string() + " " + arguments + " 2>&1";
     return integration_test::RunShellCommand(command, output);
   }
   std::string InstalledHash() const { return Sha256Hex(ReadFile(root_.InstalledCatalogue())); }
@@ -557,4 +579,108 @@ TEST_F(RunnerUpdate, TwoRunnersStartingTogetherOnOnePluginRootEndWithTheNewestCo
     }
     if (HasFailure()) break;
   }
+}
+
+TEST_F(RunnerUpdate, WhatTheInstallWouldRefuseIsSaidBeforeTheCatalogueIsRequested) {
+  if (::geteuid() == 0 && ::access(kDropRootTool, X_OK) != 0)
+    GTEST_SKIP() << "needs " << kDropRootTool << " to run the runner as a host without root";
+  const fs::path folder = root_.InstalledCatalogue().parent_path();
+  const fs::path lockFile = folder / "projectors.lock";
+  const std::string cannotLock = "the catalogue folder " + folder.string() + " cannot be locked: ";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string reason;
+  } cases[] = {
+      {"a lock file this host cannot write",
+       [&] {
+         InstallRelease(root_, ReleaseA());
+         WriteFile(lockFile, "");
+         fs::permissions(lockFile, fs::perms(0444));
+       },
+       cannotLock + "projectors.lock belongs to " + RunnersUserName() + " and cannot be written by this user"},
+      {"a folder this host cannot write, with a lock file it can",
+       [&] {
+         InstallRelease(root_, ReleaseA());
+         WriteFile(lockFile, "");
+         fs::permissions(folder, fs::perms(0555));
+       },
+       "the catalogue folder " + folder.string() + " cannot be written: Permission denied"},
+      {"a folder this host cannot write, without a lock file",
+       [&] {
+         InstallRelease(root_, ReleaseA());
+         fs::permissions(folder, fs::perms(0555));
+       },
+       cannotLock + "Permission denied"},
+      {"a file where the catalogue's folder should be", [&] { WriteFile(folder, "somebody's file"); },
+       "unable to create target directory: Not a directory"},
+  };
+  const std::string catalogueRequest = std::string(kChannelPath) + "/full/projectors.db.enc";
+  for (const auto& c : cases) {
+    if (fs::is_directory(folder)) fs::permissions(folder, fs::perms(0755));
+    fs::remove_all(folder);
+    c.make();
+    UpdateServer server(&certificates_);
+    server.ServeRelease(ReleaseB());
+    ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+    const std::string said = "Cannot install the database: " + c.reason;
+
+    std::string output;
+    ASSERT_EQ(RunWithoutRoot("", output), 0) << c.name << ":\n" << output;
+    EXPECT_NE(output.find("[Projector] db sync failed: " + said + "\n"), std::string::npos) << c.name << ":\n"
+                                                                                           << output;
+    output.clear();
+    ASSERT_EQ(RunWithoutRoot("--command \"Force Database Update\"", output), 0) << c.name << ":\n" << output;
+    EXPECT_NE(output.find("[message box] Failed to download the projector database:\n" + said + "\n"),
+              std::string::npos)
+        << c.name << ":\n"
+        << output;
+
+    const std::vector<std::string> requested = server.RequestedPaths();
+    EXPECT_EQ(std::count(requested.begin(), requested.end(), catalogueRequest), 0) << c.name;
+    if (fs::is_directory(folder)) fs::permissions(folder, fs::perms(0755));
+    if (fs::is_regular_file(root_.InstalledCatalogue()))
+      EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue)) << c.name;
+  }
+}
+
+TEST_F(RunnerUpdate, AStartAsRootLeavesALockFileUnderWhichThePluginFoldersOwnerInstalls) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: a start as root, then one as the plugin folder's owner";
+  if (::access(kDropRootTool, X_OK) != 0) GTEST_SKIP() << "needs " << kDropRootTool << " to start as another user";
+  constexpr uid_t kOwner = 65534;
+  InstallRelease(root_, ReleaseA());
+  // The plugin's data belong to its owner, who may use the temporary folder and read the key.
+  const fs::path data = root_.PluginRoot() / "modules";
+  ASSERT_EQ(::lchown(data.c_str(), kOwner, kOwner), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(data))
+    ASSERT_EQ(::lchown(entry.path().c_str(), kOwner, kOwner), 0) << entry.path();
+  ASSERT_EQ(::chown(root_.Tmp().c_str(), kOwner, kOwner), 0);
+  const fs::path key = root_.Path() / "catalogue.key";
+  WriteFile(key, ReadFile(std::getenv(vellum_core::kCatalogueKeyFileVariable)));
+  const ScopedEnv keySetting(vellum_core::kCatalogueKeyFileVariable, key.string());
+
+  std::string output;
+  {
+    // A plain start as root (as sudo starts it), without an update server.
+    const ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", std::nullopt);
+    ASSERT_EQ(RunGuarded("", output), 0) << output;
+  }
+  const fs::path lockFile = root_.InstalledCatalogue().parent_path() / "projectors.lock";
+  struct stat st {};
+  ASSERT_EQ(::lstat(lockFile.c_str(), &st), 0) << output;
+  EXPECT_EQ(st.st_uid, kOwner);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+  UpdateServer server(&certificates_);
+  server.ServeRelease(ReleaseB());
+  const ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  output.clear();
+  const std::string asOwner = std::string(kDropRootTool) + " --reuid=" + std::to_string(kOwner) +
+                              " --regid=" + std::to_string(kOwner) + " --clear-groups ";
+  const std::string command = integration_test::GuardedCommandPrefix() + asOwner + KESTROVE_RUNNER +
+                              " --plugin-root " + root_.PluginRoot().string() + " 2>&1";
+  ASSERT_EQ(integration_test::RunShellCommand(command, output), 0) << output;
+  EXPECT_NE(output.find("[Projector] database ready (2025.2, 0 change(s))\n"), std::string::npos) << output;
+  EXPECT_EQ(InstalledHash(), Sha256Hex(ReleaseB().catalogue));
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseB().manifest);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace permission_test {
 
@@ -45,6 +46,48 @@ class PermissionChecksBindThisThread {
   __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct data_[2]{};
   unsigned raised_ = 0;
+};
+
+// While alive, the calling thread acts as another user: effective user `uid`, effective group `gid`
+// and the supplementary groups `groups`, so its file accesses are checked as that user's and the
+// files it makes are that user's, as in another user's process. The ids are root's again at the end.
+// Only root can (Active() is false otherwise). The ids belong to the thread (raw system calls; the C
+// library's wrappers would change every thread's), so threads started inside the scope act as that
+// user too.
+class ActAsUserOnThisThread {
+ public:
+  ActAsUserOnThisThread(uid_t uid, gid_t gid, const std::vector<gid_t>& groups = {}) {
+    if (::geteuid() != 0) return;
+    const int count = ::getgroups(0, nullptr);
+    if (count < 0) return;
+    oldGroups_.resize(static_cast<size_t>(count));
+    if (::getgroups(count, oldGroups_.data()) != count) return;
+    oldGid_ = ::getegid();
+    if (::syscall(SYS_setgroups, groups.size(), groups.data()) != 0) return;
+    if (::syscall(SYS_setresgid, -1, gid, -1) == 0 && ::syscall(SYS_setresuid, -1, uid, -1) == 0) {
+      active_ = true;
+      return;
+    }
+    Restore();
+  }
+  ~ActAsUserOnThisThread() {
+    if (active_) Restore();
+  }
+  ActAsUserOnThisThread(const ActAsUserOnThisThread&) = delete;
+  ActAsUserOnThisThread& operator=(const ActAsUserOnThisThread&) = delete;
+
+  bool Active() const { return active_; }
+
+ private:
+  void Restore() {
+    ::syscall(SYS_setresuid, -1, 0, -1);  // back to root: the permitted capabilities are effective again
+    ::syscall(SYS_setresgid, -1, oldGid_, -1);
+    ::syscall(SYS_setgroups, oldGroups_.size(), oldGroups_.data());
+  }
+
+  std::vector<gid_t> oldGroups_;
+  gid_t oldGid_ = 0;
+  bool active_ = false;
 };
 
 // Gives `path` (not following a link) to another user; false when this process cannot (only root can),

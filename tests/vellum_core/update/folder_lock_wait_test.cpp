@@ -1,8 +1,10 @@
 // An install beside another process that holds the catalogue folder's lock and was stopped (a load
 // or an install of another instance) fails after its wait, or at once at a stop request, and keeps
 // what is installed; an install where the lock file cannot be opened for writing or made refuses and
-// says why; the repair keeps the lock file.
+// says why (naming the lock file's owner when the folder can be written); the repair keeps the lock
+// file.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +39,12 @@ bool InstallDownloadedReleaseB(const TestRoot& root, std::string& error) {
   WriteFile(download / "projectors.manifest", ReleaseB().manifest);
   return InstallEncryptedDownload(download / "projectors.db.enc", download / "projectors.manifest",
                                   root.InstalledCatalogue(), root.InstalledManifest(), &error);
+}
+
+// The name of the user this process runs as.
+std::string ThisUsersName() {
+  const struct passwd* entry = ::getpwuid(::geteuid());
+  return entry ? entry->pw_name : "uid " + std::to_string(::geteuid());
 }
 
 }  // namespace
@@ -80,7 +88,11 @@ TEST(FolderLockWait, AnInstallThatCannotLockTheFolderRefusesAndSaysWhy) {
     }
     ::chmod(folder.c_str(), 0755);
     EXPECT_FALSE(installed) << c.name;
-    EXPECT_NE(error.find("the catalogue folder " + folder.string() + " cannot be locked: Permission denied"),
+    // A lock file in a folder this user can write is named with its owner, who can put it right.
+    const std::string reason = c.lockFile ? "projectors.lock belongs to " + ThisUsersName() +
+                                                " and cannot be written by this user"
+                                          : "Permission denied";
+    EXPECT_NE(error.find("the catalogue folder " + folder.string() + " cannot be locked: " + reason),
               std::string::npos)
         << c.name << ": " << error;
     EXPECT_EQ(Sha256Hex(ReadFile(root.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue)) << c.name;

@@ -1,6 +1,7 @@
 // The install child test and its parameters, passed in the environment.
 #include "install_child.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ constexpr const char* kRepairParameter = "VELLUM_TEST_INSTALL_REPAIR";    // "1"
 constexpr const char* kStepParameter = "VELLUM_TEST_INSTALL_STOP_AT";     // the step's number
 constexpr const char* kStopForParameter = "VELLUM_TEST_INSTALL_STOP_FOR"; // "forever" or ms
 constexpr const char* kReadyParameter = "VELLUM_TEST_INSTALL_READY";
+constexpr const char* kUserParameter = "VELLUM_TEST_INSTALL_USER";  // the user id to become
 
 }  // namespace
 
@@ -36,6 +38,7 @@ pid_t SpawnInstallChild(const InstallChildRun& run, const std::filesystem::path&
                                                 {kStopForParameter, run.stopFor},
                                                 {kReadyParameter, run.ready.string()}};
   if (run.stopAt) parameters[kStepParameter] = std::to_string(static_cast<int>(*run.stopAt));
+  if (run.asUser) parameters[kUserParameter] = std::to_string(*run.asUser);
   return SpawnChildTest(kInstallChildTest, parameters, log);
 }
 
@@ -53,6 +56,12 @@ pid_t SpawnStoppedInstallChild(const InstallChildRun& run, const std::filesystem
 using namespace update_test;
 
 TEST(InstallChild, DISABLED_InstallsTheDownload) {
+  if (const std::string user = ChildParameter(kUserParameter); !user.empty()) {
+    const auto id = static_cast<uid_t>(std::stoul(user));
+    ASSERT_EQ(::setgroups(0, nullptr), 0);
+    ASSERT_EQ(::setgid(id), 0);  // the user's own group of the same number
+    ASSERT_EQ(::setuid(id), 0);
+  }
   const std::string step = ChildParameter(kStepParameter);
   const std::string stopFor = ChildParameter(kStopForParameter);
   const std::string ready = ChildParameter(kReadyParameter);

@@ -1,6 +1,6 @@
 // An install in another process: a child test (child_test_process.h) that installs a download over
-// an installed pair, after the folder's repair as a start does or not, and can stop as one of the
-// install's steps starts, for ever or for a while.
+// an installed pair, after the folder's repair as a start does or not, as this user or another, and
+// can stop as one of the install's steps starts, for ever or for a while.
 #pragma once
 
 #include <sys/types.h>
@@ -23,6 +23,9 @@ struct InstallChildRun {
   std::optional<vellum_core::InstallStep> stopAt;
   std::string stopFor = "forever";
   std::filesystem::path ready;
+  // The user (and group) the install runs as, when not this process's: the child becomes that user
+  // first (only a root parent can ask it).
+  std::optional<uid_t> asUser;
 };
 
 // Starts the install; its output goes to `log`. The process id, or -1. The child exits with 0 when the

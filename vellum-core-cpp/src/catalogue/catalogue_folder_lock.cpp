@@ -1,10 +1,12 @@
 // The catalogue folder lock with open(2) of the folder's lock file and fcntl(2) F_OFD_SETLK, polled
 // so that every wait is bounded and can be stopped; a blocked F_OFD_SETLKW could not be given up.
+// The lock file's identity is compared by fstat(2) of the held descriptor and lstat(2) of the path.
 // The read lock's memory of waits that ran out is one process-wide map behind a mutex, keyed by
 // folder.
 #include "catalogue/catalogue_folder_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "catalogue/catalogue_log.h"
 
@@ -104,10 +107,70 @@ std::string Remember(const std::string& name, const CatalogueFolderLock& lock) {
 // Opens never follow a link, never wait on a FIFO and never make a terminal the process's own.
 constexpr int kLockFileOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 
-// Opens the lock file of `folder` for `mode`: read-write, making it when it is missing (empty,
-// 0644 whatever the umask), or for a shared lock read-only when it cannot be written or made. -1
-// with the errno that says why (for a missing file that cannot be made, the making's).
-int OpenLockFile(const std::string& path, CatalogueFolderLock::Mode mode, int& error) {
+std::atomic<CatalogueLockCall> g_lockCall{nullptr};
+
+int LockCall(int fd, struct flock* range) {
+  const CatalogueLockCall call = g_lockCall.load();
+  return call ? call(fd, F_OFD_SETLK, range) : ::fcntl(fd, F_OFD_SETLK, range);
+}
+
+std::string LockFilePath(const std::filesystem::path& folder) {
+  return (folder.empty() ? std::filesystem::path(kCatalogueLockFileName) : folder / kCatalogueLockFileName).string();
+}
+
+std::string CannotLockText(const std::string& name) { return "the catalogue folder " + name + " cannot be locked: "; }
+
+std::string NotARegularFileText() { return std::string(kCatalogueLockFileName) + " is not a regular file"; }
+
+// Whether this process may make and remove files in `folder` (its effective ids, as the calls the
+// install makes are checked).
+bool FolderWritable(const std::string& folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The user name of `uid`, else "uid <number>".
+std::string UserName(uid_t uid) {
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_name;
+  return "uid " + std::to_string(uid);
+}
+
+// Why the lock file `lockFile` in the folder `name` could not be opened (`error`), for the lock's
+// text. Anything but a regular file there (a link, a folder, a FIFO or a device this process cannot
+// open) is said as such. An exclusive lock's open that a file of another user (made before lock
+// files were shared) refuses in a folder this process can write names the file's owner, who can put
+// it right.
+std::string LockFileReason(const std::string& name, const std::string& lockFile, int error, bool forWriting) {
+  struct stat st {};
+  if (::lstat(lockFile.c_str(), &st) != 0) return std::strerror(error);
+  if (!S_ISREG(st.st_mode)) return NotARegularFileText();
+  if (forWriting && error == EACCES && FolderWritable(name))
+    return std::string(kCatalogueLockFileName) + " belongs to " + UserName(st.st_uid) +
+           " and cannot be written by this user";
+  return std::strerror(error);
+}
+
+// Gives a lock file this process just made to everyone who may write its folder `name`: the
+// folder's owner and group (only root may give the owner; another process gives the group when it
+// is one of its own), then mode 0644 with the folder's write bits, whatever the umask.
+void ShareWithFolderWriters(int fd, const std::string& name) {
+  struct stat folder {};
+  if (::stat(name.c_str(), &folder) != 0) {
+    ::fchmod(fd, 0644);
+    return;
+  }
+  if (::fchown(fd, folder.st_uid, folder.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0) {
+    // Neither: the file keeps this process's group, whose users share it.
+  }
+  ::fchmod(fd, 0644 | (folder.st_mode & 0022));
+}
+
+// Opens the lock file `path` of the folder `name` for `mode`: read-write, making it when it is
+// missing (ShareWithFolderWriters), or for a shared lock read-only when it cannot be written or
+// made. -1 with the errno that says why (for a missing file that cannot be made, the making's).
+int OpenLockFile(const std::string& name, const std::string& path, CatalogueFolderLock::Mode mode, int& error) {
   int fd = -1;
   // Another process may make the file between the two opens: a few rounds settle who did.
   for (int round = 0; round < 3; ++round) {
@@ -118,7 +181,7 @@ int OpenLockFile(const std::string& path, CatalogueFolderLock::Mode mode, int& e
     if (error != ENOENT) break;
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kLockFileOpenFlags, 0644);
     if (fd >= 0) {
-      ::fchmod(fd, 0644);  // the umask took bits that other users' processes need to lock it
+      ShareWithFolderWriters(fd, name);
       return fd;
     }
     error = errno;
@@ -132,7 +195,8 @@ int OpenLockFile(const std::string& path, CatalogueFolderLock::Mode mode, int& e
   return fd;
 }
 
-// Whether fcntl's `error` says the file system keeps no such locks (rather than another holder).
+// Whether the lock call's `error` says the file system keeps no such locks (rather than another
+// holder, or a failure that must refuse the lock).
 bool LocksUnsupported(int error) {
   return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL || error == ENOSYS;
 }
@@ -140,24 +204,40 @@ bool LocksUnsupported(int error) {
 }  // namespace
 
 CatalogueFolderLock::CatalogueFolderLock(const std::filesystem::path& folder, Mode mode,
-                                         std::chrono::milliseconds wait, const StopRequest& stop) {
+                                         std::chrono::milliseconds wait, const StopRequest& stop)
+    : path_(LockFilePath(folder)) {
   const std::string name = FolderName(folder);
-  const std::string cannot = "the catalogue folder " + name + " cannot be locked: ";
+  const auto deadline = Clock::now() + wait;
+  for (int reopened = 0;; ++reopened) {
+    OpenAndLock(name, mode, deadline, wait, stop);
+    std::string why;
+    if (state_ != State::Held || StillTheLockFile(&why)) return;
+    // The file was removed or replaced between its open and its lock: the lock that excludes others
+    // is the one on the file now at the path.
+    ::close(fd_);
+    fd_ = -1;
+    if (reopened == kMaxLockFileReopens) {
+      state_ = State::Unavailable;
+      failure_ = CannotLockText(name) + why;
+      return;
+    }
+  }
+}
+
+void CatalogueFolderLock::OpenAndLock(const std::string& name, Mode mode, Clock::time_point deadline,
+                                      std::chrono::milliseconds wait, const StopRequest& stop) {
+  const std::string cannot = CannotLockText(name);
   int openError = 0;
-  fd_ = OpenLockFile((folder.empty() ? std::filesystem::path(kCatalogueLockFileName)
-                                     : folder / kCatalogueLockFileName).string(),
-                     mode, openError);
+  fd_ = OpenLockFile(name, path_, mode, openError);
   if (fd_ < 0) {
     state_ = openError == ENOENT ? State::Missing : State::Unavailable;
-    const bool notAFile = openError == ELOOP || openError == EISDIR;  // a link or a folder in its place
-    failure_ = cannot + (notAFile ? std::string(kCatalogueLockFileName) + " is not a regular file"
-                                  : std::string(std::strerror(openError)));
+    failure_ = cannot + LockFileReason(name, path_, openError, mode == Mode::Exclusive);
     return;
   }
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     state_ = State::Unavailable;
-    failure_ = cannot + kCatalogueLockFileName + " is not a regular file";
+    failure_ = cannot + NotARegularFileText();
     ::close(fd_);
     fd_ = -1;
     return;
@@ -165,12 +245,12 @@ CatalogueFolderLock::CatalogueFolderLock(const std::filesystem::path& folder, Mo
   struct flock range {};
   range.l_type = mode == Mode::Shared ? F_RDLCK : F_WRLCK;
   range.l_whence = SEEK_SET;  // from the first byte to any end: the whole file
-  const auto deadline = Clock::now() + wait;
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
     range.l_pid = 0;  // open-file-description locks require it
-    if (::fcntl(fd_, F_OFD_SETLK, &range) == 0) {
+    if (LockCall(fd_, &range) == 0) {
       state_ = State::Held;
+      failure_.clear();
       return;
     }
     if (errno == EINTR) continue;
@@ -196,6 +276,17 @@ CatalogueFolderLock::CatalogueFolderLock(const std::filesystem::path& folder, Mo
   }
   ::close(fd_);
   fd_ = -1;
+}
+
+bool CatalogueFolderLock::StillTheLockFile(std::string* why) const {
+  if (fd_ < 0) return true;
+  struct stat held {};
+  struct stat now {};
+  if (::fstat(fd_, &held) == 0 && held.st_nlink > 0 && ::lstat(path_.c_str(), &now) == 0 &&
+      now.st_dev == held.st_dev && now.st_ino == held.st_ino)
+    return true;
+  if (why) *why = "the lock file " + path_ + " was removed or replaced while it was held";
+  return false;
 }
 
 CatalogueFolderLock::~CatalogueFolderLock() {
@@ -226,5 +317,37 @@ std::chrono::milliseconds CatalogueInstallLockWait() {
 void SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds wait) { g_loadWaitMs.store(wait.count()); }
 
 void SetCatalogueInstallLockWaitForTesting(std::chrono::milliseconds wait) { g_installWaitMs.store(wait.count()); }
+
+void SetCatalogueLockCallForTesting(CatalogueLockCall call) { g_lockCall.store(call); }
+
+std::string CatalogueInstallLockRefusal(const std::filesystem::path& folder) {
+  const std::string name = FolderName(folder);
+  const std::string lockFile = LockFilePath(folder);
+  const std::string cannot = CannotLockText(name);
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) {
+    const int error = errno;
+    return error == ENOENT ? std::string() : cannot + std::strerror(error);
+  }
+  if (!S_ISDIR(st.st_mode)) return cannot + std::strerror(ENOTDIR);
+  if (::lstat(lockFile.c_str(), &st) == 0) {
+    // What the lock's read-write open would meet, asked without opening (a FIFO's open has effects).
+    if (!S_ISREG(st.st_mode)) return cannot + NotARegularFileText();
+    if (::faccessat(AT_FDCWD, lockFile.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+      const int error = errno;
+      return cannot + LockFileReason(name, lockFile, error, true);
+    }
+  } else if (const int error = errno; error != ENOENT) {
+    return cannot + std::strerror(error);
+  } else if (!FolderWritable(name)) {
+    const int error = errno;
+    return cannot + std::strerror(error);  // the lock file cannot be made
+  }
+  if (!FolderWritable(name)) {
+    const int error = errno;
+    return "the catalogue folder " + name + " cannot be written: " + std::strerror(error);
+  }
+  return {};
+}
 
 }  // namespace vellum_core

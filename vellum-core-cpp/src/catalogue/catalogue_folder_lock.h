@@ -5,6 +5,8 @@
 // between the two renames of a swap.
 #pragma once
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -28,20 +30,30 @@ constexpr std::chrono::milliseconds kCatalogueLoadLockWait{5000};
 constexpr std::chrono::milliseconds kCatalogueInstallLockWait{30000};
 
 // The lock file in the catalogue folder that every lock of that folder is taken on. It stays empty
-// and is never removed (the repair leaves it), so every process locks the same file.
+// and is never removed (the repair leaves it), so every process locks the same file. A holder that
+// dies loses its lock with its descriptor, so the file never needs removing by hand; a file removed
+// or replaced while a lock is held is seen by its holder (StillTheLockFile), which then stops.
 constexpr const char* kCatalogueLockFileName = "projectors.lock";
+
+// How many times a lock is taken again when the lock file was removed or replaced between its open
+// and its lock: each round takes the file then at the path, so only a file replaced that often
+// within one wait ends it (as Unavailable).
+constexpr int kMaxLockFileReopens = 8;
 
 // An fcntl(2) record lock on the folder's lock file: an open-file-description lock (F_OFD_SETLK), so
 // a network file system's client passes it to the server (NFS, SMB) and processes on other machines
-// that share the folder exclude each other too. The lock file is opened read-write, created (empty,
-// mode 0644 whatever the umask) by the first process that can write the folder; a process that
-// cannot create or write it takes a shared lock on a read-only open, and cannot take an exclusive
-// one. A link, a FIFO, a folder or a device in its place is never locked through (Unavailable). The
-// kernel drops the lock when the holder closes the descriptor or dies, so a killed holder never
-// blocks the next one. The lock belongs to the open file description: two locks in one process
-// conflict like two processes' locks, so a thread must not wait for a lock while it holds the other
-// kind on the same folder. A holder may be a load or an install, on this machine or another: the
-// texts say "another process".
+// that share the folder exclude each other too. The lock file is opened read-write, created (empty)
+// by the first process that can write the folder so that every user who may write the folder can
+// open it for writing: it gets the folder's group (and, made by root, the folder's owner) and mode
+// 0644 with the folder's write bits added (0664 in a group-writable folder), whatever the umask. A
+// process that cannot create or write it takes a shared lock on a read-only open, and cannot take an
+// exclusive one. A link, a FIFO, a folder or a device in its place is never locked through
+// (Unavailable), and a lock taken on a file that was replaced before the lock was had is taken again
+// on the file now at the path. The kernel drops the lock when the holder closes the descriptor or
+// dies, so a killed holder never blocks the next one. The lock belongs to the open file description:
+// two locks in one process conflict like two processes' locks, so a thread must not wait for a lock
+// while it holds the other kind on the same folder. A holder may be a load or an install, on this
+// machine or another: the texts say "another process".
 class CatalogueFolderLock {
  public:
   enum class Mode { Shared, Exclusive };
@@ -69,11 +81,25 @@ class CatalogueFolderLock {
   bool Held() const { return state_ == State::Held; }
   // Empty when held; else one phrase naming the folder and why: "the catalogue folder <folder>
   // stayed locked by another process for <wait> ms", "the wait for the catalogue folder <folder> was
-  // cancelled" or "the catalogue folder <folder> cannot be locked: <reason>" (the system's reason, or
-  // "projectors.lock is not a regular file").
+  // cancelled" or "the catalogue folder <folder> cannot be locked: <reason>" (the system's reason,
+  // "projectors.lock is not a regular file", or for an exclusive lock in a folder this process can
+  // write "projectors.lock belongs to <owner> and cannot be written by this user").
   const std::string& Failure() const { return failure_; }
 
+  // Whether the file this lock holds is still the lock file at its path: still linked, and the same
+  // device and inode as the path names now. False, with "the lock file <path> was removed or
+  // replaced while it was held" in `why` (may be null), when someone removed or replaced it: another
+  // process may then hold a lock on the new file, so a holder asks this right before each rename or
+  // removal it makes under the lock and stops when it is false. True when no file is held (a file
+  // system without such locks).
+  bool StillTheLockFile(std::string* why) const;
+
  private:
+  // One round of the constructor: opens the lock file and waits for its lock until `deadline`.
+  void OpenAndLock(const std::string& name, Mode mode, std::chrono::steady_clock::time_point deadline,
+                   std::chrono::milliseconds wait, const StopRequest& stop);
+
+  std::string path_;  // the lock file's path
   int fd_ = -1;
   State state_ = State::Unavailable;
   std::string failure_;
@@ -100,6 +126,14 @@ class CatalogueReadLock {
   std::optional<CatalogueFolderLock> lock_;
 };
 
+// What an install's exclusive lock on `folder` would refuse, found without waiting, without taking a
+// lock and without making anything, so an update can say it before it downloads: the lock's own
+// phrase ("the catalogue folder <folder> cannot be locked: <reason>", as Failure says it) when the
+// lock file cannot be opened for writing, or is missing and cannot be made; else "the catalogue
+// folder <folder> cannot be written: <reason>" when the folder cannot be written (a read-only mount,
+// say). Empty when neither holds; a lock another process holds is not looked at. Any thread.
+std::string CatalogueInstallLockRefusal(const std::filesystem::path& folder);
+
 // The install's wait: kCatalogueInstallLockWait unless a test set another.
 std::chrono::milliseconds CatalogueInstallLockWait();
 
@@ -107,5 +141,12 @@ std::chrono::milliseconds CatalogueInstallLockWait();
 // kCatalogueLoadLockWait or kCatalogueInstallLockWait.
 void SetCatalogueLoadLockWaitForTesting(std::chrono::milliseconds wait);
 void SetCatalogueInstallLockWaitForTesting(std::chrono::milliseconds wait);
+
+// Test seam: the lock call, fcntl(fd, F_OFD_SETLK, range) on the lock file's descriptor. A test puts
+// a call in its place that fails as a file system does (EIO, ENOLCK), which no file system on a build
+// machine does on demand, or that changes the lock file between its open and its lock. Null (the
+// default) restores fcntl. Set it only while no lock is being taken.
+using CatalogueLockCall = int (*)(int fd, int command, struct flock* range);
+void SetCatalogueLockCallForTesting(CatalogueLockCall call);
 
 }  // namespace vellum_core

@@ -30,6 +30,7 @@ namespace {
 
 constexpr size_t kBlockBytes = 64 * 1024;
 constexpr const char* kPromoteFailed = "unable to promote staged database: ";
+constexpr const char* kCannotMakeFolder = "unable to create target directory: ";
 
 std::mutex g_hookMutex;
 InstallStepHook g_hook;
@@ -190,9 +191,13 @@ bool IsStagingName(const std::string& name, const std::string& prefix) {
 }
 
 // Removes what killed installs left beside `target` and `manifest`: their staging files. Called
-// under the exclusive lock, while no install of a live process stages, so every such file is a
-// leftover. Looks at kMaxLeftoverScanEntries entries at most; what it cannot remove stays.
-void RemoveStagingLeftovers(const std::filesystem::path& target, const std::filesystem::path& manifest) {
+// under the exclusive `lock`, while no install of a live process stages, so every such file is a
+// leftover; once the lock file was removed or replaced that no longer holds, and nothing more is
+// removed (false, with the lock's text in `why`). Looks at kMaxLeftoverScanEntries entries at most;
+// what it cannot remove stays.
+bool RemoveStagingLeftovers(const CatalogueFolderLock& lock, const std::filesystem::path& target,
+                            const std::filesystem::path& manifest, std::string* why) {
+  StepFails(InstallStep::RepairStaging);
   std::vector<std::string> prefixes{target.filename().string() + kStagingMark};
   if (!manifest.empty() && manifest.parent_path() == target.parent_path())
     prefixes.push_back(manifest.filename().string() + kStagingMark);
@@ -207,8 +212,10 @@ void RemoveStagingLeftovers(const std::filesystem::path& target, const std::file
     struct stat st {};
     if (!staging || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
       continue;
+    if (!lock.StillTheLockFile(why)) return false;
     RemoveQuietly(it->path());
   }
+  return true;
 }
 
 // Whether a regular file (or a link to one) is at `path`; `error` gets the reason when the path
@@ -230,25 +237,30 @@ ManifestSnapshot ReadInstalledPair(const std::filesystem::path& catalogue, const
   return snapshot;
 }
 
-// RepairCatalogueFolder with the exclusive lock held.
-void RepairLocked(const std::filesystem::path& target, const std::filesystem::path& manifest) {
+// RepairCatalogueFolder with the exclusive `lock` held. False, with its text in `why` (may be null),
+// when the lock file was removed or replaced while it was held: the repair then stops, as every
+// step under the lock does.
+bool RepairLocked(const CatalogueFolderLock& lock, const std::filesystem::path& target,
+                  const std::filesystem::path& manifest, std::string* why) {
   const std::filesystem::path backup = WithSuffix(target, ".bak");
   struct stat backupStat {};
   if (::lstat(backup.c_str(), &backupStat) == 0 && backupStat.st_uid == ::geteuid()) {
     struct stat targetStat {};
     if (::lstat(target.c_str(), &targetStat) != 0) {
       // The old catalogue an earlier version moved aside before it was killed: the only whole one.
-      if (errno == ENOENT && S_ISREG(backupStat.st_mode) && !StepFails(InstallStep::RestoreBackup) &&
-          ::rename(backup.c_str(), target.c_str()) == 0)
-        SyncFolder(target.parent_path());
+      if (errno == ENOENT && S_ISREG(backupStat.st_mode) && !StepFails(InstallStep::RestoreBackup)) {
+        if (!lock.StillTheLockFile(why)) return false;
+        if (::rename(backup.c_str(), target.c_str()) == 0) SyncFolder(target.parent_path());
+      }
     } else if (S_ISREG(targetStat.st_mode)) {
       // Beside a whole catalogue any backup is stale; a folder that holds something stays. Beside
       // anything else (a folder, a FIFO) the backup may be the only whole catalogue: it stays.
+      if (!lock.StillTheLockFile(why)) return false;
       if (S_ISDIR(backupStat.st_mode)) ::rmdir(backup.c_str());
       else ::unlink(backup.c_str());
     }
   }
-  RemoveStagingLeftovers(target, manifest);
+  return RemoveStagingLeftovers(lock, target, manifest, why);
 }
 
 // Takes the exclusive lock on the catalogue's folder for an install. False with the lock's text when
@@ -282,6 +294,29 @@ std::string FolderInCataloguesPlace(const std::filesystem::path& catalogue) {
   return catalogue.string() + " is a folder, not a file";
 }
 
+std::string InstallRefusal(const std::filesystem::path& catalogue) {
+  if (std::string folder = FolderInCataloguesPlace(catalogue); !folder.empty()) return folder;
+  const std::filesystem::path folder = catalogue.parent_path();
+  // The nearest folder of the path that exists, as MakeTargetFolder finds it: it makes the missing
+  // ones in that one.
+  std::filesystem::path existing = folder;
+  for (; !existing.empty(); existing = existing.parent_path()) {
+    struct stat st {};
+    if (::stat(existing.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return kCannotMakeFolder + std::string(std::strerror(ENOTDIR));
+      break;
+    }
+    if (errno != ENOENT) return kCannotMakeFolder + std::string(std::strerror(errno));
+    // A dangling link where a folder is missing: making the folder would meet it.
+    if (::lstat(existing.c_str(), &st) == 0) return kCannotMakeFolder + std::string(std::strerror(EEXIST));
+    if (existing == existing.parent_path()) break;
+  }
+  if (existing == folder) return CatalogueInstallLockRefusal(folder);
+  if (::faccessat(AT_FDCWD, existing.empty() ? "." : existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return kCannotMakeFolder + std::string(std::strerror(errno));
+  return {};
+}
+
 std::string Sha256File(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
@@ -306,9 +341,10 @@ std::string Sha256File(const std::filesystem::path& path) {
 
 namespace {
 
-// The staged swap of InstallFileStaged; the caller holds the folder lock and made the folder.
-bool SwapInLocked(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
-                  const std::string& expectedSha256, const StagedFileCheck& check) {
+// The staged swap of InstallFileStaged; the caller holds the folder's `lock` and made the folder.
+bool SwapInLocked(const CatalogueFolderLock& lock, const std::filesystem::path& source,
+                  const std::filesystem::path& target, std::string* error, const std::string& expectedSha256,
+                  const StagedFileCheck& check) {
   // A folder in the catalogue's place is not the module's to move: every install says so.
   if (const std::string folder = FolderInCataloguesPlace(target); !folder.empty()) {
     SetError(error, kPromoteFailed + folder);
@@ -338,8 +374,16 @@ bool SwapInLocked(const std::filesystem::path& source, const std::filesystem::pa
 
   // One rename over the installed file: its path never lacks a whole catalogue.
   int renameError = 0;
-  if (StepFails(InstallStep::PromoteRename)) renameError = EIO;
-  else if (::rename(staging.c_str(), target.c_str()) != 0) renameError = errno;
+  if (StepFails(InstallStep::PromoteRename)) {
+    renameError = EIO;
+  } else if (std::string lost; !lock.StillTheLockFile(&lost)) {
+    // Another process may hold a lock on a new lock file and install: this one stops.
+    RemoveQuietly(staging);
+    SetError(error, kPromoteFailed + lost);
+    return false;
+  } else if (::rename(staging.c_str(), target.c_str()) != 0) {
+    renameError = errno;
+  }
   if (renameError != 0) {
     RemoveQuietly(staging);
     // A folder that appeared in the catalogue's place is named; any other failure gives the system's
@@ -384,7 +428,7 @@ bool MakeTargetFolder(const std::filesystem::path& target, std::string* error) {
   for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
     int code = 0;
     if (MakeSharedFolder(*folder, code)) continue;
-    SetError(error, std::string("unable to create target directory: ") + std::strerror(code));
+    SetError(error, kCannotMakeFolder + std::string(std::strerror(code)));
     return false;
   }
   // What was there already must be a folder (a file or a dangling link in its place is not).
@@ -393,7 +437,7 @@ bool MakeTargetFolder(const std::filesystem::path& target, std::string* error) {
   if (folder.empty()) return true;
   const int code = ::stat(folder.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
   if (code == 0) return true;
-  SetError(error, std::string("unable to create target directory: ") + std::strerror(code));
+  SetError(error, kCannotMakeFolder + std::string(std::strerror(code)));
   return false;
 }
 
@@ -410,7 +454,7 @@ void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::fi
   if (!std::filesystem::is_directory(folder, ec)) return;
   // Without waiting: a holder is an install (which repairs under its lock) or a load.
   CatalogueFolderLock lock(folder, CatalogueFolderLock::Mode::Exclusive, std::chrono::milliseconds(0));
-  if (lock.Held()) RepairLocked(catalogue, manifest);
+  if (lock.Held()) RepairLocked(lock, catalogue, manifest, nullptr);
 }
 
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
@@ -419,8 +463,8 @@ bool InstallFileStaged(const std::filesystem::path& source, const std::filesyste
   if (!MakeTargetFolder(target, error)) return false;
   std::unique_ptr<CatalogueFolderLock> lock;
   if (!LockForInstall(lock, target.parent_path(), error, stop)) return false;
-  RepairLocked(target, {});
-  return SwapInLocked(source, target, error, expectedSha256, check);
+  if (!RepairLocked(*lock, target, {}, error)) return false;
+  return SwapInLocked(*lock, source, target, error, expectedSha256, check);
 }
 
 bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std::filesystem::path& downloadedManifest,
@@ -473,7 +517,10 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
     SetError(error, "unable to install encrypted database: " + installError);
     return false;
   }
-  RepairLocked(target, localManifest);
+  if (!RepairLocked(*lock, target, localManifest, &installError)) {
+    SetError(error, "unable to install encrypted database: " + installError);
+    return false;
+  }
   // Another process installed since this run read the installed pair (or a backup was restored): a
   // catalogue that is not newer than what is there now is dropped, never put over a newer one.
   const ManifestSnapshot now = ReadInstalledPair(target, localManifest);
@@ -493,7 +540,7 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
     *why = unreadable;
     return false;
   };
-  if (!SwapInLocked(downloaded, target, &installError, digest, readable)) {
+  if (!SwapInLocked(*lock, downloaded, target, &installError, digest, readable)) {
     SetError(error, unreadable.empty() ? "unable to install encrypted database: " + installError
                                        : "downloaded catalogue cannot be read: " + unreadable);
     return false;
@@ -505,12 +552,13 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
   bool copied = CopyToStaging(downloadedManifest, localManifest, manifestStaging, InstallStep::ManifestCopy, &copyError);
   if (copied) {
     if (StepFails(InstallStep::ManifestRename)) ec = std::make_error_code(std::errc::io_error);
+    else if (!lock->StillTheLockFile(&copyError)) copied = false;
     else std::filesystem::rename(manifestStaging, localManifest, ec);
     if (ec) {
       copied = false;
       copyError = ec.message();
-      RemoveQuietly(manifestStaging);
     }
+    if (!copied) RemoveQuietly(manifestStaging);
   }
   if (!copied) {
     SetError(error, "database installed but manifest update failed: " + copyError);

@@ -48,6 +48,10 @@ using StagedFileCheck = std::function<bool(const std::filesystem::path& staged, 
 // removed. `error` may be null. The check runs with the lock held: it must not take the catalogue
 // folder lock itself. A raised `stop` (may be null) ends the wait for the lock as a failure with the
 // lock's text ("the wait for the catalogue folder <folder> was cancelled"), installing nothing.
+// Right before each rename and removal the install and its repair make, the lock file is checked
+// (CatalogueFolderLock::StillTheLockFile): when it was removed or replaced while it was held, the
+// install stops there, keeps what is installed and fails with "the lock file <path> was removed or
+// replaced while it was held" (after "unable to promote staged database: " at the promotion).
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
                        const std::string& expectedSha256 = {}, const StagedFileCheck& check = {},
                        const UpdateCancellation* stop = nullptr);
@@ -55,6 +59,14 @@ bool InstallFileStaged(const std::filesystem::path& source, const std::filesyste
 // "<catalogue> is a folder, not a file" when a folder (not a link to one) stands at the catalogue's
 // path: no install moves, removes or replaces it. Empty otherwise.
 std::string FolderInCataloguesPlace(const std::filesystem::path& catalogue);
+
+// What an install at `catalogue` would refuse before anything is downloaded, found without waiting
+// and without making or locking anything: FolderInCataloguesPlace's text; "unable to create target
+// directory: " and the reason when the catalogue's folder is missing and cannot be made (a file
+// where a folder of its path should be, a parent this user cannot write); or
+// CatalogueInstallLockRefusal's phrase (the lock file cannot be opened for writing or made, the
+// folder cannot be written). Empty when the install would go on to wait for its lock. Any thread.
+std::string InstallRefusal(const std::filesystem::path& catalogue);
 
 // The installed pair as an update run found it: the manifest's bytes when it is a regular file of at
 // most 64 KiB that reads whole (never blocking on a FIFO), else not readable, with ReadManifestText's
@@ -85,8 +97,9 @@ ManifestSnapshot TakeInstalledSnapshot(const std::filesystem::path& catalogue, c
 // removed (a folder that holds something is left alone: it never makes an install fail); beside
 // anything else at the catalogue's path (a folder, a FIFO, a link) the backup may be the only whole
 // catalogue, and it stays. Another user's ".bak" is never touched. The staging files
-// "<catalogue>.new-XXXXXX" and "<manifest>.new-XXXXXX" of this user are removed. Any thread; never
-// throws for a file error.
+// "<catalogue>.new-XXXXXX" and "<manifest>.new-XXXXXX" of this user are removed. It stops when the
+// lock file is removed or replaced meanwhile (as the install does). Any thread; never throws for a
+// file error.
 void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::filesystem::path& manifest);
 
 // Checks the downloaded catalogue against the downloaded manifest's payload_bytes (first, without
@@ -101,8 +114,11 @@ void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::fi
 // staging copy of its own and a rename. False with the first failure's text ("downloaded catalogue
 // cannot be read: " and the reason for a file the module could not use); only a failed manifest
 // replacement ("database installed but manifest update failed: ...") leaves the new catalogue
-// installed. A raised `stop` ends the wait for the lock as InstallFileStaged's does. `error`,
-// `runStart`, `installedMeanwhile` and `stop` may be null.
+// installed. A raised `stop` ends the wait for the lock as InstallFileStaged's does, and a lock file
+// removed or replaced while it is held stops the install as there (before the manifest's rename:
+// "database installed but manifest update failed: the lock file <path> was removed or replaced while
+// it was held", the next update installing the pair again). `error`, `runStart`,
+// `installedMeanwhile` and `stop` may be null.
 bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std::filesystem::path& downloadedManifest,
                               const std::filesystem::path& target, const std::filesystem::path& localManifest,
                               std::string* error, const ManifestSnapshot* runStart = nullptr,
@@ -119,6 +135,7 @@ enum class InstallStep {
   ManifestCopy,       // the manifest's staging copy, after its first block was written
   ManifestRename,     // the manifest's staging copy is renamed over the manifest
   RestoreBackup,      // an earlier version's backup is renamed back to the missing catalogue
+  RepairStaging,      // the repair looks for staging files that killed installs left (pause point)
   CheckFetch,         // a check read the installed pair and fetches the server's manifest (pause point)
   SyncRead,           // the module's sync read the installed pair; its client starts next (pause point)
 };

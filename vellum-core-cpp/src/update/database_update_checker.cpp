@@ -266,6 +266,10 @@ UpdateResult DatabaseUpdateChecker::Update() {
   if (check.updateAvailable) {
     // Without a local version (no manifest) no delta can start from it.
     if (payloadKey_.empty() || check.localVersion.empty()) return FullUpdate(checkedManifest_);
+    if (const std::string refusal = InstallRefusal(localDatabasePath_); !refusal.empty()) {
+      result.message = kCannotInstallDatabaseText + refusal;
+      return result;
+    }
     const UpdateResult delta = DeltaUpdate(check.localVersion, check.remoteVersion, remoteSha256_);
     if (delta.ok) return delta;
     UpdateResult full = FullUpdate(checkedManifest_);
@@ -284,6 +288,11 @@ UpdateResult DatabaseUpdateChecker::FullUpdate() {
 
 UpdateResult DatabaseUpdateChecker::FullUpdate(const ManifestSnapshot& runStart) {
   UpdateResult result;
+  // What the install would refuse is said before anything is downloaded.
+  if (const std::string refusal = InstallRefusal(localDatabasePath_); !refusal.empty()) {
+    result.message = kCannotInstallDatabaseText + refusal;
+    return result;
+  }
   WorkFolder folder;  // removed at the end of the run, also when an exception leaves it
   std::string folderError;
   if (!PrepareWorkFolder(kFullUpdateFolder, folder, &folderError)) {

@@ -21,6 +21,10 @@
 
 namespace vellum_core {
 
+// The start of the text of an update that its install would refuse (InstallRefusal), said before
+// anything is downloaded.
+inline constexpr const char* kCannotInstallDatabaseText = "Cannot install the database: ";
+
 // The catalogue schema this client reads; only the major is compared.
 constexpr SchemaVersion kClientSchemaVersion{1, 10};
 
@@ -125,6 +129,8 @@ class DatabaseUpdateChecker {
   // Check, then, when the server's catalogue is newer, DeltaUpdate (with a payload key) and FullUpdate
   // when that fails ("delta failed (...); full-DB fallback failed (...)" when both fail); ok with the
   // local version when it is not newer, or when it needs a newer client (nothing is downloaded then).
+  // An install that would be refused (InstallRefusal) fails before any download with
+  // kCannotInstallDatabaseText and the reason.
   UpdateResult Update();
   // Downloads the server's manifest and catalogue into a new work folder "vellum-core-full-update-
   // XXXXXX" under the temporary folder and installs them, whatever the versions: unchanged
@@ -133,7 +139,9 @@ class DatabaseUpdateChecker {
   // removed at the end. Failures are in the result's message; the installed files then stay as they
   // were. When another process installed a version at least as new since the run began (for Update,
   // since its Check), the download is dropped: ok, the installed version, and the message "the
-  // download of <version> was dropped: <installed version> was installed meanwhile".
+  // download of <version> was dropped: <installed version> was installed meanwhile". An install that
+  // would be refused (InstallRefusal) fails first, with kCannotInstallDatabaseText and the reason,
+  // having requested nothing.
   UpdateResult FullUpdate();
   // FullUpdate with the installed pair as the caller found it at the start of its run (taken with
   // TakeInstalledSnapshot), so what was installed since is seen by the install's drop rule.
