@@ -21,8 +21,8 @@ namespace {
 
 // A catalogue whose check takes many seconds (far past the quit below), while its download over
 // loopback takes a fraction of one; the host ends a few seconds after its start.
-constexpr int kLargeCatalogueModels = 60000;
-constexpr int kQuitDuringCheckSeconds = 4;
+constexpr int kLargeCatalogueModels = 40000;
+constexpr int kQuitDuringCheckSeconds = 3;
 
 // A plugin root with the built module and resources and no catalogue yet, as at a first start.
 class RunnerBesideAStoppedHolder : public ::testing::Test {
@@ -121,7 +121,7 @@ Release LargeRelease(const fs::path& folder, int projectors, const std::string& 
   std::string error;
   EXPECT_TRUE(catalogue_maker::WriteSampleCatalogue(plain, catalogue_maker::ScaledCatalogueOptions(projectors), &error))
       << error;
-  EXPECT_TRUE(catalogue_maker::WriteCatalogueFile(plain, catalogue_maker::CatalogueFileForm::Enciphered, &keys, file,
+  EXPECT_TRUE(catalogue_maker::WriteCatalogueFile(plain, catalogue_maker::CatalogueFileForm::PackedEnciphered, &keys, file,
                                                   &error))
       << error;
   EXPECT_TRUE(catalogue_maker::WriteCatalogueManifest(manifest, plain, file, version, true, &error)) << error;

@@ -579,7 +579,7 @@ TEST_F(InstallTest, AStopRequestEndsTheInstallWhereverItIsBeforeTheCatalogueIsRe
     EXPECT_FALSE(installed) << step;
     EXPECT_EQ(error, kInstallCancelledText) << step;
     EXPECT_FALSE(reachedAfter) << step;
-    EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue) << step;
+    EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue)) << step;
     EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest) << step;
     EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{}) << step;
   }
@@ -591,7 +591,7 @@ TEST_F(InstallTest, AStopRequestEndsTheInstallWhereverItIsBeforeTheCatalogueIsRe
                                         root_.InstalledManifest(), &error, nullptr, nullptr, &stop));
   EXPECT_EQ(error, kInstallCancelledText);
   EXPECT_EQ(Sha256File(Download(), &stop), "");
-  EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseA().catalogue);
+  EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue));
 }
 
 // The check of a catalogue file asks its stop request while it reads the tables, not only after its

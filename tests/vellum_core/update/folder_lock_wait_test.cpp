@@ -235,7 +235,7 @@ TEST(FolderLockWait, ARunWaitsForTheLockAtMostTheInstallsWaitInAll) {
       InstallRelease(root, ReleaseA());
       server.ServeRelease(ReleaseB());
     }
-    const std::string catalogueBefore = ReadFile(root.InstalledCatalogue());
+    const std::string catalogueBefore = Sha256Hex(ReadFile(root.InstalledCatalogue()));
     const std::string manifestBefore = ReadFile(root.InstalledManifest());
     const folder_lock_test::StoppedFolderLockHolder holder(root.InstalledCatalogue().parent_path(), true);
     ASSERT_TRUE(holder.Holding()) << c.name;
@@ -248,7 +248,7 @@ TEST(FolderLockWait, ARunWaitsForTheLockAtMostTheInstallsWaitInAll) {
     const long installWaits = NamedLockWaits(result.message);
     EXPECT_GE(installWaits, 0) << c.name << ": " << result.message;
     EXPECT_LT(installWaits, 400) << c.name << ": " << result.message;
-    EXPECT_EQ(ReadFile(root.InstalledCatalogue()), catalogueBefore) << c.name;
+    EXPECT_EQ(Sha256Hex(ReadFile(root.InstalledCatalogue())), catalogueBefore) << c.name;
     EXPECT_EQ(ReadFile(root.InstalledManifest()), manifestBefore) << c.name;
   }
 }
@@ -283,7 +283,7 @@ TEST(FolderLockWait, AClientWithAPayloadKeyHandsItsStopRequestToTheInstall) {
   EXPECT_EQ(result.message, "Failed to apply full DB: unable to apply verified update: the wait for the catalogue "
                             "folder " + folder.string() + " was cancelled");
   EXPECT_LT(took, longWait / 2);
-  EXPECT_EQ(ReadFile(root.InstalledCatalogue()), PlainReleaseOne().plain);
+  EXPECT_EQ(Sha256Hex(ReadFile(root.InstalledCatalogue())), Sha256Hex(PlainReleaseOne().plain));
   EXPECT_EQ(ReadFile(root.InstalledManifest()), PlainReleaseOne().manifest);
   EXPECT_FALSE(WholeDecipheredFileIn(folder, PlainReleaseTwo().plain.size()));
 }
@@ -305,12 +305,12 @@ TEST(FolderLockWait, ADeltaRenamesOnlyOnceAnotherProcessLetGoOfTheLock) {
   const fs::path manifestStaging = root.InstalledManifest().string() + ".delta";
   const bool applied = WaitUntilTrue([&] { return fs::exists(manifestStaging); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const std::string catalogueWhileHeld = ReadFile(root.InstalledCatalogue());
+  const std::string catalogueWhileHeld = Sha256Hex(ReadFile(root.InstalledCatalogue()));
   const std::string manifestWhileHeld = ReadFile(root.InstalledManifest());
   holder.Kill();
   delta.join();
   EXPECT_TRUE(applied);
-  EXPECT_EQ(catalogueWhileHeld, PlainReleaseOne().plain);
+  EXPECT_EQ(catalogueWhileHeld, Sha256Hex(PlainReleaseOne().plain));
   EXPECT_EQ(manifestWhileHeld, PlainReleaseOne().manifest);
   ASSERT_TRUE(result.ok) << result.message;
   EXPECT_GT(result.changeCount, 0);
@@ -354,7 +354,7 @@ TEST(FolderLockWait, ADeltaBesideAStoppedHolderFailsAfterItsWaitOrAtAStopAndKeep
                                                 " stayed locked by another process for ");
     EXPECT_EQ(result.message.substr(0, expected.size()), expected) << name << ": " << result.message;
     EXPECT_LT(took, longWait / 2) << name;
-    EXPECT_EQ(ReadFile(root.InstalledCatalogue()), PlainReleaseOne().plain) << name;
+    EXPECT_EQ(Sha256Hex(ReadFile(root.InstalledCatalogue())), Sha256Hex(PlainReleaseOne().plain)) << name;
     EXPECT_EQ(ReadFile(root.InstalledManifest()), PlainReleaseOne().manifest) << name;
     EXPECT_FALSE(fs::exists(manifestStaging)) << name;
     EXPECT_FALSE(fs::exists(root.InstalledCatalogue().string() + ".delta")) << name;
@@ -379,7 +379,7 @@ TEST(FolderLockWait, ADeltaIsDroppedWhenAReleaseAtLeastAsNewWasInstalledMeanwhil
   EXPECT_EQ(result.changeCount, 0);
   EXPECT_EQ(result.message, "the download of " + PlainReleaseTwo().version + " was dropped: " +
                                 PlainReleaseTwo().version + " was installed meanwhile");
-  EXPECT_EQ(ReadFile(root.InstalledCatalogue()), PlainReleaseTwo().plain);
+  EXPECT_EQ(Sha256Hex(ReadFile(root.InstalledCatalogue())), Sha256Hex(PlainReleaseTwo().plain));
   EXPECT_EQ(ReadFile(root.InstalledManifest()), PlainReleaseTwo().manifest);
 }
 

@@ -282,5 +282,5 @@ TEST(UpdateTransfer, TheClientsTransfersThatAskedNoServerNameNoHttpStatus) {
     for (size_t i = 0; i < std::size(texts); ++i)
       EXPECT_EQ(texts[i].text, expected[i]) << fault.name << ", " << texts[i].operation;
   }
-  EXPECT_EQ(ReadFile(root.InstalledCatalogue()), PlainReleaseOne().plain);
+  EXPECT_EQ(Sha256Hex(ReadFile(root.InstalledCatalogue())), Sha256Hex(PlainReleaseOne().plain));
 }
