@@ -36,8 +36,9 @@ class DownloadFlag {
 
 std::string Utf8(const std::u16string& text) { return String(text).ToUtf8(); }
 
-// Runs the client's full update (from `runStart`, the installed pair as the run found it, when given)
-// or, without `full`, its update; an exception becomes a failed run.
+// Runs the client's full update or, without `full`, its update, from `runStart` (the installed pair as
+// the run found it, whose wait for the catalogue folder's lock counts against the install's) when
+// given; an exception becomes a failed run.
 vellum_core::UpdateResult RunClient(const DatabaseUpdateConfig& config, bool full,
                                     const vellum_core::ManifestSnapshot* runStart,
                                     const std::shared_ptr<vellum_core::UpdateCancellation>& cancellation) {
@@ -49,7 +50,7 @@ vellum_core::UpdateResult RunClient(const DatabaseUpdateConfig& config, bool ful
     const std::string caFile = UpdateTrustedCaFile();
     if (!caFile.empty()) client.SetExtraTrustedCaFile(caFile);
     client.SetCancellation(cancellation);
-    if (!full) result = client.Update();
+    if (!full) result = runStart ? client.Update(*runStart) : client.Update();
     else result = runStart ? client.FullUpdate(*runStart) : client.FullUpdate();
   } catch (const std::exception& e) {
     result = {};

@@ -1,19 +1,28 @@
 // The built runner beside another instance whose install was stopped while it holds the plugin root's
 // catalogue folder: the run waits for it once, says so once and ends, however many loads the scene
-// makes; a host that ends while its install waits for that lock ends within the worker's stop bound,
-// keeping the installed pair.
+// makes; a host that ends while its install waits for that lock, or while it checks a large download
+// under it, ends within the worker's stop bound, keeping the installed pair.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
+#include "catalogue/catalogue_key_source.h"
+#include "catalogue_file_forms.h"
 #include "folder_lock_holder.h"
+#include "manifest_writer.h"
+#include "sample_catalogue.h"
 #include "shell_command.h"
 #include "update_test_support.h"
 
 using namespace update_test;
 
 namespace {
+
+// A catalogue whose check takes many seconds (far past the quit below), while its download over
+// loopback takes a fraction of one; the host ends a few seconds after its start.
+constexpr int kLargeCatalogueModels = 40000;
+constexpr int kQuitDuringCheckSeconds = 3;
 
 // A plugin root with the built module and resources and no catalogue yet, as at a first start.
 class RunnerBesideAStoppedHolder : public ::testing::Test {
@@ -97,4 +106,57 @@ TEST_F(RunnerQuitBesideAHeldLock, AHostEndingWhileItsInstallWaitsForTheLockEndsS
       << output;
   EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue));
   EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
+}
+
+namespace {
+
+// A release of the catalogue maker's large catalogue of `projectors` models, enciphered with the
+// releases' key, as the server offers it.
+Release LargeRelease(const fs::path& folder, int projectors, const std::string& version) {
+  vellum_core::CatalogueKeyMaterial keys;
+  EXPECT_TRUE(vellum_core::LoadCatalogueKeyMaterial(keys));
+  const fs::path plain = folder / "large.db";
+  const fs::path file = folder / "large.db.enc";
+  const fs::path manifest = folder / "large.manifest";
+  std::string error;
+  EXPECT_TRUE(catalogue_maker::WriteSampleCatalogue(plain, catalogue_maker::ScaledCatalogueOptions(projectors), &error))
+      << error;
+  EXPECT_TRUE(catalogue_maker::WriteCatalogueFile(plain, catalogue_maker::CatalogueFileForm::PackedEnciphered, &keys, file,
+                                                  &error))
+      << error;
+  EXPECT_TRUE(catalogue_maker::WriteCatalogueManifest(manifest, plain, file, version, true, &error)) << error;
+  return Release{ReadFile(file), ReadFile(manifest), version};
+}
+
+}  // namespace
+
+// The check of a downloaded catalogue (its digest, its copy beside the installed one, deciphering and
+// reading every table) runs under the folder's lock and takes long for a large catalogue: a host that
+// ends meanwhile stops it, keeps the installed pair and ends within the worker's stop bound.
+TEST_F(RunnerQuitBesideAHeldLock, AHostEndingWhileItsInstallChecksALargeDownloadEndsSoonAndKeepsTheInstalledPair) {
+  const Release large = LargeRelease(root_.Path(), kLargeCatalogueModels, "2025.3");
+  UpdateServer server(&certificates_);
+  server.ServeRelease(large);
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  std::string output;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(integration_test::RunShellCommand(integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER +
+                                                  " --plugin-root '" + root_.PluginRoot().string() + "' --wait-limit " +
+                                                  std::to_string(kQuitDuringCheckSeconds) + " 2>&1",
+                                              output),
+            0)
+      << output;
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_NE(output.find("Background work still running after " + std::to_string(kQuitDuringCheckSeconds) +
+                        " s, ending the host"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("[Projector] db sync failed: Failed to install encrypted DB: the install was cancelled\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("update worker still stopping"), std::string::npos) << output;
+  EXPECT_LT(took, std::chrono::seconds(kQuitDuringCheckSeconds + 15)) << output;
+  EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue));
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
+  EXPECT_EQ(NamesBesideThePair(root_.InstalledCatalogue().parent_path()), std::vector<std::string>{});
 }

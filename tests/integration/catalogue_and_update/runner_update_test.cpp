@@ -514,7 +514,7 @@ TEST_F(RunnerUpdate, WaitLimitEndsTheHostWhileTheDownloadStalls) {
   ASSERT_EQ(Run("--wait-limit 1", output), 0) << output;
   EXPECT_NE(output.find("Background work still running after 1 s, ending the host: projector database update\n"),
             std::string::npos) << output;
-  EXPECT_NE(output.find("[Projector] db sync failed: Failed to download full DB (HTTP -1): Transfer cancelled."),
+  EXPECT_NE(output.find("[Projector] db sync failed: Failed to download full DB: Transfer cancelled."),
             std::string::npos) << output;
   EXPECT_FALSE(fs::exists(root_.InstalledCatalogue()));
 

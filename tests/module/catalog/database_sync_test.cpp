@@ -396,7 +396,7 @@ TEST_F(DatabaseSyncTest, CommandDuringTheStartupDownloadIsRefusedAndModuleEndSto
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(Host::DrainJobs(), 0);  // nothing posted for a module that is going away
   EXPECT_EQ(Modals::Records().size(), 1u);
-  EXPECT_EQ(Host::ConsoleLines().back(), "[Projector] db sync failed: Failed to download full DB (HTTP -1): Transfer cancelled.");
+  EXPECT_EQ(Host::ConsoleLines().back(), "[Projector] db sync failed: Failed to download full DB: Transfer cancelled.");
   EXPECT_FALSE(fs::exists(root_.InstalledCatalogue()));
 
   // The flag was released: the next download runs.

@@ -3,8 +3,9 @@
 // installs left (a backup beside anything but a whole catalogue, or another user's, is kept), a stale
 // backup or a folder in the catalogue's place (also one that appears just before the promotion), a
 // failed promotion's system reason, a staged copy that differs from what was verified, the installed
-// files' and folders' modes, downloads the module cannot read, and the shared catalogue handle after
-// an install.
+// files' and folders' modes, downloads the module cannot read, the shared catalogue handle after
+// an install, and a stop request at any point before the replacement (the check of the staged copy
+// included) ending the install there.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -23,7 +24,10 @@
 #include "permission_checks.h"
 #include "sample_catalogue.h"
 #include "update/catalogue_install.h"
+#include "catalogue/projector_database.h"
+#include "delta_test_support.h"
 #include "update/database_update_checker.h"
+#include "update/update_cancellation.h"
 #include "update_test_support.h"
 
 using namespace vellum_core;
@@ -545,4 +549,69 @@ TEST_F(InstallTest, SharedHandleServesTheNewCatalogueWhileOldHoldersKeepTheirs) 
   // The earlier holder still reads its own snapshot.
   EXPECT_EQ(before->GetProjectors().size(), oldCount);
   SetPluginRootFolder("");
+}
+
+// A stop request raised at any point of an install before the catalogue is replaced ends it there:
+// the hash of the download, the staging copy, the digest read back and the check that deciphers and
+// reads the staged copy each look at it. The staged copy goes and the installed pair stays.
+TEST_F(InstallTest, AStopRequestEndsTheInstallWhereverItIsBeforeTheCatalogueIsReplaced) {
+  const struct {
+    InstallStep raisedAt;
+    InstallStep notReached;  // the next step, which the install must not reach
+  } cases[] = {
+      {InstallStep::WriteStaging, InstallStep::StagedCopyWritten},
+      {InstallStep::StagedCopyWritten, InstallStep::StagedCopyHashed},
+      {InstallStep::StagedCopyHashed, InstallStep::PromoteRename},
+  };
+  for (const auto& c : cases) {
+    UpdateCancellation stop;
+    bool reachedAfter = false;
+    SetInstallStepHookForTesting([&](InstallStep step) {
+      if (stop.IsStopRequested() && step == c.notReached) reachedAfter = true;
+      if (step == c.raisedAt) stop.RequestStop();
+      return false;
+    });
+    std::string error;
+    const bool installed = InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                                    root_.InstalledManifest(), &error, nullptr, nullptr, &stop);
+    SetInstallStepHookForTesting(nullptr);
+    const int step = static_cast<int>(c.raisedAt);
+    EXPECT_FALSE(installed) << step;
+    EXPECT_EQ(error, kInstallCancelledText) << step;
+    EXPECT_FALSE(reachedAfter) << step;
+    EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue)) << step;
+    EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest) << step;
+    EXPECT_EQ(StagingLeftovers(), std::vector<std::string>{}) << step;
+  }
+  // A stop raised before the install began ends it at the download's hash, before the folder's lock.
+  UpdateCancellation stop;
+  stop.RequestStop();
+  std::string error;
+  EXPECT_FALSE(InstallEncryptedDownload(Download(), DownloadManifest(), root_.InstalledCatalogue(),
+                                        root_.InstalledManifest(), &error, nullptr, nullptr, &stop));
+  EXPECT_EQ(error, kInstallCancelledText);
+  EXPECT_EQ(Sha256File(Download(), &stop), "");
+  EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue));
+}
+
+// The check of a catalogue file asks its stop request while it reads the tables, not only after its
+// deciphering and unpacking, in each of the file's forms: a stop at its last ask still ends it.
+TEST_F(InstallTest, TheCheckOfACatalogueAsksItsStopRequestWhileItReadsAndEndsThere) {
+  const fs::path packed = root_.Tmp() / "packed.db.enc";
+  const fs::path enciphered = root_.Tmp() / "enciphered.db.enc";
+  WriteFile(packed, ReleaseA().catalogue);
+  WriteFile(enciphered, ReleaseB().catalogue);
+  const struct {
+    fs::path file;
+    int asksBeforeTheRead;  // after the deciphering, and after the unpacking
+  } cases[] = {{packed, 2}, {enciphered, 1}, {PlainReleaseOne().plainFile, 0}};
+  for (const auto& c : cases) {
+    int asks = 0;
+    std::string why;
+    ASSERT_TRUE(ProjectorDatabase::CheckFile(c.file, &why, [&asks] { return ++asks < 0; })) << c.file << ": " << why;
+    EXPECT_GT(asks, c.asksBeforeTheRead) << c.file;
+    int asked = 0;
+    EXPECT_FALSE(ProjectorDatabase::CheckFile(c.file, &why, [&asked, asks] { return ++asked >= asks; })) << c.file;
+    EXPECT_EQ(why, kCatalogueReadStoppedText) << c.file;
+  }
 }

@@ -372,7 +372,7 @@ TEST_F(UpdateClientTest, StopRequestInterruptsAWaitingTransfer) {
   const UpdateResult result = client->FullUpdate();
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(result.message, "Failed to download full DB (HTTP -1): Transfer cancelled.");
+  EXPECT_EQ(result.message, "Failed to download full DB: Transfer cancelled.");
   ExpectReleaseAStillInstalled();
   // A stopped client starts no further transfer.
   EXPECT_EQ(client->Check().error, "Failed to fetch remote manifest: Transfer cancelled.");

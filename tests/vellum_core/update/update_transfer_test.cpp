@@ -1,6 +1,7 @@
 // The transfer over plain http reads the socket in large steps: every way a body can be framed
 // (a length, chunks, the connection's close) arrives whole, however the server splits its writes. A
-// transfer that fails before it asks a server says why and names no HTTP status.
+// transfer that fails before it asks a server, or that a stop request ends, says why and names no
+// HTTP status, in every text of the update client that reports a transfer.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "delta_test_support.h"
+#include "update/database_update_checker.h"
 #include "update/update_transfer.h"
 #include "update_test_support.h"
 
@@ -211,7 +214,7 @@ TEST(UpdateTransfer, OnlyAFailureAfterARequestNamesAnHttpStatus) {
        "Failed to download full DB: The bearer token contains characters that are not allowed in an HTTP header."},
       {"plain http away from loopback", "http://192.0.2.10/file", "", nullptr, vellum_core::kTransferNotRequested,
        "Failed to download full DB: Plain http is refused for a host that is not a loopback address."},
-      {"a stop before the first request", server.Origin() + "/file", "", stopped, vellum_core::kTransferNotRequested,
+      {"a stop before the first request", server.Origin() + "/file", "", stopped, vellum_core::kTransferCancelled,
        "Failed to download full DB: Transfer cancelled."},
       {"a redirect to plain http away from loopback", server.Origin() + "/away", "", nullptr,
        vellum_core::kTransferNoResponse,
@@ -236,4 +239,48 @@ TEST(UpdateTransfer, OnlyAFailureAfterARequestNamesAnHttpStatus) {
   EXPECT_EQ(paths, std::vector<std::string>{"/away"});
   // A status the server answered is named as it came.
   EXPECT_EQ(vellum_core::TransferFailureText("Failed to download full DB", 404, ""), "Failed to download full DB (HTTP 404): ");
+}
+
+// Every transfer of the update client that a refused URL or trusted-certificate file ends before it
+// asks a server is said without an HTTP status: the manifest of a check and of a full download's
+// verify, and a delta package.
+TEST(UpdateTransfer, TheClientsTransfersThatAskedNoServerNameNoHttpStatus) {
+  TestRoot root;
+  InstallPlainRelease(root, PlainReleaseOne());
+  const std::string closedOrigin = "127.0.0.1:" + std::to_string(ClosedPort());
+  const fs::path absentCaFile = root.Path() / "absent-ca.pem";
+  const struct {
+    const char* name;
+    std::string baseUrl;
+    fs::path caFile;
+    std::string reason;
+  } faults[] = {
+      {"an invalid URL", "http://" + closedOrigin + "/api downloads", {},
+       "Invalid URL: URL contains a blank or control character"},
+      {"an unreadable trusted-certificate file", "https://" + closedOrigin + kChannelPath, absentCaFile,
+       "Cannot load the trusted certificate file " + absentCaFile.string()},
+  };
+  const DeltaKeys& keys = TestDeltaKeys();
+  for (const auto& fault : faults) {
+    const auto client = [&] {
+      auto made = std::make_unique<vellum_core::DatabaseUpdateChecker>(
+          fault.baseUrl, root.InstalledCatalogue(), root.InstalledManifest(), keys.publicPem, keys.key, keys.iv);
+      if (!fault.caFile.empty()) made->SetExtraTrustedCaFile(fault.caFile);
+      return made;
+    };
+    const struct {
+      const char* operation;
+      std::string text;
+    } texts[] = {
+        {"Check", client()->Check().error},
+        {"FullUpdate", client()->FullUpdate().message},
+        {"DeltaUpdate", client()->DeltaUpdate(PlainReleaseOne().version, PlainReleaseTwo().version).message},
+    };
+    const std::string expected[] = {"Failed to fetch remote manifest: " + fault.reason,
+                                    "Failed to download remote manifest for full-DB verify: " + fault.reason,
+                                    "Failed to download delta: " + fault.reason};
+    for (size_t i = 0; i < std::size(texts); ++i)
+      EXPECT_EQ(texts[i].text, expected[i]) << fault.name << ", " << texts[i].operation;
+  }
+  EXPECT_EQ(Sha256Hex(ReadFile(root.InstalledCatalogue())), Sha256Hex(PlainReleaseOne().plain));
 }

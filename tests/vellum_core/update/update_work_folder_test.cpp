@@ -1,7 +1,8 @@
 // The update client's work folders: every run removes the folders that killed runs left, of every
 // kind the client makes and wherever they stand in a large temporary folder, and nothing else (not
 // another user's); the temporary folder is TMPDIR when set and not empty, else /tmp; a new folder
-// whose lock the file system refuses is removed again and the reason said.
+// whose lock the file system refuses is removed again and the reason said, while one whose lock
+// another run took first is left to it and another name is tried.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,6 +28,18 @@ const char* const kClientFolderKinds[] = {"vellum-core-check", "vellum-core-full
 int LockWithoutLockService(int, int) {
   errno = ENOLCK;
   return -1;
+}
+
+// The lock call of a run whose new folder another run's cleaner takes first: on its first call the
+// folder is locked through another open of it (as that cleaner holds it), so the real call then
+// finds it held (EWOULDBLOCK). Later calls are the real call.
+int g_takenFolder = -1;
+int LockWithACleanerFirst(int fd, int operation) {
+  if (g_takenFolder < 0) {
+    g_takenFolder = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (g_takenFolder < 0 || ::flock(g_takenFolder, LOCK_EX | LOCK_NB) != 0) return -1;
+  }
+  return ::flock(fd, operation);
 }
 
 // The names in `folder`.
@@ -145,6 +158,31 @@ TEST_F(WorkFolderTest, ANewFolderWhoseLockIsRefusedGoesAgainAndTheReasonIsSaid) 
   std::string error;
   ASSERT_TRUE(PrepareWorkFolder("vellum-core-check", folder, &error)) << error;
   EXPECT_FALSE(fs::exists(dead));
+}
+
+TEST_F(WorkFolderTest, ANewFolderThatAnotherRunLockedFirstIsLeftToItAndAnotherNameIsTried) {
+  SetWorkFolderLockCallForTesting(LockWithACleanerFirst);
+  WorkFolder folder;
+  std::string error;
+  const bool made = PrepareWorkFolder("vellum-core-check", folder, &error);
+  SetWorkFolderLockCallForTesting(nullptr);
+  ASSERT_GE(g_takenFolder, 0);
+  EXPECT_TRUE(made) << error;
+  // The run works in a folder of its own, and the one the other run holds stays for it.
+  const std::vector<std::string> entries = EntriesOf(root_.Tmp());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), folder.Path().filename().string()), 1);
+  const fs::path taken = root_.Tmp() / (entries[0] == folder.Path().filename().string() ? entries[1] : entries[0]);
+  struct stat takenStat {}, heldStat {};
+  ASSERT_EQ(::stat(taken.c_str(), &takenStat), 0);
+  ASSERT_EQ(::fstat(g_takenFolder, &heldStat), 0);
+  EXPECT_EQ(takenStat.st_ino, heldStat.st_ino);
+  // Once that run lets go, the next run removes it.
+  ::close(g_takenFolder);
+  g_takenFolder = -1;
+  WorkFolder next;
+  ASSERT_TRUE(PrepareWorkFolder("vellum-core-check", next, &error)) << error;
+  EXPECT_FALSE(fs::exists(taken));
 }
 
 TEST_F(WorkFolderTest, TheTemporaryFolderIsTmpdirWhenSetAndNotEmptyElseTmp) {

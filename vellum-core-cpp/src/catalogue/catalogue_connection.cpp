@@ -64,8 +64,15 @@ std::optional<std::filesystem::file_time_type> ReadWriteTime(const std::filesyst
   return time;
 }
 
-// Decrypts (and unpacks) the file; null on any failure, with the reason in `why`.
-std::shared_ptr<const std::vector<uint8_t>> DecryptImage(const std::filesystem::path& path, std::string& why) {
+// Decrypts (and unpacks) the file; null on any failure, with the reason in `why`. A `stop` that answers
+// true after either step ends it.
+std::shared_ptr<const std::vector<uint8_t>> DecryptImage(const std::filesystem::path& path, std::string& why,
+                                                         const CatalogueStopRequest& stop) {
+  const auto stopped = [&stop, &why] {
+    if (!stop || !stop()) return false;
+    why = kCatalogueReadStoppedText;
+    return true;
+  };
   CatalogueKeyMaterial keys;
   if (!LoadCatalogueKeyMaterial(keys)) {
     why = "no catalogue key material is available to decipher it";
@@ -80,6 +87,7 @@ std::shared_ptr<const std::vector<uint8_t>> DecryptImage(const std::filesystem::
     why = fileFault.empty() ? "it cannot be deciphered with the configured key: " + error : fileFault;
     return nullptr;
   }
+  if (stopped()) return nullptr;
   if (IsPackedContainer(*plain)) {
     auto unpacked = std::make_shared<std::vector<uint8_t>>();
     if (!UnpackContainer(*plain, unpacked.get(), &error)) {
@@ -87,13 +95,15 @@ std::shared_ptr<const std::vector<uint8_t>> DecryptImage(const std::filesystem::
       return nullptr;
     }
     plain = std::move(unpacked);
+    if (stopped()) return nullptr;
   }
   return plain;
 }
 
-std::shared_ptr<const std::vector<uint8_t>> DecryptImageOrNull(const std::filesystem::path& path, std::string& why) {
+std::shared_ptr<const std::vector<uint8_t>> DecryptImageOrNull(const std::filesystem::path& path, std::string& why,
+                                                               const CatalogueStopRequest& stop = {}) {
   try {
-    return DecryptImage(path, why);
+    return DecryptImage(path, why, stop);
   } catch (const std::bad_alloc&) {
     why = "there is not enough memory to decipher it";
     return nullptr;
@@ -159,7 +169,8 @@ std::string ReadTextColumn(sqlite3_stmt* statement, int column) {
 }
 
 std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std::filesystem::path& path,
-                                                                      std::string* why, ImageCacheUse cacheUse) {
+                                                                      std::string* why, ImageCacheUse cacheUse,
+                                                                      const CatalogueStopRequest& stop) {
   std::string reason;
   const auto fail = [&](const char* text) -> std::unique_ptr<CatalogueConnection> {
     if (why) *why = text ? text : reason;
@@ -204,11 +215,13 @@ std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std
       return fail("SQLite cannot open it");
     }
     ApplyCatalogueConnectionSafety(db);
-    return std::make_unique<CatalogueConnection>(db, nullptr, CatalogueWorkBudget(fileBytes));
+    auto connection = std::make_unique<CatalogueConnection>(db, nullptr, CatalogueWorkBudget(fileBytes));
+    connection->StopWhen(stop);
+    return connection;
   }
 
   std::shared_ptr<const std::vector<uint8_t>> image =
-      cacheUse == ImageCacheUse::Shared ? AcquireImage(path, reason) : DecryptImageOrNull(path, reason);
+      cacheUse == ImageCacheUse::Shared ? AcquireImage(path, reason) : DecryptImageOrNull(path, reason, stop);
   if (!image) return fail(nullptr);
   if (image->empty()) return fail("it deciphers to an empty image");
 
@@ -226,7 +239,9 @@ std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std
     return fail("its image cannot be attached as a database");
   }
   const uint64_t budget = CatalogueWorkBudget(image->size());
-  return std::make_unique<CatalogueConnection>(db, std::move(image), budget);
+  auto connection = std::make_unique<CatalogueConnection>(db, std::move(image), budget);
+  connection->StopWhen(stop);
+  return connection;
 }
 
 }  // namespace vellum_core

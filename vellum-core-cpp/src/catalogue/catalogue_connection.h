@@ -30,6 +30,10 @@ class CatalogueConnection {
   sqlite3* Handle() const { return handle_; }
   // True once the step budget is spent: the statement that failed was interrupted for it.
   bool WorkBudgetSpent() const { return meter_.exhausted; }
+  // Interrupts the connection's statements once `stop` answers true (asked every block of steps).
+  void StopWhen(CatalogueStopRequest stop) { meter_.stop = std::move(stop); }
+  // True once a stop request interrupted a statement.
+  bool Stopped() const { return meter_.stopped; }
 
  private:
   sqlite3* handle_;
@@ -41,6 +45,9 @@ class CatalogueConnection {
 // or is deciphered for one connection alone (a file that is only being checked, such as a download
 // before it is installed, must not displace the installed catalogue's image).
 enum class ImageCacheUse { Shared, Private };
+
+// The reason a catalogue read gives when its stop request ended it (CatalogueStopRequest).
+inline constexpr const char* kCatalogueReadStoppedText = "its read was stopped";
 
 // True when the file's first 16 bytes are "SQLite format 3" and a zero byte.
 bool IsPlainSqliteFile(const std::filesystem::path& path);

@@ -27,6 +27,8 @@ constexpr std::chrono::milliseconds kCatalogueLoadLockWait{5000};
 // since another instance may be installing or reading there unseen. Only a folder whose file system
 // has no such locks is installed into without one, as before there was a lock. An update run's stop
 // request ends an install's wait (CatalogueFolderLock's StopRequest), so a quit never waits this long.
+// An update run's earlier waits for the lock (its readings of the installed pair) count against this
+// one (LockForInstall), so a run waits at most this long for the lock in all.
 constexpr std::chrono::milliseconds kCatalogueInstallLockWait{30000};
 
 // The lock file in the catalogue folder that every lock of that folder is taken on. It stays empty

@@ -193,7 +193,7 @@ TableCheck CheckRecordTables(sqlite3* db, std::string& why) {
 }  // namespace
 
 bool ProjectorDatabase::LoadAll(ImageCacheUse cacheUse, std::string& why) {
-  const std::unique_ptr<CatalogueConnection> connection = OpenConnection(path_, &why, cacheUse);
+  const std::unique_ptr<CatalogueConnection> connection = OpenConnection(path_, &why, cacheUse, stop_);
   if (!connection) {
     std::error_code ec;
     const bool exists = std::filesystem::exists(path_, ec) && !ec;
@@ -210,6 +210,7 @@ bool ProjectorDatabase::LoadAll(ImageCacheUse cacheUse, std::string& why) {
   };
   // A failed read: the connection's work limits, the value cap, or content that is no database.
   const auto unreadable = [&]() {
+    if (connection->Stopped()) return refuse(kCatalogueReadStoppedText);
     if (connection->WorkBudgetSpent()) return refuse("reading it takes far more work than any catalogue needs");
     switch (sqlite3_errcode(db)) {
       case SQLITE_FULL:
@@ -495,6 +496,8 @@ bool ProjectorDatabase::LoadAll(ImageCacheUse cacheUse, std::string& why) {
                  })) {
     return unreadable();
   }
+  // A stop that interrupted a statement whose failure reads as a missing table still ends the read.
+  if (connection->Stopped()) return refuse(kCatalogueReadStoppedText);
   return true;
 }
 

@@ -33,6 +33,10 @@ std::atomic<uint64_t> g_tempFileLimit{kCatalogueTempFileLimit};
 
 int CountSteps(void* context) {
   auto* meter = static_cast<CatalogueWorkMeter*>(context);
+  if (meter->stopped || (meter->stop && meter->stop())) {
+    meter->stopped = true;
+    return 1;
+  }
   meter->spent += kStepsPerCallback;
   if (meter->spent > meter->budget) meter->exhausted = true;
   return meter->exhausted ? 1 : 0;

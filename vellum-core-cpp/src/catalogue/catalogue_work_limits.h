@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct sqlite3;
 
@@ -37,13 +38,19 @@ const char* CatalogueVfsName();
 // without writing a gigabyte; the catalogue code never calls it.
 uint64_t SetCatalogueTempFileLimit(uint64_t bytes);
 
+// Asked while a catalogue is read (between blocks of steps, and between its deciphering and its
+// reading); true ends the read as a failure. Empty: the read runs to its end.
+using CatalogueStopRequest = std::function<bool()>;
+
 // Counts the steps a connection runs, in blocks of a thousand, and once `budget` is spent interrupts
-// the running statement and every later one at its first block (SQLITE_INTERRUPT). `state` must
-// outlive the connection's statements.
+// the running statement and every later one at its first block (SQLITE_INTERRUPT); so does a `stop`
+// that answers true, which sets `stopped`. `state` must outlive the connection's statements.
 struct CatalogueWorkMeter {
   uint64_t budget = 0;
   uint64_t spent = 0;
   bool exhausted = false;
+  CatalogueStopRequest stop;
+  bool stopped = false;
 };
 void InstallCatalogueWorkMeter(sqlite3* handle, CatalogueWorkMeter* state);
 

@@ -73,11 +73,13 @@ bool ProjectorDatabase::Load() {
   return false;
 }
 
-bool ProjectorDatabase::CheckFile(const std::filesystem::path& path, std::string* why) {
+bool ProjectorDatabase::CheckFile(const std::filesystem::path& path, std::string* why,
+                                  const CatalogueStopRequest& stop) {
   std::string reason;
   bool ok = false;
   try {
     ProjectorDatabase probe(path);
+    probe.stop_ = stop;
     ok = probe.LoadQuietly(ImageCacheUse::Private, reason);
   } catch (const std::bad_alloc&) {
     reason = "there is not enough memory to read it";

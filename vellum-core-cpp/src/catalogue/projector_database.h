@@ -37,17 +37,22 @@ class ProjectorDatabase {
   // deciphered with the configured key: ...", "its packed content is refused: ", ...). A folder, FIFO,
   // device or file over kMaxCatalogueFileBytes is refused before SQLite or the cipher opens it ("it
   // is a FIFO, not a regular file", ...), and a file cut short says so ("it is cut short: ...", not
-  // whole cipher blocks or no whole database header). Logs nothing.
+  // whole cipher blocks or no whole database header). Logs nothing. A `stop` that answers true
+  // ends the opening after the deciphering or the unpacking ("its read was stopped") and, on the
+  // connection, interrupts its statements (CatalogueConnection::StopWhen).
   // Any thread; the caller owns the connection.
   static std::unique_ptr<CatalogueConnection> OpenConnection(const std::filesystem::path& path,
                                                               std::string* why = nullptr,
-                                                              ImageCacheUse cacheUse = ImageCacheUse::Shared);
+                                                              ImageCacheUse cacheUse = ImageCacheUse::Shared,
+                                                              const CatalogueStopRequest& stop = {});
 
   // Reads the catalogue file at `path` as Load does (deciphered with the configured key, unpacked,
   // schema and record-table checks, every table) into a snapshot of its own that is then dropped,
   // without the shared image cache and without a console line. False with the reason in `why`
-  // (when given). Any thread.
-  static bool CheckFile(const std::filesystem::path& path, std::string* why);
+  // (when given). A `stop` that answers true ends the check as a failure ("its read was stopped"),
+  // soon: it is asked after the deciphering and the unpacking, and every block of SQLite steps
+  // while the tables are read. Any thread.
+  static bool CheckFile(const std::filesystem::path& path, std::string* why, const CatalogueStopRequest& stop = {});
 
   // Reads every table and builds the indices. False leaves the snapshot empty with status 1, 2 or 3
   // and writes one console line "[Projector] database <path> cannot be read: <reason>". Runs once,
@@ -173,6 +178,7 @@ class ProjectorDatabase {
   std::unordered_map<std::string, std::vector<size_t>> materialSlotsByName_;
 
   std::shared_ptr<Model3DGeometryCache> geometryCache_;
+  CatalogueStopRequest stop_;  // ends a check's read (CheckFile); empty for loads
 };
 
 // The development location of a plain catalogue in the source tree ("vellum-core-cpp/data/db/

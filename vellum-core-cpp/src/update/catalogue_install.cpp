@@ -117,10 +117,14 @@ int CreateStagingFile(const std::filesystem::path& target, std::filesystem::path
   return fd;
 }
 
+bool StopRaised(const UpdateCancellation* stop) { return stop && stop->IsStopRequested(); }
+
 // Copies `source` into a new staging file beside `target` and syncs it. False with the system's
-// text, and no staging file left.
+// text, or kInstallCancelledText when `stop` (may be null) is raised between blocks, and no staging
+// file left.
 bool CopyToStaging(const std::filesystem::path& source, const std::filesystem::path& target,
-                   std::filesystem::path& staging, InstallStep step, std::string* error) {
+                   std::filesystem::path& staging, InstallStep step, std::string* error,
+                   const UpdateCancellation* stop = nullptr) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     SetError(error, std::strerror(errno));
@@ -135,6 +139,11 @@ bool CopyToStaging(const std::filesystem::path& source, const std::filesystem::p
   bool ok = true;
   bool first = true;
   for (;;) {
+    if (StopRaised(stop)) {
+      SetError(error, kInstallCancelledText);
+      ok = false;
+      break;
+    }
     const ssize_t got = ReadBlock(in, buffer.data(), buffer.size());
     if (got < 0) {
       SetError(error, std::strerror(errno));
@@ -263,23 +272,32 @@ bool RepairLocked(const CatalogueFolderLock& lock, const std::filesystem::path& 
   return RemoveStagingLeftovers(lock, target, manifest, why);
 }
 
-// Takes the exclusive lock on the catalogue's folder for an install. False with the lock's text when
-// another holder kept it for the whole wait, `stop` was raised during the wait, or the lock file
-// cannot be opened for writing or made (no permission, say): another instance may be installing or
-// reading there, so nothing is installed and the caller's failure line says why. Only a folder whose
-// file system has no such locks is installed into without it, as before there was a lock.
+}  // namespace
+
 bool LockForInstall(std::unique_ptr<CatalogueFolderLock>& lock, const std::filesystem::path& folder,
-                    std::string* error, const UpdateCancellation* stop) {
+                    std::string* error, const UpdateCancellation* stop, std::chrono::milliseconds lockWaited) {
   const auto stopRequested = [stop] { return stop && stop->IsStopRequested(); };
-  lock = std::make_unique<CatalogueFolderLock>(folder, CatalogueFolderLock::Mode::Exclusive,
-                                               CatalogueInstallLockWait(), stopRequested);
+  // What the run waited for this lock before counts against the install's wait.
+  const std::chrono::milliseconds wait = CatalogueInstallLockWait();
+  const std::chrono::milliseconds left = lockWaited >= wait ? std::chrono::milliseconds(0) : wait - lockWaited;
+  lock = std::make_unique<CatalogueFolderLock>(folder, CatalogueFolderLock::Mode::Exclusive, left, stopRequested);
   const CatalogueFolderLock::State state = lock->GetState();
   if (state == CatalogueFolderLock::State::Held || state == CatalogueFolderLock::State::Unsupported) return true;
   SetError(error, lock->Failure());
   return false;
 }
 
-}  // namespace
+std::string InstalledMeanwhile(const ManifestSnapshot& runStart, const std::filesystem::path& catalogue,
+                               const std::filesystem::path& manifest, const std::string& version) {
+  const ManifestSnapshot now = ReadInstalledPair(catalogue, manifest);
+  const bool changed = now.readable != runStart.readable || now.text != runStart.text ||
+                       now.catalogueExists != runStart.catalogueExists;
+  DatabaseManifest current;
+  if (changed && now.readable && ParseManifest(now.text, current, nullptr) &&
+      !IsNewerCatalogueVersion(version, current.version))
+    return current.version;
+  return {};
+}
 
 void SetInstallStepHookForTesting(InstallStepHook hook) {
   std::lock_guard lock(g_hookMutex);
@@ -317,7 +335,7 @@ std::string InstallRefusal(const std::filesystem::path& catalogue) {
   return {};
 }
 
-std::string Sha256File(const std::filesystem::path& path) {
+std::string Sha256File(const std::filesystem::path& path, const UpdateCancellation* stop) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   DigestContext context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -326,6 +344,10 @@ std::string Sha256File(const std::filesystem::path& path) {
     std::vector<char> buffer(kBlockBytes);
     bool ok = true;
     for (;;) {
+      if (StopRaised(stop)) {
+        ok = false;
+        break;
+      }
       const ssize_t got = ReadBlock(fd, buffer.data(), buffer.size());
       if (got < 0 || (got > 0 && EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(got)) != 1)) {
         ok = false;
@@ -341,10 +363,12 @@ std::string Sha256File(const std::filesystem::path& path) {
 
 namespace {
 
-// The staged swap of InstallFileStaged; the caller holds the folder's `lock` and made the folder.
+// The staged swap of InstallFileStaged; the caller holds the folder's `lock` and made the folder. A
+// raised `stop` ends the copy and the checks of the staged copy, which is then removed, with
+// kInstallCancelledText.
 bool SwapInLocked(const CatalogueFolderLock& lock, const std::filesystem::path& source,
                   const std::filesystem::path& target, std::string* error, const std::string& expectedSha256,
-                  const StagedFileCheck& check) {
+                  const StagedFileCheck& check, const UpdateCancellation* stop) {
   // A folder in the catalogue's place is not the module's to move: every install says so.
   if (const std::string folder = FolderInCataloguesPlace(target); !folder.empty()) {
     SetError(error, kPromoteFailed + folder);
@@ -352,22 +376,24 @@ bool SwapInLocked(const CatalogueFolderLock& lock, const std::filesystem::path& 
   }
   std::filesystem::path staging;
   std::string why;
-  if (!CopyToStaging(source, target, staging, InstallStep::WriteStaging, &why)) {
-    SetError(error, "unable to copy update package to staging path: " + why);
+  if (!CopyToStaging(source, target, staging, InstallStep::WriteStaging, &why, stop)) {
+    SetError(error, StopRaised(stop) ? why : "unable to copy update package to staging path: " + why);
     return false;
   }
   StepFails(InstallStep::StagedCopyWritten);
-  // The digest and the check read the staged file back: what is renamed is what was verified.
-  if (!expectedSha256.empty() && Sha256File(staging) != expectedSha256) {
+  // The digest and the check read the staged file back: what is renamed is what was verified. A stop
+  // request ends either of them; the staged copy then goes and what is installed stays.
+  if (!expectedSha256.empty() && Sha256File(staging, stop) != expectedSha256) {
     RemoveQuietly(staging);
-    SetError(error, "staged copy does not match the verified download");
+    SetError(error, StopRaised(stop) ? kInstallCancelledText : "staged copy does not match the verified download");
     return false;
   }
+  StepFails(InstallStep::StagedCopyHashed);
   if (check) {
     std::string why;
     if (!check(staging, &why)) {
       RemoveQuietly(staging);
-      SetError(error, why);
+      SetError(error, StopRaised(stop) ? kInstallCancelledText : why);
       return false;
     }
   }
@@ -444,8 +470,12 @@ bool MakeTargetFolder(const std::filesystem::path& target, std::string* error) {
 }  // namespace
 
 ManifestSnapshot TakeInstalledSnapshot(const std::filesystem::path& catalogue, const std::filesystem::path& manifest) {
+  const auto start = std::chrono::steady_clock::now();
   CatalogueReadLock lock(catalogue);
-  return ReadInstalledPair(catalogue, manifest);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ManifestSnapshot snapshot = ReadInstalledPair(catalogue, manifest);
+  snapshot.lockWaited = std::chrono::duration_cast<std::chrono::milliseconds>(waited);
+  return snapshot;
 }
 
 void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::filesystem::path& manifest) {
@@ -459,12 +489,12 @@ void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::fi
 
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
                        const std::string& expectedSha256, const StagedFileCheck& check,
-                       const UpdateCancellation* stop) {
+                       const UpdateCancellation* stop, std::chrono::milliseconds lockWaited) {
   if (!MakeTargetFolder(target, error)) return false;
   std::unique_ptr<CatalogueFolderLock> lock;
-  if (!LockForInstall(lock, target.parent_path(), error, stop)) return false;
+  if (!LockForInstall(lock, target.parent_path(), error, stop, lockWaited)) return false;
   if (!RepairLocked(*lock, target, {}, error)) return false;
-  return SwapInLocked(*lock, source, target, error, expectedSha256, check);
+  return SwapInLocked(*lock, source, target, error, expectedSha256, check, stop);
 }
 
 bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std::filesystem::path& downloadedManifest,
@@ -500,7 +530,11 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
     SetError(error, "downloaded file size does not match payload_bytes (truncated download?)");
     return false;
   }
-  const std::string digest = StepFails(InstallStep::HashDownload) ? std::string() : Sha256File(downloaded);
+  const std::string digest = StepFails(InstallStep::HashDownload) ? std::string() : Sha256File(downloaded, stop);
+  if (StopRaised(stop)) {
+    SetError(error, kInstallCancelledText);
+    return false;
+  }
   if (digest.empty() || digest != manifest.payload_hash) {
     SetError(error, "downloaded file hash does not match payload_hash");
     return false;
@@ -513,7 +547,7 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
     return false;
   }
   std::unique_ptr<CatalogueFolderLock> lock;
-  if (!LockForInstall(lock, target.parent_path(), &installError, stop)) {
+  if (!LockForInstall(lock, target.parent_path(), &installError, stop, startedWith.lockWaited)) {
     SetError(error, "unable to install encrypted database: " + installError);
     return false;
   }
@@ -523,26 +557,25 @@ bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std
   }
   // Another process installed since this run read the installed pair (or a backup was restored): a
   // catalogue that is not newer than what is there now is dropped, never put over a newer one.
-  const ManifestSnapshot now = ReadInstalledPair(target, localManifest);
-  DatabaseManifest current;
-  const bool changed = now.readable != startedWith.readable || now.text != startedWith.text ||
-                       now.catalogueExists != startedWith.catalogueExists;
-  if (changed && now.readable &&
-      ParseManifest(now.text, current, nullptr) && !IsNewerCatalogueVersion(manifest.version, current.version)) {
-    if (installedMeanwhile) *installedMeanwhile = current.version;
+  if (const std::string installed = InstalledMeanwhile(startedWith, target, localManifest, manifest.version);
+      !installed.empty()) {
+    if (installedMeanwhile) *installedMeanwhile = installed;
     return true;
   }
 
-  // What the module cannot read is never put in place of a catalogue it can.
+  // What the module cannot read is never put in place of a catalogue it can. The check (the
+  // deciphering and the read of every table) ends at the stop request.
   std::string unreadable;
-  const auto readable = [&unreadable](const std::filesystem::path& staged, std::string* why) {
-    if (ProjectorDatabase::CheckFile(staged, &unreadable)) return true;
+  const auto readable = [&unreadable, stop](const std::filesystem::path& staged, std::string* why) {
+    if (ProjectorDatabase::CheckFile(staged, &unreadable, [stop] { return StopRaised(stop); })) return true;
     *why = unreadable;
     return false;
   };
-  if (!SwapInLocked(*lock, downloaded, target, &installError, digest, readable)) {
-    SetError(error, unreadable.empty() ? "unable to install encrypted database: " + installError
-                                       : "downloaded catalogue cannot be read: " + unreadable);
+  if (!SwapInLocked(*lock, downloaded, target, &installError, digest, readable, stop)) {
+    if (StopRaised(stop)) SetError(error, kInstallCancelledText);
+    else
+      SetError(error, unreadable.empty() ? "unable to install encrypted database: " + installError
+                                         : "downloaded catalogue cannot be read: " + unreadable);
     return false;
   }
 

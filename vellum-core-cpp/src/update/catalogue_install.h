@@ -6,17 +6,25 @@
 // that install into one folder at once install one after the other.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vellum_core {
 
+class CatalogueFolderLock;
 class UpdateCancellation;
 
+// The reason an install gives when its stop request was raised before the catalogue was replaced:
+// during the hash of the download, the staging copy, or the check of the staged copy.
+inline constexpr const char* kInstallCancelledText = "the install was cancelled";
+
 // SHA-256 of the file's bytes as 64 lower-case hex digits; empty when the file cannot be read to its
-// end. Reads through a fixed buffer, so memory stays constant whatever the size.
-std::string Sha256File(const std::filesystem::path& path);
+// end, or when `stop` (may be null) is raised while it is read (looked at before each block). Reads
+// through a fixed buffer, so memory stays constant whatever the size.
+std::string Sha256File(const std::filesystem::path& path, const UpdateCancellation* stop = nullptr);
 
 // Looks at the staged copy before it is promoted; false (with the reason in `why`) keeps the
 // current file at the target.
@@ -47,14 +55,18 @@ using StagedFileCheck = std::function<bool(const std::filesystem::path& staged, 
 // then still at `target`, and no staging file is left unless the folder no longer lets it be
 // removed. `error` may be null. The check runs with the lock held: it must not take the catalogue
 // folder lock itself. A raised `stop` (may be null) ends the wait for the lock as a failure with the
-// lock's text ("the wait for the catalogue folder <folder> was cancelled"), installing nothing.
+// lock's text ("the wait for the catalogue folder <folder> was cancelled"), and the staging copy and
+// its read-back as a failure with kInstallCancelledText (the staging file removed), installing
+// nothing; a check that looks at `stop` itself ends the same way. `lockWaited` is how long the run
+// already waited for the folder's lock: the install waits only what is left of
+// CatalogueInstallLockWait() (LockForInstall).
 // Right before each rename and removal the install and its repair make, the lock file is checked
 // (CatalogueFolderLock::StillTheLockFile): when it was removed or replaced while it was held, the
 // install stops there, keeps what is installed and fails with "the lock file <path> was removed or
 // replaced while it was held" (after "unable to promote staged database: " at the promotion).
 bool InstallFileStaged(const std::filesystem::path& source, const std::filesystem::path& target, std::string* error,
                        const std::string& expectedSha256 = {}, const StagedFileCheck& check = {},
-                       const UpdateCancellation* stop = nullptr);
+                       const UpdateCancellation* stop = nullptr, std::chrono::milliseconds lockWaited = {});
 
 // "<catalogue> is a folder, not a file" when a folder (not a link to one) stands at the catalogue's
 // path: no install moves, removes or replaces it. Empty otherwise.
@@ -82,11 +94,35 @@ struct ManifestSnapshot {
   bool catalogueExists = false;
   std::string catalogueError;  // why the catalogue's path could not be inspected; empty when it could
   std::string folderInPlace;   // FolderInCataloguesPlace's text when a folder stands there; else empty
+  // How long the run had waited for the catalogue folder's lock when this reading was done: the
+  // reading's own wait, to which a caller adds the waits of its run before it. An install given
+  // this reading waits only what is left of CatalogueInstallLockWait(), so a run waits at most that
+  // long for the lock in all.
+  std::chrono::milliseconds lockWaited{0};
 };
 // The manifest and the catalogue's existence read together under the shared lock of the catalogue's
 // folder (CatalogueReadLock), so an install of another process is seen whole or not at all. Blocks
-// at most for the load lock's wait.
+// at most for the load lock's wait, which it records in lockWaited.
 ManifestSnapshot TakeInstalledSnapshot(const std::filesystem::path& catalogue, const std::filesystem::path& manifest);
+
+// Takes the exclusive lock on the catalogue's folder for the renames of an install, waiting what is
+// left of CatalogueInstallLockWait() after `lockWaited` (the run's earlier waits for that lock; a
+// zero remainder tries once) and ending the wait at a raised `stop` (may be null). True when held,
+// or when the folder's file system keeps no such locks (installed into without one, as before there
+// was a lock). False with the lock's text in `error` (may be null) when another holder kept it for
+// the whole wait, `stop` was raised during the wait, or the lock file cannot be opened for writing
+// or made (no permission, say): another instance may be installing or reading there, so nothing may
+// be installed. The lock is held while `lock` lives. Any thread.
+bool LockForInstall(std::unique_ptr<CatalogueFolderLock>& lock, const std::filesystem::path& folder,
+                    std::string* error, const UpdateCancellation* stop, std::chrono::milliseconds lockWaited = {});
+
+// For a caller that holds the exclusive lock of the catalogue's folder (LockForInstall): the version
+// of the installed pair when it differs from `runStart` (what the run found at its start, the
+// catalogue's existence included) and names a version that `version` is not newer than, so the run's
+// catalogue must not go over it (an older catalogue never goes over a newer one, and a first run's
+// never over one installed or restored since); empty otherwise.
+std::string InstalledMeanwhile(const ManifestSnapshot& runStart, const std::filesystem::path& catalogue,
+                               const std::filesystem::path& manifest, const std::string& version);
 
 // Puts right what killed installs left beside `catalogue`, under the exclusive lock of its folder
 // taken without waiting (when another process holds it, nothing is done: an install repairs the
@@ -114,10 +150,13 @@ void RepairCatalogueFolder(const std::filesystem::path& catalogue, const std::fi
 // staging copy of its own and a rename. False with the first failure's text ("downloaded catalogue
 // cannot be read: " and the reason for a file the module could not use); only a failed manifest
 // replacement ("database installed but manifest update failed: ...") leaves the new catalogue
-// installed. A raised `stop` ends the wait for the lock as InstallFileStaged's does, and a lock file
-// removed or replaced while it is held stops the install as there (before the manifest's rename:
-// "database installed but manifest update failed: the lock file <path> was removed or replaced while
-// it was held", the next update installing the pair again). `error`, `runStart`,
+// installed. A raised `stop` ends the wait for the lock as InstallFileStaged's does, and the hash of
+// the download, the staging copy and the check of the staged copy (its digest, its deciphering and
+// the read of its tables) with kInstallCancelledText: the staging copy is removed and what is
+// installed is kept. The lock's wait counts `runStart`'s lockWaited. A lock file removed or replaced
+// while it is held stops the install as InstallFileStaged's (before the manifest's rename: "database
+// installed but manifest update failed: the lock file <path> was removed or replaced while it was
+// held", the next update installing the pair again). `error`, `runStart`,
 // `installedMeanwhile` and `stop` may be null.
 bool InstallEncryptedDownload(const std::filesystem::path& downloaded, const std::filesystem::path& downloadedManifest,
                               const std::filesystem::path& target, const std::filesystem::path& localManifest,
@@ -131,6 +170,7 @@ enum class InstallStep {
   HashDownload,       // the digest of the download
   WriteStaging,       // the catalogue's staging copy, after its first block was written
   StagedCopyWritten,  // the staging copy is complete and synced, before its digest (pause point)
+  StagedCopyHashed,   // the staging copy's digest was read back, before the check reads it (pause point)
   PromoteRename,      // the staging copy is renamed over the catalogue
   ManifestCopy,       // the manifest's staging copy, after its first block was written
   ManifestRename,     // the manifest's staging copy is renamed over the manifest

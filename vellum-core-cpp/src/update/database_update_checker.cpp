@@ -123,6 +123,10 @@ bool ParseStrictSchemaVersion(const std::string& text, SchemaVersion& version) {
   return true;
 }
 
+std::string DroppedDownloadText(const std::string& version, const std::string& installed) {
+  return "the download of " + version + " was dropped: " + installed + " was installed meanwhile";
+}
+
 std::string FormatSchemaVersion(const SchemaVersion& version) {
   return std::to_string(version.major) + "." + std::to_string(version.minor);
 }
@@ -202,6 +206,7 @@ UpdateCheckResult DatabaseUpdateChecker::Check() {
   // all, one after this moment is seen when this run installs, and what is compared is what the
   // install later compares with.
   checkedManifest_ = TakeInstalledSnapshot(localDatabasePath_, localManifestPath_);
+  lockWaited_ += checkedManifest_.lockWaited;
   DatabaseManifest local;
   // Half a pair (a killed install, or files removed by hand) is what an install puts right.
   const bool incomplete = checkedManifest_.missing || !checkedManifest_.catalogueExists;
@@ -250,6 +255,11 @@ UpdateCheckResult DatabaseUpdateChecker::Check() {
   return result;
 }
 
+UpdateResult DatabaseUpdateChecker::Update(const ManifestSnapshot& runStart) {
+  lockWaited_ += runStart.lockWaited;
+  return Update();
+}
+
 UpdateResult DatabaseUpdateChecker::Update() {
   UpdateResult result;
   const UpdateCheckResult check = Check();
@@ -265,14 +275,14 @@ UpdateResult DatabaseUpdateChecker::Update() {
   }
   if (check.updateAvailable) {
     // Without a local version (no manifest) no delta can start from it.
-    if (payloadKey_.empty() || check.localVersion.empty()) return FullUpdate(checkedManifest_);
+    if (payloadKey_.empty() || check.localVersion.empty()) return FullUpdateFrom(checkedManifest_);
     if (const std::string refusal = InstallRefusal(localDatabasePath_); !refusal.empty()) {
       result.message = kCannotInstallDatabaseText + refusal;
       return result;
     }
     const UpdateResult delta = DeltaUpdate(check.localVersion, check.remoteVersion, remoteSha256_);
     if (delta.ok) return delta;
-    UpdateResult full = FullUpdate(checkedManifest_);
+    UpdateResult full = FullUpdateFrom(checkedManifest_);
     if (!full.ok && !delta.message.empty())
       full.message = "delta failed (" + delta.message + "); full-DB fallback failed (" + full.message + ")";
     return full;
@@ -287,6 +297,11 @@ UpdateResult DatabaseUpdateChecker::FullUpdate() {
 }
 
 UpdateResult DatabaseUpdateChecker::FullUpdate(const ManifestSnapshot& runStart) {
+  lockWaited_ += runStart.lockWaited;
+  return FullUpdateFrom(runStart);
+}
+
+UpdateResult DatabaseUpdateChecker::FullUpdateFrom(const ManifestSnapshot& runStart) {
   UpdateResult result;
   // What the install would refuse is said before anything is downloaded.
   if (const std::string refusal = InstallRefusal(localDatabasePath_); !refusal.empty()) {
@@ -345,17 +360,18 @@ UpdateResult DatabaseUpdateChecker::FullUpdate(const ManifestSnapshot& runStart)
     std::string installError;
     if (payloadKey_.empty()) {
       std::string installedMeanwhile;
+      // The install's wait for the lock is what is left after this run's waits.
+      ManifestSnapshot start = runStart;
+      start.lockWaited = lockWaited_;
       if (!InstallEncryptedDownload(catalogueFile, manifestFile, localDatabasePath_, localManifestPath_,
-                                    &installError, &runStart, &installedMeanwhile, transfer_.cancellation.get())) {
+                                    &installError, &start, &installedMeanwhile, transfer_.cancellation.get())) {
         result.message = "Failed to install encrypted DB: " + installError;
         return;
       }
-      if (!installedMeanwhile.empty())
-        result.message = "the download of " + remote.version + " was dropped: " + installedMeanwhile +
-                         " was installed meanwhile";
+      if (!installedMeanwhile.empty()) result.message = DroppedDownloadText(remote.version, installedMeanwhile);
     } else {
       if (!ApplyVerifiedUpdate(catalogueFile, manifestFile, localDatabasePath_, payloadKey_, payloadIv_,
-                               &installError, transfer_.cancellation.get())) {
+                               &installError, transfer_.cancellation.get(), lockWaited_)) {
         result.message = "Failed to apply full DB: " + installError;
         return;
       }

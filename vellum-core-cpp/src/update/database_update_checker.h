@@ -6,6 +6,7 @@
 // follows redirects itself so that its credential reaches only the configured origin.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -90,6 +91,10 @@ bool IsCatalogueVersionText(std::string_view text);
 // That rule in words, for the texts that refuse a version.
 std::string CatalogueVersionRule();
 
+// The note of a run whose download was dropped because another process installed a version at least
+// as new meanwhile: "the download of <version> was dropped: <installed> was installed meanwhile".
+std::string DroppedDownloadText(const std::string& version, const std::string& installed);
+
 // Reads a delta's schema_to strictly: "major" or "major.minor", decimal digits only. False for any
 // other text.
 bool ParseStrictSchemaVersion(const std::string& text, SchemaVersion& version);
@@ -131,7 +136,15 @@ class DatabaseUpdateChecker {
   // local version when it is not newer, or when it needs a newer client (nothing is downloaded then).
   // An install that would be refused (InstallRefusal) fails before any download with
   // kCannotInstallDatabaseText and the reason.
+  //
+  // The waits of one client for the catalogue folder's lock (the readings of the installed pair, a
+  // delta's install, and those its caller reports with a reading of its own) count against one
+  // CatalogueInstallLockWait(): a run waits at most that long for the lock in all. A client serves
+  // one run.
   UpdateResult Update();
+  // Update for a caller that read the installed pair at its run's start (TakeInstalledSnapshot): that
+  // reading's wait for the lock counts against the install's.
+  UpdateResult Update(const ManifestSnapshot& runStart);
   // Downloads the server's manifest and catalogue into a new work folder "vellum-core-full-update-
   // XXXXXX" under the temporary folder and installs them, whatever the versions: unchanged
   // (InstallEncryptedDownload), or with a payload key deciphered and verified against the manifest
@@ -144,16 +157,21 @@ class DatabaseUpdateChecker {
   // having requested nothing.
   UpdateResult FullUpdate();
   // FullUpdate with the installed pair as the caller found it at the start of its run (taken with
-  // TakeInstalledSnapshot), so what was installed since is seen by the install's drop rule.
+  // TakeInstalledSnapshot), so what was installed since is seen by the install's drop rule; that
+  // reading's wait for the lock counts against the install's.
   UpdateResult FullUpdate(const ManifestSnapshot& runStart);
   // Brings the installed plain catalogue from `fromVersion` to `toVersion` with the signed package
   // "<base>/delta/projectors_delta_<from>_to_<to>.zip" (at most 32 MiB). Runs only when the local
   // manifest reads, names fromVersion and describes the installed file (size and sha256), when the
   // signed version_from/version_to are the requested ones and toVersion is newer. The changes are
   // applied to an owner-only copy beside the catalogue that one rename installs; its manifest (with
-  // `releaseHash`, the server's sha256 of toVersion, when given) follows by a second rename. Any
-  // failure leaves the installed pair as it was and has a text; leftovers of a killed run are
-  // removed by the next. Never throws.
+  // `releaseHash`, the server's sha256 of toVersion, when given) follows by a second rename. Both
+  // renames run under the catalogue folder's exclusive lock, taken as the full install takes it
+  // (LockForInstall: a bounded wait that the stop request ends, "Cannot install the updated
+  // database: " and the lock's text when it is not had); when another process installed a version
+  // at least as new since the delta read the installed pair, the delta is dropped: ok, that version,
+  // no change, and DroppedDownloadText. Any failure leaves the installed pair as it was and has a
+  // text; leftovers of a killed run are removed by the next. Never throws.
   UpdateResult DeltaUpdate(const std::string& fromVersion, const std::string& toVersion,
                            const std::string& releaseHash = {});
 
@@ -162,6 +180,8 @@ class DatabaseUpdateChecker {
   // the final HTTP status, or -1 with `error` set.
   int FetchToFile(const std::string& url, const std::filesystem::path& destination, std::string* error,
                   uint64_t maxBytes) const;
+  // FullUpdate from `runStart`, whose wait was counted already.
+  UpdateResult FullUpdateFrom(const ManifestSnapshot& runStart);
 
   std::string baseUrl_;
   std::filesystem::path localDatabasePath_;
@@ -173,6 +193,7 @@ class DatabaseUpdateChecker {
 
   std::string remoteSha256_;   // the server manifest's sha256 as the last Check read it
   ManifestSnapshot checkedManifest_;  // the installed pair as the last Check found it at its start
+  std::chrono::milliseconds lockWaited_{0};  // this client's waits for the catalogue folder's lock so far
 };
 
 }  // namespace vellum_core

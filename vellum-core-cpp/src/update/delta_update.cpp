@@ -1,12 +1,14 @@
 // DatabaseUpdateChecker::DeltaUpdate: the base and version checks, the bounded download of one
 // package, its signature and payload read from the same bytes, and the staged apply: the changes go
 // into an owner-only copy of the catalogue ("<catalogue>.delta", rollback journal) that one rename
-// installs, followed by its manifest ("<manifest>.delta") by a second rename.
+// installs, followed by its manifest ("<manifest>.delta") by a second rename, both under the
+// catalogue folder's exclusive lock as the full install takes it.
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "catalogue/catalogue_folder_lock.h"
 #include "update/catalogue_install.h"
 #include "update/database_update_checker.h"
 #include "update/delta_apply.h"
@@ -172,6 +175,9 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
     }
     // Leftovers of a run that was killed are removed before anything else.
     for (const auto& file : cleanup.files) RemoveQuietly(file);
+    // The installed pair as this delta found it, which its renames compare with under the lock.
+    const ManifestSnapshot startedWith = TakeInstalledSnapshot(localDatabasePath_, localManifestPath_);
+    lockWaited_ += startedWith.lockWaited;
 
     DatabaseManifest local;
     std::string text;
@@ -289,17 +295,47 @@ UpdateResult DatabaseUpdateChecker::DeltaUpdate(const std::string& fromVersion, 
       result.message = "Cannot write the manifest of the updated database: " + text;
       return result;
     }
-    std::filesystem::rename(staging, localDatabasePath_, ec);
-    if (ec) {
-      result.message = "Cannot install the updated database: " + ec.message();
+    // The two renames are an install: under the folder's exclusive lock, taken as the full install
+    // takes it, and dropped when a version at least as new was installed since the delta began.
+    std::unique_ptr<CatalogueFolderLock> lock;
+    const auto lockStart = std::chrono::steady_clock::now();
+    const bool locked = LockForInstall(lock, localDatabasePath_.parent_path(), &text, transfer_.cancellation.get(),
+                                       lockWaited_);
+    lockWaited_ += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lockStart);
+    if (!locked) {
+      result.message = "Cannot install the updated database: " + text;
+      return result;
+    }
+    if (const std::string installed = InstalledMeanwhile(startedWith, localDatabasePath_, localManifestPath_, toVersion);
+        !installed.empty()) {
+      result.ok = true;
+      result.version = installed;
+      result.message = DroppedDownloadText(toVersion, installed);
+      return result;
+    }
+    // A lock file removed or replaced while held may let another install run: each rename first
+    // checks that the lock still guards the folder, and the delta stops where it does not. Empty when
+    // renamed, else why not.
+    const auto renameUnderLock = [&lock](InstallStep step, const std::filesystem::path& from,
+                                         const std::filesystem::path& to) -> std::string {
+      if (InstallStepFailsForTesting(step)) return std::strerror(EIO);
+      std::string lost;
+      if (!lock->StillTheLockFile(&lost)) return lost;
+      std::error_code renameError;
+      std::filesystem::rename(from, to, renameError);
+      return renameError ? renameError.message() : std::string();
+    };
+    text = renameUnderLock(InstallStep::PromoteRename, staging, localDatabasePath_);
+    if (!text.empty()) {
+      result.message = "Cannot install the updated database: " + text;
       return result;
     }
     // A crash here leaves the new catalogue under the old manifest: the next delta's base check
     // refuses it and the full download repairs the pair.
-    std::filesystem::rename(manifestStaging, localManifestPath_, ec);
+    text = renameUnderLock(InstallStep::ManifestRename, manifestStaging, localManifestPath_);
     SyncFolder(localDatabasePath_.parent_path());
-    if (ec) {
-      result.message = "Database updated but manifest update failed: " + ec.message();
+    if (!text.empty()) {
+      result.message = "Database updated but manifest update failed: " + text;
       return result;
     }
     result.ok = true;

@@ -21,6 +21,7 @@ namespace vellum_core {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+constexpr const char* kTransferCancelledText = "Transfer cancelled.";
 constexpr size_t kWriteBufferBytes = 256 * 1024;
 // The library reads a body in steps of at most 4 KiB (its receive buffer, fixed when the system's
 // shared library was built), each after its own readiness poll. On plain http the socket is read in
@@ -221,8 +222,8 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
     };
 
     if (settings.cancellation && !settings.cancellation->RegisterInterrupt([&client] { client.stop(); })) {
-      SetError(error, "Transfer cancelled.");
-      return failed;
+      SetError(error, kTransferCancelledText);
+      return kTransferCancelled;
     }
     httplib::Result result = client.Get(current.path.empty() ? "/" : current.path, headers, onResponse, onBody);
     if (settings.cancellation) settings.cancellation->UnregisterInterrupt();
@@ -237,8 +238,8 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
       return kTransferNoResponse;
     }
     if (settings.cancellation && settings.cancellation->IsStopRequested()) {
-      SetError(error, "Transfer cancelled.");
-      return kTransferNoResponse;
+      SetError(error, kTransferCancelledText);
+      return kTransferCancelled;
     }
     if (!result) {
       SetError(error, "Network error: " + httplib::to_string(result.error()));
@@ -274,7 +275,7 @@ int FetchUrlToFile(const TransferSettings& settings, const std::string& url, con
 }
 
 std::string TransferFailureText(const std::string& what, int status, const std::string& error) {
-  if (status == kTransferNotRequested) return what + ": " + error;
+  if (status == kTransferNotRequested || status == kTransferCancelled) return what + ": " + error;
   return what + " (HTTP " + std::to_string(status) + "): " + error;
 }
 

@@ -28,11 +28,14 @@ struct TransferSettings {
 };
 
 // FetchUrlToFile's result when it failed before any request went on the network: the destination
-// could not be opened, or the URL, the credential or the trusted-certificate file was refused, or a
-// stop request came first. No server was asked, so there is no HTTP status to name.
+// could not be opened, or the URL, the credential or the trusted-certificate file was refused. No
+// server was asked, so there is no HTTP status to name.
 inline constexpr int kTransferNotRequested = -2;
 // FetchUrlToFile's result when a request went out but no usable response came.
 inline constexpr int kTransferNoResponse = -1;
+// FetchUrlToFile's result when a stop request ended the transfer, before its first request or during
+// it: the run is ending, which says nothing of the server, so no HTTP status is named.
+inline constexpr int kTransferCancelled = -3;
 
 // GETs `url` into `destination`, which is opened (link-safe, emptied) before anything goes on the
 // network. Each request carries "X-Orvex-Accept-Payload-Encoding: deflate" and "Connection: close",
@@ -41,17 +44,18 @@ inline constexpr int kTransferNoResponse = -1;
 // exceed `maxBytes`. Returns the final HTTP status (the body, also of an error page, is then in the
 // file). Returns kTransferNotRequested with `error` set when nothing was asked of a server: the
 // destination not writable ("Cannot open destination file: ", the path, ": " and the system's
-// reason), a refused URL, credential or certificate file, or a stop request before the first
-// request ("Transfer cancelled."). Returns kTransferNoResponse with `error` set after a request: no
-// response ("Network error: " and the library's text), a refused redirect, a body too long, a write
-// failure, or a stop request. `error` is left as it was after an HTTP status; it may be null.
+// reason), a refused URL, credential or certificate file. Returns kTransferNoResponse with `error`
+// set after a request: no response ("Network error: " and the library's text), a refused redirect, a
+// body too long or a write failure. Returns kTransferCancelled with "Transfer cancelled." in `error`
+// when a stop request came before or during the transfer. `error` is left as it was after an HTTP
+// status; it may be null.
 // Blocks; never throws for I/O.
 int FetchUrlToFile(const TransferSettings& settings, const std::string& url, const std::filesystem::path& destination,
                    std::string* error, uint64_t maxBytes);
 
 // The text of a failed transfer for `what` (as "Failed to fetch remote manifest"): `what`, " (HTTP ",
 // the status, "): " and `error` when a request went out (kTransferNoResponse included); `what`, ": "
-// and `error` after kTransferNotRequested, which names no status.
+// and `error` after kTransferNotRequested and kTransferCancelled, which name no status.
 std::string TransferFailureText(const std::string& what, int status, const std::string& error);
 
 }  // namespace vellum_core

@@ -109,7 +109,8 @@ bool VerifyDatabaseFile(const std::filesystem::path& manifestPath, const std::fi
 
 bool ApplyVerifiedUpdate(const std::filesystem::path& encryptedFile, const std::filesystem::path& manifestFile,
                          const std::filesystem::path& target, const std::vector<uint8_t>& key,
-                         const std::vector<uint8_t>& iv, std::string* error, const UpdateCancellation* stop) {
+                         const std::vector<uint8_t>& iv, std::string* error, const UpdateCancellation* stop,
+                         std::chrono::milliseconds lockWaited) {
   if (key.size() != 32 || iv.size() != 16) {
     SetError(error, "invalid AES-256-CBC key or IV length");
     return false;
@@ -164,7 +165,7 @@ bool ApplyVerifiedUpdate(const std::filesystem::path& encryptedFile, const std::
   // The staged copy is promoted only when it hashes to what was just verified.
   DatabaseManifest manifest;
   ReadManifest(manifestFile, manifest, nullptr);
-  if (!InstallFileStaged(temporary, target, &detail, manifest.sha256, {}, stop)) {
+  if (!InstallFileStaged(temporary, target, &detail, manifest.sha256, {}, stop, lockWaited)) {
     SetError(error, "unable to apply verified update: " + detail);
     return false;
   }

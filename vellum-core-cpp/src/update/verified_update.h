@@ -3,6 +3,7 @@
 // that describes a catalogue file as it is on disk (written after a delta).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,11 +20,13 @@ class UpdateCancellation;
 // "manifest file does not exist", "unable to decrypt update file: ...", "manifest verification failed
 // after decrypt: ..." or "unable to apply verified update: ..."; no ".dec" file is left and the
 // installed catalogue is unchanged. The manifest is not touched. A raised `stop` ends the install's
-// wait for the catalogue folder lock as a failure. `error` and `stop` may be null.
+// wait for the catalogue folder lock, and its staging copy and read-back, as a failure;
+// `lockWaited` (the run's earlier waits for that lock) counts against the lock's wait
+// (InstallFileStaged). `error` and `stop` may be null.
 bool ApplyVerifiedUpdate(const std::filesystem::path& encryptedFile, const std::filesystem::path& manifestFile,
                          const std::filesystem::path& target, const std::vector<uint8_t>& key,
                          const std::vector<uint8_t>& iv, std::string* error,
-                         const UpdateCancellation* stop = nullptr);
+                         const UpdateCancellation* stop = nullptr, std::chrono::milliseconds lockWaited = {});
 
 // Streams `input` through AES-256-CBC deciphering into `output` (opened without following a link,
 // owner-only when new, emptied) in 4096-byte blocks. False with "invalid AES-256-CBC key or IV
