@@ -1,9 +1,12 @@
 // A catalogue larger than SQLite's page cache, read in a process whose temporary folder (TMPDIR, which
-// SQLite reads once, when the process starts) has a path far longer than SQLite's temporary file names
-// may be: the load and the check of a downloaded copy spill their sorts into temporary data held in
-// memory, give it all back, and leave nothing in the temporary folder.
+// SQLite reads once, when the process starts) is short, or has a path far longer than SQLite's
+// temporary file names may be: the load and the check of a downloaded copy spill their sorts into
+// temporary data held in memory, give it all back, and never make a file in the temporary folder.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,10 +27,12 @@ const char* const kMoreProjectorsSql =
     "INSERT INTO Projectors (IdProjector, IdBrand, Label, Ref) WITH RECURSIVE n(x) AS (SELECT 100001 UNION ALL "
     "SELECT x + 1 FROM n LIMIT 5000) SELECT x, 1, 'Model ' || x, printf('%0600d', x) FROM n";
 
-// A folder below `base` whose path has at least `length` characters, made of nested 200-character names.
+// A folder below `base` whose path has at least `length` characters, made of nested names of up to
+// 200 characters.
 std::filesystem::path MakeLongFolder(const std::filesystem::path& base, size_t length) {
   std::filesystem::path folder = base;
-  while (folder.string().size() < length) folder /= std::string(200, 't');
+  while (folder.string().size() < length)
+    folder /= std::string(std::min<size_t>(200, length - folder.string().size()), 't');
   std::filesystem::create_directories(folder);
   return folder;
 }
@@ -51,9 +56,13 @@ TEST(CatalogueTemporaryFolder, ALargeCatalogueIsReadAndCheckedWhateverTheTempora
                                                   &error))
       << error;
   for (const std::filesystem::path& catalogue : {plain, enciphered}) {
-    for (const size_t length : {600, 3000}) {
+    for (const size_t length : {100, 600, 3000}) {
       const std::filesystem::path temporary = MakeLongFolder(folder / ("tmp" + std::to_string(length)), length);
       const std::filesystem::path log = folder / "child.log";
+      // Every file made there, even one removed at once (which a kill at the wrong moment would leave).
+      const int made = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ASSERT_GE(made, 0);
+      ASSERT_GE(::inotify_add_watch(made, temporary.c_str(), IN_CREATE), 0);
       const pid_t child = update_test::SpawnChildTest("CatalogueTemporaryFolder.DISABLED_ReadsAndChecksTheCatalogue",
                                                       {{"TMPDIR", temporary.string()},
                                                        {"CATALOGUE_UNDER_TEST", catalogue.string()}},
@@ -61,6 +70,9 @@ TEST(CatalogueTemporaryFolder, ALargeCatalogueIsReadAndCheckedWhateverTheTempora
       ASSERT_GT(child, 0);
       EXPECT_EQ(update_test::WaitForChild(child), 0) << catalogue << " under " << length << ":\n" << ReadText(log);
       // No temporary file of SQLite's (etilqs_...) was made there, so none can be left by a kill.
+      char event[4096];
+      EXPECT_LT(::read(made, event, sizeof(event)), 0) << catalogue << " under " << length << ": a file was made";
+      ::close(made);
       EXPECT_TRUE(std::filesystem::is_empty(temporary)) << catalogue << " under " << length;
       std::filesystem::remove_all(folder / ("tmp" + std::to_string(length)));
     }

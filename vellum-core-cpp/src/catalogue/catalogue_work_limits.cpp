@@ -120,7 +120,8 @@ int TemporaryRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offse
   if (amount < 0 || offset < 0) return SQLITE_IOERR_READ;
   auto* bytes = static_cast<uint8_t*>(buffer);
   const uint64_t start = static_cast<uint64_t>(offset);
-  const uint64_t available = start < data.size ? std::min<uint64_t>(data.size - start, static_cast<uint64_t>(amount)) : 0;
+  const uint64_t available =
+      start < data.size ? std::min<uint64_t>(data.size - start, static_cast<uint64_t>(amount)) : 0;
   uint8_t* out = bytes;
   data.EachPart(start, available, [&out](const uint8_t* block, uint64_t part) {
     std::memcpy(out, block, part);
