@@ -105,7 +105,7 @@ TEST_F(RunnerTemporaryFolder, ALargeCatalogueIsInstalledAndReadUnderALongTempora
       ASSERT_EQ(Run("", output), 0) << output;
     }
     EXPECT_NE(output.find("[Projector] database ready (2025.3, "), std::string::npos) << length << ":\n" << output;
-    EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), large.catalogue) << length;
+    EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(large.catalogue)) << length;
 
     // The installed catalogue is read for the stage's projectors.
     output.clear();
