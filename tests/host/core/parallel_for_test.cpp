@@ -1,5 +1,6 @@
 // The host's parallel loop in its test modes, scripted break threads, and memory-read file names.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -99,7 +100,8 @@ TEST_F(ParallelForTest, MemoryReadNameDecodesCallerBytesInPlaceAndCannotBeWritte
   BaseBitmap* source = BaseBitmap::Alloc();
   source->Init(3, 2, 24);
   source->SetPixel(2, 1, 10, 20, 30);
-  const std::string path = ::testing::TempDir() + "memory_read.png";
+  // Named with the user id: a file another user's run left in the shared temporary folder is not this one's.
+  const std::string path = ::testing::TempDir() + "memory_read_" + std::to_string(::getuid()) + ".png";
   ASSERT_EQ(source->Save(Filename(path), FILTER_PNG), IMAGERESULT_OK);
   std::vector<unsigned char> bytes;
   ASSERT_TRUE(ReadFileBytes(Filename(path), bytes));

@@ -2,6 +2,7 @@
 // texts fill their cell's background unless it is transparent, fonts by host id, clipping, and the
 // interface colours with their themes, overrides and injected failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -67,7 +68,9 @@ TEST(UserArea, PaintRecordsTheDisplayListAndThePixels) {
   EXPECT_EQ(PixelOf(area, 29, 19), (std::array<Int32, 3>{0, 0, 255}));
   area.Redraw();
   EXPECT_EQ(UserAreas::RedrawRequests(area), 1);
-  const auto png = std::filesystem::temp_directory_path() / "kestrove_user_area.png";
+  // Named with the user id: a file another user's run left in the shared temporary folder is not this one's.
+  const auto png =
+      std::filesystem::temp_directory_path() / ("kestrove_user_area_" + std::to_string(::getuid()) + ".png");
   ASSERT_TRUE(UserAreas::SavePng(area, png.string()));
   BaseBitmap* back = BaseBitmap::Alloc();
   ASSERT_EQ(back->Init(Filename(png.string())), IMAGERESULT_OK);

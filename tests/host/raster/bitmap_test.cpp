@@ -2,6 +2,7 @@
 // and broken picture bytes failing cleanly before any large allocation, counted out-of-bounds
 // writes, scaling and the allocation bounds.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -15,8 +16,10 @@ using cinema_test::Host;
 
 namespace {
 
+// Named with the user id: a folder another user's run left in the shared temporary folder is not this one's.
 std::filesystem::path PictureFolder(const std::string& name) {
-  const auto folder = std::filesystem::temp_directory_path() / ("kestrove_bitmap_" + name);
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("kestrove_bitmap_" + name + "_" + std::to_string(::getuid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;

@@ -3,6 +3,7 @@
 // checker, display colour, the camera-mapped tag's frame, plugin shaders' life cycle and context,
 // and the gobo light only under its engine.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -95,7 +96,9 @@ std::string WritePicture(const std::string& name, Int32 w, Int32 h, const std::v
       const Vector& c = pixels[static_cast<size_t>(y * w + x)];
       bmp->SetPixel(x, y, Int32(c.x * 255), Int32(c.y * 255), Int32(c.z * 255));
     }
-  const std::string path = (std::filesystem::path(::testing::TempDir()) / name).string();
+  // Named with the user id: a file another user's run left in the shared temporary folder is not this one's.
+  const std::string path =
+      (std::filesystem::path(::testing::TempDir()) / (std::to_string(::getuid()) + "_" + name)).string();
   EXPECT_EQ(bmp->Save(Filename(path), FILTER_PNG), IMAGERESULT_OK);
   BaseBitmap::Free(bmp);
   return path;

@@ -1,6 +1,7 @@
 // Catalogue connections: plain files read-only in place (a leftover hot journal ignored), the file
 // layer's own refusal of what is no regular file, enciphered files decrypted once into the shared
-// image, connection safety settings with the cap on a value's length, and the text column reader.
+// image, connection safety settings with the cap on a value's length and on the work and temporary
+// data of a connection, and the text column reader.
 #include "catalogue/catalogue_connection.h"
 
 #include <gtest/gtest.h>
@@ -323,24 +324,51 @@ TEST_F(ConnectionTest, AConnectionStopsWorkingOnceItsStepBudgetIsSpent) {
   }
 }
 
-TEST_F(ConnectionTest, TemporaryFilesStopAtTheirLimit) {
+// Sorts and transient tables past a two-page cache spill into temporary files, which the catalogue's
+// file layer holds in memory: each query below gives its whole, ordered answer, gives back all the
+// memory it held, and fails with SQLITE_FULL once the temporary-data limit is lowered below its need.
+TEST_F(ConnectionTest, TemporaryDataIsHeldInMemoryWithinItsLimit) {
   catalogue_test::WriteDatabaseFromSql(folder_ / "plain.db", "CREATE TABLE t(x);");
-  // A sort of about 30 MB that spills to a temporary file once a few pages are in use.
-  const char* sort =
-      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 300000) "
-      "SELECT x, randomblob(100) AS r FROM c ORDER BY r";
-  const uint64_t limit = SetCatalogueTempFileLimit(256 * 1024);
-  auto capped = ProjectorDatabase::OpenConnection(folder_ / "plain.db");
-  ASSERT_TRUE(capped);
-  sqlite3_exec(capped->Handle(), "PRAGMA cache_size = 2", nullptr, nullptr, nullptr);
-  const int cappedResult = StepAll(capped->Handle(), sort);
-  SetCatalogueTempFileLimit(limit);
-  EXPECT_EQ(cappedResult, SQLITE_FULL);
+  // 300000 rows of about 100 bytes: about 30 MB to sort, or to hold in a transient table.
+  const std::string rows = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c LIMIT 300000) ";
+  const struct {
+    const char* what;
+    std::string sql;
+    int64_t rows;  // the whole answer's rows, each key above the one before
+  } cases[] = {
+      {"sort", rows + "SELECT hex(randomblob(50)) AS k FROM c ORDER BY k", 300000},
+      {"distinct", rows + "SELECT DISTINCT printf('%090d', (x - 1) % 100000) AS k FROM c", 100000},
+      {"group", rows + "SELECT printf('%090d', x % 70000) AS k, count(*) FROM c GROUP BY k", 70000},
+  };
+  for (const auto& c : cases) {
+    auto connection = ProjectorDatabase::OpenConnection(folder_ / "plain.db");
+    ASSERT_TRUE(connection);
+    sqlite3_exec(connection->Handle(), "PRAGMA cache_size = 2", nullptr, nullptr, nullptr);
+    const uint64_t filesBefore = CatalogueTemporaryFileCount();
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(connection->Handle(), c.sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << c.what;
+    int64_t count = 0;
+    std::string previous;
+    bool ordered = true;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+      const std::string key = ReadTextColumn(statement, 0);
+      if (count++ > 0 && !(previous < key)) ordered = false;
+      previous = key;
+    }
+    EXPECT_EQ(rc, SQLITE_DONE) << c.what << ": " << sqlite3_errmsg(connection->Handle());
+    EXPECT_EQ(count, c.rows) << c.what;
+    EXPECT_TRUE(ordered) << c.what;
+    EXPECT_GT(CatalogueTemporaryFileCount(), filesBefore) << c.what << " spilled nothing";
+    sqlite3_finalize(statement);
+    EXPECT_EQ(CatalogueTemporaryDataHeld(), 0u) << c.what;
 
-  auto connection = ProjectorDatabase::OpenConnection(folder_ / "plain.db");
-  ASSERT_TRUE(connection);
-  sqlite3_exec(connection->Handle(), "PRAGMA cache_size = 2", nullptr, nullptr, nullptr);
-  EXPECT_EQ(StepAll(connection->Handle(), sort), SQLITE_DONE);
+    const uint64_t limit = SetCatalogueTemporaryDataLimit(256 * 1024);
+    const int cappedResult = StepAll(connection->Handle(), c.sql.c_str());
+    SetCatalogueTemporaryDataLimit(limit);
+    EXPECT_EQ(cappedResult, SQLITE_FULL) << c.what;
+    EXPECT_EQ(CatalogueTemporaryDataHeld(), 0u) << c.what;
+  }
 }
 
 TEST_F(ConnectionTest, TextColumnStopsAtTheFirstZeroByteAndNullIsEmpty) {

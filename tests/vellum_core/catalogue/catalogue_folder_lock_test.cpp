@@ -145,6 +145,7 @@ TEST_F(FolderLockTest, WhereNoLockCanBeHadTheCatalogueIsReadWithoutItAndSaidOnce
     }
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(std::filesystem::exists(lockFile), c.lockFile) << c.name;  // nothing made where it cannot
+    if (c.lockFile) ::chmod(lockFile.c_str(), 0644);  // its owner can use it again, root or not
     // The lock had again: the next case is said anew.
     EXPECT_TRUE(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Exclusive, milliseconds(0)).Held());
     { const CatalogueReadLock had(Catalogue()); }
@@ -158,12 +159,14 @@ TEST_F(FolderLockTest, WhereNoLockCanBeHadTheCatalogueIsReadWithoutItAndSaidOnce
 
 TEST_F(FolderLockTest, AHostThatCanOnlyReadTheFolderStillTakesASharedLock) {
   const std::filesystem::path folder = Catalogue().parent_path();
-  // Another host that can write the folder made the lock file; this one can only read both.
+  const std::filesystem::path lockFile = folder / kCatalogueLockFileName;
+  // Another host that can write the folder made the lock file and holds it in its install (it opened
+  // the file while it could write it); this one can only read both.
   ASSERT_TRUE(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Shared, milliseconds(0)).Held());
-  ASSERT_EQ(::chmod((folder / kCatalogueLockFileName).c_str(), 0444), 0);
-  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
   std::optional<StoppedFolderLockHolder> install(std::in_place, folder, true);
   ASSERT_TRUE(install->Holding());
+  ASSERT_EQ(::chmod(lockFile.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
   std::optional<CatalogueFolderLock> load;
   {
     const permission_test::PermissionChecksBindThisThread asAnOrdinaryUser;
@@ -179,6 +182,7 @@ TEST_F(FolderLockTest, AHostThatCanOnlyReadTheFolderStillTakesASharedLock) {
     EXPECT_EQ(ownInstall.Failure(), "the catalogue folder " + folder.string() + " cannot be locked: Permission denied");
   }
   ::chmod(folder.c_str(), 0755);
+  ::chmod(lockFile.c_str(), 0644);  // writable again for its owner, as it always is for root
   // While the read-only shared lock is held, an install of a host that can write the lock file waits.
   EXPECT_EQ(CatalogueFolderLock(folder, CatalogueFolderLock::Mode::Exclusive, milliseconds(0)).GetState(),
             CatalogueFolderLock::State::TimedOut);

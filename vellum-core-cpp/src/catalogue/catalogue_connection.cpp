@@ -207,7 +207,8 @@ std::unique_ptr<CatalogueConnection> ProjectorDatabase::OpenConnection(const std
              std::to_string(kCipherBlockBytes) + "-byte cipher blocks";
     return fail(nullptr);
   }
-  // Both forms open through the catalogue's file-system layer, which caps temporary files.
+  // Both forms open through the catalogue's file-system layer, which holds temporary files in memory
+  // within their limit.
   if (plain) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, CatalogueVfsName()) != SQLITE_OK) {

@@ -215,6 +215,8 @@ bool ProjectorDatabase::LoadAll(ImageCacheUse cacheUse, std::string& why) {
     switch (sqlite3_errcode(db)) {
       case SQLITE_FULL:
         return refuse("reading it needs more temporary storage than any catalogue");
+      case SQLITE_NOMEM:
+        return refuse("there is not enough memory to read it");
       case SQLITE_TOOBIG:
         return refuse("it holds a value longer than the " + std::to_string(kCatalogueMaxValueBytes) +
                       " bytes any catalogue value may have");

@@ -1,7 +1,7 @@
-// The work meter (SQLite's progress handler, counted in blocks of steps) and the file-system layer
-// that caps temporary files: a thin wrapper over the default layer that passes every call through
-// and wraps only the temporary files it opens, refusing writes and growth past the limit. The
-// read-only catalogue file itself it opens and reads on its own descriptor.
+// The work meter (SQLite's progress handler, counted in blocks of steps) and the catalogue's
+// file-system layer: a thin wrapper over the default layer that passes every call through but the
+// opens of temporary files, which it holds in memory within the temporary-data limit, and of the
+// read-only catalogue file itself, which it opens and reads on its own descriptor.
 #include "catalogue/catalogue_work_limits.h"
 
 #include <sqlite3.h>
@@ -11,7 +11,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
@@ -29,7 +33,7 @@ constexpr const char* kVfsName = "vellum_catalogue";
 constexpr int kTemporaryFileFlags =
     SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB | SQLITE_OPEN_SUBJOURNAL;
 
-std::atomic<uint64_t> g_tempFileLimit{kCatalogueTempFileLimit};
+std::atomic<uint64_t> g_temporaryDataLimit{kCatalogueTemporaryDataLimit};
 
 int CountSteps(void* context) {
   auto* meter = static_cast<CatalogueWorkMeter*>(context);
@@ -44,47 +48,160 @@ int CountSteps(void* context) {
 
 sqlite3_vfs* Base(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 
-// A temporary file: our header, then the default layer's own file object.
-struct CappedFile {
-  sqlite3_file header;
-  sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+// Temporary data held by every open temporary file, counted in whole blocks, and the files opened.
+std::atomic<uint64_t> g_temporaryDataHeld{0};
+std::atomic<uint64_t> g_temporaryFileCount{0};
+
+// Takes `bytes` more of the temporary-data limit; false, taking nothing, when they do not fit.
+bool TakeTemporaryData(uint64_t bytes) {
+  uint64_t held = g_temporaryDataHeld.load();
+  do {
+    const uint64_t limit = g_temporaryDataLimit.load();
+    if (held > limit || bytes > limit - held) return false;
+  } while (!g_temporaryDataHeld.compare_exchange_weak(held, held + bytes));
+  return true;
+}
+
+// A temporary file held in memory: zero-filled blocks allocated as the file grows, so a growing file
+// is never copied, and every byte past the end of the file within a block is zero.
+constexpr size_t kTemporaryBlockBytes = 64 * 1024;
+
+struct TemporaryData {
+  std::vector<std::unique_ptr<uint8_t[]>> blocks;
+  uint64_t size = 0;
+
+  ~TemporaryData() { g_temporaryDataHeld.fetch_sub(blocks.size() * kTemporaryBlockBytes); }
+
+  // Makes the blocks cover `end` bytes; SQLITE_FULL past the limit, SQLITE_IOERR_NOMEM without memory.
+  int Cover(uint64_t end) {
+    const uint64_t needed = end / kTemporaryBlockBytes + (end % kTemporaryBlockBytes != 0 ? 1 : 0);
+    if (needed <= blocks.size()) return SQLITE_OK;
+    const uint64_t more = needed - blocks.size();
+    if (more > UINT64_MAX / kTemporaryBlockBytes || !TakeTemporaryData(more * kTemporaryBlockBytes)) return SQLITE_FULL;
+    // No exception may leave this call, which SQLite's C code makes: the list grows before the blocks.
+    try {
+      if (needed > blocks.capacity()) blocks.reserve(std::max<uint64_t>(needed, blocks.capacity() * 2));
+    } catch (const std::exception&) {
+      g_temporaryDataHeld.fetch_sub(more * kTemporaryBlockBytes);
+      return SQLITE_IOERR_NOMEM;
+    }
+    for (uint64_t i = 0; i < more; ++i) {
+      auto* block = new (std::nothrow) uint8_t[kTemporaryBlockBytes]();
+      if (block == nullptr) {
+        g_temporaryDataHeld.fetch_sub((more - i) * kTemporaryBlockBytes);
+        return SQLITE_IOERR_NOMEM;
+      }
+      blocks.emplace_back(block);
+    }
+    return SQLITE_OK;
+  }
+  // Calls `part(block bytes, bytes)` for each block's share of `amount` bytes at `offset`, in order.
+  template <typename Part>
+  void EachPart(uint64_t offset, uint64_t amount, Part part) {
+    while (amount > 0) {
+      const uint64_t within = offset % kTemporaryBlockBytes;
+      const uint64_t bytes = std::min<uint64_t>(amount, kTemporaryBlockBytes - within);
+      part(blocks[offset / kTemporaryBlockBytes].get() + within, bytes);
+      offset += bytes;
+      amount -= bytes;
+    }
+  }
 };
 
-sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<CappedFile*>(file)->Real(); }
+struct TemporaryFile {
+  sqlite3_file header;
+  TemporaryData* data;
+};
 
-bool BeyondLimit(sqlite3_int64 end) { return end < 0 || static_cast<uint64_t>(end) > g_tempFileLimit.load(); }
+TemporaryData& Data(sqlite3_file* f) { return *reinterpret_cast<TemporaryFile*>(f)->data; }
 
-int CappedClose(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
-int CappedRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
-  return Real(f)->pMethods->xRead(Real(f), buffer, amount, offset);
+int TemporaryClose(sqlite3_file* f) {
+  delete reinterpret_cast<TemporaryFile*>(f)->data;
+  return SQLITE_OK;
 }
-int CappedWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
-  if (BeyondLimit(offset + amount)) return SQLITE_FULL;
-  return Real(f)->pMethods->xWrite(Real(f), buffer, amount, offset);
+int TemporaryRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+  TemporaryData& data = Data(f);
+  if (amount < 0 || offset < 0) return SQLITE_IOERR_READ;
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  const uint64_t start = static_cast<uint64_t>(offset);
+  const uint64_t available =
+      start < data.size ? std::min<uint64_t>(data.size - start, static_cast<uint64_t>(amount)) : 0;
+  uint8_t* out = bytes;
+  data.EachPart(start, available, [&out](const uint8_t* block, uint64_t part) {
+    std::memcpy(out, block, part);
+    out += part;
+  });
+  if (available == static_cast<uint64_t>(amount)) return SQLITE_OK;
+  // SQLite asks that the part past the end be zeroed on a short read.
+  std::memset(bytes + available, 0, static_cast<size_t>(amount) - available);
+  return SQLITE_IOERR_SHORT_READ;
 }
-int CappedTruncate(sqlite3_file* f, sqlite3_int64 size) {
-  if (BeyondLimit(size)) return SQLITE_FULL;
-  return Real(f)->pMethods->xTruncate(Real(f), size);
+int TemporaryWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+  TemporaryData& data = Data(f);
+  if (amount < 0 || offset < 0) return SQLITE_IOERR_WRITE;
+  const uint64_t end = static_cast<uint64_t>(offset) + static_cast<uint64_t>(amount);
+  const int rc = data.Cover(end);
+  if (rc != SQLITE_OK) return rc;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  data.EachPart(static_cast<uint64_t>(offset), static_cast<uint64_t>(amount), [&in](uint8_t* block, uint64_t part) {
+    std::memcpy(block, in, part);
+    in += part;
+  });
+  data.size = std::max(data.size, end);
+  return SQLITE_OK;
 }
-int CappedSync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
-int CappedFileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
-int CappedLock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
-int CappedUnlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
-int CappedCheckReservedLock(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
-int CappedFileControl(sqlite3_file* f, int op, void* argument) {
-  // The size hint pre-extends the file without a write.
-  if (op == SQLITE_FCNTL_SIZE_HINT && BeyondLimit(*static_cast<sqlite3_int64*>(argument))) return SQLITE_FULL;
-  return Real(f)->pMethods->xFileControl(Real(f), op, argument);
+int TemporaryTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  TemporaryData& data = Data(f);
+  if (size < 0) return SQLITE_IOERR_TRUNCATE;
+  const auto end = static_cast<uint64_t>(size);
+  if (end >= data.size) {
+    const int rc = data.Cover(end);
+    if (rc == SQLITE_OK) data.size = end;
+    return rc;
+  }
+  // Zero what is cut from the last kept block and free the blocks past it.
+  const uint64_t kept = end / kTemporaryBlockBytes + (end % kTemporaryBlockBytes != 0 ? 1 : 0);
+  if (end % kTemporaryBlockBytes != 0) {
+    std::memset(data.blocks[kept - 1].get() + end % kTemporaryBlockBytes, 0,
+                kTemporaryBlockBytes - end % kTemporaryBlockBytes);
+  }
+  g_temporaryDataHeld.fetch_sub((data.blocks.size() - kept) * kTemporaryBlockBytes);
+  data.blocks.resize(kept);
+  data.size = end;
+  return SQLITE_OK;
 }
-int CappedSectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
-int CappedDeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
+int TemporarySync(sqlite3_file*, int) { return SQLITE_OK; }
+int TemporaryFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  *size = static_cast<sqlite3_int64>(Data(f).size);
+  return SQLITE_OK;
+}
+int TemporaryLock(sqlite3_file*, int) { return SQLITE_OK; }
+int TemporaryUnlock(sqlite3_file*, int) { return SQLITE_OK; }
+int TemporaryCheckReservedLock(sqlite3_file*, int* out) {
+  *out = 0;
+  return SQLITE_OK;
+}
+int TemporaryFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int TemporarySectorSize(sqlite3_file*) { return 4096; }
+int TemporaryDeviceCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_POWERSAFE_OVERWRITE; }
 
 // Version 1: temporary files need neither shared memory nor memory mapping.
-const sqlite3_io_methods kCappedMethods = {
-    1,         CappedClose,     CappedRead,       CappedWrite,
-    CappedTruncate, CappedSync, CappedFileSize,   CappedLock,
-    CappedUnlock,   CappedCheckReservedLock,      CappedFileControl,
-    CappedSectorSize, CappedDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const sqlite3_io_methods kTemporaryMethods = {
+    1,                 TemporaryClose,     TemporaryRead,       TemporaryWrite,
+    TemporaryTruncate, TemporarySync,      TemporaryFileSize,   TemporaryLock,
+    TemporaryUnlock,   TemporaryCheckReservedLock,              TemporaryFileControl,
+    TemporarySectorSize, TemporaryDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+int OpenTemporaryFile(sqlite3_file* file, int flags, int* outFlags) {
+  file->pMethods = nullptr;
+  auto* data = new (std::nothrow) TemporaryData;
+  if (data == nullptr) return SQLITE_NOMEM;
+  reinterpret_cast<TemporaryFile*>(file)->data = data;
+  file->pMethods = &kTemporaryMethods;
+  g_temporaryFileCount.fetch_add(1);
+  if (outFlags) *outFlags = flags;
+  return SQLITE_OK;
+}
 
 // A named file that exists but is a folder, FIFO or device; the default layer's open of a FIFO
 // would wait for a writer for ever.
@@ -195,11 +312,7 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     }
     return Base(vfs)->xOpen(Base(vfs), name, file, flags, outFlags);
   }
-  auto* capped = reinterpret_cast<CappedFile*>(file);
-  capped->header.pMethods = nullptr;
-  const int rc = Base(vfs)->xOpen(Base(vfs), name, capped->Real(), flags, outFlags);
-  if (rc == SQLITE_OK) capped->header.pMethods = &kCappedMethods;
-  return rc;
+  return OpenTemporaryFile(file, flags, outFlags);
 }
 int Delete(sqlite3_vfs* vfs, const char* name, int syncDir) { return Base(vfs)->xDelete(Base(vfs), name, syncDir); }
 int Access(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
@@ -244,7 +357,7 @@ const char* CatalogueVfsName() {
     sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
     sqlite3_vfs& vfs = layer.vfs;
     vfs.iVersion = 2;
-    vfs.szOsFile = static_cast<int>(sizeof(CappedFile)) + base->szOsFile;
+    vfs.szOsFile = std::max(base->szOsFile, static_cast<int>(sizeof(TemporaryFile)));
 #if defined(__unix__) || defined(__APPLE__)
     vfs.szOsFile = std::max(vfs.szOsFile, static_cast<int>(sizeof(CatalogueFile)));
 #endif
@@ -269,7 +382,11 @@ const char* CatalogueVfsName() {
   return kVfsName;
 }
 
-uint64_t SetCatalogueTempFileLimit(uint64_t bytes) { return g_tempFileLimit.exchange(bytes); }
+uint64_t SetCatalogueTemporaryDataLimit(uint64_t bytes) { return g_temporaryDataLimit.exchange(bytes); }
+
+uint64_t CatalogueTemporaryDataHeld() { return g_temporaryDataHeld.load(); }
+
+uint64_t CatalogueTemporaryFileCount() { return g_temporaryFileCount.load(); }
 
 void InstallCatalogueWorkMeter(sqlite3* handle, CatalogueWorkMeter* state) {
   sqlite3_progress_handler(handle, kStepsPerCallback, CountSteps, state);

@@ -15,9 +15,11 @@ namespace vellum_core {
 constexpr uint64_t kCatalogueBaseWorkSteps = 20'000'000;
 constexpr uint64_t kCatalogueWorkStepsPerByte = 32;
 
-// Largest size of one temporary file of a catalogue connection (sorts, materialised subqueries,
-// transient tables): twice the largest packed image, far beyond what sorting a real table takes.
-constexpr uint64_t kCatalogueTempFileLimit = 1024ull * 1024 * 1024;
+// Most temporary data (the spilled runs of a sort, transient tables of DISTINCT, GROUP BY and
+// materialised subqueries) all catalogue connections of the process hold at once. It is held in
+// memory, never in the temporary folder: twice the largest packed image, far beyond what sorting a
+// real table takes.
+constexpr uint64_t kCatalogueTemporaryDataLimit = 1024ull * 1024 * 1024;
 
 // Longest text or blob any value on a catalogue connection may have (SQLITE_LIMIT_LENGTH): a
 // catalogue's largest values, model documents and texture pictures, are a few megabytes, so only a
@@ -28,15 +30,21 @@ constexpr int kCatalogueMaxValueBytes = 128 * 1024 * 1024;
 uint64_t CatalogueWorkBudget(uint64_t databaseBytes);
 
 // Name of the file-system layer every catalogue connection opens through: the default layer, with
-// temporary files refused writes past the temporary-file limit (the statement fails with
+// temporary files kept in memory (so no temporary folder, its path's length or a kill can fail a read
+// or leave a file behind) and refused growth past the temporary-data limit (the statement fails with
 // SQLITE_FULL), and a database opened read-only opened without waiting, refused (SQLITE_CANTOPEN)
 // unless the opened file is a regular file, and read through that descriptor as an immutable file.
 // Registered on first use; any thread may call it.
 const char* CatalogueVfsName();
 
-// Replaces the temporary-file limit and returns the previous one. Tests lower it to show the limit
-// without writing a gigabyte; the catalogue code never calls it.
-uint64_t SetCatalogueTempFileLimit(uint64_t bytes);
+// Replaces the temporary-data limit and returns the previous one. Tests lower it to show the limit
+// without holding a gigabyte; the catalogue code never calls it.
+uint64_t SetCatalogueTemporaryDataLimit(uint64_t bytes);
+
+// Bytes of temporary data the catalogue connections of the process hold now, and the number of
+// temporary files they have opened so far. For tests and diagnostics.
+uint64_t CatalogueTemporaryDataHeld();
+uint64_t CatalogueTemporaryFileCount();
 
 // Asked while a catalogue is read (between blocks of steps, and between its deciphering and its
 // reading); true ends the read as a failure. Empty: the read runs to its end.
