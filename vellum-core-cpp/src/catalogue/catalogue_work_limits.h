@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "catalogue/packed_container.h"
+
 struct sqlite3;
 
 namespace vellum_core {
@@ -17,9 +19,10 @@ constexpr uint64_t kCatalogueWorkStepsPerByte = 32;
 
 // Most temporary data (the spilled runs of a sort, transient tables of DISTINCT, GROUP BY and
 // materialised subqueries) all catalogue connections of the process hold at once. It is held in
-// memory, never in the temporary folder: twice the largest packed image, far beyond what sorting a
-// real table takes.
-constexpr uint64_t kCatalogueTemporaryDataLimit = 1024ull * 1024 * 1024;
+// memory, never in the temporary folder, so it stays within the catalogue's own bound (the largest
+// unpacked image): sorting a table never needs more than the table, and a real sort takes a small
+// share of it.
+constexpr uint64_t kCatalogueTemporaryDataLimit = kMaxUnpackedImageBytes;
 
 // Longest text or blob any value on a catalogue connection may have (SQLITE_LIMIT_LENGTH): a
 // catalogue's largest values, model documents and texture pictures, are a few megabytes, so only a
@@ -38,7 +41,7 @@ uint64_t CatalogueWorkBudget(uint64_t databaseBytes);
 const char* CatalogueVfsName();
 
 // Replaces the temporary-data limit and returns the previous one. Tests lower it to show the limit
-// without holding a gigabyte; the catalogue code never calls it.
+// without holding hundreds of megabytes; the catalogue code never calls it.
 uint64_t SetCatalogueTemporaryDataLimit(uint64_t bytes);
 
 // Bytes of temporary data the catalogue connections of the process hold now, and the number of
