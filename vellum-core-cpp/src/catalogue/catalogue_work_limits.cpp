@@ -175,22 +175,24 @@ int TemporaryFileSize(sqlite3_file* f, sqlite3_int64* size) {
   *size = static_cast<sqlite3_int64>(Data(f).size);
   return SQLITE_OK;
 }
-int TemporaryLock(sqlite3_file*, int) { return SQLITE_OK; }
-int TemporaryUnlock(sqlite3_file*, int) { return SQLITE_OK; }
-int TemporaryCheckReservedLock(sqlite3_file*, int* out) {
+// What a file that needs no locks answers (a temporary file only its connection sees, a catalogue
+// read as an immutable file): nothing to lock, no controls, 4 KiB sectors.
+int UnsharedLock(sqlite3_file*, int) { return SQLITE_OK; }
+int UnsharedUnlock(sqlite3_file*, int) { return SQLITE_OK; }
+int UnsharedCheckReservedLock(sqlite3_file*, int* out) {
   *out = 0;
   return SQLITE_OK;
 }
-int TemporaryFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
-int TemporarySectorSize(sqlite3_file*) { return 4096; }
+int UnsharedFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+int UnsharedSectorSize(sqlite3_file*) { return 4096; }
 int TemporaryDeviceCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_POWERSAFE_OVERWRITE; }
 
 // Version 1: temporary files need neither shared memory nor memory mapping.
 const sqlite3_io_methods kTemporaryMethods = {
     1,                 TemporaryClose,     TemporaryRead,       TemporaryWrite,
-    TemporaryTruncate, TemporarySync,      TemporaryFileSize,   TemporaryLock,
-    TemporaryUnlock,   TemporaryCheckReservedLock,              TemporaryFileControl,
-    TemporarySectorSize, TemporaryDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    TemporaryTruncate, TemporarySync,      TemporaryFileSize,   UnsharedLock,
+    UnsharedUnlock,    UnsharedCheckReservedLock,               UnsharedFileControl,
+    UnsharedSectorSize, TemporaryDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 int OpenTemporaryFile(sqlite3_file* file, int flags, int* outFlags) {
   file->pMethods = nullptr;
@@ -257,21 +259,13 @@ int CatalogueFileSize(sqlite3_file* f, sqlite3_int64* size) {
   *size = static_cast<sqlite3_int64>(status.st_size);
   return SQLITE_OK;
 }
-int CatalogueLock(sqlite3_file*, int) { return SQLITE_OK; }
-int CatalogueUnlock(sqlite3_file*, int) { return SQLITE_OK; }
-int CatalogueCheckReservedLock(sqlite3_file*, int* out) {
-  *out = 0;
-  return SQLITE_OK;
-}
-int CatalogueFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
-int CatalogueSectorSize(sqlite3_file*) { return 4096; }
 int CatalogueDeviceCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_IMMUTABLE; }
 
 const sqlite3_io_methods kCatalogueFileMethods = {
     1,                 CatalogueClose,     CatalogueRead,       CatalogueWrite,
-    CatalogueTruncate, CatalogueSync,      CatalogueFileSize,   CatalogueLock,
-    CatalogueUnlock,   CatalogueCheckReservedLock,              CatalogueFileControl,
-    CatalogueSectorSize, CatalogueDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    CatalogueTruncate, CatalogueSync,      CatalogueFileSize,   UnsharedLock,
+    UnsharedUnlock,    UnsharedCheckReservedLock,               UnsharedFileControl,
+    UnsharedSectorSize, CatalogueDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 // Opens the catalogue file `name` as above; SQLITE_CANTOPEN when it cannot be opened or is no
 // regular file.
