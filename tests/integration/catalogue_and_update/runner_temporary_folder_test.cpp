@@ -18,6 +18,7 @@
 #include "manifest_writer.h"
 #include "sample_catalogue.h"
 #include "shell_command.h"
+#include "runner_on_test_root.h"
 #include "update_test_support.h"
 
 namespace runner_temporary_folder_test {
@@ -66,23 +67,7 @@ std::vector<std::string> NamesMade(int watch) {
   return names;
 }
 
-class RunnerTemporaryFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ReleaseA();  // makes the releases and points the key setting at their key
-    integration_test::LinkBuiltModule(root_.PluginRoot());
-  }
-  int Run(const std::string& arguments, std::string& output) {
-    const std::string command = integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER + " --plugin-root " +
-                                root_.PluginRoot().string() + " " + arguments + " 2>&1";
-    return integration_test::RunShellCommand(command, output);
-  }
-
-  TestRoot root_;
-  TestCertificates certificates_{root_.Path()};
-  ScopedEnv caSetting_{"KESTROVE_UPDATE_CA_FILE", certificates_.CaFile().string()};
-  ScopedEnv tokenSetting_{"KESTROVE_UPDATE_TOKEN", std::nullopt};
-};
+class RunnerTemporaryFolder : public integration_test::RunnerOnTestRoot {};
 
 TEST_F(RunnerTemporaryFolder, ALargeCatalogueIsInstalledAndReadUnderALongTemporaryFolder) {
   const Release large = LargeRelease(root_.Path());

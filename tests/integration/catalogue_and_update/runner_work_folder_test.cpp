@@ -12,29 +12,14 @@
 #include <string>
 
 #include "shell_command.h"
+#include "runner_on_test_root.h"
 #include "update_test_support.h"
 
 namespace runner_work_folder_test {
 
 using namespace update_test;
 
-class RunnerWorkFolders : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ReleaseA();  // makes the releases and points the key setting at their key
-    integration_test::LinkBuiltModule(root_.PluginRoot());
-  }
-  int Run(std::string& output) {
-    const std::string command = integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER + " --plugin-root " +
-                                root_.PluginRoot().string() + " 2>&1";
-    return integration_test::RunShellCommand(command, output);
-  }
-
-  TestRoot root_;
-  TestCertificates certificates_{root_.Path()};
-  ScopedEnv caSetting_{"KESTROVE_UPDATE_CA_FILE", certificates_.CaFile().string()};
-  ScopedEnv tokenSetting_{"KESTROVE_UPDATE_TOKEN", std::nullopt};
-};
+class RunnerWorkFolders : public integration_test::RunnerOnTestRoot {};
 
 TEST_F(RunnerWorkFolders, AStartThatOnlyChecksRemovesTheWorkFoldersKilledRunsLeft) {
   InstallRelease(root_, ReleaseB());
@@ -52,7 +37,7 @@ TEST_F(RunnerWorkFolders, AStartThatOnlyChecksRemovesTheWorkFoldersKilledRunsLef
   const int liveLock = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(::flock(liveLock, LOCK_EX), 0);
   std::string output;
-  ASSERT_EQ(Run(output), 0) << output;
+  ASSERT_EQ(Run("", output), 0) << output;
   ::close(liveLock);
   EXPECT_NE(output.find("[Projector] database ready (2025.2, 0 change(s))\n"), std::string::npos) << output;
   // Only the manifest was fetched: the start checked and downloaded nothing.
@@ -72,7 +57,7 @@ TEST_F(RunnerWorkFolders, AStartWithoutAnUpdateServerRemovesTheWorkFoldersKilled
   const int liveLock = ::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(::flock(liveLock, LOCK_EX), 0);
   std::string output;
-  ASSERT_EQ(Run(output), 0) << output;
+  ASSERT_EQ(Run("", output), 0) << output;
   ::close(liveLock);
   EXPECT_NE(output.find("[Projector] db sync failed: No update server is configured"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(dead)) << output;
@@ -93,7 +78,7 @@ TEST_F(RunnerWorkFolders, AWorkFileWhosePathIsTooLongIsNamedWithTheReasonAndNoHt
   fs::create_directories(tmpdir);
   ScopedEnv tmpdirSetting("TMPDIR", tmpdir.string());
   std::string output;
-  ASSERT_EQ(Run(output), 0) << output;
+  ASSERT_EQ(Run("", output), 0) << output;
   const std::string prefix = "[Projector] db sync failed: Failed to fetch remote manifest: Cannot open destination file: " +
                              tmpdir.string() + "/vellum-core-check-";
   const size_t at = output.find(prefix);
@@ -114,7 +99,7 @@ TEST_F(RunnerWorkFolders, AnEmptyTmpdirReadsAsUnsetAndTheUpdateInstalls) {
   ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
   ScopedEnv tmpdir("TMPDIR", std::string());
   std::string output;
-  ASSERT_EQ(Run(output), 0) << output;
+  ASSERT_EQ(Run("", output), 0) << output;
   EXPECT_EQ(output.find("Cannot prepare work folder"), std::string::npos) << output;
   EXPECT_NE(output.find("[Projector] database ready (2025.2, 0 change(s))\n"), std::string::npos) << output;
   EXPECT_EQ(ReadFile(root_.InstalledCatalogue()), ReleaseB().catalogue);
