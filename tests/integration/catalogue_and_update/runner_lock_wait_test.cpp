@@ -1,11 +1,14 @@
 // The built runner beside another instance whose install was stopped while it holds the plugin root's
 // catalogue folder: the run waits for it once, says so once and ends, however many loads the scene
 // makes; a host that ends while its install waits for that lock, or while it checks a large download
-// under it, ends within the worker's stop bound, keeping the installed pair.
+// under it, ends within the worker's stop bound, keeping the installed pair; a host whose lock file
+// is removed during its install stops before its rename.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "catalogue/catalogue_key_source.h"
 #include "catalogue_file_forms.h"
@@ -159,4 +162,50 @@ TEST_F(RunnerQuitBesideAHeldLock, AHostEndingWhileItsInstallChecksALargeDownload
   EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue));
   EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
   EXPECT_EQ(NamesBesideThePair(root_.InstalledCatalogue().parent_path()), std::vector<std::string>{});
+}
+
+// Someone removes the lock file while a host's install holds it, and another instance locks the new
+// file the next start would make: the host's install stops before its rename, says why and keeps the
+// installed pair, so two installs never run at once.
+TEST_F(RunnerQuitBesideAHeldLock, AHostWhoseLockFileIsRemovedDuringItsInstallStopsBeforeItsRename) {
+  const Release large = LargeRelease(root_.Path(), kLargeCatalogueModels, "2025.3");
+  UpdateServer server(&certificates_);
+  server.ServeRelease(large);
+  ScopedEnv serverSetting("KESTROVE_UPDATE_SERVER", server.Origin());
+  const fs::path folder = root_.InstalledCatalogue().parent_path();
+  const fs::path lockFile = folder / "projectors.lock";
+  std::string output;
+  int status = -1;
+  std::thread host([&] {
+    status = integration_test::RunShellCommand(integration_test::GuardedCommandPrefix() + KESTROVE_RUNNER +
+                                                   " --plugin-root '" + root_.PluginRoot().string() +
+                                                   "' --wait-limit 60 2>&1",
+                                               output);
+  });
+  // The install's staging copy is made under the lock; its check of the large catalogue takes seconds.
+  const auto staging = [&folder] {
+    for (const std::string& name : NamesBesideThePair(folder))
+      if (name.rfind("projectors.db.enc.new-", 0) == 0) return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!staging() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool staged = staging();
+  std::error_code ec;
+  fs::remove(lockFile, ec);
+  std::optional<folder_lock_test::StoppedFolderLockHolder> second;
+  if (staged) second.emplace(folder, true);  // another instance locks the file made anew
+  host.join();
+  ASSERT_TRUE(staged) << output;
+  EXPECT_TRUE(second->Holding());
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("[Projector] db sync failed: Failed to install encrypted DB: unable to install encrypted "
+                        "database: unable to promote staged database: the lock file " +
+                        lockFile.string() + " was removed or replaced while it was held\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(Sha256Hex(ReadFile(root_.InstalledCatalogue())), Sha256Hex(ReleaseA().catalogue));
+  EXPECT_EQ(ReadFile(root_.InstalledManifest()), ReleaseA().manifest);
+  EXPECT_FALSE(staging()) << output;
 }
