@@ -10,6 +10,7 @@
 #include <memory>
 #include <numeric>
 
+#include "common/number_text.h"
 #include "projector/pass_snapshot.h"
 #include "projector/datasheet_texts.h"
 #include "projector/lens_ranges.h"
@@ -17,6 +18,8 @@
 #include "ui/gadgets/am_gadgets.h"
 
 namespace cinema {
+
+using vellum_core::FormatInCLocale;
 
 namespace {
 
@@ -54,7 +57,7 @@ Float Measure(Float value) { return std::isfinite(value) ? value : -1; }
 
 // A value of a slash-separated line, or "-" when the catalogue lacks it.
 std::string PartOrDash(const char* format, Float value) {
-  return value < 0 ? std::string("-") : FormatWhole(format, value);
+  return value < 0 ? std::string("-") : FormatInCLocale(format, value);
 }
 
 // The lines of a projector and lens in a snapshot, made once per snapshot and choice on this thread
@@ -121,7 +124,7 @@ std::string AspectLine(const vellum_core::ProjectorRecord& projector) {
     }
   }
   if (!(h > 0 && v > 0)) return "-";
-  return FormatWhole("%lld:%lld", static_cast<long long>(h), static_cast<long long>(v));
+  return FormatInCLocale("%lld:%lld", static_cast<long long>(h), static_cast<long long>(v));
 }
 
 Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 projectorId, Int32 lensId,
@@ -136,9 +139,9 @@ Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 pr
   lines[3] = LabelOf(snapshot.FindChipTechnology(FirstNumberIn(p->IdChipTechnology)));
   lines[4] = LabelOf(snapshot.FindLampType(FirstNumberIn(p->IdLampType)));
   if (p->MatrixH > 0 && p->MatrixV > 0) {
-    lines[5] = FormatWhole("%d x %d", p->MatrixH, p->MatrixV);
+    lines[5] = FormatInCLocale("%d x %d", p->MatrixH, p->MatrixV);
     if (p->HasQuadPixelDrive) {
-      lines[5] += FormatWhole(" -> %lld x %lld (XPR)", 2LL * p->MatrixH, 2LL * p->MatrixV);
+      lines[5] += FormatInCLocale(" -> %lld x %lld (XPR)", 2LL * p->MatrixH, 2LL * p->MatrixV);
     }
   }
   lines[6] = AspectLine(*p);
@@ -148,13 +151,13 @@ Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 pr
   if (chipD > 0 || chipL > 0) {
     lines[8] = PartOrDash("%.2f\"", chipD) + " diag / " + PartOrDash("%.2f\"", chipL);
   }
-  if (Measure(p->RefreshRate) > 0) lines[9] = FormatWhole("%.0f Hz", p->RefreshRate);
-  if (p->ContrastRatio >= 1) lines[10] = FormatWhole("%d:1", p->ContrastRatio);
+  if (Measure(p->RefreshRate) > 0) lines[9] = FormatInCLocale("%.0f Hz", p->RefreshRate);
+  if (p->ContrastRatio >= 1) lines[10] = FormatInCLocale("%d:1", p->ContrastRatio);
   lines[11] = LumenPairLine(Measure(p->LumensNormalISO), Measure(p->LumensNormalANSI));
   lines[12] = LumenPairLine(Measure(p->LumensEcoISO), Measure(p->LumensEcoANSI));
   const Float w = FiniteOr(p->Width, 0), h = FiniteOr(p->Height, 0), d = FiniteOr(p->Depth, 0);
-  if (w > 0 || h > 0 || d > 0) lines[13] = FormatWhole("%.3f x %.3f x %.3f m", w, h, d);
-  if (Measure(p->Weight) > 0) lines[14] = FormatWhole("%.1f kg", p->Weight);
+  if (w > 0 || h > 0 || d > 0) lines[13] = FormatInCLocale("%.3f x %.3f x %.3f m", w, h, d);
+  if (Measure(p->Weight) > 0) lines[14] = FormatInCLocale("%.1f kg", p->Weight);
   if (p->IdChassisColor > 0) lines[15] = LabelOf(snapshot.FindChassisColor(p->IdChassisColor));
   if (p->IdLensMounting > 0) lines[16] = LabelOf(snapshot.FindLensMounting(p->IdLensMounting));
   const Float normal = Measure(p->PowerNormal220), eco = Measure(p->PowerEco220), strike = Measure(p->PowerStrike220);
@@ -162,8 +165,8 @@ Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 pr
     lines[17] = PartOrDash("%.0f", normal) + " / " + PartOrDash("%.0f", eco) + " / " + PartOrDash("%.0f", strike) + " W";
   }
   const Float tiltV = FiniteOr(p->VInclination, 0), tiltH = FiniteOr(p->HInclination, 0);
-  if (tiltV != 0 || tiltH != 0) lines[18] = FormatWhole("%.0f\xC2\xB0 / %.0f\xC2\xB0", tiltV, tiltH);
-  if (p->StackMaxWNF >= 1) lines[19] = FormatWhole("%d", p->StackMaxWNF);
+  if (tiltV != 0 || tiltH != 0) lines[18] = FormatInCLocale("%.0f\xC2\xB0 / %.0f\xC2\xB0", tiltV, tiltH);
+  if (p->StackMaxWNF >= 1) lines[19] = FormatInCLocale("%d", p->StackMaxWNF);
 
   const vellum_core::LensRecord* lens = lensId > 0 ? snapshot.FindLens(lensId) : nullptr;
   if (lens) {
@@ -171,7 +174,7 @@ Bool MakeDatasheetLines(const vellum_core::ProjectorDatabase& snapshot, Int32 pr
     lines[21] = CatalogueText(lens->Label.empty() ? lens->Ref : lens->Label);
     lines[22] = LabelOf(snapshot.FindLensType(lens->IdLensType));
     const Float fMin = FiniteOr(lens->MinFValue, 0), fMax = FiniteOr(lens->MaxFValue, 0);
-    if (fMin > 0 || fMax > 0) lines[23] = FormatWhole("F%.1f - F%.1f", fMin, fMax);
+    if (fMin > 0 || fMax > 0) lines[23] = FormatInCLocale("F%.1f - F%.1f", fMin, fMax);
   }
   return true;
 }

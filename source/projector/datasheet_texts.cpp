@@ -20,7 +20,7 @@ namespace {
 // A lumen or power value, or "-" for a measure the catalogue lacks (below 0 or not finite).
 std::string ValueOrDash(const char* format, Float value) {
   if (!std::isfinite(value) || value < 0) return "-";
-  return FormatWhole(format, value);
+  return vellum_core::FormatInCLocale(format, value);
 }
 
 // Whether the text is plain ASCII. Branch-free over the bytes so the compiler can vectorise it.
@@ -109,14 +109,6 @@ std::string FormatBounded(std::size_t bufferSize, const char* format, ...) {
   return CutUtf8(std::move(out), bufferSize - 1);
 }
 
-std::string FormatWhole(const char* format, ...) {
-  if (!format) return {};
-  va_list args;
-  va_start(args, format);
-  std::string out = vellum_core::FormatInCLocaleV(format, args);
-  va_end(args);
-  return out;
-}
 
 std::string FormatFixed(Float value, int decimals, Bool plusSign) {
   decimals = std::clamp(decimals, 0, 17);
@@ -165,7 +157,7 @@ std::string StackLimitLine(const vellum_core::StackInfo& stack) {
 
 String StackLimitSentence(const vellum_core::StackInfo& stack) { return String(StackLimitLine(stack)); }
 
-String FormatNumberText(const char* format, Float value) { return String(FormatWhole(format, value)); }
+String FormatNumberText(const char* format, Float value) { return String(vellum_core::FormatInCLocale(format, value)); }
 
 void ResetDatasheetTexts(BaseObject* object) {
   BaseContainer* data = object ? object->GetDataInstance() : nullptr;

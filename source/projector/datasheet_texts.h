@@ -31,11 +31,6 @@ inline constexpr std::array<Int32, 24> kDatasheetTextIds{
 // Any thread.
 std::string FormatBounded(std::size_t bufferSize, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// The text printf would make of the format and arguments in the C locale, whole: for formats of
-// fixed words and numbers, whose texts stay bounded (a double's fixed text is at most 328 bytes), so
-// a number is never cut to another value. Any thread.
-std::string FormatWhole(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // printf's "%.<decimals>f" (with plusSign "%+.<decimals>f") of the value in the C locale, made
 // without printf; uncut. Decimals are clamped to 0..17. Any thread.
 std::string FormatFixed(Float value, int decimals, Bool plusSign = false);
@@ -58,7 +53,8 @@ String LumenPairText(Float first, Float second);
 std::string StackLimitLine(const vellum_core::StackInfo& stack);
 String StackLimitSentence(const vellum_core::StackInfo& stack);
 
-// One number through a printf format, whole (FormatWhole), as a host string.
+// One number through a printf format, whole and in the C locale (vellum_core::FormatInCLocale), as a
+// host string.
 String FormatNumberText(const char* format, Float value);
 
 // Writes "-" into each of the 24 datasheet text parameters. Nothing without a data container.

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "common/number_text.h"
 #include "projector/datasheet_texts.h"
 #include "projector/lens_fit_and_illuminance.h"
 #include "projector/projector_generator.h"
@@ -13,6 +14,8 @@
 #include "projector/stacking_and_envelope.h"
 
 namespace cinema {
+
+using vellum_core::FormatInCLocale;
 
 namespace {
 
@@ -145,10 +148,10 @@ std::string SlotLine(const vellum_core::StackSlot& slot, Bool manyRows, Bool man
 std::string FrameLine(const BaseContainer& data, const ModelRecord* essentials) {
   const Int32 choice = ReadInt32(data, PROJECTOR_FRAME_CHOICE);
   if (choice == 1 || (choice == 0 && ReadBool(data, PROJECTOR_CUSTOM_FRAME_ON))) {
-    return FormatWhole("Custom frame, %.0f x %.0f x %.0f cm, built around the body.",
-                       ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_WIDTH),
-                       ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_HEIGHT),
-                       ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_DEPTH));
+    return FormatInCLocale("Custom frame, %.0f x %.0f x %.0f cm, built around the body.",
+                           ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_WIDTH),
+                           ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_HEIGHT),
+                           ReadFiniteFloat(data, PROJECTOR_CUSTOM_FRAME_DEPTH));
   }
   if (choice >= 1001) {
     if (!essentials || !essentials->valid || !essentials->hasCatalogueFrame) {
@@ -158,8 +161,8 @@ std::string FrameLine(const BaseContainer& data, const ModelRecord* essentials) 
     std::string text = CutUtf8(essentials->frameName, 255);
     text += essentials->frameTypeId == 2 ? " (half frame)" : " (full frame)";
     const Float height = FiniteOr(essentials->frameStackHeight, -1), weight = FiniteOr(essentials->frameWeight, -1);
-    text += height > 0 ? FormatWhole(": %.2f m per unit", height) : std::string(": stacking height not published");
-    if (weight > 0) text += FormatWhole(", %.1f kg", weight);
+    text += height > 0 ? FormatInCLocale(": %.2f m per unit", height) : std::string(": stacking height not published");
+    if (weight > 0) text += FormatInCLocale(", %.1f kg", weight);
     text += ".";
     if (!essentials->hasFrameMesh) text += " Built into the body.";
     if (essentials->frameConflict == 1) text += " The lens casts a shadow on this frame.";

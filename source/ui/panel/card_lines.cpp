@@ -29,8 +29,6 @@ std::string ChipLabel(const vellum_core::ProjectorDatabase& catalogue, const std
 
 }  // namespace
 
-std::string FormatCardNumber(const char* format, double value) { return FormatInCLocale(format, value); }
-
 std::string FormatCardValue(double value, const char* format) {
   if (!std::isfinite(value) || value < 0) return {};
   return FormatInCLocale(format, value);

@@ -13,8 +13,6 @@
 
 namespace cinema {
 
-// printf-style formatting of one double in the C locale, whole (no length limit).
-std::string FormatCardNumber(const char* format, double value);
 // Empty when the value is below 0 or not finite (0 is formatted); else the value with `format`.
 std::string FormatCardValue(double value, const char* format);
 // Empty when the value is below 1; else the value followed by `suffix`.

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "common/number_text.h"
 #include "core/projector_prefs.h"
-#include "ui/panel/card_lines.h"
 #include "ui/search/search_button_bar.h"
 #include "ui/search/search_panels.h"
 
@@ -34,7 +34,7 @@ Int32 BarOffset(Float value, Float rangeMin, Float span, Int32 width) {
 std::string FormatLossPercent(Float value) {
   if (!std::isfinite(value)) return "-";
   // From 1e15 on the decimal carries nothing; the text is fitted to its cell when drawn.
-  return FormatCardNumber(std::fabs(value) >= 1e15 ? "%.0f %%" : "%.1f %%", value);
+  return vellum_core::FormatInCLocale(std::fabs(value) >= 1e15 ? "%.0f %%" : "%.1f %%", value);
 }
 
 Bool LensListArea::GetMinSize(Int32& w, Int32& h) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/number_text.h"
 #include "core/projector_prefs.h"
 #include "optics/lens_fitting.h"
 #include "projector/datasheet.h"
@@ -51,7 +52,7 @@ TEST(DatasheetTextTest, BoundedFormattingCutsOnACharacterBoundary) {
 TEST(DatasheetTextTest, NumberTextsAreWhole) {
   const std::string huge = FormatFixed(1e300, 0);
   ASSERT_EQ(huge.size(), 301u);
-  EXPECT_EQ(FormatWhole("%.1f kg", 1e300), huge + ".0 kg");
+  EXPECT_EQ(vellum_core::FormatInCLocale("%.1f kg", 1e300), huge + ".0 kg");
   EXPECT_EQ(FormatNumberText("%.3f m", 1e300).ToUtf8(), huge + ".000 m");
   EXPECT_EQ(LumenPairLine(1e300, 1e300), huge + " / " + huge + " lm");
   BaseContainer data;

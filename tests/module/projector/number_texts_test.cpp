@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/number_text.h"
 #include "comma_locale.h"
 #include "number_readback.h"
 #include "objects/plugin_materials.h"
@@ -208,11 +209,11 @@ TEST(ModuleNumberTexts, EveryProducerWritesAPointUnderACommaLocale) {
       {"throw-ratio scale tick", FormatTickLabelAdaptive(0.75), "#", {0.75}},
       {"Info Sheet value", FormatNonNegative(2.25, "%.2f in"), "# in", {2.25}},
       {"Info Sheet pair", FormatValuePair(1.5, 2.5, "%.1f"), "# / #", {1.5, 2.5}},
-      {"datasheet line", FormatWhole("F%.1f - F%.1f", 1.5, 2.5), "F# - F#", {1.5, 2.5}},
+      {"datasheet line", vellum_core::FormatInCLocale("F%.1f - F%.1f", 1.5, 2.5), "F# - F#", {1.5, 2.5}},
       {"datasheet number", FormatNumberText(": %.2f m per unit", 0.45).ToUtf8(), ": # m per unit", {0.45}},
       {"derived text", FormatFixed(12.5, 2, false) + " mm", "# mm", {12.5}},
       {"Calculation Block value", FormatFixed(2.5, 1, std::string("m")), "# m", {2.5}},
-      {"specification card", FormatCardValue(2.5, "%.1f kg"), "# kg", {2.5}},
+      {"model card weight", FormatCardValue(2.5, "%.1f kg"), "# kg", {2.5}},
       {"search button bar", FormatTwoDecimals(1.5), "#", {1.5}},
       {"search lens loss", FormatLossPercent(12.5), "# %", {12.5}},
       {"search sheet number", vellum_core::FormatNumberText(2.5), "#", {2.5}},

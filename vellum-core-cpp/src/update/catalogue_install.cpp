@@ -276,7 +276,7 @@ bool RepairLocked(const CatalogueFolderLock& lock, const std::filesystem::path& 
 
 bool LockForInstall(std::unique_ptr<CatalogueFolderLock>& lock, const std::filesystem::path& folder,
                     std::string* error, const UpdateCancellation* stop, std::chrono::milliseconds lockWaited) {
-  const auto stopRequested = [stop] { return stop && stop->IsStopRequested(); };
+  const auto stopRequested = [stop] { return StopRaised(stop); };
   // What the run waited for this lock before counts against the install's wait.
   const std::chrono::milliseconds wait = CatalogueInstallLockWait();
   const std::chrono::milliseconds left = lockWaited >= wait ? std::chrono::milliseconds(0) : wait - lockWaited;
